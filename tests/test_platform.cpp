@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "pcimage/bmp.h"
+#include "platform/bytes.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "tests/support/cli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh directory that the test works in, removed afterwards.
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sixkit-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  std::string readAll(FILE* f) {
+    std::string s;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
+    return s;
+  }
+  fs::path dir_, old_;
+};
+
+}  // namespace
+
+TEST(Bytes, LittleEndianRoundTrip) {
+  uint8_t b[4];
+  writeWord(b, 0x1234);
+  EXPECT_EQ(b[0], 0x34);
+  EXPECT_EQ(b[1], 0x12);
+  EXPECT_EQ(readWord(b), 0x1234);
+  writeDword(b, 0xA1B2C3D4u);
+  EXPECT_EQ(b[0], 0xD4);
+  EXPECT_EQ(b[3], 0xA1);
+  EXPECT_EQ(readDword(b), 0xA1B2C3D4u);
+}
+
+using Files = TempDir;
+
+TEST_F(Files, OpenReadFindsAnyCaseAndBackslashPaths) {
+  fs::create_directory("sub");
+  ASSERT_TRUE(writeFileBytes("pic.bmp", "lower"));
+  ASSERT_TRUE(writeFileBytes("sub/Mixed.Pcx", "mixed"));
+  struct Case {
+    const char* typed;
+    const char* content;
+  } cases[] = {{"pic.bmp", "lower"},      {"PIC.BMP", "lower"},    {"Pic.Bmp", "lower"},
+               {"sub/MIXED.PCX", "mixed"}, {"sub\\mixed.pcx", "mixed"}};
+  for (const auto& c : cases) {
+    FILE* f = openRead(c.typed);
+    ASSERT_NE(f, nullptr) << c.typed;
+    EXPECT_EQ(readAll(f), c.content) << c.typed;
+    std::fclose(f);
+  }
+  EXPECT_EQ(openRead("PIC.PCX"), nullptr);
+  EXPECT_EQ(openRead(""), nullptr);
+  EXPECT_EQ(findFile("SUB/MIXED.PCX"), "") << "only the last component ignores case";
+}
+
+TEST_F(Files, DirectoriesAreNotFiles) {
+  fs::create_directory("PIC.BMP");
+  EXPECT_EQ(openRead("PIC.BMP"), nullptr);
+  EXPECT_EQ(openRead("pic.bmp"), nullptr);
+  EXPECT_FALSE(fileExists("PIC.BMP"));
+}
+
+TEST_F(Files, CreateUsesTheExactNameAndLengthRenameDelete) {
+  FILE* f = createFile("Out.DLO");
+  ASSERT_NE(f, nullptr);
+  std::fputs("abcde", f);
+  EXPECT_EQ(fileLength(f), 5);
+  std::fclose(f);
+  EXPECT_TRUE(fs::exists("Out.DLO"));
+  EXPECT_FALSE(fs::exists("OUT.DLO"));
+  fs::create_directory("d");
+  f = createFile("d\\X.BIN");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(fs::exists("d/X.BIN"));
+
+  EXPECT_EQ(renameFile("out.dlo", "NEW.DLO"), 0);
+  EXPECT_TRUE(fs::exists("NEW.DLO"));
+  EXPECT_FALSE(fs::exists("Out.DLO"));
+  EXPECT_EQ(renameFile("missing", "X"), -1);
+  EXPECT_EQ(deleteFile("new.dlo"), 0);
+  EXPECT_FALSE(fs::exists("NEW.DLO"));
+  EXPECT_EQ(deleteFile("new.dlo"), -1);
+  EXPECT_EQ(createFile("nodir/X.BIN"), nullptr);
+}
+
+TEST_F(Files, WildcardsMatchLikeDos) {
+  for (const char* n : {"A.PUT", "b.put", "C.BAS", "NOEXT", "AB.PUT"}) writeFileBytes(n, "");
+  fs::create_directory("D.PUT");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(listMatches("*.PUT"), (V{"A.PUT", "AB.PUT", "b.put"}));
+  EXPECT_EQ(listMatches("?.put"), (V{"A.PUT", "b.put"}));
+  EXPECT_EQ(listMatches("*.*"), (V{"A.PUT", "AB.PUT", "C.BAS", "NOEXT", "b.put"}));
+  EXPECT_EQ(listMatches("NOEXT.*"), (V{"NOEXT"}));
+  EXPECT_EQ(listMatches("./c*"), (V{"./C.BAS"}));
+  EXPECT_TRUE(listMatches("missing/*").empty());
+}
+
+using Console = TempDir;
+
+TEST_F(Console, ReadLineStripsLineEndsAndEndOfInputIsEmpty) {
+  ASSERT_TRUE(writeFileBytes("in.txt", "first\r\nsecond\nlast"));
+  ASSERT_NE(std::freopen("in.txt", "rb", stdin), nullptr);
+  EXPECT_EQ(readLine(), "first");
+  EXPECT_EQ(readLine(), "second");
+  EXPECT_EQ(readLine(), "last");
+  EXPECT_EQ(readLine(), "");
+  EXPECT_EQ(readLine(), "");
+}
+
+TEST_F(Console, FarewellAndClearScreenWhenNotATerminal) {
+  std::fflush(stdout);
+  int saved = dup(1);
+  ASSERT_NE(std::freopen("out.txt", "wb", stdout), nullptr);
+  clearScreen();
+  printFarewell();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  EXPECT_EQ(readFileBytes("out.txt"), std::string("\x01\x02Have a Nice Dos!\x02\x01\n"));
+}
+
+TEST(BmpHeaders, EncodeAndDecodeByHandLayout) {
+  BmpFileHeader file{{'B', 'M'}, 161334, 0, 0, 54};
+  BmpInfoHeader info{40, 280, -192, 1, 24, 0, 161280, 2835, 2835, 0, 0};
+  uint8_t b[BMP_HEADERS_SIZE];
+  encodeBmpHeaders(file, info, b);
+  const uint8_t expected[BMP_HEADERS_SIZE] = {
+      'B', 'M', 0x36, 0x76, 0x02, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+      40, 0, 0, 0, 0x18, 0x01, 0, 0, 0x40, 0xFF, 0xFF, 0xFF, 1, 0, 24, 0, 0, 0, 0, 0,
+      0x00, 0x76, 0x02, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(b, expected, sizeof b));
+  BmpFileHeader f2;
+  BmpInfoHeader i2;
+  decodeBmpHeaders(b, f2, i2);
+  EXPECT_EQ(f2.fileSize, 161334u);
+  EXPECT_EQ(i2.height, -192);
+  EXPECT_EQ(i2.bitsPerPixel, 24);
+  EXPECT_EQ(i2.xResolution, 2835);
+}
+
+TEST(CliHarness, CapturesOutputStatusAndFiles) {
+  if (!toolAvailable("sh")) GTEST_SKIP() << "no sh";
+  CliOptions opt;
+  opt.stdinData = "hello";
+  opt.files["in/A.TXT"] = "x";
+  opt.cwd = "in";
+  CliResult r = runTool("sh", {"-c", "cat > B.TXT; echo out; echo err >&2; exit 3"}, opt);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "out\n");
+  EXPECT_EQ(r.err, "err\n");
+  EXPECT_EQ(r.files["in/B.TXT"], "hello");
+  EXPECT_EQ(r.files["in/A.TXT"], "x");
+  EXPECT_FALSE(fs::exists(r.dir));
+}
