@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -140,6 +142,32 @@ TEST_F(Console, FarewellAndClearScreenWhenNotATerminal) {
   dup2(saved, 1);
   close(saved);
   EXPECT_EQ(readFileBytes("out.txt"), std::string("\x01\x02Have a Nice Dos!\x02\x01\n"));
+}
+
+// Runs `body` in a child whose standard output is a terminal and returns what it printed there.
+static std::string onTerminal(const char* lang, void (*body)()) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    setenv("LC_ALL", lang, 1);
+    body();
+    _exit(0);
+  }
+  std::string out;
+  char buf[256];
+  ssize_t got;
+  while ((got = read(master, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return out;
+}
+
+TEST(Terminal, FarewellOnATerminalShowsSmilingFacesOnlyInUtf8) {
+  // The terminal turns "\n" into "\r\n" on its way out.
+  EXPECT_EQ(onTerminal("C.UTF-8", printFarewell),
+            "\xE2\x98\xBA\xE2\x98\xBBHave a Nice Dos!\xE2\x98\xBB\xE2\x98\xBA\r\n");
+  EXPECT_EQ(onTerminal("C", printFarewell), std::string("\x01\x02Have a Nice Dos!\x02\x01\r\n"));
+  EXPECT_EQ(onTerminal("C", clearScreen), "\033[H\033[2J");
 }
 
 TEST(BmpHeaders, EncodeAndDecodeByHandLayout) {
