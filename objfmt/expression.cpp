@@ -1,0 +1,169 @@
+#include "objfmt/items.h"
+
+uint16_t applyBinaryOperator(uint8_t op, uint16_t left, uint16_t right) {
+  const int32_t l = static_cast<int16_t>(left);
+  const int32_t r = static_cast<int16_t>(right);
+  switch (op) {
+    case VOP_ADD: return static_cast<uint16_t>(left + right);
+    case VOP_SUB: return static_cast<uint16_t>(left - right);
+    case VOP_MUL: return static_cast<uint16_t>(l * r);
+    // By zero: quotient 0, remainder the left operand (left = 0 x 0 + left still holds).
+    // In 32 bits -32768 / -1 is +32768, which wraps back to -32768.
+    case VOP_DIV: return r == 0 ? 0 : static_cast<uint16_t>(l / r);
+    case VOP_MOD: return r == 0 ? left : static_cast<uint16_t>(l % r);
+    case VOP_AND: return left & right;
+    case VOP_OR: return left | right;
+    case VOP_XOR: return left ^ right;
+    // Counts are taken unsigned; 16 or more shift every bit out.
+    case VOP_SHR: return static_cast<uint16_t>(right >= 16 ? (l < 0 ? -1 : 0) : (l >> right));
+    case VOP_SHL: return static_cast<uint16_t>(right >= 16 ? 0 : (left << right));
+    default: return 0;
+  }
+}
+
+uint16_t applyUnaryOperator(uint8_t op, uint16_t operand) {
+  switch (op) {
+    case VOP_NOT: return static_cast<uint16_t>(~operand);
+    case VOP_NEG: return static_cast<uint16_t>(-operand);
+    case VOP_HIGH: return (operand >> 8) & 0xFF;
+    case VOP_LOW: return operand & 0xFF;
+    default: return 0;
+  }
+}
+
+namespace {
+
+struct Evaluation {
+  FILE* f;
+  const ExprContext& context;
+  uint16_t& segment;
+  uint8_t& badCode;
+};
+
+int readByte(Evaluation& e, uint8_t& b) {
+  int c = std::getc(e.f);
+  if (c == EOF) return EXPR_SHORT;
+  b = static_cast<uint8_t>(c);
+  return EXPR_OK;
+}
+
+int readWordOperand(Evaluation& e, uint16_t& w) {
+  uint8_t lo, hi;
+  if (readByte(e, lo) != EXPR_OK || readByte(e, hi) != EXPR_OK) return EXPR_SHORT;
+  w = static_cast<uint16_t>(lo | (hi << 8));
+  return EXPR_OK;
+}
+
+int readK(Evaluation& e, uint8_t t, uint16_t& k) {
+  uint8_t next;
+  if (readByte(e, next) != EXPR_OK) return EXPR_SHORT;
+  k = itemK(t, next);
+  return EXPR_OK;
+}
+
+// An entry reference sets the segment unless the entry is absolute.
+int entryValue(const IndexPair* table, uint32_t count, uint16_t k, uint16_t& value,
+               uint16_t& segment, bool alwaysSegment) {
+  if (k >= count || table == nullptr) return EXPR_BAD;
+  value = table[k].value;
+  if (alwaysSegment || table[k].segment != SEGMENT_ABSOLUTE) segment = table[k].segment;
+  return EXPR_OK;
+}
+
+int evaluate(Evaluation& e, uint8_t t, uint16_t& value, int depth) {
+  if (depth > EXPR_DEPTH_LIMIT) return EXPR_BAD;
+  const ExprContext& c = e.context;
+  uint16_t k = 0, w = 0;
+  int rc = EXPR_OK;
+  switch (t & 0xF0) {
+    case 0x20: {
+      const uint8_t op = t & 0x0F;
+      if (op == 0) {
+        e.badCode = t;
+        return EXPR_UNKNOWN;
+      }
+      uint8_t next;
+      uint16_t left = 0, right = 0;
+      if ((rc = readByte(e, next)) != EXPR_OK) return rc;
+      if ((rc = evaluate(e, next, left, depth + 1)) != EXPR_OK) return rc;
+      if (isBinaryOperator(op)) {
+        if ((rc = readByte(e, next)) != EXPR_OK) return rc;
+        if ((rc = evaluate(e, next, right, depth + 1)) != EXPR_OK) return rc;
+        value = applyBinaryOperator(op, left, right);
+      } else if (op == VOP_SEGMENT) {
+        value = e.segment;
+      } else {
+        value = applyUnaryOperator(op, left);
+      }
+      return EXPR_OK;
+    }
+    case 0x30: value = t & 0x0F; return EXPR_OK;
+    case 0x40: value = static_cast<uint16_t>(-(t & 0x0F) - 1); return EXPR_OK;
+    case 0x50:
+      if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
+      value = static_cast<uint16_t>(k - 2048);
+      return EXPR_OK;
+    case 0x60:
+      if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
+      return entryValue(c.unnamed, c.unnamedCount, k, value, e.segment, false);
+    case 0x70:
+      if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
+      return entryValue(c.named, c.namedCount, k, value, e.segment, false);
+    case 0xA0:
+      if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
+      value = static_cast<uint16_t>(c.codeBase + k);
+      e.segment = c.codeSegment;
+      return EXPR_OK;
+    case 0xB0:
+      if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
+      value = static_cast<uint16_t>(c.dataBase + k);
+      e.segment = c.dataSegment;
+      return EXPR_OK;
+    case 0xC0:
+      if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
+      value = static_cast<uint16_t>(c.udataBase + k);
+      e.segment = c.dataSegment;
+      return EXPR_OK;
+    case 0xD0: {
+      if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
+      if ((rc = readWordOperand(e, w)) != EXPR_OK) return rc;
+      uint16_t v = 0;
+      if ((rc = entryValue(c.named, c.namedCount, k, v, e.segment, true)) != EXPR_OK) return rc;
+      value = static_cast<uint16_t>(v + w);
+      return EXPR_OK;
+    }
+    case 0xF0:
+      switch (t) {
+        case EXPR_SEGDATA: value = c.dataSegment; return EXPR_OK;
+        case EXPR_SEGCODE: value = c.codeSegment; return EXPR_OK;
+        case EXPR_WORD:
+        case EXPR_CODE_WORD:
+        case EXPR_DATA_WORD:
+        case EXPR_UDATA_WORD:
+          if ((rc = readWordOperand(e, w)) != EXPR_OK) return rc;
+          if (t == EXPR_WORD) {
+            value = w;
+          } else if (t == EXPR_CODE_WORD) {
+            value = static_cast<uint16_t>(c.codeBase + w);
+            e.segment = c.codeSegment;
+          } else {
+            value = static_cast<uint16_t>((t == EXPR_DATA_WORD ? c.dataBase : c.udataBase) + w);
+            e.segment = c.dataSegment;
+          }
+          return EXPR_OK;
+        default: return EXPR_BAD;
+      }
+    default:  // 0x00-0x1F, 0x80-0x9F, 0xE0-0xEF
+      e.badCode = t;
+      return EXPR_UNKNOWN;
+  }
+}
+
+}  // namespace
+
+int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
+                       uint16_t& segment, uint8_t& badCode) {
+  Evaluation e{f, context, segment, badCode};
+  value = 0;
+  return evaluate(e, first, value, 0);
+}

@@ -1,0 +1,124 @@
+#include "objfmt/module.h"
+
+#include <cstring>
+
+#include "platform/bytes.h"
+
+bool isModuleMagic(uint16_t magic) {
+  return magic == OBJ_MAGIC || magic == OBJ_MAGIC_PARA || magic == RSM_MAGIC;
+}
+
+// Layout: see ModuleHeader in module.h (30 bytes, words little-endian).
+void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header) {
+  header.magic = readWord(bytes);
+  std::memcpy(header.name, bytes + 2, MODULE_NAME_SIZE);
+  header.codeSize = readWord(bytes + 10);
+  header.dataSize = readWord(bytes + 12);
+  header.udataSize = readWord(bytes + 14);
+  header.symbolOffset = readWord(bytes + 16);
+  header.namedCount = readWord(bytes + 18);
+  header.unnamedOffset = readWord(bytes + 20);
+  header.unnamedCount = readWord(bytes + 22);
+  header.tablesEnd = readWord(bytes + 24);
+  header.moduleSize = readWord(bytes + 26);
+  header.reserved = readWord(bytes + 28);
+}
+
+void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes) {
+  writeWord(bytes, header.magic);
+  std::memcpy(bytes + 2, header.name, MODULE_NAME_SIZE);
+  writeWord(bytes + 10, header.codeSize);
+  writeWord(bytes + 12, header.dataSize);
+  writeWord(bytes + 14, header.udataSize);
+  writeWord(bytes + 16, header.symbolOffset);
+  writeWord(bytes + 18, header.namedCount);
+  writeWord(bytes + 20, header.unnamedOffset);
+  writeWord(bytes + 22, header.unnamedCount);
+  writeWord(bytes + 24, header.tablesEnd);
+  writeWord(bytes + 26, header.moduleSize);
+  writeWord(bytes + 28, header.reserved);
+}
+
+int readModuleHeader(FILE* f, long offset, ModuleHeader& header) {
+  header = ModuleHeader{};
+  uint8_t bytes[MODULE_HEADER_SIZE];
+  if (std::fseek(f, offset, SEEK_SET) != 0) return -1;
+  if (std::fread(bytes, 1, MODULE_HEADER_SIZE, f) != MODULE_HEADER_SIZE) return -1;
+  decodeModuleHeader(bytes, header);
+  return 0;
+}
+
+int writeModuleHeader(FILE* f, const ModuleHeader& header) {
+  uint8_t bytes[MODULE_HEADER_SIZE];
+  encodeModuleHeader(header, bytes);
+  return std::fwrite(bytes, 1, MODULE_HEADER_SIZE, f) == MODULE_HEADER_SIZE ? 0 : -1;
+}
+
+// Name: up to 256 characters, then a NUL byte.
+int readSymbolName(FILE* f, char* name, uint16_t& length) {
+  length = 0;
+  for (;;) {
+    int c = std::getc(f);
+    if (c == EOF) {
+      name[length] = 0;
+      return OBJ_READ_SHORT;
+    }
+    if (c == 0) break;
+    if (length == SYMBOL_NAME_MAX) {
+      name[length] = 0;
+      return OBJ_NAME_TOO_LONG;
+    }
+    name[length++] = static_cast<char>(c);
+  }
+  name[length] = 0;
+  return OBJ_READ_OK;
+}
+
+// Entry: type, flags, value word, [base index word when SYMF_BASED], [name when named].
+int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named) {
+  uint8_t bytes[4];
+  entry.nameLength = 0;
+  entry.name[0] = 0;
+  entry.baseIndex = 0;
+  if (std::fread(bytes, 1, 4, f) != 4) return OBJ_READ_SHORT;
+  entry.type = bytes[0];
+  entry.flags = bytes[1];
+  entry.value = readWord(bytes + 2);
+  if (entry.flags & SYMF_BASED) {
+    if (std::fread(bytes, 1, 2, f) != 2) return OBJ_READ_SHORT;
+    entry.baseIndex = readWord(bytes);
+  }
+  if (!named) return OBJ_READ_OK;
+  return readSymbolName(f, entry.name, entry.nameLength);
+}
+
+void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, uint16_t value,
+                       const char* name, uint16_t baseIndex) {
+  out.push_back(type);
+  out.push_back(flags);
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+  if (flags & SYMF_BASED) {
+    out.push_back(static_cast<uint8_t>(baseIndex));
+    out.push_back(static_cast<uint8_t>(baseIndex >> 8));
+  }
+  if (name) {
+    for (const char* p = name; *p; ++p) out.push_back(static_cast<uint8_t>(*p));
+    out.push_back(0);
+  }
+}
+
+int writeSymbolEntry(FILE* f, const SymbolEntry& entry, bool named) {
+  std::vector<uint8_t> bytes;
+  appendSymbolEntry(bytes, entry.type, entry.flags, entry.value, named ? entry.name : nullptr,
+                    entry.baseIndex);
+  return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() ? 0 : -1;
+}
+
+void setSymbolName(SymbolEntry& entry, const char* name) {
+  size_t n = std::strlen(name);
+  if (n > SYMBOL_NAME_MAX) n = SYMBOL_NAME_MAX;
+  std::memcpy(entry.name, name, n);
+  entry.name[n] = 0;
+  entry.nameLength = static_cast<uint16_t>(n);
+}

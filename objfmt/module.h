@@ -1,0 +1,100 @@
+// Relocatable object modules: the header, the symbol entries, their kinds and flags.
+// Written by both assemblers and the root symbol module writer, read by the linker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// First word of a file or module.
+constexpr uint16_t OBJ_MAGIC = 0x5466;       // ordinary module
+constexpr uint16_t OBJ_MAGIC_PARA = 0x020C;  // code addressed by paragraph and offset
+constexpr uint16_t RSM_MAGIC = 0xCF56;       // root symbol module
+constexpr uint16_t LIB_MAGIC = 0xEC62;       // library file (not a module magic)
+
+constexpr size_t MODULE_HEADER_SIZE = 30;
+constexpr size_t MODULE_NAME_SIZE = 8;
+
+// Header at the start of every module:
+//   0 word magic            2 8 bytes name (NUL-padded, unterminated when 8 long)
+//  10 word code size       12 word data size       14 word udata size
+//  16 word symbol table offset (named table)       18 word named count
+//  20 word unnamed table offset (writer's)         22 word unnamed count
+//  24 word end of the tables (writer's)            26 word module size (to the next module)
+//  28 word reserved, 0
+// In a root symbol module 10/12/14 hold the root's code end, data span and udata size.
+struct ModuleHeader {
+  uint16_t magic = 0;
+  char name[MODULE_NAME_SIZE] = {};
+  uint16_t codeSize = 0;
+  uint16_t dataSize = 0;
+  uint16_t udataSize = 0;
+  uint16_t symbolOffset = 0;
+  uint16_t namedCount = 0;
+  uint16_t unnamedOffset = 0;
+  uint16_t unnamedCount = 0;
+  uint16_t tablesEnd = 0;
+  uint16_t moduleSize = 0;
+  uint16_t reserved = 0;
+};
+
+bool isModuleMagic(uint16_t magic);  // OBJ_MAGIC, OBJ_MAGIC_PARA or RSM_MAGIC
+
+void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header);        // 30 bytes
+void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes);        // 30 bytes
+// Reads 30 bytes at the file offset: 0, or -1 (seek failed or fewer than 30 bytes; header zeroed).
+int readModuleHeader(FILE* f, long offset, ModuleHeader& header);
+// Writes 30 bytes at the current position: 0 / -1.
+int writeModuleHeader(FILE* f, const ModuleHeader& header);
+
+// Symbol kinds (low four bits of the type byte).
+constexpr uint8_t SYM_ABSOLUTE = 1;
+constexpr uint8_t SYM_CODE = 2;
+constexpr uint8_t SYM_DATA = 3;
+constexpr uint8_t SYM_COMMON = 4;
+constexpr uint8_t SYM_RELATIVE = 5;
+constexpr uint8_t SYM_FIXED = 6;
+constexpr uint8_t SYM_UNDEFINED = 7;
+constexpr uint8_t SYM_WEAK = 8;
+constexpr uint8_t SYM_UDATA = 9;
+
+// Symbol flags.
+constexpr uint8_t SYMF_GLOBAL = 0x08;
+constexpr uint8_t SYMF_BASED = 0x10;
+constexpr uint8_t SYMF_FIXED = 0x20;
+
+constexpr size_t SYMBOL_NAME_MAX = 256;     // characters before the NUL
+constexpr size_t SYMBOL_INDEX_LIMIT = 4096;  // entries a 12-bit index can reach
+
+// One symbol table entry:
+//   0 byte type   1 byte flags   2 word value
+//   4 word base index, only when flags hold SYMF_BASED
+//   then the name, NUL-terminated, named table only
+struct SymbolEntry {
+  uint8_t type = 0;
+  uint8_t flags = 0;
+  uint16_t value = 0;
+  uint16_t baseIndex = 0;
+  uint16_t nameLength = 0;
+  char name[SYMBOL_NAME_MAX + 1] = {};  // NUL-terminated
+};
+
+// Results of the symbol readers.
+constexpr int OBJ_READ_OK = 0;
+constexpr int OBJ_READ_SHORT = -1;     // the file ended inside the entry or name
+constexpr int OBJ_NAME_TOO_LONG = -2;  // a name reached its 257th character
+
+// Reads a name: bytes up to and including the NUL, at most 256 before it.
+// name must hold SYMBOL_NAME_MAX + 1 bytes; length gets the characters read.
+int readSymbolName(FILE* f, char* name, uint16_t& length);
+// Reads one entry at the current position (the name only when named).
+int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named);
+
+// Writes one entry (the base index when flagged, the name and its NUL when named): 0 / -1.
+int writeSymbolEntry(FILE* f, const SymbolEntry& entry, bool named);
+// The same bytes appended to a buffer; name is ignored (may be null) for unnamed entries.
+void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, uint16_t value,
+                       const char* name, uint16_t baseIndex = 0);
+// Sets the entry's name (cut to SYMBOL_NAME_MAX characters).
+void setSymbolName(SymbolEntry& entry, const char* name);

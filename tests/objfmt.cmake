@@ -1,0 +1,1 @@
+sixkit_test(NAME objfmt SOURCES test_objfmt.cpp DEPS sixkit_objfmt)
