@@ -1,0 +1,31 @@
+#include "apple/dhgrcapture.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+
+CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
+                                            const std::string& outputBase, bool tryBm2,
+                                            CaptureConversion& conversion) {
+  conversion.openedName = base + ".BMP";
+  FILE* f = openRead(conversion.openedName);
+  bool fromBmp = f != nullptr;
+  if (!f && tryBm2) {
+    conversion.openedName = base + ".BM2";
+    f = openRead(conversion.openedName);
+  }
+  if (!f) return CAPTURE_NOT_FOUND;
+
+  int read = readAppleWinCapture(f, image);
+  std::fclose(f);
+  if (read != 0) return CAPTURE_NOT_A_CAPTURE;
+
+  if (writeDhgrFiles(image, outputBase, &conversion.failedName) != 0)
+    return CAPTURE_CANNOT_CREATE;
+
+  if (fromBmp) {
+    (void)deleteFile(base + ".BM2");  // a missing older copy is no error
+    (void)renameFile(base + ".BMP", base + ".BM2");
+  }
+  return CAPTURE_CONVERTED;
+}

@@ -1,0 +1,28 @@
+// Turning an emulator capture into double hi-res files, shared by the two double hi-res
+// exporters. The capture is kept under the extension .BM2, so that the BMP the exporter writes
+// next cannot overwrite it.
+#pragma once
+
+#include <string>
+
+#include "apple/dhgr.h"
+
+enum CaptureConversionResult {
+  CAPTURE_CONVERTED = 0,
+  CAPTURE_NOT_FOUND = -1,      // neither base.BMP nor (when allowed) base.BM2 could be opened
+  CAPTURE_NOT_A_CAPTURE = -2,  // the file opened is not an emulator capture
+  CAPTURE_CANNOT_CREATE = -3,  // a double hi-res file could not be created
+};
+
+struct CaptureConversion {
+  std::string openedName;  // the capture file opened (base.BMP or base.BM2)
+  std::string failedName;  // the double hi-res file that could not be created
+};
+
+// Opens base.BMP, or when that fails and `tryBm2` is set, base.BM2; reads it as a capture into
+// the image and writes outputBase.2FC, .AUX and .BIN. When the capture came from base.BMP, any
+// base.BM2 is then deleted and base.BMP renamed to base.BM2. Files written before a failure
+// stay. Prints nothing.
+CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
+                                            const std::string& outputBase, bool tryBm2,
+                                            CaptureConversion& conversion);

@@ -1,0 +1,28 @@
+// The interactive half of pc2lgr: pictures loaded into the 320 x 200 canvas and clipped to
+// 80 x 48 on the VGA screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int CANVAS_SIZE = 65000;  // 320 x 200 pixels used
+constexpr int CANVAS_WIDTH = 320;
+
+// Tries the canvas readers in order (CGA PCX "%s.PCX", BSAVE screen "%s.BAS", 16-colour BMP
+// "%s.BMP"); 0 as soon as one has loaded the picture into the canvas, -1 when none takes it.
+int readCanvasPicture(const std::string& baseName, uint8_t* canvas);
+
+// Where the user left the clip box, and the colour toggles to apply to canvas pixels.
+struct CanvasClip {
+  const uint8_t* canvas = nullptr;
+  const uint8_t* toggle = nullptr;  // 256 entries: canvas colour -> lo-res colour
+  int left = 0, top = 0;
+};
+
+// Shows the canvas with the help box and lets the user place the clip box. 1 when the user
+// saves (clip filled in), 0 when the user quits or the VGA mode cannot be set. Text mode is
+// restored when the VGA mode was set.
+int clipCanvas(const uint8_t* canvas, CanvasClip& clip);
+
+// Pixel source for writeLoresFiles: toggle[canvas[(top + y) * 320 + left + x]].
+int clippedCanvasPixel(const void* context, int x, int y);

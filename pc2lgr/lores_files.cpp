@@ -1,0 +1,92 @@
+#include "pc2lgr/lores_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pcimage/truecolour.h"
+#include "platform/files.h"
+
+static int sourceColour(LoresPixelSource source, const void* context, int x, int y) {
+  int colour = source(context, x, y);
+  return colour >= 0 && colour <= 15 ? colour : 0;
+}
+
+static FILE* createLoresFile(const std::string& baseName, const char* extension) {
+  std::string name = baseName + "." + extension;
+  if (name.size() >= PICTURE_NAME_SIZE) return nullptr;
+  return createFile(name);
+}
+
+// Linear file: byte 0 the row length (80 double, 40 single), byte 1 the text rows (24, or 20
+// for mixed mode), then each text row: 40 auxiliary bytes and 40 main bytes, or for single
+// lo-res the 40 main bytes only.
+static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
+                           const void* context, const LoresOptions& options) {
+  const char* extension = options.low ? (options.top ? "STO" : "SLO") : (options.top ? "DTO" : "DLO");
+  FILE* f = createLoresFile(baseName, extension);
+  if (!f) return -1;
+
+  LoresRowImage rows;
+  std::memset(rows.bytes, 0, sizeof rows.bytes);
+  const int pixelRows = options.top ? 40 : LORES_HEIGHT;
+  for (int y = 0; y < pixelRows; ++y)
+    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
+      setLoresNibble(rows.bytes, auxColour[sourceColour(source, context, 2 * j, y)], j, y,
+                     LORES_LINEAR);
+      setLoresNibble(rows.bytes, sourceColour(source, context, 2 * j + 1, y),
+                     LORES_BYTE_COLUMNS + j, y, LORES_LINEAR);
+    }
+
+  const int textRows = pixelRows / 2;
+  const uint8_t header[2] = {static_cast<uint8_t>(options.low ? 40 : 80),
+                             static_cast<uint8_t>(textRows)};
+  std::fwrite(header, 1, 2, f);
+  if (options.low) {
+    for (int r = 0; r < textRows; ++r)
+      std::fwrite(rows.bytes + LORES_ROW_BYTES * r + LORES_BYTE_COLUMNS, 1, LORES_BYTE_COLUMNS, f);
+  } else {
+    std::fwrite(rows.bytes, 1, static_cast<size_t>(LORES_ROW_BYTES * textRows), f);
+  }
+  std::fclose(f);
+  return 0;
+}
+
+// Page file: the 1016 bytes of memory 0x400..0x7F7 of one bank, screen holes zero. The
+// auxiliary page holds the even columns through auxColour, the main page the odd columns.
+static int writePageFile(const std::string& baseName, const char* extension, bool auxiliary,
+                         LoresPixelSource source, const void* context) {
+  FILE* f = createLoresFile(baseName, extension);
+  if (!f) return -1;
+  LoresPageImage page;
+  std::memset(page.bytes, 0, sizeof page.bytes);
+  for (int y = 0; y < LORES_HEIGHT; ++y)
+    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
+      int colour = auxiliary ? auxColour[sourceColour(source, context, 2 * j, y)]
+                             : sourceColour(source, context, 2 * j + 1, y);
+      setLoresNibble(page.bytes, colour, j, y, LORES_PAGE);
+    }
+  std::fwrite(page.bytes, 1, sizeof page.bytes, f);
+  std::fclose(f);
+  return 0;
+}
+
+int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,
+                    const LoresOptions& options) {
+  if (writeLinearFile(baseName, source, context, options) != 0) return -1;
+  if (!options.low && writePageFile(baseName, "DL1", true, source, context) != 0) return -1;
+  return writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context);
+}
+
+static int imagePixel(const void* context, int x, int y) {
+  return getLoresPixel(*static_cast<const LoresImage*>(context), x, y);
+}
+
+int writeLoresFiles(const std::string& baseName, const LoresImage& image,
+                    const LoresOptions& options) {
+  return writeLoresFiles(baseName, imagePixel, &image, options);
+}
+
+std::string loresFileList(const std::string& baseName, const LoresOptions& options) {
+  if (options.low) return baseName + ".SL2 and " + baseName + (options.top ? ".STO" : ".SLO");
+  return baseName + ".DL1 & .DL2 and " + baseName + (options.top ? ".DTO" : ".DLO");
+}

@@ -1,0 +1,32 @@
+// The lo-res and double lo-res files that pc2lgr writes from an 80 x 48 picture.
+#pragma once
+
+#include <string>
+
+#include "apple/lores.h"
+
+struct LoresOptions {
+  bool top = false;  // T: the linear file holds the top 40 pixel rows only (mixed mode)
+  bool low = false;  // L: single lo-res files (the odd columns) instead of double lo-res
+};
+
+// Gives the colour number of source pixel x 0..79, y 0..47; values above 15 are written as 0.
+using LoresPixelSource = int (*)(const void* context, int x, int y);
+
+// Writes the files of the options, named "<baseName>.<ext>":
+//   neither: .DLO 1922 (80, 24, rows 0..23 of 80 bytes), .DL1 and .DL2 1016 (aux, main page)
+//   T:       .DTO 1602 (80, 20, rows 0..19) and .DL1, .DL2 as above (all 48 pixel rows)
+//   L:       .SLO  962 (40, 24, the 40 main bytes of rows 0..23) and .SL2 1016 (main page)
+//   L and T: .STO  802 (40, 20, main bytes of rows 0..19) and .SL2
+// 0 when every file was created; -1 as soon as one cannot be (a name that does not fit the
+// 128-byte name buffer cannot be), leaving the files written before it. Write errors after a
+// successful create are not detected.
+int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,
+                    const LoresOptions& options);
+
+// The same with the pixels of a LoresImage.
+int writeLoresFiles(const std::string& baseName, const LoresImage& image,
+                    const LoresOptions& options);
+
+// The list of files the options write, as the saved and error messages name them.
+std::string loresFileList(const std::string& baseName, const LoresOptions& options);

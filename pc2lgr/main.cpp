@@ -1,0 +1,9 @@
+#include <string>
+#include <vector>
+
+#include "pc2lgr/pc2lgr.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return runPc2lgr(args);
+}

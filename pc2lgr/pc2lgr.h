@@ -1,0 +1,25 @@
+// The pc2lgr program: PC pictures to Apple II lo-res and double lo-res files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The output base name and options given on the command line.
+struct Pc2lgrArguments {
+  std::string inputName;
+  std::string outputBase;  // "" when none was given
+  bool top = false;
+  bool low = false;
+};
+
+// Reads the arguments that follow the program name: the input name, then in any order the
+// output base name, T and L. A T or L already set is taken as the base name when none has been
+// given yet, so "PIC T T" names the output T. Arguments after the fourth are ignored.
+Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args);
+
+// The input name cut at the first "." that follows a character other than ".", so
+// "..\PIC.BMP" gives "..\PIC" and "PIC.BMP" gives "PIC".
+std::string cutBaseName(const std::string& name);
+
+// The whole run; returns the exit code.
+int runPc2lgr(const std::vector<std::string>& args);

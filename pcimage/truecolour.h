@@ -1,0 +1,31 @@
+// The 24-bit BMP reader: six fixed picture sizes scaled or cropped to an 80 x 48 LoresImage.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "apple/lores.h"
+
+// Size of the name buffers of the picture converters, terminating zero included: a name built
+// from a base name and an extension must fit, or the file is taken as one that cannot be opened.
+constexpr size_t PICTURE_NAME_SIZE = 128;
+
+// One accepted picture size: output pixel (x, y) comes from image column x0 + sx x and row
+// y0 + sy y, counted from the top-left corner.
+struct TrueColourSize {
+  int width, height, x0, y0, sx, sy;
+};
+
+constexpr TrueColourSize trueColourSizes[] = {
+    {160, 96, 0, 0, 2, 2},   // even columns and rows
+    {160, 128, 0, 0, 2, 2},  // top 96 rows only
+    {80, 48, 0, 0, 1, 1},    // the whole image
+    {80, 64, 0, 0, 1, 1},    // top 48 rows only
+    {88, 52, 4, 2, 1, 1},    // centre 80 x 48 inside a 4-column, 2-row border
+    {176, 104, 8, 4, 2, 2},  // even columns and rows of the centre 160 x 96
+};
+
+// Reads "<baseName>.BMP" into image, every pixel through matchLoresColour. 0 on success; -1 when
+// the file cannot be opened, is not an accepted 24-bit BMP, or ends before the rows needed. On
+// -1 the image is left as it was. The file is closed in every case.
+int readTrueColourBmp(const std::string& baseName, LoresImage& image);
