@@ -1,0 +1,44 @@
+#include "dhgr2pc/colourbmp.h"
+
+#include <cstdio>
+
+#include "pcimage/bmp.h"
+#include "platform/files.h"
+
+// 280 x 192, 24 bits per pixel, uncompressed:
+//   0    "BM", file size 161334, reserved 0, pixel offset 54
+//   14   header size 40, width 280, height 192 (bottom row first), 1 plane, 24 bits,
+//        compression 0, image size 161280, resolutions and colour counts 0
+//   54   192 rows of 840 bytes (blue, green, red per pixel), bottom row first; 840 is a
+//        multiple of 4, so rows carry no padding
+int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
+  constexpr int width = 2 * DHGR_COLOUR_WIDTH;
+  constexpr uint32_t rowBytes = 3 * width;
+  constexpr uint32_t imageSize = rowBytes * DHGR_ROWS;
+
+  FILE* f = createFile(outputBase + ".BMP");
+  if (!f) return -1;
+
+  BmpFileHeader file{{'B', 'M'}, static_cast<uint32_t>(BMP_HEADERS_SIZE) + imageSize, 0, 0,
+                     static_cast<uint32_t>(BMP_HEADERS_SIZE)};
+  BmpInfoHeader info{static_cast<uint32_t>(BMP_INFO_HEADER_SIZE), width, DHGR_ROWS, 1, 24, 0,
+                     imageSize, 0, 0, 0, 0};
+  (void)writeBmpHeaders(f, file, info);
+
+  uint8_t row[rowBytes];
+  for (int y = DHGR_ROWS - 1; y >= 0; --y) {
+    uint8_t* out = row;
+    for (int x = 0; x < DHGR_COLOUR_WIDTH; ++x) {
+      int c = readDhgrPixel(image, x, y);
+      if (c < 0 || c > 15) c = 0;
+      for (int twice = 0; twice < 2; ++twice) {
+        *out++ = dhgrPalette[c][2];
+        *out++ = dhgrPalette[c][1];
+        *out++ = dhgrPalette[c][0];
+      }
+    }
+    (void)std::fwrite(row, 1, sizeof row, f);
+  }
+  std::fclose(f);
+  return 0;
+}

@@ -1,0 +1,16 @@
+// dhgr2pc: a double hi-res picture (.2FC, .AUX/.BIN pair or emulator capture) to a 280 x 192
+// colour BMP.
+#pragma once
+
+#include <string>
+
+#include "apple/dhgr.h"
+
+// Turns the capture base.BMP (else base.BM2) into outputBase.2FC, .AUX and .BIN, keeping the
+// capture as base.BM2. 0 on success, -1 when neither file can be opened. A file that is not a
+// capture, or a double hi-res file that cannot be created, ends the program with a message and
+// exit code 1.
+int convertCapture(DhgrImage& image, const std::string& base, const std::string& outputBase);
+
+// The whole program; returns its exit code.
+int runDhgr2pc(int argc, char** argv);

@@ -1,0 +1,16 @@
+// dhgrgray: a double hi-res picture as 560 x 192 black and white dots, to a monochrome BMP and
+// back.
+#pragma once
+
+#include <string>
+
+#include "apple/dhgr.h"
+
+// Turns the capture base.BMP into base.2FC, .AUX and .BIN and keeps it as base.BM2. 0 on
+// success; -1 when base.BMP cannot be opened or is not a capture. An input that cannot be
+// opened as typed, or a double hi-res file that cannot be created, ends the program with a
+// message and exit code 1.
+int convertCapture(DhgrImage& image, const std::string& input, const std::string& base);
+
+// The whole program; returns its exit code.
+int runDhgrgray(int argc, char** argv);

@@ -1,0 +1,86 @@
+#include "dhgrgray/monobmp.h"
+
+#include <cstring>
+
+#include "pcimage/bmp.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+
+// 560 x 384 or 560 x 192, 1 bit per pixel, uncompressed:
+//   0    "BM", file size (27710 or 13886), reserved 0, pixel offset 62
+//   14   header size 40, width 560, height 384 or 192 (bottom row first), 1 plane, 1 bit,
+//        compression 0, image size (27648 or 13824), resolutions and colour counts 0
+//   54   palette: entry 0 black 00 00 00 00, entry 1 white FF FF FF 00
+//   62   rows of 72 bytes, bottom row first: 70 bytes of dots, the first dot in the most
+//        significant bit, a set bit white (dot on); then 2 padding bytes FF. The tall
+//        picture stores every screen row twice.
+void makeMonoBmpHeader(bool tall, uint8_t* bytes) {
+  int32_t height = tall ? 2 * DHGR_ROWS : DHGR_ROWS;
+  uint32_t imageSize = static_cast<uint32_t>(MONO_BMP_ROW_SIZE) * static_cast<uint32_t>(height);
+  BmpFileHeader file{{'B', 'M'}, static_cast<uint32_t>(MONO_BMP_HEADER_SIZE) + imageSize, 0, 0,
+                     static_cast<uint32_t>(MONO_BMP_HEADER_SIZE)};
+  BmpInfoHeader info{static_cast<uint32_t>(BMP_INFO_HEADER_SIZE), DHGR_DOTS, height, 1, 1, 0,
+                     imageSize, 0, 0, 0, 0};
+  encodeBmpHeaders(file, info, bytes);
+  writeDword(bytes + BMP_HEADERS_SIZE, 0x00000000);      // black
+  writeDword(bytes + BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00
+}
+
+int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall) {
+  FILE* f = createFile(outputBase + ".BMP");
+  if (!f) return -1;
+  uint8_t header[MONO_BMP_HEADER_SIZE];
+  makeMonoBmpHeader(tall, header);
+  (void)std::fwrite(header, 1, sizeof header, f);
+
+  uint8_t dots[DHGR_DOTS];
+  uint8_t row[MONO_BMP_ROW_SIZE];
+  for (int y = DHGR_ROWS - 1; y >= 0; --y) {
+    unpackDhgrRow(image, y, dots);
+    std::memset(row, 0, DHGR_DOTS / 8);
+    row[70] = row[71] = 0xFF;
+    for (int i = 0; i < DHGR_DOTS; ++i)
+      if (dots[i]) row[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+    (void)std::fwrite(row, 1, sizeof row, f);
+    if (tall) (void)std::fwrite(row, 1, sizeof row, f);
+  }
+  std::fclose(f);
+  return 0;
+}
+
+int readMonoBmp(FILE* f, DhgrImage& image) {
+  uint8_t start[MONO_BMP_COMPARED_SIZE];
+  size_t got = std::fread(start, 1, sizeof start, f);
+  if (got != sizeof start) return -1;  // shorter than the part compared: matches neither
+
+  uint8_t expected[MONO_BMP_HEADER_SIZE];
+  makeMonoBmpHeader(true, expected);
+  bool tall = std::memcmp(start, expected, sizeof start) == 0;
+  if (!tall) {
+    makeMonoBmpHeader(false, expected);
+    if (std::memcmp(start, expected, sizeof start) != 0) return -1;
+  }
+  if (std::fseek(f, static_cast<long>(MONO_BMP_HEADER_SIZE), SEEK_SET) != 0) return -1;
+
+  uint8_t row[MONO_BMP_ROW_SIZE];
+  uint8_t dots[DHGR_DOTS];
+  for (int y = DHGR_ROWS - 1; y >= 0; --y) {
+    std::memset(row, 0, sizeof row);
+    (void)std::fread(row, 1, sizeof row, f);
+    if (tall) {  // of each stored pair the second row is used
+      std::memset(row, 0, sizeof row);
+      (void)std::fread(row, 1, sizeof row, f);
+    }
+    for (int i = 0; i < DHGR_DOTS; ++i) dots[i] = (row[i / 8] >> (7 - i % 8)) & 1;
+    packDhgrRow(image, dots, y);
+  }
+  return 0;
+}
+
+int parseMonoBmp(DhgrImage& image, const std::string& base) {
+  FILE* f = openRead(base + ".BMP");
+  if (!f) return -1;
+  int result = readMonoBmp(f, image);
+  std::fclose(f);
+  return result;
+}
