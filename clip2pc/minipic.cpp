@@ -1,0 +1,107 @@
+#include "clip2pc/minipic.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pcimage/bmp.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr size_t PALETTE_OFFSET = BMP_HEADERS_SIZE;      // 54
+constexpr size_t PIXEL_OFFSET = PALETTE_OFFSET + 16 * 4;  // 118
+constexpr size_t BMP_ROW_BYTES = MINIPIC_WIDTH / 2;       // 44, already a multiple of 4
+static_assert(PIXEL_OFFSET + BMP_ROW_BYTES * MINIPIC_HEIGHT == MINIPIC_BMP_SIZE);
+
+// The Windows 16-colour set as red, green, blue.
+constexpr uint8_t windowsPalette[16][3] = {
+    {0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00},
+    {0x00, 0x00, 0x80}, {0x80, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0x80, 0x80, 0x80},
+    {0xC0, 0xC0, 0xC0}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
+    {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+};
+constexpr uint8_t BLACK = 0;
+constexpr uint8_t WHITE = 15;
+
+}  // namespace
+
+// Minipic file: 576 bytes with the picture at 0, or 605 bytes with it at 33. Picture: 52 rows of
+// 11 bytes, top row first, the leftmost pixel in the top bit; a set bit is black.
+int loadMinipic(const uint8_t* data, size_t size, Minipic& picture) {
+  std::memset(picture.bytes, 0, sizeof picture.bytes);
+  picture.start = 0;
+  if (size == 576)
+    picture.start = 0;
+  else if (size == 605)
+    picture.start = 33;
+  else
+    return MINIPIC_NOT_MINIPIC;
+  std::memcpy(picture.bytes, data, size);
+  return 0;
+}
+
+int readMinipic(const std::string& fileName, Minipic& picture) {
+  FILE* f = openRead(fileName);
+  if (!f) return MINIPIC_CANNOT_OPEN;
+  uint8_t data[MINIPIC_READ_LIMIT];
+  size_t size = std::fread(data, 1, sizeof data, f);
+  std::fclose(f);
+  return loadMinipic(data, size, picture);
+}
+
+// BMP written:
+//   0    file header and information header: 88 x 52, 1 plane, 4 bits, no compression,
+//        2288 image bytes, pixels at 118, file 2406 bytes
+//   54   16 palette entries blue, green, red, 0
+//   118  52 rows of 44 bytes, bottom row first, two pixels a byte, the left one high
+void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp) {
+  BmpFileHeader file{};
+  file.signature[0] = 'B';
+  file.signature[1] = 'M';
+  file.fileSize = MINIPIC_BMP_SIZE;
+  file.pixelOffset = PIXEL_OFFSET;
+  BmpInfoHeader info{};
+  info.headerSize = BMP_INFO_HEADER_SIZE;
+  info.width = MINIPIC_WIDTH;
+  info.height = MINIPIC_HEIGHT;
+  info.planes = 1;
+  info.bitsPerPixel = 4;
+  info.imageSize = BMP_ROW_BYTES * MINIPIC_HEIGHT;
+  encodeBmpHeaders(file, info, bmp);
+  for (int i = 0; i < 16; ++i) {
+    uint8_t* entry = bmp + PALETTE_OFFSET + i * 4;
+    entry[0] = windowsPalette[i][2];
+    entry[1] = windowsPalette[i][1];
+    entry[2] = windowsPalette[i][0];
+    entry[3] = 0;
+  }
+  const uint8_t* data = picture.bytes + picture.start;
+  for (int row = 0; row < MINIPIC_HEIGHT; ++row) {
+    uint8_t* out = bmp + PIXEL_OFFSET + (MINIPIC_HEIGHT - 1 - row) * BMP_ROW_BYTES;
+    for (int x = 0; x < MINIPIC_WIDTH; x += 2) {
+      uint8_t pixels[2];
+      for (int k = 0; k < 2; ++k) {
+        int column = x + k;
+        uint8_t bits = data[row * MINIPIC_ROW_BYTES + column / 8];
+        pixels[k] = (bits & (0x80 >> (column % 8))) ? BLACK : WHITE;
+      }
+      out[x / 2] = static_cast<uint8_t>((pixels[0] << 4) | pixels[1]);
+    }
+  }
+}
+
+int writeMinipicBmp(const std::string& baseName, const Minipic& picture) {
+  FILE* f = createFile(baseName + ".BMP");
+  if (!f) return -1;
+  uint8_t bmp[MINIPIC_BMP_SIZE];
+  encodeMinipicBmp(picture, bmp);
+  bool ok = std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp;
+  if (std::fclose(f) != 0) ok = false;
+  return ok ? 0 : -1;
+}
+
+std::string minipicBaseName(const std::string& fileName) {
+  for (size_t i = 1; i < fileName.size(); ++i)
+    if (fileName[i] == '.' && fileName[i - 1] != '.') return fileName.substr(0, i);
+  return fileName;
+}

@@ -1,0 +1,40 @@
+// Minipic pictures (88 x 52, one bit a pixel) and their export as 16-colour BMPs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int MINIPIC_WIDTH = 88;
+constexpr int MINIPIC_HEIGHT = 52;
+constexpr size_t MINIPIC_ROW_BYTES = MINIPIC_WIDTH / 8;                      // 11
+constexpr size_t MINIPIC_DATA_SIZE = MINIPIC_ROW_BYTES * MINIPIC_HEIGHT;     // 572
+constexpr size_t MINIPIC_READ_LIMIT = 606;  // one byte past the longest Minipic file
+constexpr size_t MINIPIC_BMP_SIZE = 2406;
+
+struct Minipic {
+  uint8_t bytes[MINIPIC_READ_LIMIT];
+  size_t start;  // offset of the picture data in bytes
+};
+
+// Result codes of readMinipic besides 0.
+constexpr int MINIPIC_CANNOT_OPEN = -1;
+constexpr int MINIPIC_NOT_MINIPIC = -2;
+
+// Takes a Minipic from the first `size` bytes of a file: 576 bytes hold the picture at 0, 605
+// bytes at 33; any other length is no Minipic (-2).
+int loadMinipic(const uint8_t* data, size_t size, Minipic& picture);
+
+// Reads a Minipic file (at most 606 bytes). 0, -1 if it cannot be opened, -2 if its length is
+// neither 576 nor 605.
+int readMinipic(const std::string& fileName, Minipic& picture);
+
+// The 2406 bytes of the BMP for a picture.
+void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp);
+
+// Writes base + ".BMP". 0, or -1 if the file cannot be created or written.
+int writeMinipicBmp(const std::string& baseName, const Minipic& picture);
+
+// The output base for a Minipic file name: the name cut at the first '.' that follows a
+// character other than '.', so "../PIC.MIN" gives "../PIC".
+std::string minipicBaseName(const std::string& fileName);

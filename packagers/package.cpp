@@ -1,0 +1,117 @@
+#include "packagers/package.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+
+std::string cutPictureName(const std::string& name) {
+  size_t end = 0;
+  while (end < name.size() && static_cast<unsigned char>(name[end]) >= 32) ++end;
+  return name.substr(0, end);
+}
+
+// A '.' starts the 160-row form; a B after it makes 192 rows, and an I after that B goes back to
+// raw, so NAME.BIN and names without '.' are raw screens.
+int pictureRowCount(const std::string& name) {
+  int rows = 0;
+  for (char c : cutPictureName(name)) {
+    if (c == '.') rows = 160;
+    if (rows == 160 && (c == 'B' || c == 'b')) rows = 192;
+    if (rows == 192 && (c == 'I' || c == 'i')) rows = 0;
+  }
+  return rows;
+}
+
+// Picture files:
+//   raw:       up to 8192 bytes, copied to the buffer as they stand
+//   row forms: 2 header bytes (bytes per row, height; not used), then 192 or 160 rows of 40
+//              bytes, top row first, each placed at its hi-res row offset
+int readPicture(const std::string& name, uint8_t* buffer) {
+  std::string cut = cutPictureName(name);
+  FILE* f = openRead(cut);
+  if (!f) return -1;
+  std::memset(buffer, 0, PICTURE_SIZE);
+  int rows = pictureRowCount(cut);
+  if (rows == 0) {
+    (void)std::fread(buffer, 1, PICTURE_SIZE, f);
+  } else {
+    uint8_t header[2];
+    if (std::fread(header, 1, sizeof header, f) == sizeof header) {
+      for (int y = 0; y < rows; ++y) {
+        if (std::fread(buffer + hiresRowOffset(y), 1, 40, f) != 40) break;
+      }
+    }
+  }
+  std::fclose(f);
+  return 0;
+}
+
+int openReadError(const std::string& name) {
+  int saved = errno;
+  struct stat st;
+  if (stat(hostPath(name).c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return saved != 0 ? saved : EACCES;
+}
+
+// Input: the linker's default format, a 4-byte header (load address, image size) and then the
+// image from the load address up. Output: the image alone.
+int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
+                   int& error) {
+  error = 0;
+  errno = 0;
+  FILE* in = openRead(input);
+  if (!in) {
+    error = openReadError(input);
+    return PACKAGE_NO_INPUT;
+  }
+  long length = fileLength(in);
+  FILE* out = createFile(output);
+  if (!out) {
+    error = errno;
+    std::fclose(in);
+    return PACKAGE_NO_OUTPUT;
+  }
+  int result = 0;
+  std::vector<uint8_t> chunk(16384);
+  long offset = 0;  // file offset of chunk[0]
+  while (offset < length) {
+    size_t want = static_cast<size_t>(std::min<long>(length - offset, static_cast<long>(chunk.size())));
+    size_t got = std::fread(chunk.data(), 1, want, in);
+    if (got == 0) {
+      // The file is shorter than its length said: what was there has been copied.
+      error = std::ferror(in) ? errno : 0;
+      if (std::ferror(in)) result = PACKAGE_WRITE_ERROR;
+      break;
+    }
+    size_t skip = offset < PROGRAM_HEADER_SIZE
+                      ? static_cast<size_t>(std::min<long>(PROGRAM_HEADER_SIZE - offset, static_cast<long>(got)))
+                      : 0;
+    if (picture) {
+      for (size_t i = skip; i < got; ++i) {
+        long image = offset + static_cast<long>(i) - PROGRAM_HEADER_SIZE;
+        if (image >= PICTURE_IMAGE_OFFSET &&
+            image < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE))
+          chunk[i] = picture[image - PICTURE_IMAGE_OFFSET];
+      }
+    }
+    if (std::fwrite(chunk.data() + skip, 1, got - skip, out) != got - skip) {
+      error = errno;
+      result = PACKAGE_WRITE_ERROR;
+      break;
+    }
+    offset += static_cast<long>(got);
+  }
+  std::fclose(in);
+  if (std::fclose(out) != 0 && result == 0) {
+    error = errno;
+    result = PACKAGE_WRITE_ERROR;
+  }
+  return result;
+}

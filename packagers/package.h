@@ -1,0 +1,50 @@
+// Packaging a linked program for a DOS 3.3 disk: the linker's default output loses its 4-byte
+// header, and mkdos33p can lay a hi-res title picture over the part of the image that falls on
+// hi-res page 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The picture buffer holds hi-res page 1 as Apple II memory lays it out.
+constexpr size_t PICTURE_SIZE = 8192;
+// The picture replaces the image from this offset: address 0x2000 with the usual base of 0x800.
+constexpr long PICTURE_IMAGE_OFFSET = 0x1800;
+// Bytes of the linker's header in front of the image.
+constexpr long PROGRAM_HEADER_SIZE = 4;
+// Longest program name: NAME + ".PRG" and its terminator fit 64 bytes.
+constexpr size_t PROGRAM_NAME_LIMIT = 59;
+// Longest picture name.
+constexpr size_t PICTURE_NAME_LIMIT = 63;
+
+// Offset of screen row y (0-191) in the picture buffer. The last 8 bytes of every 128-byte block
+// belong to no row.
+constexpr size_t hiresRowOffset(int y) {
+  return static_cast<size_t>((y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40);
+}
+
+// The picture name up to its first character below 32.
+std::string cutPictureName(const std::string& name);
+
+// The number of rows the picture file's name asks for: 0 for the raw form, 192 or 160 for the
+// row forms (a 2-byte header, then rows of 40 bytes).
+int pictureRowCount(const std::string& name);
+
+// Clears the buffer and reads the picture into it in the form its name chooses; bytes the file
+// does not supply stay zero. 0, or -1 when the file cannot be opened.
+int readPicture(const std::string& name, uint8_t* buffer);
+
+// Result codes of packageProgram besides 0.
+constexpr int PACKAGE_NO_INPUT = -1;   // the input cannot be opened
+constexpr int PACKAGE_NO_OUTPUT = -2;  // the output cannot be created
+constexpr int PACKAGE_WRITE_ERROR = -3;  // reading or writing failed part way
+
+// Writes output as input without its first four bytes. With a picture, the output bytes from
+// image offset 0x1800 on are the picture's, for as far as the image reaches; the output is never
+// longer than the image. `error` gets errno of the failing call.
+int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
+                   int& error);
+
+// The system's description of why a file could not be opened for reading.
+int openReadError(const std::string& name);

@@ -1,0 +1,83 @@
+// snd2c FILE: a sound file of tones to BASE.TXT, a C array of octave, note and duration, and
+// BASE.BIN, the same triples behind a byte count. BASE is FILE cut at its first '.'.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "snd2c/sound.h"
+
+namespace {
+
+// errno for a file that openRead could not open.
+int openReadError(const std::string& name) {
+  int saved = errno;
+  struct stat st;
+  if (stat(hostPath(name).c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return saved != 0 ? saved : EACCES;
+}
+
+bool writeAll(FILE* f, const void* bytes, size_t size) {
+  bool ok = std::fwrite(bytes, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("SND filename required...", stdout);
+    return 0;
+  }
+  std::string fileName = argv[1];
+  errno = 0;
+  FILE* in = openRead(fileName);
+  if (!in) {
+    int error = openReadError(fileName);
+    std::fprintf(stderr, "%s: %s\n", fileName.c_str(), std::strerror(error));
+    return 0;
+  }
+  std::string base = soundBase(fileName);
+  if (base.empty()) {
+    // ".SND" or ".hidden" would give outputs named ".TXT" and ".BIN".
+    std::fclose(in);
+    std::fprintf(stderr, "%s: no base name before the first '.'\n", fileName.c_str());
+    return 0;
+  }
+  SoundData data;
+  int result = readSound(in, data);
+  std::fclose(in);
+  if (result == SOUND_TOO_LONG) {
+    std::fprintf(stderr, "%s: more than %zu notes, too many for the count of %s.BIN\n",
+                 fileName.c_str(), SOUND_TRIPLE_LIMIT, base.c_str());
+    return 0;
+  }
+  if (data.cutShort)
+    std::fprintf(stderr, "%s: the file ends inside a record; that record is dropped\n",
+                 fileName.c_str());
+
+  std::string textName = base + ".TXT";
+  std::string binaryName = base + ".BIN";
+  std::string text = formatSoundText(fileName, soundArrayName(base), data);
+  FILE* out = createFile(textName);
+  if (!out) {
+    std::fprintf(stderr, "%s: %s\n", textName.c_str(), std::strerror(errno));
+    return 0;
+  }
+  if (!writeAll(out, text.data(), text.size())) {
+    std::fprintf(stderr, "%s: %s\n", textName.c_str(), std::strerror(errno ? errno : EIO));
+    return 0;
+  }
+  std::vector<uint8_t> binary = encodeSoundBinary(data);
+  out = createFile(binaryName);
+  if (!out) {
+    std::fprintf(stderr, "%s: %s\n", binaryName.c_str(), std::strerror(errno));
+    return 0;
+  }
+  if (!writeAll(out, binary.data(), binary.size()))
+    std::fprintf(stderr, "%s: %s\n", binaryName.c_str(), std::strerror(errno ? errno : EIO));
+  return 0;
+}
