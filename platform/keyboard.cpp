@@ -1,0 +1,188 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/video.h"
+#include "platform/window.h"
+
+namespace {
+
+// Key bytes already decoded but not yet read (the scan code after a 0, window events).
+std::deque<uint8_t> pending;
+
+bool scripted = false;
+std::string script;
+size_t scriptPos = 0;
+
+bool rawMode = false;
+bool restoreHandlersInstalled = false;
+struct termios savedTermios;
+
+void restoreOnSignal(int sig) {
+  if (rawMode) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  rawMode = false;
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Raw mode: no echo, no line buffering, CR kept as CR (Enter is 13 as on the PC). Signals stay
+// on, so Ctrl-C still ends the program, and output processing stays, so "\n" still starts a line.
+void enterRawMode() {
+  if (rawMode) return;
+  if (tcgetattr(STDIN_FILENO, &savedTermios) != 0) return;
+  if (!restoreHandlersInstalled) {
+    restoreHandlersInstalled = true;
+    std::atexit(restoreTerminal);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction action = {};
+      action.sa_handler = restoreOnSignal;
+      sigemptyset(&action.sa_mask);
+      sigaction(sig, &action, nullptr);
+    }
+  }
+  struct termios raw = savedTermios;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawMode = true;
+}
+
+// A byte from the terminal within the given time; -1 for none, -2 at end of input.
+int terminalByte(int timeoutMilliseconds) {
+  struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  int ready = poll(&fd, 1, timeoutMilliseconds);
+  if (ready == 0) return -1;
+  unsigned char c;
+  ssize_t n = read(STDIN_FILENO, &c, 1);
+  if (n == 1) return c;
+  return -2;
+}
+
+// After ESC: "[" or "O", digits and ';', then a final byte. Arrows, Home and End are final
+// letters; Home, End, Insert, Delete, Page Up and Page Down also come as a number and "~".
+// An unknown sequence is dropped whole; ESC alone (nothing following soon) is the Esc key.
+void decodeEscape() {
+  int c = terminalByte(50);
+  if (c < 0) {
+    pending.push_back(KEY_ESCAPE);
+    return;
+  }
+  if (c != '[' && c != 'O') {
+    pending.push_back(KEY_ESCAPE);
+    pending.push_back(static_cast<uint8_t>(c));
+    return;
+  }
+  // "ESC [ 5 ; 2 ~": modifiers follow the ';', the key number is the one before it.
+  int number = 0;
+  bool inModifiers = false;
+  int finalByte = -1;
+  for (int count = 0; count < 16; ++count) {
+    int b = terminalByte(50);
+    if (b < 0) break;
+    if (b >= '0' && b <= '9') {
+      if (!inModifiers && number < 1000) number = number * 10 + (b - '0');
+    } else if (b == ';') {
+      inModifiers = true;
+    } else {
+      finalByte = b;
+      break;
+    }
+  }
+  int scan = -1;
+  switch (finalByte) {
+    case 'A': scan = SCAN_UP; break;
+    case 'B': scan = SCAN_DOWN; break;
+    case 'C': scan = SCAN_RIGHT; break;
+    case 'D': scan = SCAN_LEFT; break;
+    case 'H': scan = SCAN_HOME; break;
+    case 'F': scan = SCAN_END; break;
+    default: break;
+  }
+  if (finalByte == '~') {
+    switch (number) {
+      case 1: case 7: scan = SCAN_HOME; break;
+      case 4: case 8: scan = SCAN_END; break;
+      case 2: scan = SCAN_INSERT; break;
+      case 3: scan = SCAN_DELETE; break;
+      case 5: scan = SCAN_PAGE_UP; break;
+      case 6: scan = SCAN_PAGE_DOWN; break;
+      default: break;
+    }
+  }
+  if (scan >= 0) {
+    pending.push_back(0);
+    pending.push_back(static_cast<uint8_t>(scan));
+  }
+}
+
+void readTerminal() {
+  enterRawMode();
+  while (pending.empty()) {
+    int c = terminalByte(-1);
+    if (c == -2) {
+      pending.push_back(KEY_ESCAPE);
+    } else if (c == KEY_ESCAPE) {
+      decodeEscape();
+    } else if (c >= 0) {
+      pending.push_back(static_cast<uint8_t>(c));
+    }
+  }
+}
+
+}  // namespace
+
+void useKeyScript(const std::string& keys) {
+  scripted = true;
+  script = keys;
+  scriptPos = 0;
+  pending.clear();
+}
+
+void restoreTerminal() {
+  if (rawMode) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  rawMode = false;
+}
+
+int readKey() {
+  std::fflush(stdout);
+  if (!pending.empty()) {
+    int key = pending.front();
+    pending.pop_front();
+    return key;
+  }
+  if (videoWindowOpen()) {
+    presentScreen();
+    while (pending.empty()) windowPollKeys(pending, 100);
+  } else if (scripted) {
+    return scriptPos < script.size() ? static_cast<uint8_t>(script[scriptPos++]) : KEY_ESCAPE;
+  } else if (isatty(STDIN_FILENO)) {
+    readTerminal();
+  } else {
+    int c = std::getchar();
+    return c == EOF ? KEY_ESCAPE : c;
+  }
+  int key = pending.front();
+  pending.pop_front();
+  return key;
+}
+
+bool keyWaiting() {
+  if (!pending.empty()) return true;
+  if (videoWindowOpen()) {
+    presentScreen();
+    windowPollKeys(pending, 0);
+    return !pending.empty();
+  }
+  if (scripted || !isatty(STDIN_FILENO)) return false;
+  enterRawMode();
+  struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, 0) > 0;
+}

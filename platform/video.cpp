@@ -1,0 +1,178 @@
+#include "platform/video.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/bytes.h"
+#include "platform/window.h"
+
+namespace {
+
+enum Backend { BACKEND_UNCHOSEN, BACKEND_WINDOW, BACKEND_HEADLESS, BACKEND_NONE };
+
+Backend backend = BACKEND_UNCHOSEN;
+int currentMode = VIDEO_MODE_TEXT;
+bool windowShown = false;
+uint8_t dac[DAC_REGISTERS * 3];
+uint8_t memory[VGA_MEMORY_SIZE];
+
+void hint(const std::string& text) { std::fprintf(stderr, "sixkit: %s\n", text.c_str()); }
+
+// The hint for "none" names why there is no screen and how to get one.
+void chooseBackend() {
+  std::string reason;
+  const char* named = std::getenv("SIXKIT_VIDEO");
+  if (named && *named) {
+    std::string name = named;
+    if (name == "headless") {
+      backend = BACKEND_HEADLESS;
+    } else if (name == "none") {
+      backend = BACKEND_NONE;
+      hint("no graphics screen (SIXKIT_VIDEO=none)");
+    } else if (name == "window") {
+      if (windowOpen(reason)) {
+        backend = BACKEND_WINDOW;
+        windowShown = true;
+      } else {
+        backend = BACKEND_NONE;
+        hint("no graphics screen: the window cannot be opened (" + reason + ")");
+      }
+    } else {
+      backend = BACKEND_NONE;
+      hint("no graphics screen: SIXKIT_VIDEO=" + name + " is not window, headless or none");
+    }
+    return;
+  }
+  if (!isatty(STDIN_FILENO)) {
+    backend = BACKEND_HEADLESS;
+  } else if (windowOpen(reason)) {
+    backend = BACKEND_WINDOW;
+    windowShown = true;
+  } else {
+    backend = BACKEND_NONE;
+    hint("no graphics screen: the window cannot be opened (" + reason +
+         "); SIXKIT_VIDEO=headless runs without one");
+  }
+}
+
+void leaveGraphics() {
+  const char* shot = std::getenv("SIXKIT_SCREENSHOT");
+  if (shot && *shot && writeScreenBmp(shot) != 0) {
+    hint(std::string("cannot write the screenshot ") + shot);
+  }
+  if (windowShown) {
+    windowClose();
+    windowShown = false;
+  }
+}
+
+// A program that ends in graphics mode still leaves its screenshot and closes its window.
+void atExit() {
+  if (currentMode != VIDEO_MODE_TEXT) {
+    leaveGraphics();
+    currentMode = VIDEO_MODE_TEXT;
+  }
+}
+
+}  // namespace
+
+void biosSetVideoMode(int mode) {
+  if (mode == VIDEO_MODE_VGA) {
+    if (backend == BACKEND_UNCHOSEN) {
+      chooseBackend();
+      std::atexit(atExit);
+    }
+    if (backend == BACKEND_NONE) return;
+    if (backend == BACKEND_WINDOW && !windowShown) {
+      std::string reason;
+      if (!windowOpen(reason)) {
+        hint("no graphics screen: the window cannot be opened (" + reason + ")");
+        return;
+      }
+      windowShown = true;
+    }
+    std::memset(memory, 0, sizeof memory);
+    std::memset(dac, 0, sizeof dac);
+    currentMode = mode;
+    presentScreen();
+  } else if (mode == VIDEO_MODE_TEXT) {
+    if (currentMode != VIDEO_MODE_TEXT) leaveGraphics();
+    currentMode = mode;
+  }
+  // Other modes (CGA mode 5 among them) are not shown yet: the current mode stays, as on a
+  // display adapter that lacks them.
+}
+
+int biosGetVideoMode() { return currentMode; }
+
+void biosSetDacBlock(int first, int count, const uint8_t* rgb) {
+  for (int i = 0; i < count; ++i) {
+    int reg = first + i;
+    if (reg < 0 || reg >= DAC_REGISTERS) continue;
+    for (int c = 0; c < 3; ++c) dac[reg * 3 + c] = rgb[i * 3 + c] & 0x3F;
+  }
+  presentScreen();
+}
+
+const uint8_t* dacRegisters() { return dac; }
+
+uint8_t* vgaMemory() { return memory; }
+
+int biosReadPixel(int x, int y) {
+  if (x < 0 || x >= VGA_WIDTH || y < 0 || y >= VGA_HEIGHT) return 0;
+  return memory[y * VGA_WIDTH + x];
+}
+
+void presentScreen() {
+  if (windowShown && currentMode == VIDEO_MODE_VGA) windowPresent(memory, dac);
+}
+
+const char* videoBackendName() {
+  switch (backend) {
+    case BACKEND_WINDOW: return "window";
+    case BACKEND_HEADLESS: return "headless";
+    case BACKEND_NONE: return "none";
+    default: return "";
+  }
+}
+
+bool videoWindowOpen() { return windowShown; }
+
+// 24-bit BMP, bottom row first, 960 bytes per row (already a multiple of 4). A 6-bit DAC
+// component v shows as the 8-bit value (v << 2) | (v >> 4), so 63 is 255 and 0 is 0.
+int writeScreenBmp(const char* fileName) {
+  constexpr uint32_t rowBytes = VGA_WIDTH * 3;
+  constexpr uint32_t pixelBytes = rowBytes * VGA_HEIGHT;
+  uint8_t header[54] = {};
+  header[0] = 'B';
+  header[1] = 'M';
+  writeDword(header + 2, 54 + pixelBytes);
+  writeDword(header + 10, 54);
+  writeDword(header + 14, 40);
+  writeDword(header + 18, VGA_WIDTH);
+  writeDword(header + 22, VGA_HEIGHT);
+  writeWord(header + 26, 1);
+  writeWord(header + 28, 24);
+  writeDword(header + 34, pixelBytes);
+  writeDword(header + 38, 2835);
+  writeDword(header + 42, 2835);
+  FILE* f = std::fopen(fileName, "wb");
+  if (!f) return -1;
+  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  uint8_t row[rowBytes];
+  for (int y = VGA_HEIGHT - 1; y >= 0 && ok; --y) {
+    for (int x = 0; x < VGA_WIDTH; ++x) {
+      const uint8_t* rgb = dac + memory[y * VGA_WIDTH + x] * 3;
+      for (int c = 0; c < 3; ++c) {
+        row[x * 3 + 2 - c] = static_cast<uint8_t>((rgb[c] << 2) | (rgb[c] >> 4));
+      }
+    }
+    ok = std::fwrite(row, 1, rowBytes, f) == rowBytes;
+  }
+  if (std::fclose(f) != 0) ok = false;
+  return ok ? 0 : -1;
+}

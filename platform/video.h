@@ -1,0 +1,55 @@
+// The PC video hardware as the programs expect it of the BIOS: a mode set and read, the 256
+// DAC registers and the memory of VGA mode 13h (320 x 200, one byte per pixel, a DAC register
+// number, row-major from segment 0xA000).
+//
+// The screen is shown by one of three backends, chosen at the first mode set:
+//   SIXKIT_VIDEO=window|headless|none names one; otherwise headless when standard input is not
+//   a terminal; otherwise the window when one can be opened; otherwise none.
+//   window    an SDL2 window showing the screen scaled up, with keyboard input (when built)
+//   headless  the screen lives in memory only
+//   none      setting a graphics mode fails, with a one-line hint on standard error
+// With SIXKIT_SCREENSHOT=FILE.BMP the screen as last shown through the DAC is written to that
+// file (24-bit, 320 x 200) before the screen returns to text mode.
+#pragma once
+
+#include <cstdint>
+
+constexpr int VIDEO_MODE_TEXT = 3;
+constexpr int VIDEO_MODE_CGA = 5;    // CGA 320 x 200 four colours: not available yet
+constexpr int VIDEO_MODE_VGA = 0x13;
+constexpr int VGA_WIDTH = 320;
+constexpr int VGA_HEIGHT = 200;
+constexpr int VGA_MEMORY_SIZE = VGA_WIDTH * VGA_HEIGHT;
+constexpr int DAC_REGISTERS = 256;
+
+// Interrupt 0x10, AH = 0: sets the mode. A mode the backend cannot show leaves the current one.
+// Setting a mode clears its memory.
+void biosSetVideoMode(int mode);
+
+// Interrupt 0x10, AH = 0x0F: the current mode.
+int biosGetVideoMode();
+
+// Interrupt 0x10, AX = 0x1012: sets count DAC registers from first on, from count triples of
+// red, green, blue (6 bits each, 0..63; higher bits are ignored).
+void biosSetDacBlock(int first, int count, const uint8_t* rgb);
+
+// The DAC register triples as they stand (768 bytes).
+const uint8_t* dacRegisters();
+
+// Mode 13h memory, 64000 bytes.
+uint8_t* vgaMemory();
+
+// Interrupt 0x10, AH = 0x0D: the pixel at (x, y) of mode 13h, 0 outside the screen.
+int biosReadPixel(int x, int y);
+
+// Shows what the memory holds now (the window backend; nothing for the others).
+void presentScreen();
+
+// "window", "headless" or "none" once chosen, "" before the first mode set.
+const char* videoBackendName();
+
+// True while the preview window is open and so is the keyboard.
+bool videoWindowOpen();
+
+// Writes the screen through the DAC as a 24-bit 320 x 200 BMP. 0, or -1 if it cannot be written.
+int writeScreenBmp(const char* fileName);

@@ -1,0 +1,19 @@
+// The preview window behind the video and keyboard layers (SDL2 when built with it).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+// Opens (or shows again) the window; false with a reason when it cannot be opened.
+bool windowOpen(std::string& reason);
+
+// Hides the window and lets its resources go.
+void windowClose();
+
+// Draws the 320 x 200 screen through the DAC (triples of 6-bit components) into the window.
+void windowPresent(const uint8_t* memory, const uint8_t* dac);
+
+// Turns window events into key bytes appended to keys (an extended key as 0 and its scan code).
+// Waits up to waitMilliseconds for an event. Closing the window reads as Esc.
+void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds);

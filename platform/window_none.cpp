@@ -1,0 +1,13 @@
+// Built when SDL2 is not found: there is no window to open.
+#include "platform/window.h"
+
+bool windowOpen(std::string& reason) {
+  reason = "built without SDL2";
+  return false;
+}
+
+void windowClose() {}
+
+void windowPresent(const uint8_t*, const uint8_t*) {}
+
+void windowPollKeys(std::deque<uint8_t>& keys, int) { keys.push_back(27); }
