@@ -1,0 +1,186 @@
+// snd2c: tones to octave, note and duration triples, as C source and as a counted binary file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "snd2c/sound.h"
+#include "tests/support/cli.h"
+
+namespace {
+
+std::string record(unsigned frequency, unsigned duration) {
+  std::string r;
+  r += static_cast<char>(frequency & 0xFF);
+  r += static_cast<char>(frequency >> 8);
+  r += static_cast<char>(duration);
+  return r;
+}
+
+std::string header(const std::string& file, const std::string& array) {
+  return "/* musical array created from file " + file + " */\r\n"
+         "/* array structure is octave, note, duration */\r\n"
+         "char " + array + "[]={\r\n";
+}
+
+const std::string closing = "'\\xff','\\xff','\\xff'};\r\n";
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+CliResult convert(const std::string& name, const std::string& sound) {
+  CliOptions options;
+  options.files[name] = sound;
+  return runProgram("snd2c", {name}, options);
+}
+
+}  // namespace
+
+TEST(Snd2c, FrequenciesFallOnTheirNotes) {
+  // Note numbers read off the table of lower bounds: octave * 12 + note.
+  struct Case {
+    unsigned frequency;
+    int note;
+  } cases[] = {
+      {440, 33},  {65, 0},    {66, 0},    {67, 1},    {64, 0},     {4096, 71},  {3860, 71},
+      {3859, 70}, {255, 24},  {254, 23},  {127, 12},  {2048, 60},  {1339, 52},  {1340, 53},
+      {63, -1},   {0, -1},    {4097, -1}, {0x7FFF, -1}, {0x8000, -1}, {0xFFFE, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(noteForFrequency(static_cast<uint16_t>(c.frequency)), c.note) << c.frequency;
+}
+
+TEST(Snd2c, OneToneGivesItsTriple) {
+  CliResult r = convert("TUNE.SND", record(440, 10));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.files["TUNE.TXT"], header("TUNE.SND", "TUNE") + " 2,  9, 10,\r\n" + closing);
+  EXPECT_EQ(r.files["TUNE.BIN"], bytes({0x06, 0x00, 0x02, 0x09, 0x0A, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(Snd2c, SevenTonesMakeTwoLines) {
+  std::string sound = record(65, 1) + record(66, 2) + record(67, 3) + record(4096, 4) +
+                      record(4097, 5) + record(63, 6) + record(440, 255);
+  CliResult r = convert("SEVEN.SND", sound);
+  EXPECT_EQ(r.files["SEVEN.TXT"], header("SEVEN.SND", "SEVEN") +
+                                      " 0,  0,  1, 0,  0,  2, 0,  1,  3, 5, 11,  4, 7,  0,  5, 7,  0,  6,\r\n"
+                                      " 2,  9, 255,\r\n" + closing);
+  EXPECT_EQ(r.files["SEVEN.BIN"], bytes({0x18, 0x00, 0, 0, 1, 0, 0, 2, 0, 1, 3, 5, 11, 4, 7, 0, 5, 7, 0,
+                                         6, 2, 9, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(Snd2c, SixTonesLeaveAnEmptyLine) {
+  std::string sound;
+  for (int i = 0; i < 6; ++i) sound += record(440, 10);
+  CliResult r = convert("SIX.SND", sound);
+  std::string line = " 2,  9, 10, 2,  9, 10, 2,  9, 10, 2,  9, 10, 2,  9, 10, 2,  9, 10,\r\n";
+  EXPECT_EQ(r.files["SIX.TXT"], header("SIX.SND", "SIX") + line + "\r\n" + closing);
+  EXPECT_EQ(r.files["SIX.BIN"].size(), 2u + 21u);
+  EXPECT_EQ(r.files["SIX.BIN"].substr(0, 2), bytes({21, 0}));
+}
+
+TEST(Snd2c, EmptyInputHoldsOnlyTheEnd) {
+  CliResult r = convert("QUIET.SND", "");
+  EXPECT_EQ(r.files["QUIET.TXT"], header("QUIET.SND", "QUIET") + "\r\n" + closing);
+  EXPECT_EQ(r.files["QUIET.BIN"], bytes({0x03, 0x00, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(Snd2c, SilentRecordsDroppedAnd0xFFFFEndsTheList) {
+  std::string sound = record(440, 0) + record(65, 9) + record(0, 0) + record(0xFFFF, 1) + record(440, 5);
+  CliResult r = convert("T.SND", sound);
+  EXPECT_EQ(r.files["T.TXT"], header("T.SND", "T") + " 0,  0,  9,\r\n" + closing);
+  EXPECT_EQ(r.files["T.BIN"], bytes({6, 0, 0, 0, 9, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(Snd2c, OutputsAndArrayNamedAfterTheBase) {
+  struct Case {
+    std::string argument, text, binary, array;
+  } cases[] = {
+      {"TUNE.SND", "TUNE.TXT", "TUNE.BIN", "TUNE"},
+      {"song.v2.snd", "song.TXT", "song.BIN", "song"},
+      {"TUNE", "TUNE.TXT", "TUNE.BIN", "TUNE"},
+      // Paths keep their directories and give the array their last part.
+      {"sub/TUNE.SND", "sub/TUNE.TXT", "sub/TUNE.BIN", "TUNE"},
+      {"sub.d/TUNE.SND", "sub.d/TUNE.TXT", "sub.d/TUNE.BIN", "TUNE"},
+      // Names that are no C identifiers give one.
+      {"my-tune.snd", "my-tune.TXT", "my-tune.BIN", "my_tune"},
+      {"1st.snd", "1st.TXT", "1st.BIN", "_1st"},
+  };
+  for (const Case& c : cases) {
+    CliOptions options;
+    options.files["sub/"] = "";
+    options.files["sub.d/"] = "";
+    options.files[c.argument] = record(440, 10);
+    CliResult r = runProgram("snd2c", {c.argument}, options);
+    EXPECT_EQ(r.files[c.text], header(c.argument, c.array) + " 2,  9, 10,\r\n" + closing) << c.argument;
+    EXPECT_EQ(r.files[c.binary].size(), 8u) << c.argument;
+    EXPECT_EQ(r.files.size(), 3u) << c.argument;
+  }
+}
+
+TEST(Snd2c, RecordCutShortIsDropped) {
+  for (const std::string& tail : {bytes({0x40}), bytes({0xB8, 0x01})}) {
+    CliResult r = convert("CUT.SND", record(440, 10) + tail);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "CUT.SND: the file ends inside a record; that record is dropped\n");
+    EXPECT_EQ(r.files["CUT.TXT"], header("CUT.SND", "CUT") + " 2,  9, 10,\r\n" + closing);
+    EXPECT_EQ(r.files["CUT.BIN"], bytes({6, 0, 2, 9, 10, 0xFF, 0xFF, 0xFF}));
+  }
+}
+
+TEST(Snd2c, CountMustFitSixteenBits) {
+  // 21844 triples make the largest count, 3 * 21844 + 3 = 0xFFFF.
+  std::string full;
+  for (int i = 0; i < 21844; ++i) full += record(65, 1);
+  CliResult r = convert("BIG.SND", full);
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(r.files["BIG.BIN"].size(), 2u + 0xFFFF);
+  EXPECT_EQ(r.files["BIG.BIN"].substr(0, 5), bytes({0xFF, 0xFF, 0, 0, 1}));
+  // A silent record more still fits; a sounding one does not, and nothing is written.
+  r = convert("BIG.SND", full + record(440, 0));
+  EXPECT_EQ(r.files["BIG.BIN"].size(), 2u + 0xFFFF);
+  r = convert("BIG.SND", full + record(440, 1));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "BIG.SND: more than 21844 notes, too many for the count of BIG.BIN\n");
+  EXPECT_EQ(r.files.size(), 1u);
+}
+
+TEST(Snd2c, ArgumentsAndBadFiles) {
+  const std::string noFile = std::strerror(ENOENT);
+  const std::string isDir = std::strerror(EISDIR);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    std::string out, err;
+    std::vector<std::string> written;  // files the run must leave beside the ones it was given
+  } cases[] = {
+      {"no argument", {}, {{"A.SND", record(440, 1)}}, "SND filename required...", "", {}},
+      {"two arguments", {"A.SND", "B"}, {{"A.SND", record(440, 1)}}, "SND filename required...", "", {}},
+      {"missing file", {"NOPE.SND"}, {}, "", "NOPE.SND: " + noFile + "\n", {}},
+      {"directory", {"D.SND"}, {{"D.SND/", ""}}, "", "D.SND: " + isDir + "\n", {}},
+      {"missing directory", {"nodir/A.SND"}, {}, "", "nodir/A.SND: " + noFile + "\n", {}},
+      {"long name", {std::string(4000, 'L') + ".SND"}, {}, "",
+       std::string(4000, 'L') + ".SND: " + std::strerror(ENAMETOOLONG) + "\n", {}},
+      {"no base", {".SND"}, {{".SND", record(440, 1)}}, "", ".SND: no base name before the first '.'\n", {}},
+      {"text unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.TXT/", ""}}, "", "A.TXT: " + isDir + "\n", {}},
+      {"binary unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.BIN/", ""}}, "", "A.BIN: " + isDir + "\n",
+       {"A.TXT"}},
+  };
+  for (const Case& c : cases) {
+    CliOptions options;
+    options.files = c.files;
+    CliResult r = runProgram("snd2c", c.args, options);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    size_t given = 0;
+    for (const auto& [name, content] : c.files) given += name.back() != '/';
+    EXPECT_EQ(r.files.size(), given + c.written.size()) << c.what;
+    for (const std::string& name : c.written) EXPECT_TRUE(r.files.count(name)) << c.what << " " << name;
+  }
+}
