@@ -1,0 +1,137 @@
+// The lo-res screen model, its tables and the two colour matchers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "apple/lores.h"
+#include "pcimage/match.h"
+
+namespace {
+
+TEST(LoresModel, TextRowBaseFollowsTheInterleavedRowAddresses) {
+  // Rows 0, 7, 8, 15, 16 and 23 by hand.
+  EXPECT_EQ(textRowBase[0], 0x400);
+  EXPECT_EQ(textRowBase[7], 0x780);
+  EXPECT_EQ(textRowBase[8], 0x428);
+  EXPECT_EQ(textRowBase[15], 0x7A8);
+  EXPECT_EQ(textRowBase[16], 0x450);
+  EXPECT_EQ(textRowBase[23], 0x7D0);
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(textRowBase[r], 0x400 + 0x80 * (r % 8) + 0x28 * (r / 8));
+}
+
+TEST(LoresModel, AuxAndMainColourRotateAndUndoEachOther) {
+  EXPECT_EQ(auxColour[1], 8);  // colour 1 in an even column is stored as nibble 8
+  EXPECT_EQ(auxColour[8], 4);
+  EXPECT_EQ(auxColour[15], 15);
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(auxColour[c], ((c >> 1) | (c << 3)) & 15) << c;
+    EXPECT_EQ(mainColour[auxColour[c]], c) << c;
+  }
+}
+
+TEST(LoresModel, PixelsClampCoordinatesAndColours) {
+  LoresImage image;
+  std::memset(image.pixels, 0, sizeof image.pixels);
+  setLoresPixel(image, 0, 0, 3);
+  setLoresPixel(image, 79, 47, 12);
+  setLoresPixel(image, 5, 1, 16);  // above 15: stored as 0
+  setLoresPixel(image, 6, 1, 9);
+  EXPECT_EQ(image.pixels[79 + 80 * 47], 12);
+  EXPECT_EQ(getLoresPixel(image, 6, 1), 9);
+  EXPECT_EQ(getLoresPixel(image, 5, 1), 0);
+
+  LoresImage before = image;
+  for (auto [x, y] : {std::pair{80, 0}, {-1, 3}, {0, 48}, {2, -1}}) setLoresPixel(image, x, y, 7);
+  EXPECT_EQ(std::memcmp(image.pixels, before.pixels, sizeof image.pixels), 0);
+
+  // Out of range reads column 0 or row 0.
+  setLoresPixel(image, 0, 1, 4);
+  EXPECT_EQ(getLoresPixel(image, 80, 1), 4);
+  EXPECT_EQ(getLoresPixel(image, 79, 48), getLoresPixel(image, 79, 0));
+  EXPECT_EQ(getLoresPixel(image, -5, -5), 3);
+}
+
+TEST(LoresModel, NibblesLandWhereTheLayoutsPutThem) {
+  uint8_t page[1016] = {};
+  setLoresNibble(page, 0xA, 0, 47, LORES_PAGE);  // row 23 starts at 0x7D0
+  EXPECT_EQ(page[0x3D0], 0xA0);
+  setLoresNibble(page, 0x5, 0, 46, LORES_PAGE);  // the other nibble is kept
+  EXPECT_EQ(page[0x3D0], 0xA5);
+  setLoresNibble(page, 0x13, 39, 17, LORES_PAGE);  // row 8, column 39: 0x428 + 39 - 0x400
+  EXPECT_EQ(page[0x28 + 39], 0x30);
+  EXPECT_EQ(getLoresNibble(page, 0, 47, LORES_PAGE, 80), 0xA);
+  EXPECT_EQ(getLoresNibble(page, 0, 46, LORES_PAGE, 80), 0x5);
+  EXPECT_EQ(getLoresNibble(page, 39, 17, LORES_PAGE, 80), 0x3);
+
+  uint8_t rows[1920] = {};
+  setLoresNibble(rows, 0x7, 79, 0, LORES_LINEAR);
+  EXPECT_EQ(rows[79], 0x07);
+  setLoresNibble(rows, 0xC, 40, 3, LORES_LINEAR);
+  EXPECT_EQ(rows[80 + 40], 0xC0);
+  EXPECT_EQ(getLoresNibble(rows, 40, 3, LORES_LINEAR, 80), 0xC);
+  // Single lo-res rows are 40 bytes long: pixel row 7 is text row 3, at byte 120.
+  rows[120] = 0x5B;
+  EXPECT_EQ(getLoresNibble(rows, 0, 7, LORES_LINEAR, 40), 0x5);
+  EXPECT_EQ(getLoresNibble(rows, 0, 6, LORES_LINEAR, 40), 0xB);
+
+  // Off the layout nothing is written and 0 is read.
+  uint8_t copy[1016];
+  std::memcpy(copy, page, sizeof page);
+  setLoresNibble(page, 1, 40, 0, LORES_PAGE);
+  setLoresNibble(page, 1, 0, 48, LORES_PAGE);
+  setLoresNibble(page, 1, -1, 0, LORES_PAGE);
+  EXPECT_EQ(std::memcmp(page, copy, sizeof page), 0);
+  rows[40] = 0x0F;
+  EXPECT_EQ(getLoresNibble(rows, 40, 0, LORES_LINEAR, 80), 0xF);
+  EXPECT_EQ(getLoresNibble(rows, 40, 0, LORES_LINEAR, 40), 0);
+}
+
+TEST(LoresModel, LookupFindsTheFirstRowSoGreyIsFive) {
+  EXPECT_EQ(lookupLoresRgb(0x9C, 0x9C, 0x9C), 5);
+  EXPECT_EQ(lookupLoresRgb(0xFF, 0x6A, 0x3C), 9);
+  EXPECT_EQ(lookupLoresRgb(0xFF, 0xFF, 0xFF), 15);
+  EXPECT_EQ(lookupLoresRgb(0xFF, 0xFF, 0xFE), -1);
+}
+
+struct MatchCase {
+  uint8_t r, g, b;
+  int pc;     // matchPcColour
+  int lores;  // matchLoresColour
+};
+
+TEST(ColourMatch, TableOfCases) {
+  const MatchCase cases[] = {
+      {0x9C, 0x9C, 0x9C, 8, 5},    // loresPalette grey (PC: quantised to AA AA AA)
+      {0x80, 0x80, 0x80, 7, 5},    // emulator grey, found before the PC palettes
+      {0xC0, 0xC0, 0xC0, 8, 10},   // emulator light grey
+      {0xAA, 0xAA, 0xAA, 8, 15},   // only a PC colour: light grey -> white
+      {0xE0, 0x00, 0x00, 12, 9},   // red quantises to FF at 224
+      {0xDF, 0x00, 0x00, 4, 1},    // ... and to AA below it
+      {0x00, 0xD5, 0x00, 10, 12},  // green already reaches FF at 213
+      {0x00, 0xD4, 0x00, 2, 4},
+      {0x00, 0x00, 0xD5, 9, 7},    // blue likewise reaches FF at 213
+      {0x01, 0x01, 0x01, 0, 0},    // PC black gives lo-res 0
+      {0xAA, 0x55, 0x00, -1, 0},   // quantised, but not one of the 16 PC colours
+      {0xFF, 0xFF, 0xFF, 15, 15},  // pure white through loresPalette116
+      {0xFF, 0xFF, 0xFE, 15, 15},  // emulator white (PC: quantised)
+      {0x55, 0x55, 0x55, 7, 5},    // dark grey of palette 3; the emulator's 55 55 00 is no match
+      {0xBF, 0xBF, 0x00, 6, 8},    // palette 1 exactly
+      {0x2A, 0x2A, 0xE5, 9, 2},    // emulator blue; as a PC colour it quantises to 00 00 FF
+      {0x2B, 0x2B, 0xE5, 9, 7},    // one step off: PC 9 (55 55 FF) -> lo-res 7
+      {0x2A, 0x2A, 0x2A, 0, 0},    // below 43 on every channel
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.r) << ' ' << int(c.g) << ' ' << int(c.b));
+    EXPECT_EQ(matchPcColour(c.r, c.g, c.b), c.pc);
+    EXPECT_EQ(matchLoresColour(c.r, c.g, c.b), c.lores);
+  }
+}
+
+TEST(ColourMatch, UsesTheWorkingCopyOfThePcMap) {
+  pcToLores[4] = 13;  // as a 16-colour BMP reader may
+  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00), 13);
+  resetPcToLores();
+  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00), 1);
+}
+
+}  // namespace

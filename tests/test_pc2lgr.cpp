@@ -1,0 +1,388 @@
+// pc2lgr: the lo-res file writer and the program run end to end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pc2lgr/lores_files.h"
+#include "pc2lgr/pc2lgr.h"
+#include "tests/lores_fixtures.h"
+#include "tests/support/cli.h"
+
+namespace fs = std::filesystem;
+using lofix::expectedLinear;
+using lofix::expectedPage;
+using lofix::pattern;
+
+namespace {
+
+const std::string kBanner =
+    "PC2LGR Version 3.0 - PC pictures to Apple II lo-res - (c) the sixkit developers\n";
+const std::string kFarewell = "\x01\x02Have a Nice Dos!\x02\x01\n";
+
+std::string unsupported(const std::string& name) {
+  return kBanner + name + " is an Unsupported Format or cannot be opened.\n";
+}
+
+// The files a picture of the pattern must give, by extension.
+std::map<std::string, std::string> expectedFiles(const std::string& base, bool top, bool low) {
+  std::map<std::string, std::string> files;
+  const char* linear = low ? (top ? ".STO" : ".SLO") : (top ? ".DTO" : ".DLO");
+  files[base + linear] = expectedLinear(pattern, top, low);
+  if (!low) files[base + ".DL1"] = expectedPage(pattern, true);
+  files[base + (low ? ".SL2" : ".DL2")] = expectedPage(pattern, false);
+  return files;
+}
+
+// The files a run left, without its input.
+std::map<std::string, std::string> outputs(const CliResult& r, const std::string& input) {
+  std::map<std::string, std::string> files = r.files;
+  files.erase(input);
+  return files;
+}
+
+TEST(LoresFiles, HandWorkedBytesOfTheDoubleFiles) {
+  char dir[] = "/tmp/sixkit-lofiles-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  LoresImage image;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 80; ++x) setLoresPixel(image, x, y, pattern(x, y));
+  std::string base = std::string(dir) + "/OUT";
+  ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
+  std::string dlo = readFileBytes(base + ".DLO");
+  std::string dl1 = readFileBytes(base + ".DL1");
+  std::string dl2 = readFileBytes(base + ".DL2");
+  fs::remove_all(dir);
+  ASSERT_EQ(dlo.size(), 1922u);
+  ASSERT_EQ(dl1.size(), 1016u);
+  ASSERT_EQ(dl2.size(), 1016u);
+  auto at = [](const std::string& s, size_t i) { return static_cast<uint8_t>(s[i]); };
+  EXPECT_EQ(at(dlo, 0), 80);
+  EXPECT_EQ(at(dlo, 1), 24);
+  // Text row 0, column 0: aux pixels (0,0)=0 and (0,1)=5 -> nibbles 0 and 10.
+  EXPECT_EQ(at(dlo, 2), 0xA0);
+  // Main pixels (1,0)=1 and (1,1)=6.
+  EXPECT_EQ(at(dlo, 2 + 40), 0x61);
+  // Text row 1 starts at 2 + 80: aux (0,2)=10 -> 5, (0,3)=0 -> 0.
+  EXPECT_EQ(at(dlo, 82), 0x05);
+  // Row 23 is at page offset 0x3D0: main (1,46)=6 and (1,47)=11 (231 and 236 mod 15).
+  EXPECT_EQ(at(dl2, 0x3D0), 0xB6);
+  // Row 8 at 0x28: aux (0,16)=5 -> 10, (0,17)=10 -> 5.
+  EXPECT_EQ(at(dl1, 0x28), 0x5A);
+  // Screen holes stay zero.
+  EXPECT_EQ(at(dl1, 0x78), 0);
+  EXPECT_EQ(at(dl2, 0x37F), 0);
+  EXPECT_EQ(dlo, expectedLinear(pattern, false, false));
+  EXPECT_EQ(dl1, expectedPage(pattern, true));
+  EXPECT_EQ(dl2, expectedPage(pattern, false));
+}
+
+TEST(LoresFiles, AllWhitePagesAreFFExceptTheHoles) {
+  char dir[] = "/tmp/sixkit-lofiles-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  LoresImage image;
+  std::memset(image.pixels, 15, sizeof image.pixels);
+  std::string base = std::string(dir) + "/W";
+  ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
+  for (const char* ext : {".DL1", ".DL2"}) {
+    std::string page = readFileBytes(base + ext);
+    ASSERT_EQ(page.size(), 1016u);
+    for (size_t i = 0; i < page.size(); ++i)
+      ASSERT_EQ(static_cast<uint8_t>(page[i]), i % 128 >= 0x78 ? 0x00 : 0xFF) << ext << " " << i;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    bool top, low;
+  } cases[] = {
+      {{"PIC"}, "", false, false},
+      {{"PIC", "OUT"}, "OUT", false, false},
+      {{"PIC", "t"}, "", true, false},
+      {{"PIC", "l", "OUT"}, "OUT", false, true},
+      {{"PIC", "T", "T"}, "T", true, false},
+      {{"PIC", "L", "T", "L"}, "L", true, true},
+      {{"PIC", "OUT", "X", "T"}, "OUT", true, false},   // X ignored: a base name is given
+      {{"PIC", "A", "B", "C", "T"}, "A", false, false},  // the fifth is ignored
+      {{"PIC", "TT"}, "TT", false, false},
+  };
+  for (const Case& c : cases) {
+    Pc2lgrArguments a = parsePc2lgrArguments(c.args);
+    EXPECT_EQ(a.inputName, "PIC");
+    EXPECT_EQ(a.outputBase, c.out) << c.args.size();
+    EXPECT_EQ(a.top, c.top) << c.out;
+    EXPECT_EQ(a.low, c.low) << c.out;
+  }
+}
+
+TEST(Pc2lgrArguments, BaseNameIsCutAtTheFirstDotAfterANonDot) {
+  EXPECT_EQ(cutBaseName("PIC.BMP"), "PIC");
+  EXPECT_EQ(cutBaseName("..\\PIC.BMP"), "..\\PIC");
+  EXPECT_EQ(cutBaseName("../PIC.BMP"), "../PIC");
+  EXPECT_EQ(cutBaseName(".\\PIC.X.Y"), ".\\PIC");
+  EXPECT_EQ(cutBaseName("PIC"), "PIC");
+  EXPECT_EQ(cutBaseName("A..B"), "A");
+}
+
+struct RunCase {
+  std::vector<std::string> args;
+  std::string base;
+  bool top, low;
+  std::string list;  // the saved message's list of files
+};
+
+TEST(Pc2lgr, EveryCombinationOfTAndLWritesItsFiles) {
+  const RunCase cases[] = {
+      {{"PIC.BMP"}, "PIC", false, false, "PIC.DL1 & .DL2 and PIC.DLO"},
+      {{"PIC.BMP", "OUT"}, "OUT", false, false, "OUT.DL1 & .DL2 and OUT.DLO"},
+      {{"PIC.BMP", "T"}, "PIC", true, false, "PIC.DL1 & .DL2 and PIC.DTO"},
+      {{"PIC.BMP", "L"}, "PIC", false, true, "PIC.SL2 and PIC.SLO"},
+      {{"PIC.BMP", "L", "T"}, "PIC", true, true, "PIC.SL2 and PIC.STO"},
+      {{"PIC.BMP", "OUT", "t", "l"}, "OUT", true, true, "OUT.SL2 and OUT.STO"},
+      {{"PIC", "T", "T"}, "T", true, false, "T.DL1 & .DL2 and T.DTO"},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.list);
+    CliOptions options;
+    options.files["PIC.BMP"] = lofix::patternBmp();
+    CliResult r = runProgram("pc2lgr", c.args, options);
+    EXPECT_EQ(r.status, 0);
+    std::string optionsLine;
+    if (c.top || c.low)
+      optionsLine = std::string("Current Options: T=") + (c.top ? "TRUE" : "FALSE") +
+                    " (40 line output) * L=" + (c.low ? "TRUE" : "FALSE") + " (lo-res output)\n";
+    EXPECT_EQ(r.out, kBanner + optionsLine + c.list + " Saved!\n" + kFarewell);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(outputs(r, "PIC.BMP"), expectedFiles(c.base, c.top, c.low));
+  }
+}
+
+TEST(Pc2lgr, LinearFileSizesAndHeaders) {
+  CliOptions options;
+  options.files["PIC.BMP"] = lofix::patternBmp();
+  const struct {
+    std::vector<std::string> args;
+    std::string file;
+    size_t size;
+    int rowLength, rows;
+  } cases[] = {
+      {{"PIC.BMP"}, "PIC.DLO", 1922, 80, 24},
+      {{"PIC.BMP", "T"}, "PIC.DTO", 1602, 80, 20},
+      {{"PIC.BMP", "L"}, "PIC.SLO", 962, 40, 24},
+      {{"PIC.BMP", "L", "T"}, "PIC.STO", 802, 40, 20},
+  };
+  for (const auto& c : cases) {
+    CliResult r = runProgram("pc2lgr", c.args, options);
+    const std::string& f = r.files[c.file];
+    ASSERT_EQ(f.size(), c.size) << c.file;
+    EXPECT_EQ(static_cast<uint8_t>(f[0]), c.rowLength);
+    EXPECT_EQ(static_cast<uint8_t>(f[1]), c.rows);
+  }
+}
+
+TEST(Pc2lgr, NamesAreFoundWhateverTheirCase) {
+  const struct {
+    std::string typed, stored, base;
+  } cases[] = {
+      {"pic", "pic.bmp", "pic"},
+      {"pic", "PIC.BMP", "pic"},
+      {"PIC.xyz", "pic.bmp", "PIC"},
+      {"PIC.xyz", "PIC.BMP", "PIC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed + " / " + c.stored);
+    CliOptions options;
+    options.files[c.stored] = lofix::patternBmp();
+    CliResult r = runProgram("pc2lgr", {c.typed}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(outputs(r, c.stored), expectedFiles(c.base, false, false));
+  }
+}
+
+TEST(Pc2lgr, ParentDirectoryNamesWithEitherSeparator) {
+  for (const std::string typed : {"../PIC.BMP", "..\\PIC.BMP"}) {
+    SCOPED_TRACE(typed);
+    CliOptions options;
+    options.files["PIC.BMP"] = lofix::patternBmp();
+    options.cwd = "sub";
+    CliResult r = runProgram("pc2lgr", {typed}, options);
+    EXPECT_EQ(r.status, 0);
+    std::string base = typed.substr(0, 6);
+    EXPECT_EQ(r.out, kBanner + base + ".DL1 & .DL2 and " + base + ".DLO Saved!\n" + kFarewell);
+    EXPECT_EQ(outputs(r, "PIC.BMP"), expectedFiles("PIC", false, false));
+  }
+}
+
+TEST(Pc2lgr, PromptsWhenGivenNoArguments) {
+  const std::string usage =
+      "Non-Interactive Conversion    24Bit.BMP (sizes below - supported colors only)\n"
+      " (\"screens\" 160 x 96, 160 x 128, 80 x 48 and \"minipix\" 88 x 52, 176 x 104)\n"
+      "Interactive Conversion        CGA.PCX, CGA.BAS, 16Color.BMP\n"
+      " (\"minipix\" clips - \"9 clip canvas\" or 16 color \"fragment\" - sizes below)\n"
+      "Command line Usage is \"PC2LGR MyCGA.PCX\"     (320 x 200 9 clip canvas)\n"
+      "       80 x 48 output \"PC2LGR MyBSAVE.BAS\"   (320 x 200 9 clip canvas)\n"
+      "                      \"PC2LGR My16Color.BMP\" (320 x 200 max fragment size)\n"
+      " MS-DOS 8.3 style     \"PC2LGR My24Bit.BMP\"   (assorted sizes listed at top)\n"
+      " File Names Only      \"PC2LGR MyCGA.PCX OutfileBaseName\"\n"
+      "                      \"PC2LGR MyBSAVE.BAS OutfileBaseName\"\n"
+      "                      \"PC2LGR My16Color.BMP OutfileBaseName\"\n"
+      "                      \"PC2LGR My24Bit.BMP OutfileBaseName\"\n"
+      "Option:80 x 40 output \"PC2LGR MyInputfile T\" (Top - mixed mode image)\n"
+      "                      \"PC2LGR MyInputfile OutfileBaseName T\"\n"
+      "Option:40 x 48 output \"PC2LGR My24Bit.BMP L\" (Low - single lo-res)\n"
+      " (24 bit BMP's only)  \"PC2LGR My24Bit.BMP OutfileBaseName L\"\n"
+      "Both Options          \"PC2LGR My24Bit.BMP L T\"\n"
+      " (24 bit BMP's only)  \"PC2LGR My24Bit.BMP OutfileBaseName L T\"\n";
+  const std::string askInput = "Enter Input FileName (Blank to Exit): ";
+  const std::string askOutput = "Enter OutputFile BaseName (Blank for Default) : ";
+  CliOptions options;
+  options.files["PIC.BMP"] = lofix::patternBmp();
+
+  options.stdinData = "PIC.BMP\r\nOUT\r\n";
+  CliResult r = runProgram("pc2lgr", {}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + usage + askInput + askOutput + "OUT.DL1 & .DL2 and OUT.DLO Saved!\n" +
+                       kFarewell);
+  EXPECT_EQ(outputs(r, "PIC.BMP"), expectedFiles("OUT", false, false));
+
+  // T typed at the prompt is a base name, not an option; a blank base name takes the default.
+  options.stdinData = "T\n\n";
+  options.files["T.BMP"] = lofix::patternBmp();
+  r = runProgram("pc2lgr", {}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.files.count("T.DLO"), 1u);
+
+  // A blank input name (or none at all) ends the run.
+  for (const std::string input : {"\n", ""}) {
+    options.stdinData = input;
+    r = runProgram("pc2lgr", {}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kBanner + usage + askInput);
+    EXPECT_EQ(r.files.size(), 2u);  // the two inputs only
+  }
+}
+
+TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
+  const std::string good = lofix::patternBmp();
+  auto variant = [](auto change) {
+    lofix::BmpSpec spec;
+    change(spec);
+    return lofix::makeBmp(spec, [](int x, int y) { return lofix::kEmulator[pattern(x, y)]; });
+  };
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"missing", {}},
+      {"empty", {{"PIC.BMP", ""}}},
+      {"ends inside the header", {{"PIC.BMP", good.substr(0, 20)}}},
+      // A file that ends inside the rows it needs is damaged: refused, not filled with black.
+      {"ends inside the rows", {{"PIC.BMP", good.substr(0, 54 + 240 * 30)}}},
+      {"a directory", {{"PIC.BMP/", ""}}},
+      {"81 x 48", {{"PIC.BMP", variant([](lofix::BmpSpec& s) { s.width = 81; })}}},
+      {"8-bit", {{"PIC.BMP", variant([](lofix::BmpSpec& s) { s.bits = 8; })}}},
+      {"compressed", {{"PIC.BMP", variant([](lofix::BmpSpec& s) { s.compression = 1; })}}},
+      {"top-down", {{"PIC.BMP", variant([](lofix::BmpSpec& s) { s.height = -48; })}}},
+      {"only a PCX of another kind", {{"PIC.PCX", "not a picture"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliOptions options;
+    options.files = c.files;
+    CliResult r = runProgram("pc2lgr", {"PIC.BMP", "OUT"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, unsupported("PIC.BMP"));
+    EXPECT_EQ(r.files.size(), c.files.size() - (c.what == std::string("a directory")));
+  }
+}
+
+TEST(Pc2lgr, AnUnreadableFileIsUnsupported) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop reading";
+  CliOptions options;
+  options.files["PIC.BMP"] = lofix::patternBmp();
+  // The helper makes the files; the run itself takes the read permission away first.
+  CliResult r = runTool("sh", {"-c", "chmod 000 PIC.BMP && \"$0\" PIC.BMP",
+                               std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
+                        options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, unsupported("PIC.BMP"));
+}
+
+TEST(Pc2lgr, NamesLongerThanTheBuffersAreRefused) {
+  CliOptions options;
+  // An input name that does not fit 128 bytes is unsupported, even when the file exists.
+  std::string longInput = "PIC." + std::string(130, 'X');
+  options.files["PIC.BMP"] = lofix::patternBmp();
+  CliResult r = runProgram("pc2lgr", {longInput}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, unsupported(longInput));
+
+  // A base name whose "%s.BMP" would not fit: 124 + 4 = 128 bytes with no room for the zero.
+  std::string base(124, 'B');
+  options.files[base + ".BMP"] = lofix::patternBmp();
+  r = runProgram("pc2lgr", {base}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, unsupported(base));
+  std::string fits(123, 'C');
+  options.files[fits + ".BMP"] = lofix::patternBmp();
+  r = runProgram("pc2lgr", {fits}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.files.count(fits + ".DLO"), 1u);
+
+  // An output base name too long to build its file names: nothing can be saved.
+  std::string longOutput(124, 'O');
+  r = runProgram("pc2lgr", {"PIC.BMP", longOutput}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + "Error saving " + longOutput + ".DL1 & .DL2 and " + longOutput +
+                       ".DLO.\n" + kFarewell);
+  EXPECT_EQ(r.files.size(), options.files.size());
+}
+
+TEST(Pc2lgr, AFileThatCannotBeCreatedStopsTheSaveAndKeepsWhatWasWritten) {
+  CliOptions options;
+  options.files["PIC.BMP"] = lofix::patternBmp();
+  options.files["OUT.DL1/"] = "";  // a directory where the aux page should go
+  CliResult r = runProgram("pc2lgr", {"PIC.BMP", "OUT"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + "Error saving OUT.DL1 & .DL2 and OUT.DLO.\n" + kFarewell);
+  std::map<std::string, std::string> want = {{"OUT.DLO", expectedLinear(pattern, false, false)}};
+  EXPECT_EQ(outputs(r, "PIC.BMP"), want);
+}
+
+// An independent library writes the BMP: the files must equal those of the hand-made one.
+TEST(Pc2lgr, APillowBmpConvertsLikeTheHandMadeOne) {
+  std::string python = pythonWithPil();
+  if (python.empty()) GTEST_SKIP() << "no python3 with PIL (python3-pil) found";
+  const char* script =
+      "from PIL import Image\n"
+      "pal = [(0x00,0x00,0x00),(0x9D,0x09,0x66),(0x2A,0x2A,0xE5),(0xC7,0x34,0xFF),\n"
+      "       (0x00,0x76,0x1A),(0x80,0x80,0x80),(0x0D,0xA1,0xFF),(0xAA,0xAA,0xFF),\n"
+      "       (0x55,0x55,0x00),(0xF2,0x5E,0x00),(0xC0,0xC0,0xC0),(0xFF,0x89,0xE5),\n"
+      "       (0x38,0xCB,0x00),(0xD5,0xD5,0x1A),(0x62,0xF6,0x99),(0xFF,0xFF,0xFE)]\n"
+      "for w, h, s in ((80, 48, 1), (160, 96, 2)):\n"
+      "    im = Image.new('RGB', (w, h))\n"
+      "    for y in range(h):\n"
+      "        for x in range(w):\n"
+      "            im.putpixel((x, y), pal[(x // s + 5 * (y // s)) % 15])\n"
+      "    im.save('P%d.bmp' % w)\n";
+  CliResult made = runTool(python, {"-c", script});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* name : {"P80.bmp", "P160.bmp"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(made.files.count(name), 1u);
+    CliOptions options;
+    options.files[name] = made.files[name];
+    CliResult r = runProgram("pc2lgr", {name, "OUT"}, options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(outputs(r, name), expectedFiles("OUT", false, false));
+  }
+}
+
+}  // namespace

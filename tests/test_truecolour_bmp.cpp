@@ -1,0 +1,174 @@
+// The 24-bit BMP reader: the six accepted sizes and what it must refuse.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "pcimage/truecolour.h"
+#include "tests/lores_fixtures.h"
+#include "tests/support/cli.h"
+
+namespace fs = std::filesystem;
+using lofix::BmpSpec;
+using lofix::Colour;
+using lofix::kEmulator;
+using lofix::makeBmp;
+using lofix::pattern;
+
+namespace {
+
+class TrueColourBmp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/sixkit-truecolour-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    std::memset(image_.pixels, 7, sizeof image_.pixels);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes the bytes as PIC.BMP and reads base name PIC.
+  int read(const std::string& bytes, const std::string& fileName = "PIC.BMP") {
+    EXPECT_TRUE(writeFileBytes(dir_ + "/" + fileName, bytes));
+    return readTrueColourBmp(dir_ + "/PIC", image_);
+  }
+
+  void expectPattern() {
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 80; ++x)
+        ASSERT_EQ(image_.pixels[x + 80 * y], pattern(x, y)) << "x " << x << " y " << y;
+  }
+  void expectUntouched() {
+    for (uint8_t p : image_.pixels) ASSERT_EQ(p, 7);
+  }
+
+  std::string dir_;
+  LoresImage image_;
+};
+
+struct SizeCase {
+  int width, height, x0, y0, sx, sy;
+};
+
+// Every pixel that feeds the output holds the pattern; every other pixel (skipped columns and
+// rows, borders, the ignored bottom rows) is white, a colour the pattern never uses.
+TEST_F(TrueColourBmp, AllSixSizesTakeTheirPixelsAndIgnoreTheRest) {
+  const SizeCase sizes[] = {
+      {160, 96, 0, 0, 2, 2}, {160, 128, 0, 0, 2, 2}, {80, 48, 0, 0, 1, 1},
+      {80, 64, 0, 0, 1, 1},  {88, 52, 4, 2, 1, 1},   {176, 104, 8, 4, 2, 2},
+  };
+  for (const SizeCase& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
+    BmpSpec spec;
+    spec.width = s.width;
+    spec.height = s.height;
+    std::string bmp = makeBmp(spec, [&](int ix, int iy) {
+      int dx = ix - s.x0, dy = iy - s.y0;
+      if (dx < 0 || dy < 0 || dx % s.sx || dy % s.sy || dx / s.sx >= 80 || dy / s.sy >= 48)
+        return kEmulator[15];
+      return kEmulator[pattern(dx / s.sx, dy / s.sy)];
+    });
+    std::memset(image_.pixels, 7, sizeof image_.pixels);
+    ASSERT_EQ(read(bmp), 0);
+    expectPattern();
+  }
+}
+
+TEST_F(TrueColourBmp, PaletteColoursConvertPixelForPixel) {
+  static const Colour lores[16] = {
+      {0x00, 0x00, 0x00}, {0xE3, 0x1E, 0x60}, {0x60, 0x4E, 0xBD}, {0xFF, 0x44, 0xFD},
+      {0x00, 0xA3, 0x60}, {0x9C, 0x9C, 0x9C}, {0x14, 0xCF, 0xFD}, {0xD0, 0xC3, 0xFF},
+      {0x60, 0x72, 0x03}, {0xFF, 0x6A, 0x3C}, {0x9C, 0x9C, 0x9C}, {0xFF, 0xA0, 0xD0},
+      {0x14, 0xF5, 0x3C}, {0xD0, 0xDD, 0x8D}, {0x72, 0xFF, 0xD0}, {0xFF, 0xFF, 0xFF},
+  };
+  ASSERT_EQ(read(makeBmp({}, [](int x, int y) { return lores[(x + y) % 16]; })), 0);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 80; ++x) {
+      int c = (x + y) % 16;
+      ASSERT_EQ(image_.pixels[x + 80 * y], c == 10 ? 5 : c) << x << "," << y;  // 9C 9C 9C is 5
+    }
+  // A colour no table knows becomes black.
+  ASSERT_EQ(read(makeBmp({}, [](int, int) { return Colour{0xAA, 0x55, 0x00}; })), 0);
+  for (uint8_t p : image_.pixels) ASSERT_EQ(p, 0);
+}
+
+TEST_F(TrueColourBmp, OnlyTheLowSixteenBitsOfTheSizeAndNotThePixelOffsetCount) {
+  BmpSpec spec;
+  spec.width = 0x10000 + 80;
+  spec.height = 0x30000 + 48;
+  spec.pixelOffset = 4000;  // rows are read from byte 54 whatever the header says
+  ASSERT_EQ(read(makeBmp(spec, [](int x, int y) { return kEmulator[pattern(x, y)]; })), 0);
+  expectPattern();
+}
+
+TEST_F(TrueColourBmp, TheTopRowsThatAreNeverUsedMayBeMissing) {
+  // 88 x 52: the two top border rows are the last two rows of the file.
+  BmpSpec spec;
+  spec.width = 88;
+  spec.height = 52;
+  std::string bmp = makeBmp(spec, [](int ix, int iy) {
+    bool inside = ix >= 4 && ix < 84 && iy >= 2 && iy < 50;
+    return inside ? kEmulator[pattern(ix - 4, iy - 2)] : kEmulator[15];
+  });
+  ASSERT_EQ(read(bmp.substr(0, bmp.size() - 2 * 88 * 3)), 0);
+  expectPattern();
+}
+
+TEST_F(TrueColourBmp, RefusedFilesLeaveTheImageAlone) {
+  auto plain = [](const BmpSpec& spec) {
+    return makeBmp(spec, [](int x, int y) { return kEmulator[pattern(x, y)]; });
+  };
+  const std::string good = plain({});
+  auto with = [&](auto change) {
+    BmpSpec spec;
+    change(spec);
+    return plain(spec);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"ends inside the header", good.substr(0, 40)},
+      {"ends inside the rows", good.substr(0, good.size() - 1)},
+      {"81 x 48", with([](BmpSpec& s) { s.width = 81; })},
+      {"top-down", with([](BmpSpec& s) { s.height = -48; })},
+      {"compression 3", with([](BmpSpec& s) { s.compression = 3; })},
+      {"8 bits per pixel", with([](BmpSpec& s) { s.bits = 8; })},
+      {"two planes", with([](BmpSpec& s) { s.planes = 2; })},
+      {"signature BA", with([](BmpSpec& s) { s.sig1 = 'A'; })},
+      {"80 x 96", with([](BmpSpec& s) { s.height = 96; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read(c.bytes), -1);
+    expectUntouched();
+  }
+  fs::remove(dir_ + "/PIC.BMP");
+  EXPECT_EQ(readTrueColourBmp(dir_ + "/PIC", image_), -1);  // missing
+  fs::create_directory(dir_ + "/PIC.BMP");
+  EXPECT_EQ(readTrueColourBmp(dir_ + "/PIC", image_), -1);  // a directory
+  expectUntouched();
+}
+
+TEST_F(TrueColourBmp, FoundWhateverTheCaseOfTheName) {
+  ASSERT_EQ(read(lofix::patternBmp(), "pic.bmp"), 0);
+  expectPattern();
+}
+
+TEST_F(TrueColourBmp, NamesThatDoNotFitTheBufferAreRefused) {
+  // "<base>.BMP" must fit 128 bytes with its terminating zero.
+  std::string base = dir_ + "/" + std::string(123 - dir_.size() - 1, 'A');
+  ASSERT_EQ(base.size() + 4, 127u);
+  ASSERT_TRUE(writeFileBytes(base + ".BMP", lofix::patternBmp()));
+  EXPECT_EQ(readTrueColourBmp(base, image_), 0);
+  std::string longer = base + "A";
+  ASSERT_TRUE(writeFileBytes(longer + ".BMP", lofix::patternBmp()));
+  std::memset(image_.pixels, 7, sizeof image_.pixels);
+  EXPECT_EQ(readTrueColourBmp(longer, image_), -1);
+  expectUntouched();
+}
+
+}  // namespace
