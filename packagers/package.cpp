@@ -32,22 +32,23 @@ int pictureRowCount(const std::string& name) {
 //   raw:       up to 8192 bytes, copied to the buffer as they stand
 //   row forms: 2 header bytes (bytes per row, height; not used), then 192 or 160 rows of 40
 //              bytes, top row first, each placed at its hi-res row offset
+void loadPicture(FILE* f, int rows, uint8_t* buffer) {
+  std::memset(buffer, 0, PICTURE_SIZE);
+  if (rows <= 0) {
+    (void)std::fread(buffer, 1, PICTURE_SIZE, f);
+    return;
+  }
+  uint8_t header[2];
+  if (std::fread(header, 1, sizeof header, f) != sizeof header) return;
+  for (int y = 0; y < rows && y < 192; ++y)
+    if (std::fread(buffer + hiresRowOffset(y), 1, 40, f) != 40) return;
+}
+
 int readPicture(const std::string& name, uint8_t* buffer) {
   std::string cut = cutPictureName(name);
   FILE* f = openRead(cut);
   if (!f) return -1;
-  std::memset(buffer, 0, PICTURE_SIZE);
-  int rows = pictureRowCount(cut);
-  if (rows == 0) {
-    (void)std::fread(buffer, 1, PICTURE_SIZE, f);
-  } else {
-    uint8_t header[2];
-    if (std::fread(header, 1, sizeof header, f) == sizeof header) {
-      for (int y = 0; y < rows; ++y) {
-        if (std::fread(buffer + hiresRowOffset(y), 1, 40, f) != 40) break;
-      }
-    }
-  }
+  loadPicture(f, pictureRowCount(cut), buffer);
   std::fclose(f);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The picture buffer holds hi-res page 1 as Apple II memory lays it out.
@@ -30,6 +31,10 @@ std::string cutPictureName(const std::string& name);
 // The number of rows the picture file's name asks for: 0 for the raw form, 192 or 160 for the
 // row forms (a 2-byte header, then rows of 40 bytes).
 int pictureRowCount(const std::string& name);
+
+// Clears the buffer and reads an open picture file into it: raw when rows is 0, else a 2-byte
+// header and that many rows of 40 bytes. Bytes the file does not supply stay zero.
+void loadPicture(FILE* f, int rows, uint8_t* buffer);
 
 // Clears the buffer and reads the picture into it in the form its name chooses; bytes the file
 // does not supply stay zero. 0, or -1 when the file cannot be opened.
