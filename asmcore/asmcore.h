@@ -1,0 +1,289 @@
+// The assembler front end shared by the 6502 assembler and the pseudo-code assembler: the run
+// state, the lexer, symbols, expressions, directives, the object writer and the driver. A program
+// supplies its instruction table and classes through an AsmMachine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "objfmt/module.h"
+
+// Assemblers' own flag: the symbol was defined by a label.
+constexpr uint8_t SYMF_LABEL = 0x40;
+
+constexpr int LINE_MAX_CHARS = 118;      // characters kept of a source line
+constexpr int LINE_BUFFER_SIZE = 120;    // + newline + terminating zero
+constexpr int NAME_MAX_CHARS = 63;       // characters kept of a name
+constexpr int EXPR_POOL_SIZE = 50;       // nodes of one expression
+constexpr int EXPR_BUFFER_SIZE = 128;    // bytes of one encoded expression
+constexpr int PENDING_MAX = 16;          // absolute bytes gathered behind one item byte
+constexpr int INSERT_DEPTH_MAX = 5;      // inserted files open at once
+constexpr int INCLUDE_DIRS_MAX = 16;
+constexpr int LISTED_BYTES_MAX = 128;    // more than any 118-character line can emit
+constexpr size_t INSERT_PATH_MAX = 255;  // longest directory + '/' + name tried for instxt
+
+// Tokens. Characters 0..127 stand for themselves (punctuation); a mnemonic is TOK_CLASS + class.
+constexpr int TOK_NONE = -1;  // no pushed-back token
+constexpr int TOK_EOL = 256;
+constexpr int TOK_LABEL = 257;
+constexpr int TOK_SYMBOL = 258;
+constexpr int TOK_REGISTER = 259;
+constexpr int TOK_NUMBER = 260;
+constexpr int TOK_STRING = 261;
+constexpr int TOK_ERROR = 262;
+constexpr int TOK_CLASS = 512;
+
+// Statement classes of the directives both assemblers share. A machine's instruction classes
+// start at CLASS_MACHINE.
+enum : int {
+  CLASS_EQU = 1,
+  CLASS_WEAK,
+  CLASS_CSEG,
+  CLASS_DSEG,
+  CLASS_BSS,
+  CLASS_GLOBAL,
+  CLASS_PUBLIC,  // public, ext, func
+  CLASS_FCB,
+  CLASS_FDB,
+  CLASS_FCC,
+  CLASS_RMB,
+  CLASS_ENTRY,
+  CLASS_INSTXT,
+  CLASS_END,
+  CLASS_MACHINE = 32,
+};
+
+struct AsmSymbol {
+  AsmSymbol* chain;      // next in the same hash bucket
+  AsmSymbol* link;       // next in the reference list holding this one
+  uint32_t hash;
+  int32_t index;         // position in its reference list, -1 while not numbered
+  uint16_t value;
+  uint16_t branchIndex;  // squeezable branches before the label's definition (pseudo-code)
+  uint8_t flags;
+  uint8_t kind;
+  uint8_t nameLength;
+  char name[NAME_MAX_CHARS + 1];  // only nameLength + 1 bytes are allocated
+};
+
+enum : uint8_t { EXPR_NODE_CONSTANT, EXPR_NODE_SYMBOL, EXPR_NODE_BINARY, EXPR_NODE_NEGATE };
+
+struct ExprNode {
+  uint16_t value;     // constant, or the operator character
+  uint8_t type;
+  AsmSymbol* symbol;  // symbol reference
+  ExprNode* left;
+  ExprNode* right;    // also the operand of a negation
+};
+
+struct AsmState;
+
+// What a program adds to the shared front end.
+struct AsmMachine {
+  const char* banner;      // printed first, with a newline
+  const char* stdinBase;   // base of the file names when the source is standard input
+  const char* sourceExt;   // tried when the source name does not open as typed
+  const char* listExt;     // extension of the listing
+  bool listNameFromObject; // listing named after the object file rather than the source
+  bool dosErrorNumbers;    // open failures of source and object name the DOS error number
+  bool registers;          // a, x, y after the mnemonic are registers
+  bool colonLabels;        // a name directly followed by ':' loses the colon
+  bool hashTakesNext;      // name# also consumes the character after the '#'
+  bool equAnywhere;        // '=' is the equ token wherever it stands
+  bool stickyEol;          // after the end of a line every further token is the end again
+  // Option letters other than I, L and O (upper case): 0 unknown (fatal "Bad option"),
+  // 1 taken, 2 taken and the rest of the argument is ignored.
+  int (*option)(AsmState& as, char letter);
+  // Looks up a lower-case name: its class, with *row set to its table row, or -1.
+  int (*lookupOpcode)(const char* name, int length, const void** row);
+  // Assembles a statement of a class at or above CLASS_MACHINE (and may take over shared
+  // directive classes it handles differently); false fails the statement.
+  bool (*assembleInstruction)(AsmState& as, int cls, const void* row);
+  // Called at each label definition (may be null).
+  void (*onLabel)(AsmState& as, AsmSymbol* symbol);
+  // Called after a pass without errors; true asks for another pass over the rewound source
+  // (may be null).
+  bool (*betweenPasses)(AsmState& as);
+};
+
+struct SourceFile {
+  FILE* file = nullptr;
+  bool ownsFile = false;
+  int lineNumber = 0;
+  std::string name;
+  // Bytes read ahead from the file, filtered lazily.
+  size_t pos = 0, len = 0;
+  bool eof = false;
+  std::vector<uint8_t> buffer;
+};
+
+struct AsmState {
+  const AsmMachine* machine = nullptr;
+  FILE* console = stdout;      // reports; null discards them
+  FILE* errorConsole = stderr; // fatal messages
+
+  // Options and files.
+  bool listing = false;
+  bool cpuCheck = false;       // refuse 65C02 opcodes
+  bool deleteSource = false;
+  std::vector<std::string> includeDirs;
+  std::string sourceName;      // as opened
+  std::string objectName;
+  std::string listingName;
+  FILE* objectFile = nullptr;
+  FILE* listingFile = nullptr;
+  bool objectFromOption = false;
+  // Opens inserted files (null: openRead). Lets a caller serve them from elsewhere.
+  FILE* (*openFile)(AsmState& as, const std::string& name) = nullptr;
+  void* user = nullptr;
+
+  // Source files: [0] is the main file, the rest are inserted ones.
+  std::vector<SourceFile> files;
+
+  // Line state.
+  char line[LINE_BUFFER_SIZE] = {};
+  int pos = 0;
+  int lineNumber = 0;          // of the current file
+  int listedLineNumber = 0;    // the line's own number, kept for the listing
+  bool lineFromMain = true;
+  bool errorOnLine = false;
+  bool mnemonicSeen = false;
+  bool operandStarted = false;
+  bool eolSeen = false;
+  int pushedToken = TOK_NONE;
+  bool stringMode = false;
+
+  // Token values.
+  AsmSymbol* currentSymbol = nullptr;  // the symbol of the last name looked up in the run
+  uint16_t tokenValue = 0;
+  int tokenRegister = 0;               // 0 a, 1 x, 2 y
+  char stringText[LINE_BUFFER_SIZE] = {};
+  int stringLength = 0;
+  char stringDelimiter = 0;
+  const void* currentRow = nullptr;
+  int currentClass = 0;
+
+  // Run state.
+  int pass = 1;
+  bool redefineLabels = false;   // labels may be defined again (a second pass)
+  bool writeOutput = true;       // object items and listing are written in this pass
+  int errorCount = 0;
+  bool endFlag = false;
+  uint16_t codeCounter = 0, dataCounter = 0, bssCounter = 0;
+  uint16_t location = 0;
+  uint16_t lineStart = 0;
+  bool inData = false;
+
+  // Symbol table.
+  std::vector<AsmSymbol*> buckets;
+  uint32_t symbolCount = 0;
+  std::vector<uint8_t*> blocks;
+  uint8_t* blockNext = nullptr;
+  size_t blockLeft = 0;
+  size_t storageUsed = 0;
+  AsmSymbol* namedHead = nullptr;
+  AsmSymbol* namedTail = nullptr;
+  AsmSymbol* localHead = nullptr;
+  AsmSymbol* localTail = nullptr;
+
+  // Expression.
+  ExprNode pool[EXPR_POOL_SIZE];
+  int poolUsed = 0;
+  uint8_t exprBuffer[EXPR_BUFFER_SIZE];
+  int exprLength = 0;
+  bool exprOverflow = false;
+
+  // Object output.
+  uint8_t pending[PENDING_MAX];
+  int pendingCount = 0;
+  std::vector<uint8_t> outBuffer;
+  size_t outCount = 0;         // bytes of outBuffer not yet written to the file
+  uint32_t outPosition = 0;    // file position of the next byte
+  bool outFailed = false;
+
+  // Bytes of the line for the listing: value, or -1 for a byte the linker fills in.
+  int16_t listed[LISTED_BYTES_MAX];
+  int listedCount = 0;
+};
+
+// ---- driver (driver.cpp) ----
+// Runs the whole assembler on a command line (arguments without the program name): prints
+// the banner, assembles, writes the module and the listing. Returns the exit status.
+int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args);
+// Assembles an already opened source into an already opened object file (null: nothing
+// written): every pass, the end, the tables and header. Returns the exit status (0 or 1);
+// does not delete files.
+int assembleSource(AsmState& as);
+// Sets up the state for a run (symbol table, counters).
+void initAssembler(AsmState& as, const AsmMachine& machine);
+void freeAssembler(AsmState& as);
+void reportError(AsmState& as, const char* message);
+[[noreturn]] void fatalError(AsmState& as, const char* format, ...);
+void asmPrint(AsmState& as, const char* format, ...);
+
+// ---- source lines (source.cpp) ----
+void pushSourceFile(AsmState& as, FILE* file, bool owns, const std::string& name);
+// Reads the next line of the current file into as.line; false at the end of that file.
+bool readSourceLine(AsmState& as, SourceFile& source);
+// Closes inserted files down to the main file, restoring its line number.
+void closeInsertedFiles(AsmState& as);
+// Opens an inserted file by the search rules; null when not found.
+FILE* openInserted(AsmState& as, std::string& name, bool currentFirst);
+// Rewinds the main file for another pass (false when it cannot be rewound).
+bool rewindSource(AsmState& as);
+
+// ---- lexer (lexer.cpp) ----
+void resetLine(AsmState& as);
+int nextToken(AsmState& as);
+inline void ungetToken(AsmState& as, int token) { as.pushedToken = token; }
+inline bool endsStatement(int token) { return token == TOK_EOL; }
+
+// ---- symbols (symbols.cpp) ----
+void initSymbols(AsmState& as);
+void freeSymbols(AsmState& as);
+AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length);
+void numberNamed(AsmState& as, AsmSymbol* symbol);
+void numberLocal(AsmState& as, AsmSymbol* symbol);
+bool isLocalName(const AsmSymbol* symbol);
+uint32_t namedCount(const AsmState& as);
+
+// ---- expressions (expression.cpp) ----
+// Parses, folds and encodes an expression; returns the token that ended it (TOK_EOL, ')' or
+// ','), or TOK_ERROR.
+int parseExpression(AsmState& as);
+bool exprIsAbsolute(const AsmState& as);
+uint16_t exprValue(const AsmState& as);
+inline bool exprIsZeroPage(const AsmState& as) {
+  return exprIsAbsolute(as) && exprValue(as) < 0x100;
+}
+
+// ---- object writer (objwrite.cpp) ----
+void putObjectByte(AsmState& as, uint8_t b);
+void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n);
+void emitByte(AsmState& as, uint8_t b);
+void flushBytes(AsmState& as);
+void emitValueByte(AsmState& as, bool high);
+void emitValueWord(AsmState& as);
+void emitBranchItem(AsmState& as);
+void emitSegmentItem(AsmState& as, bool data);
+void emitReserve(AsmState& as, uint16_t size);
+void emitEntry(AsmState& as);
+void emitEnd(AsmState& as);
+void recordListed(AsmState& as, int value);
+// Writes both symbol tables, the padding and the header; counts undefined symbols.
+void finishModule(AsmState& as);
+// Writes buffered object bytes to the file.
+void drainObject(AsmState& as);
+
+// ---- statements and directives (statement.cpp) ----
+bool assembleStatement(AsmState& as);
+// Shared directives, callable from a machine's own classes.
+bool assembleDirective(AsmState& as, int cls);
+bool directiveSegment(AsmState& as, bool data);
+bool directiveEnd(AsmState& as);
+bool directiveRmb(AsmState& as);
+bool directiveBytes(AsmState& as, bool words, bool allowSelect);
+bool directiveInstxt(AsmState& as);

@@ -1,0 +1,331 @@
+// The driver: command line, files, the loop over source lines, error reports, the listing and
+// the end of the run.
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "asmcore/asmcore.h"
+#include "objfmt/filename.h"
+#include "platform/files.h"
+
+void asmPrint(AsmState& as, const char* format, ...) {
+  if (!as.console) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(as.console, format, args);
+  va_end(args);
+}
+
+void fatalError(AsmState& as, const char* format, ...) {
+  if (as.console) std::fflush(as.console);
+  FILE* err = as.errorConsole ? as.errorConsole : stderr;
+  std::fputs("FATAL ERROR: ", err);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(err, format, args);
+  va_end(args);
+  std::fputs("\n", err);
+  std::fflush(err);
+  std::exit(1);
+}
+
+void reportError(AsmState& as, const char* message) {
+  if (as.errorOnLine) return;
+  as.errorOnLine = true;
+  ++as.errorCount;
+  if (!as.console) return;
+  std::fputs(as.line, as.console);
+  // The caret line keeps the line's tabs so that it lines up under any tab width.
+  char marker[LINE_BUFFER_SIZE + 2];
+  int n = 0;
+  for (int i = 0; i < as.pos && as.line[i] && as.line[i] != '\n'; ++i)
+    marker[n++] = as.line[i] == '\t' ? '\t' : ' ';
+  marker[n++] = '^';
+  marker[n++] = '\n';
+  marker[n] = 0;
+  std::fputs(marker, as.console);
+  std::fprintf(as.console, "%d: ***ERROR - %s\n", as.lineNumber, message);
+}
+
+void initAssembler(AsmState& as, const AsmMachine& machine) {
+  as.machine = &machine;
+  initSymbols(as);
+  as.codeCounter = as.dataCounter = as.bssCounter = 0;
+  as.location = 0;
+  as.inData = false;
+  as.errorCount = 0;
+  as.lineNumber = 0;
+  as.endFlag = false;
+  as.pendingCount = 0;
+  as.outCount = 0;
+  as.outPosition = 0;
+  drainObject(as);  // sizes the output buffer
+}
+
+void freeAssembler(AsmState& as) {
+  closeInsertedFiles(as);
+  freeSymbols(as);
+}
+
+namespace {
+
+// The listing file is written in text mode: every newline becomes CR LF.
+void listText(AsmState& as, const char* text) {
+  char buf[4 * LINE_BUFFER_SIZE + 64];
+  size_t n = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') buf[n++] = '\r';
+    buf[n++] = *p;
+  }
+  if (std::fwrite(buf, 1, n, as.listingFile) != n || std::ferror(as.listingFile))
+    fatalError(as, "Error writing to listing file.");
+}
+
+void appendFields(char* buf, size_t& n, const int16_t* bytes, int count, bool pad) {
+  for (int i = 0; i < count; ++i) {
+    if (bytes[i] < 0)
+      n += std::snprintf(buf + n, 8, "xx ");
+    else
+      n += std::snprintf(buf + n, 8, "%02x ", bytes[i]);
+  }
+  if (pad)
+    for (int i = count; i < 6; ++i) n += std::snprintf(buf + n, 8, "   ");
+}
+
+void listLine(AsmState& as) {
+  if (!as.listingFile || !as.lineFromMain || !as.writeOutput) return;
+  char buf[LINE_BUFFER_SIZE + 96];
+  size_t n = 0;
+  if (std::fputc(' ', as.listingFile) == EOF) fatalError(as, "Error writing to listing file.");
+  n += std::snprintf(buf + n, 32, "%5d %04x:  ", as.listedLineNumber, as.lineStart);
+  int first = as.listedCount < 6 ? as.listedCount : 6;
+  appendFields(buf, n, as.listed, first, true);
+  n += std::snprintf(buf + n, sizeof buf - n, "  %s", as.line);
+  listText(as, buf);
+  for (int i = 6; i < as.listedCount; i += 6) {
+    int count = as.listedCount - i < 6 ? as.listedCount - i : 6;
+    n = std::snprintf(buf, 32, "       %04x:  ", static_cast<uint16_t>(as.lineStart + i));
+    appendFields(buf, n, as.listed + i, count, false);
+    buf[n++] = '\n';
+    buf[n] = 0;
+    listText(as, buf);
+  }
+}
+
+// The next line of the current file, going back to the outer file at the end of an inserted
+// one; at the main file's end the line "\tEND\n".
+void nextLine(AsmState& as) {
+  for (;;) {
+    if (readSourceLine(as, as.files.back())) break;
+    if (as.files.size() > 1) {
+      SourceFile& src = as.files.back();
+      if (src.ownsFile && src.file) std::fclose(src.file);
+      as.files.pop_back();
+      as.lineNumber = as.files.back().lineNumber;
+      continue;
+    }
+    std::strcpy(as.line, "\tEND\n");
+    break;
+  }
+  as.lineFromMain = as.files.size() == 1;
+}
+
+void runPass(AsmState& as) {
+  while (!as.endFlag) {
+    resetLine(as);
+    nextLine(as);
+    as.pos = 0;
+    ++as.lineNumber;
+    as.listedLineNumber = as.lineNumber;
+    as.errorOnLine = false;
+    if (!assembleStatement(as)) reportError(as, "SYNTAX ERROR");
+    listLine(as);
+  }
+  emitEnd(as);
+  if (as.inData)
+    as.dataCounter = as.location;
+  else
+    as.codeCounter = as.location;
+}
+
+}  // namespace
+
+int assembleSource(AsmState& as) {
+  for (;;) {
+    runPass(as);
+    if (as.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
+    if (!rewindSource(as)) break;
+    ++as.pass;
+    as.codeCounter = as.dataCounter = as.bssCounter = 0;
+    as.location = 0;
+    as.inData = false;
+    as.lineNumber = 0;
+    as.errorCount = 0;
+    as.endFlag = false;
+    as.pendingCount = 0;
+  }
+  if (as.errorCount == 0) finishModule(as);
+  drainObject(as);
+  if (as.outFailed) {
+    asmPrint(as, "Error writing to output file.\n");
+    ++as.errorCount;
+  }
+  return as.errorCount ? 1 : 0;
+}
+
+namespace {
+
+// Words of the command tail: arguments split again at blanks and tabs (DOS has no quoting).
+std::vector<std::string> commandWords(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  for (const std::string& arg : args) {
+    size_t i = 0;
+    while (i < arg.size()) {
+      while (i < arg.size() && (arg[i] == ' ' || arg[i] == '\t')) ++i;
+      size_t start = i;
+      while (i < arg.size() && arg[i] != ' ' && arg[i] != '\t') ++i;
+      if (i > start) words.push_back(arg.substr(start, i - start));
+    }
+  }
+  return words;
+}
+
+// DOS error numbers for failed opens: 2 file not found, 3 path not found, 4 too many open
+// files, 5 access denied.
+int dosError(int err, bool creating) {
+  switch (err) {
+    case ENOENT: return creating ? 3 : 2;
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY: return 5;
+    default: return err ? err : 2;
+  }
+}
+
+void addIncludeDir(AsmState& as, const std::string& dir) {
+  if (as.includeDirs.size() == INCLUDE_DIRS_MAX) fatalError(as, "Too many -I options");
+  as.includeDirs.push_back(dir);
+}
+
+}  // namespace
+
+int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args) {
+  AsmState as;
+  initAssembler(as, machine);
+  std::printf("%s\n", machine.banner);
+
+  std::vector<std::string> words = commandWords(args);
+  bool haveSource = false;
+  FILE* source = nullptr;
+  for (size_t w = 0; w < words.size(); ++w) {
+    const std::string& word = words[w];
+    if (word == "-ZAP") {
+      as.deleteSource = true;
+      continue;
+    }
+    if (word[0] == '-') {
+      for (size_t i = 1; i < word.size(); ++i) {
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
+        if (letter == 'I') {
+          // An empty directory adds nothing, as an empty INCL65 entry does.
+          if (i + 1 < word.size()) addIncludeDir(as, word.substr(i + 1));
+          break;
+        }
+        if (letter == 'L') {
+          as.listing = true;
+        } else if (letter == 'O') {
+          if (as.objectFromOption) fatalError(as, "More than one output file.");
+          if (w + 1 >= words.size()) fatalError(as, "No output file name after -O.");
+          as.objectName = words[++w];
+          as.objectFromOption = true;
+          as.objectFile = createFile(as.objectName);
+          if (!as.objectFile) fatalError(as, "Can't open output file %s.", as.objectName.c_str());
+        } else {
+          int taken = machine.option ? machine.option(as, letter) : 0;
+          if (taken == 0) fatalError(as, "Bad option: %c.", word[i]);
+          if (taken == 2) break;
+        }
+      }
+      continue;
+    }
+    if (haveSource) fatalError(as, "More than one input file, using first.");
+    haveSource = true;
+    errno = 0;
+    source = openRead(word);
+    std::string opened = word;
+    if (!source) {
+      opened = replaceExtension(word, machine.sourceExt);
+      errno = 0;
+      source = openRead(opened);
+    }
+    if (!source) {
+      int err = fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
+      if (machine.dosErrorNumbers)
+        fatalError(as, "Can't open input file %s. %d", word.c_str(), dosError(err, false));
+      fatalError(as, "Can't open input file %s.", word.c_str());
+    }
+    as.sourceName = opened;
+  }
+  std::string incl = getEnv("INCL65");
+  for (size_t i = 0; i < incl.size();) {
+    size_t semi = incl.find(';', i);
+    if (semi == std::string::npos) semi = incl.size();
+    if (semi > i) addIncludeDir(as, incl.substr(i, semi - i));
+    i = semi + 1;
+  }
+
+  std::string base = haveSource ? as.sourceName : std::string(machine.stdinBase);
+  if (!haveSource) {
+    source = stdin;
+    as.deleteSource = false;
+  }
+  if (!as.objectFromOption) {
+    as.objectName = replaceExtension(base, ".r");
+    errno = 0;
+    as.objectFile = createFile(as.objectName);
+    if (!as.objectFile) {
+      if (machine.dosErrorNumbers)
+        fatalError(as, "Unable to create output file, %s. %d", as.objectName.c_str(),
+                   dosError(errno, true));
+      fatalError(as, "Unable to create output file, %s.", as.objectName.c_str());
+    }
+  }
+  if (as.listing) {
+    as.listingName = replaceExtension(machine.listNameFromObject ? as.objectName : base,
+                                      machine.listExt);
+    as.listingFile = createFile(as.listingName);
+    if (!as.listingFile) fatalError(as, "Unable to create listing file, %s.", as.listingName.c_str());
+  }
+  static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
+  putObjectBytes(as, placeholder, sizeof placeholder);
+
+  pushSourceFile(as, source, source != stdin, as.sourceName);
+  int status = assembleSource(as);
+  std::fclose(as.objectFile);
+  as.objectFile = nullptr;
+  if (as.listingFile) {
+    if (std::fclose(as.listingFile) != 0) fatalError(as, "Error writing to listing file.");
+    as.listingFile = nullptr;
+  }
+  closeInsertedFiles(as);
+  if (as.files[0].ownsFile) std::fclose(as.files[0].file);
+  as.files.clear();
+  if (status != 0) {
+    asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
+    std::fflush(stdout);
+    deleteFile(as.objectName);
+    freeSymbols(as);
+    return 1;
+  }
+  if (as.deleteSource) deleteFile(as.sourceName);
+  freeSymbols(as);
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,163 @@
+// Expressions: terms joined by + - * / from left to right with no precedence, folded where
+// both sides are constants, and encoded as the object module's prefix value expression.
+#include "asmcore/asmcore.h"
+#include "objfmt/items.h"
+#include "platform/bytes.h"
+
+namespace {
+
+ExprNode* newNode(AsmState& as, uint8_t type, uint16_t value) {
+  if (as.poolUsed == EXPR_POOL_SIZE) return nullptr;  // the statement fails
+  ExprNode* n = &as.pool[as.poolUsed++];
+  n->type = type;
+  n->value = value;
+  n->symbol = nullptr;
+  n->left = n->right = nullptr;
+  return n;
+}
+
+ExprNode* parseTerm(AsmState& as) {
+  for (;;) {
+    int t = nextToken(as);
+    switch (t) {
+      case '*':
+        return newNode(as, EXPR_NODE_CONSTANT, as.lineStart);
+      case '+':
+        continue;  // the term itself
+      case '-': {
+        ExprNode* n = newNode(as, EXPR_NODE_NEGATE, 0);
+        if (!n) return nullptr;
+        n->right = parseTerm(as);
+        return n->right ? n : nullptr;
+      }
+      case TOK_NUMBER:
+        return newNode(as, EXPR_NODE_CONSTANT, as.tokenValue);
+      case TOK_SYMBOL: {
+        AsmSymbol* s = as.currentSymbol;
+        if (s->kind == SYM_ABSOLUTE) return newNode(as, EXPR_NODE_CONSTANT, s->value);
+        ExprNode* n = newNode(as, EXPR_NODE_SYMBOL, 0);
+        if (n) n->symbol = s;
+        return n;
+      }
+      default:
+        return nullptr;
+    }
+  }
+}
+
+void fold(ExprNode* n) {
+  if (n->type == EXPR_NODE_NEGATE) {
+    fold(n->right);
+    if (n->right->type == EXPR_NODE_CONSTANT) {
+      n->type = EXPR_NODE_CONSTANT;
+      n->value = static_cast<uint16_t>(-n->right->value);
+    }
+  } else if (n->type == EXPR_NODE_BINARY) {
+    fold(n->left);
+    fold(n->right);
+    if (n->left->type == EXPR_NODE_CONSTANT && n->right->type == EXPR_NODE_CONSTANT) {
+      uint16_t a = n->left->value, b = n->right->value, r = 0;
+      switch (n->value) {
+        case '+': r = static_cast<uint16_t>(a + b); break;
+        case '-': r = static_cast<uint16_t>(a - b); break;
+        case '*': r = static_cast<uint16_t>(a * b); break;
+        default: r = b ? static_cast<uint16_t>(a / b) : 0; break;  // x/0 folds to 0
+      }
+      n->type = EXPR_NODE_CONSTANT;
+      n->value = r;
+    }
+  }
+}
+
+inline void put(AsmState& as, uint8_t b) {
+  if (as.exprLength == EXPR_BUFFER_SIZE) {
+    as.exprOverflow = true;
+    return;
+  }
+  as.exprBuffer[as.exprLength++] = b;
+}
+
+void putReference(AsmState& as, AsmSymbol* s) {
+  bool local = isLocalName(s);
+  if (local)
+    numberLocal(as, s);
+  else
+    numberNamed(as, s);
+  if (s->index >= static_cast<int32_t>(SYMBOL_INDEX_LIMIT))
+    reportError(as, "Too many symbols in one module.");
+  uint16_t k = static_cast<uint16_t>(s->index);
+  put(as, static_cast<uint8_t>((local ? EXPR_UNNAMED : EXPR_NAMED) + (k & 15)));
+  put(as, static_cast<uint8_t>((k >> 4) & 0xFF));
+}
+
+void encode(AsmState& as, const ExprNode* n) {
+  switch (n->type) {
+    case EXPR_NODE_CONSTANT: {
+      int c = static_cast<int16_t>(n->value);
+      if (c >= 0 && c <= 15) {
+        put(as, static_cast<uint8_t>(EXPR_SMALL + c));
+      } else if (c >= -16 && c <= -1) {
+        put(as, static_cast<uint8_t>(EXPR_NEGATIVE + (-c - 1)));
+      } else if (c >= -2048 && c <= 2047) {
+        int k = c + 2048;
+        put(as, static_cast<uint8_t>(EXPR_CONSTANT + (k & 15)));
+        put(as, static_cast<uint8_t>(k >> 4));
+      } else {
+        put(as, EXPR_WORD);
+        put(as, static_cast<uint8_t>(n->value));
+        put(as, static_cast<uint8_t>(n->value >> 8));
+      }
+      break;
+    }
+    case EXPR_NODE_SYMBOL:
+      putReference(as, n->symbol);
+      break;
+    case EXPR_NODE_NEGATE:
+      put(as, EXPR_OPERATOR + VOP_NEG);
+      encode(as, n->right);
+      break;
+    default: {
+      uint8_t op = n->value == '+' ? VOP_ADD : n->value == '-' ? VOP_SUB
+                 : n->value == '*' ? VOP_MUL : VOP_DIV;
+      put(as, static_cast<uint8_t>(EXPR_OPERATOR + op));
+      encode(as, n->left);
+      encode(as, n->right);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+int parseExpression(AsmState& as) {
+  as.poolUsed = 0;
+  as.exprLength = 0;
+  as.exprOverflow = false;
+  ExprNode* tree = parseTerm(as);
+  if (!tree) return TOK_ERROR;
+  for (;;) {
+    int t = nextToken(as);
+    if (t == TOK_EOL || t == ')' || t == ',') {
+      fold(tree);
+      if (tree->type == EXPR_NODE_CONSTANT) {
+        as.exprBuffer[0] = 0x11;
+        as.exprBuffer[1] = static_cast<uint8_t>(tree->value);
+        as.exprBuffer[2] = static_cast<uint8_t>(tree->value >> 8);
+        as.exprLength = 3;
+        return t;
+      }
+      encode(as, tree);
+      return as.exprOverflow ? TOK_ERROR : t;
+    }
+    if (t != '+' && t != '-' && t != '*' && t != '/') return TOK_ERROR;
+    ExprNode* n = newNode(as, EXPR_NODE_BINARY, static_cast<uint16_t>(t));
+    if (!n) return TOK_ERROR;
+    n->left = tree;
+    n->right = parseTerm(as);
+    if (!n->right) return TOK_ERROR;
+    tree = n;
+  }
+}
+
+bool exprIsAbsolute(const AsmState& as) { return (as.exprBuffer[0] >> 4) == 1; }
+uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 1); }

@@ -1,0 +1,190 @@
+// The object module writer: byte runs, value expressions, reserve, segment, entry and end
+// items, then the two symbol tables, the padding and the header.
+//
+// Module layout as written here:
+//   0   30-byte header (written last; zeros until then)
+//   30  loader items, ending with ITEM_END
+//   P1  named symbol entries: type, flags, value word, name, NUL
+//   P2  unnamed (local) entries: type, flags, value word
+//   P3  zero padding up to M = the next multiple of 256
+#include <cstring>
+
+#include "asmcore/asmcore.h"
+#include "objfmt/items.h"
+
+namespace {
+
+constexpr size_t OUT_CHUNK = 1 << 16;
+
+inline void putRaw(AsmState& as, uint8_t b) {
+  if (as.outCount == as.outBuffer.size()) drainObject(as);
+  as.outBuffer[as.outCount++] = b;
+  ++as.outPosition;
+}
+
+}  // namespace
+
+void drainObject(AsmState& as) {
+  if (as.outBuffer.size() < OUT_CHUNK) as.outBuffer.resize(OUT_CHUNK);
+  if (as.outCount && as.objectFile &&
+      std::fwrite(as.outBuffer.data(), 1, as.outCount, as.objectFile) != as.outCount)
+    as.outFailed = true;
+  as.outCount = 0;
+}
+
+void putObjectByte(AsmState& as, uint8_t b) {
+  if (as.writeOutput) putRaw(as, b);
+}
+
+void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n) {
+  if (!as.writeOutput) return;
+  for (size_t i = 0; i < n; ++i) putRaw(as, bytes[i]);
+}
+
+void recordListed(AsmState& as, int value) {
+  if (as.listedCount < LISTED_BYTES_MAX) as.listed[as.listedCount++] = static_cast<int16_t>(value);
+}
+
+void flushBytes(AsmState& as) {
+  if (as.pendingCount == 0) return;
+  putObjectByte(as, static_cast<uint8_t>(ITEM_BYTES + as.pendingCount - 1));
+  putObjectBytes(as, as.pending, as.pendingCount);
+  as.pendingCount = 0;
+}
+
+void emitByte(AsmState& as, uint8_t b) {
+  as.pending[as.pendingCount++] = b;
+  recordListed(as, b);
+  ++as.location;
+  if (as.pendingCount == PENDING_MAX) flushBytes(as);
+}
+
+void emitValueWord(AsmState& as) {
+  if (exprIsAbsolute(as)) {
+    uint16_t v = exprValue(as);
+    emitByte(as, static_cast<uint8_t>(v));
+    emitByte(as, static_cast<uint8_t>(v >> 8));
+    return;
+  }
+  flushBytes(as);
+  putObjectBytes(as, as.exprBuffer, as.exprLength);
+  recordListed(as, -1);
+  recordListed(as, -1);
+  as.location = static_cast<uint16_t>(as.location + 2);
+}
+
+void emitValueByte(AsmState& as, bool high) {
+  if (exprIsAbsolute(as)) {
+    uint16_t v = exprValue(as);
+    emitByte(as, static_cast<uint8_t>(high ? v >> 8 : v));
+    return;
+  }
+  flushBytes(as);
+  putObjectByte(as, ITEM_BYTE);
+  // The high byte is the value shifted right by the constant 8.
+  if (high) putObjectByte(as, EXPR_OPERATOR + VOP_SHR);
+  putObjectBytes(as, as.exprBuffer, as.exprLength);
+  if (high) putObjectByte(as, EXPR_SMALL + 8);
+  recordListed(as, -1);
+  ++as.location;
+}
+
+void emitBranchItem(AsmState& as) {
+  flushBytes(as);
+  putObjectByte(as, ITEM_BRANCH8);
+  putObjectBytes(as, as.exprBuffer, as.exprLength);
+  recordListed(as, -1);
+  ++as.location;
+}
+
+void emitSegmentItem(AsmState& as, bool data) {
+  flushBytes(as);
+  putObjectByte(as, data ? ITEM_DATA : ITEM_CODE);
+}
+
+void emitReserve(AsmState& as, uint16_t size) {
+  flushBytes(as);
+  unsigned n = size;
+  while (n > 4096) {
+    putObjectByte(as, ITEM_SKIP + 15);
+    putObjectByte(as, 0xFF);
+    n -= 4096;
+  }
+  if (n > 0) {
+    unsigned k = n - 1;
+    putObjectByte(as, static_cast<uint8_t>(ITEM_SKIP + (k & 15)));
+    putObjectByte(as, static_cast<uint8_t>(k >> 4));
+  }
+}
+
+void emitEntry(AsmState& as) {
+  flushBytes(as);
+  putObjectByte(as, ITEM_ENTRY);
+  if (exprIsAbsolute(as)) {
+    // A constant entry address goes out as the literal-word value expression.
+    uint16_t v = exprValue(as);
+    putObjectByte(as, EXPR_WORD);
+    putObjectByte(as, static_cast<uint8_t>(v));
+    putObjectByte(as, static_cast<uint8_t>(v >> 8));
+  } else {
+    putObjectBytes(as, as.exprBuffer, as.exprLength);
+  }
+}
+
+void emitEnd(AsmState& as) {
+  flushBytes(as);
+  putObjectByte(as, ITEM_END);
+}
+
+namespace {
+
+uint16_t writeSymbolTable(AsmState& as, AsmSymbol* head, bool named) {
+  uint32_t count = 0;
+  std::vector<uint8_t> entry;
+  for (AsmSymbol* s = head; s; s = s->link) {
+    if (s->kind == SYM_UNDEFINED && !(s->flags & SYMF_GLOBAL)) {
+      asmPrint(as, "undefined symbol - %s\n", s->name);
+      ++as.errorCount;
+    }
+    entry.clear();
+    appendSymbolEntry(entry, s->kind, s->flags, s->value, named ? s->name : nullptr);
+    putObjectBytes(as, entry.data(), entry.size());
+    ++count;
+  }
+  return static_cast<uint16_t>(count);
+}
+
+}  // namespace
+
+void finishModule(AsmState& as) {
+  int errorsBefore = as.errorCount;
+  ModuleHeader h;
+  h.symbolOffset = static_cast<uint16_t>(as.outPosition);
+  uint32_t p1 = as.outPosition;
+  h.namedCount = writeSymbolTable(as, as.namedHead, true);
+  h.unnamedOffset = static_cast<uint16_t>(as.outPosition);
+  uint32_t p2 = as.outPosition;
+  h.unnamedCount = writeSymbolTable(as, as.localHead, false);
+  uint32_t p3 = as.outPosition;
+  h.tablesEnd = static_cast<uint16_t>(p3);
+  // The header's offsets are 16-bit: a module that outgrows them cannot be described.
+  if (p3 > 0xFF00 || p1 > 0xFFFF || p2 > 0xFFFF) {
+    asmPrint(as, "Object module too large.\n");
+    ++as.errorCount;
+  }
+  uint32_t m = (p3 + 255) & ~uint32_t(255);
+  while (as.outPosition < m) putObjectByte(as, 0);
+  h.moduleSize = static_cast<uint16_t>(m);
+  h.magic = as.errorCount == errorsBefore ? OBJ_MAGIC : 0;
+  h.codeSize = as.codeCounter;
+  h.dataSize = as.dataCounter;
+  h.udataSize = as.bssCounter;
+  drainObject(as);
+  if (as.objectFile) {
+    uint8_t bytes[MODULE_HEADER_SIZE];
+    encodeModuleHeader(h, bytes);
+    if (std::fseek(as.objectFile, 0, SEEK_SET) != 0 ||
+        std::fwrite(bytes, 1, sizeof bytes, as.objectFile) != sizeof bytes)
+      as.outFailed = true;
+  }
+}

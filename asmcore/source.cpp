@@ -1,0 +1,121 @@
+// Source lines: the 7-bit text reader, 118-character lines, and the stack of inserted files.
+#include "asmcore/asmcore.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr size_t READ_CHUNK = 1 << 16;
+
+// One byte of the file, -1 at its end.
+inline int rawByte(SourceFile& src) {
+  if (src.pos == src.len) {
+    if (src.eof || !src.file) return -1;
+    if (src.buffer.size() < READ_CHUNK) src.buffer.resize(READ_CHUNK);
+    src.len = std::fread(src.buffer.data(), 1, READ_CHUNK, src.file);
+    src.pos = 0;
+    if (src.len == 0) {
+      src.eof = true;
+      return -1;
+    }
+  }
+  return src.buffer[src.pos++];
+}
+
+// One character as the DOS text reader gives it: high bit cleared, NUL and CR dropped,
+// Ctrl-Z the end of the file. -1 at the end.
+inline int textChar(SourceFile& src) {
+  for (;;) {
+    int c = rawByte(src);
+    if (c < 0) return -1;
+    c &= 0x7F;
+    if (c == 0 || c == '\r') continue;
+    if (c == 0x1A) {
+      src.eof = true;
+      src.pos = src.len;
+      return -1;
+    }
+    return c;
+  }
+}
+
+}  // namespace
+
+void pushSourceFile(AsmState& as, FILE* file, bool owns, const std::string& name) {
+  if (!as.files.empty()) as.files.back().lineNumber = as.lineNumber;
+  SourceFile src;
+  src.file = file;
+  src.ownsFile = owns;
+  src.name = name;
+  as.files.push_back(std::move(src));
+  as.lineNumber = 0;
+}
+
+bool readSourceLine(AsmState& as, SourceFile& src) {
+  char* line = as.line;
+  int n = 0;
+  for (;;) {
+    int c = textChar(src);
+    if (c < 0) return false;  // a last line without its newline is not assembled
+    if (c == '\n') {
+      line[n] = '\n';
+      line[n + 1] = 0;
+      return true;
+    }
+    line[n++] = static_cast<char>(c);
+    if (n == LINE_MAX_CHARS) {
+      line[n] = '\n';
+      line[n + 1] = 0;
+      // The rest of the physical line is dropped.
+      for (;;) {
+        c = textChar(src);
+        if (c < 0 || c == '\n') break;
+      }
+      return true;
+    }
+  }
+}
+
+void closeInsertedFiles(AsmState& as) {
+  while (as.files.size() > 1) {
+    SourceFile& src = as.files.back();
+    if (src.ownsFile && src.file) std::fclose(src.file);
+    as.files.pop_back();
+    as.lineNumber = as.files.back().lineNumber;
+  }
+}
+
+namespace {
+
+FILE* tryOpen(AsmState& as, const std::string& name) {
+  if (name.empty() || name.size() > INSERT_PATH_MAX) return nullptr;
+  return as.openFile ? as.openFile(as, name) : openRead(name);
+}
+
+}  // namespace
+
+FILE* openInserted(AsmState& as, std::string& name, bool currentFirst) {
+  if (as.includeDirs.empty() || (name.size() >= 2 && name[1] == ':') ||
+      (!name.empty() && (name[0] == '/' || name[0] == '\\')))
+    return tryOpen(as, name);
+  if (currentFirst) {
+    if (FILE* f = tryOpen(as, name)) return f;
+  }
+  for (const std::string& dir : as.includeDirs) {
+    std::string path = dir + "/" + name;
+    if (FILE* f = tryOpen(as, path)) {
+      name = path;
+      return f;
+    }
+  }
+  return nullptr;
+}
+
+bool rewindSource(AsmState& as) {
+  closeInsertedFiles(as);
+  SourceFile& src = as.files[0];
+  if (!src.file || src.file == stdin || std::fseek(src.file, 0, SEEK_SET) != 0) return false;
+  src.pos = src.len = 0;
+  src.eof = false;
+  as.lineNumber = 0;
+  return true;
+}

@@ -1,0 +1,182 @@
+// Statements: the label field and the directives both assemblers share.
+#include <cstring>
+
+#include "asmcore/asmcore.h"
+
+namespace {
+
+inline void skipLine(AsmState& as) {
+  const char* nl = static_cast<const char*>(std::memchr(as.line + as.pos, '\n',
+                                                        LINE_BUFFER_SIZE - as.pos));
+  if (nl) as.pos = static_cast<int>(nl - as.line);
+  as.pushedToken = TOK_NONE;
+}
+
+// bss and global: name,size.
+bool directiveNameSize(AsmState& as, bool global) {
+  if (nextToken(as) != TOK_SYMBOL) {
+    reportError(as, "Need symbol name.");
+    skipLine(as);
+    return true;
+  }
+  AsmSymbol* s = as.currentSymbol;
+  nextToken(as);  // the comma
+  int end = parseExpression(as);
+  if (end == TOK_ERROR) return false;
+  if (end != TOK_EOL) {
+    reportError(as, "Too many arguments.");
+    skipLine(as);
+    return true;
+  }
+  if (!exprIsAbsolute(as)) return false;
+  uint16_t size = exprValue(as);
+  if (global) {
+    s->flags |= SYMF_GLOBAL;
+    if (s->kind == SYM_UNDEFINED && s->value < size) s->value = size;  // a common block
+    numberNamed(as, s);
+  } else {
+    s->value = as.bssCounter;
+    s->kind = SYM_UDATA;
+    as.bssCounter = static_cast<uint16_t>(as.bssCounter + size);
+  }
+  return true;
+}
+
+// public, ext, func: each name (or, with none, the symbol named last) becomes global.
+bool directivePublic(AsmState& as) {
+  for (;;) {
+    int t = nextToken(as);
+    if (t != TOK_SYMBOL && t != ',' && t != TOK_EOL) return false;
+    if (AsmSymbol* s = as.currentSymbol) {
+      s->flags = SYMF_GLOBAL;
+      numberNamed(as, s);
+    }
+    if (t == TOK_EOL) return true;
+  }
+}
+
+bool directiveFcc(AsmState& as) {
+  as.stringMode = true;
+  if (nextToken(as) != TOK_STRING) return false;
+  for (int i = 0; i < as.stringLength; ++i) emitByte(as, static_cast<uint8_t>(as.stringText[i]));
+  return endsStatement(nextToken(as));
+}
+
+bool directiveEntry(AsmState& as) {
+  if (parseExpression(as) != TOK_EOL) return false;
+  emitEntry(as);  // the entry word takes no room in the program
+  return true;
+}
+
+}  // namespace
+
+bool directiveSegment(AsmState& as, bool data) {
+  if (as.inData)
+    as.dataCounter = as.location;
+  else
+    as.codeCounter = as.location;
+  as.inData = data;
+  as.location = data ? as.dataCounter : as.codeCounter;
+  emitSegmentItem(as, data);
+  return endsStatement(nextToken(as));
+}
+
+bool directiveEnd(AsmState& as) {
+  as.endFlag = true;
+  closeInsertedFiles(as);
+  return endsStatement(nextToken(as));
+}
+
+bool directiveRmb(AsmState& as) {
+  if (parseExpression(as) != TOK_EOL || !exprIsAbsolute(as)) return false;
+  uint16_t size = exprValue(as);
+  as.location = static_cast<uint16_t>(as.location + size);
+  emitReserve(as, size);
+  return true;
+}
+
+bool directiveBytes(AsmState& as, bool words, bool allowSelect) {
+  for (;;) {
+    bool high = false;
+    if (allowSelect && !words) {
+      int t = nextToken(as);
+      if (t == '>')
+        high = true;
+      else if (t != '<')
+        ungetToken(as, t);
+    }
+    int end = parseExpression(as);
+    if (end != ',' && end != TOK_EOL) return false;
+    if (words)
+      emitValueWord(as);
+    else
+      emitValueByte(as, high);
+    if (end == TOK_EOL) return true;
+  }
+}
+
+bool directiveInstxt(AsmState& as) {
+  as.stringMode = true;
+  if (nextToken(as) != TOK_STRING) return false;
+  if (as.files.size() > INSERT_DEPTH_MAX) return false;
+  if (!endsStatement(nextToken(as))) return false;
+  std::string name(as.stringText, as.stringLength);
+  FILE* f = openInserted(as, name, as.stringDelimiter != '<');
+  if (!f) return false;
+  pushSourceFile(as, f, true, name);
+  return true;
+}
+
+bool assembleDirective(AsmState& as, int cls) {
+  switch (cls) {
+    case CLASS_CSEG: return directiveSegment(as, false);
+    case CLASS_DSEG: return directiveSegment(as, true);
+    case CLASS_BSS: return directiveNameSize(as, false);
+    case CLASS_GLOBAL: return directiveNameSize(as, true);
+    case CLASS_PUBLIC: return directivePublic(as);
+    case CLASS_FCB: return directiveBytes(as, false, true);
+    case CLASS_FDB: return directiveBytes(as, true, false);
+    case CLASS_FCC: return directiveFcc(as);
+    case CLASS_RMB: return directiveRmb(as);
+    case CLASS_ENTRY: return directiveEntry(as);
+    case CLASS_INSTXT: return directiveInstxt(as);
+    case CLASS_END: return directiveEnd(as);
+    default: return false;  // equ or weak without a label
+  }
+}
+
+bool assembleStatement(AsmState& as) {
+  as.listedCount = 0;
+  as.lineStart = as.location;
+  int t = nextToken(as);
+  if (t == TOK_LABEL) {
+    AsmSymbol* s = as.currentSymbol;
+    if (s->kind != SYM_UNDEFINED && !as.redefineLabels) {
+      reportError(as, "Multiply defined symbol.");
+      return false;
+    }
+    t = nextToken(as);
+    if (t == TOK_CLASS + CLASS_EQU || t == TOK_CLASS + CLASS_WEAK) {
+      if (parseExpression(as) != TOK_EOL) return false;
+      // A value that is not absolute leaves the symbol's value as it was.
+      if (exprIsAbsolute(as)) s->value = exprValue(as);
+      if (t == TOK_CLASS + CLASS_EQU) {
+        s->kind = SYM_ABSOLUTE;
+      } else {
+        s->kind = SYM_WEAK;
+        s->flags = SYMF_GLOBAL;
+        numberNamed(as, s);
+      }
+      return true;
+    }
+    s->value = as.location;
+    s->kind = as.inData ? SYM_DATA : SYM_CODE;
+    s->flags |= SYMF_LABEL;
+    if (as.machine->onLabel) as.machine->onLabel(as, s);
+  }
+  if (endsStatement(t)) return true;
+  if (t < TOK_CLASS) return false;
+  int cls = t - TOK_CLASS;
+  if (cls >= CLASS_MACHINE) return as.machine->assembleInstruction(as, cls, as.currentRow);
+  return assembleDirective(as, cls);
+}

@@ -1,0 +1,250 @@
+// The instruction half of a 6502 statement: addressing modes from the operand tokens, zero page
+// for values known on the spot, relative and long branches, the signed-comparison branches.
+#include "sixasm/opcodes.h"
+
+namespace {
+
+inline bool isRegister(int t, int reg, const AsmState& as) {
+  return t == TOK_REGISTER && as.tokenRegister == reg;
+}
+
+// The opcode of a slot, unless the row lacks it or -C refuses it; the operand goes out anyway.
+void emitOpcode(AsmState& as, const OpcodeEntry& row, int slot) {
+  uint8_t op = row.slot[slot];
+  if (op == 0xFF) {
+    reportError(as, "BAD OPCODE");
+    return;
+  }
+  if (as.cpuCheck && is65C02Opcode(op)) {
+    reportError(as, "65C02 opcode or addressing mode");
+    return;
+  }
+  emitByte(as, op);
+}
+
+inline bool highByteSet(const AsmState& as) {
+  return exprIsAbsolute(as) && (exprValue(as) >> 8) != 0;
+}
+
+// Displacement from the address after a byte at `from` to the target, as the 6502 wraps it.
+inline int displacement(uint16_t target, uint16_t next) {
+  return static_cast<int16_t>(static_cast<uint16_t>(target - next));
+}
+
+bool indirect(AsmState& as, const OpcodeEntry& row, int cls) {
+  bool exprSeen = false, commaSeen = false, parenSeen = false;
+  int reg = -1;
+  for (;;) {
+    int t = nextToken(as);
+    if (endsStatement(t)) return false;
+    if (t == ')') {
+      if (!exprSeen || parenSeen) return false;
+      int next = nextToken(as);
+      if (endsStatement(next)) {
+        if (reg < 0) {
+          if (cls == CLASS_SHIFT) {
+            // The shifts keep their implied opcode in this slot; (expr) is no form of theirs.
+            reportError(as, "BAD OPCODE");
+            emitValueWord(as);
+          } else {
+            emitOpcode(as, row, SLOT_IND);
+            if (cls == CLASS_ALU || cls == CLASS_STORE)
+              emitValueByte(as, false);
+            else
+              emitValueWord(as);
+          }
+          return true;
+        }
+        emitOpcode(as, row, SLOT_INDX);
+        if (cls == CLASS_JUMP) {
+          emitValueWord(as);
+          return true;
+        }
+        if (highByteSet(as)) return false;
+        emitValueByte(as, false);
+        return true;
+      }
+      ungetToken(as, next);
+      parenSeen = true;
+    } else if (t == ',') {
+      if (!exprSeen || commaSeen) return false;
+      commaSeen = true;
+    } else if (t == TOK_NUMBER || t == TOK_SYMBOL) {
+      if (commaSeen) return false;
+      ungetToken(as, t);
+      int end = parseExpression(as);
+      if (end == TOK_ERROR) return false;
+      exprSeen = true;
+      ungetToken(as, end);
+    } else if (t == TOK_REGISTER) {
+      if (!commaSeen || reg >= 0) return false;
+      if (as.tokenRegister == 1) {
+        if (parenSeen) return false;
+        reg = 1;
+      } else if (as.tokenRegister == 2) {
+        if (!parenSeen) return false;
+        if (!endsStatement(nextToken(as))) return false;
+        emitOpcode(as, row, SLOT_INDY);
+        if (highByteSet(as)) return false;
+        emitValueByte(as, false);
+        return true;
+      } else {
+        return false;
+      }
+    }
+    // Any other token is skipped.
+  }
+}
+
+bool operandForms(AsmState& as, const OpcodeEntry& row, int cls) {
+  int t = nextToken(as);
+  if (t == '#' || t == '=') {
+    if (cls != CLASS_ALU && cls != CLASS_COMPAREXY && cls != CLASS_LOADXY) return false;
+    int sel = nextToken(as);
+    bool high = false;
+    if (sel == '>')
+      high = true;
+    else if (sel != '<')
+      ungetToken(as, sel);
+    emitOpcode(as, row, SLOT_IMM);
+    if (parseExpression(as) != TOK_EOL) return false;
+    emitValueByte(as, high);
+    return true;
+  }
+  if (t == '(') return indirect(as, row, cls);
+  if (isRegister(t, 0, as) || (endsStatement(t) && row.slot[SLOT_IND] != 0xFF)) {
+    emitOpcode(as, row, SLOT_ACC);
+    return true;
+  }
+  ungetToken(as, t);
+  int end = parseExpression(as);
+  if (end == ',') {
+    int r = nextToken(as);
+    if (r != TOK_REGISTER || as.tokenRegister == 0) return false;
+    int zpSlot = as.tokenRegister == 1 ? SLOT_ZPX : SLOT_ZPY;
+    if (exprIsZeroPage(as) && row.slot[zpSlot] != 0xFF) {
+      emitOpcode(as, row, zpSlot);
+      emitValueByte(as, false);
+    } else {
+      emitOpcode(as, row, as.tokenRegister == 1 ? SLOT_ABSX : SLOT_ABSY);
+      emitValueWord(as);
+    }
+    return true;
+  }
+  if (end == TOK_EOL) {
+    if (exprIsZeroPage(as) && cls != CLASS_JUMP) {
+      emitOpcode(as, row, SLOT_ZP);
+      emitValueByte(as, false);
+    } else {
+      emitOpcode(as, row, SLOT_ABS);
+      emitValueWord(as);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool branch(AsmState& as, const OpcodeEntry& row) {
+  emitOpcode(as, row, SLOT_ZP);
+  if (parseExpression(as) != TOK_EOL) return false;
+  if (!exprIsAbsolute(as)) {
+    emitBranchItem(as);
+    return true;
+  }
+  int d = displacement(exprValue(as), static_cast<uint16_t>(as.location + 1));
+  if (d > 127 || d < -128) reportError(as, "Branch out of range");
+  emitByte(as, static_cast<uint8_t>(d));
+  return true;
+}
+
+bool longBranch(AsmState& as, const OpcodeEntry& row) {
+  uint16_t start = as.location;
+  if (parseExpression(as) != TOK_EOL) return false;
+  if (exprIsAbsolute(as)) {
+    int d = displacement(exprValue(as), static_cast<uint16_t>(start + 2));
+    if (d >= -128 && d <= 127) {
+      emitOpcode(as, row, SLOT_ZP);
+      emitByte(as, static_cast<uint8_t>(d));
+      return true;
+    }
+  }
+  // The opposite condition skips an absolute jump to the target.
+  emitByte(as, static_cast<uint8_t>(row.slot[SLOT_ZP] ^ 0x20));
+  emitByte(as, 0x03);
+  emitByte(as, 0x4C);
+  emitValueWord(as);
+  return true;
+}
+
+// One template byte: its opcode, then its displacement (0: the one to the target).
+void emitTemplateBranch(AsmState& as, uint8_t opcode, uint8_t disp, uint16_t target) {
+  emitByte(as, opcode);
+  if (disp)
+    emitByte(as, disp);
+  else
+    emitByte(as, static_cast<uint8_t>(displacement(target, static_cast<uint16_t>(as.location + 1))));
+}
+
+bool signedBranch(AsmState& as, const OpcodeEntry& row) {
+  uint16_t start = as.location;
+  if (parseExpression(as) != TOK_EOL) return false;
+  bool absolute = exprIsAbsolute(as);
+  // A relocatable target stands 200 bytes on, which always takes the long form.
+  uint16_t target = absolute ? exprValue(as) : static_cast<uint16_t>(start + 200);
+  int a = row.slot[0] >> 4, b = row.slot[0] & 15;
+  int d1 = displacement(target, static_cast<uint16_t>(start + 2 + a));
+  int d2 = displacement(target, static_cast<uint16_t>(start + 2 + b));
+  bool shortForm = d1 <= 127 && d2 >= -128;
+  const uint8_t* tmpl = row.slot + (shortForm ? 1 : 5);
+  if (tmpl[0] >> 4) emitTemplateBranch(as, 0xF0, tmpl[0] & 15, target);
+  emitByte(as, 0x70);
+  emitByte(as, 0x04);
+  for (int i = 1; i < 4; ++i)
+    emitTemplateBranch(as, static_cast<uint8_t>(tmpl[i] & 0xF0), tmpl[i] & 15, target);
+  if (!shortForm) {
+    emitByte(as, 0x4C);
+    emitValueWord(as);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool assembleInstruction6502(AsmState& as, int cls, const void* rowPointer) {
+  const OpcodeEntry& row = *static_cast<const OpcodeEntry*>(rowPointer);
+  switch (cls) {
+    case CLASS_IMPLIED:
+      emitOpcode(as, row, SLOT_IND);
+      return true;  // the rest of the line is not read
+    case CLASS_BRANCH: return branch(as, row);
+    case CLASS_LONGBRANCH: return longBranch(as, row);
+    case CLASS_SIGNEDBRANCH: return signedBranch(as, row);
+    default: return operandForms(as, row, cls);
+  }
+}
+
+namespace {
+
+int sixasmOption(AsmState& as, char letter) {
+  if (letter != 'C') return 0;
+  as.cpuCheck = true;
+  return 1;
+}
+
+}  // namespace
+
+const AsmMachine sixasmMachine = {
+    "Orvek 6502 Assembler v3.2a 6-30-86",
+    "sixasm",
+    ".a",
+    ".lst",
+    false,  // listing named after the source
+    true,   // DOS error numbers in open failures
+    true,   // registers a, x, y
+    false, false, false, false,
+    sixasmOption,
+    lookupOpcode,
+    assembleInstruction6502,
+    nullptr,
+    nullptr,
+};
