@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int CANVAS_SIZE = 65000;  // 320 x 200 pixels used
-constexpr int CANVAS_WIDTH = 320;
+#include "pcimage/canvas.h"
 
 // Tries the canvas readers in order (CGA PCX "%s.PCX", BSAVE screen "%s.BAS", 16-colour BMP
 // "%s.BMP"); 0 as soon as one has loaded the picture into the canvas, -1 when none takes it.

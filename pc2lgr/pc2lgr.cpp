@@ -103,7 +103,8 @@ int runPc2lgr(const std::vector<std::string>& args) {
     std::printf("Current Options: T=%s (40 line output) * L=%s (lo-res output)\n",
                 options.top ? "TRUE" : "FALSE", options.low ? "TRUE" : "FALSE");
 
-  uint8_t* canvas = new (std::nothrow) uint8_t[CANVAS_SIZE]();
+  // The 320 x 200 canvas of the interactive readers, taken once for the run and zeroed.
+  uint8_t* canvas = new (std::nothrow) uint8_t[65000]();
   if (!canvas) {
     std::fputs("Out of Memory...\n", stdout);
     return 1;
