@@ -1,0 +1,151 @@
+// The linker's state and its passes: command line, pass one (symbols, libraries, placement),
+// the output image and pass two, and the symbol files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "objfmt/items.h"
+#include "objfmt/module.h"
+
+// One global name.
+struct LinkSymbol {
+  uint8_t type = 0;   // the type byte as read
+  uint8_t flags = 0;  // the flags as read
+  uint16_t value = 0;
+  uint16_t segment = 0;
+  LinkSymbol* hashNext = nullptr;
+  LinkSymbol* next = nullptr;
+  LinkSymbol* prev = nullptr;
+  std::string name;
+};
+
+enum SymbolListId { LIST_CODE, LIST_DATA, LIST_UDATA, LIST_ABSOLUTE, LIST_UNDEFINED, LIST_COUNT };
+
+constexpr int SYMBOL_BUCKETS = 256;
+constexpr int MAX_AREAS = 5;
+constexpr int MAX_HOLES = 4;
+constexpr int PAGE_SIZE = 1024;
+constexpr int PAGE_COUNT = 1024;   // files up to 1 MiB
+constexpr int PAGE_BUFFERS = 30;
+
+struct Area {
+  uint32_t low;
+  uint32_t high;
+  uint32_t resume;
+};
+
+// Pass-two work list: a file to open, or a module at an offset of the file opened last.
+struct WorkRecord {
+  bool isFile;
+  std::string name;
+  uint32_t offset;
+};
+
+enum OutputFormat { FORMAT_DEFAULT, FORMAT_OVERLAY, FORMAT_IMAGE };
+enum CodeModel { MODEL_NONE, MODEL_ORDINARY, MODEL_PARAGRAPH };
+
+struct PageBuffer {
+  int page = -1;  // -1: never held a page
+  int length = 0;
+  uint64_t stamp = 0;
+  uint8_t data[PAGE_SIZE];
+};
+
+struct PageEntry {
+  int buffer = -1;  // -1: none
+  int length = 0;   // 0: never written to the file
+};
+
+struct Link {
+  FILE* out = stdout;  // every message goes here
+
+  // Options.
+  uint16_t base = 0, codeStart = 0, dataStart = 0, udataStart = 0, stackTop = 0;
+  uint16_t memryCode = 0, memryData = 0;
+  bool baseGiven = false, codeGiven = false, dataGiven = false, udataGiven = false;
+  bool stackGiven = false, xNonZero = false;
+  bool verbose = false, quietCommons = false, linkDespiteErrors = false;
+  bool writeSym = false, writeRsm = false;
+  std::string outputName, firstInput, libraryPrefix;
+  int holes = 0;
+
+  // Messages.
+  bool fileCurrent = false;
+  std::string currentFile;
+  char moduleName[MODULE_NAME_SIZE + 1] = {};
+  unsigned errors = 0;
+  bool fatal = false;
+
+  // Symbols.
+  LinkSymbol* buckets[SYMBOL_BUCKETS] = {};
+  std::deque<LinkSymbol> storage;
+  LinkSymbol* heads[LIST_COUNT] = {};
+  LinkSymbol* tails[LIST_COUNT] = {};
+
+  // Pass one.
+  std::vector<Area> areas;
+  uint32_t codeExtent = 0;
+  uint16_t dataOffset = 0, udataOffset = 0;
+  uint16_t maxNamed = 0, maxUnnamed = 0;
+  CodeModel model = MODEL_NONE;
+  bool haveRoot = false;
+  uint16_t rootCodeEnd = 0, rootDataSpan = 0, rootUdata = 0;
+  std::string defaultExtension;
+  std::vector<WorkRecord> work;
+
+  // Output format and addresses.
+  OutputFormat format = FORMAT_DEFAULT;
+  int headerLength = 4;
+  uint8_t jumpOp = 0, callOp = 0;
+  uint16_t headerUdata = 0;
+  uint16_t udataEnd = 0;
+  uint32_t imageSize = 0;
+
+  // Pass two.
+  std::vector<IndexPair> namedIndex, unnamedIndex;
+  std::vector<PageBuffer> buffers;
+  PageEntry pages[PAGE_COUNT];
+  uint64_t clock = 0;
+  uint32_t fileLength = 0;
+  int lastPage = 0;
+  int64_t position = 0;
+  int64_t offsetOfZero = 0;  // file offset of address 0
+  FILE* output = nullptr;
+  uint16_t entry = 0;
+};
+
+// Messages (printed on link.out). fatal() marks the run as ended; callers return at once.
+void note(Link& link, const char* format, ...);
+void warning(Link& link, const char* format, ...);
+void error(Link& link, const char* format, ...);
+void errorNoPrefix(Link& link, const char* format, ...);
+void fatal(Link& link, const char* format, ...);
+
+// Symbol table.
+uint8_t symbolBucket(const char* name, size_t length);
+LinkSymbol* lookupSymbol(Link& link, const char* name, size_t length);
+LinkSymbol* lookupSymbol(Link& link, const std::string& name);
+void appendToList(Link& link, LinkSymbol* s, SymbolListId list);
+void removeFromList(LinkSymbol* s);
+
+// Pass one.
+void startPassOne(Link& link);                       // predefined symbols, area table
+bool readInputFile(Link& link, const std::string& name);
+bool addHole(Link& link, uint16_t start, uint16_t end);  // offsets from the code start
+bool finishPassOne(Link& link);
+
+// Between the passes and pass two.
+void chooseFormat(Link& link);
+bool checkAddresses(Link& link);   // prints the summary line
+bool runPassTwo(Link& link);
+
+// Symbol files.
+bool writeSymbolFile(Link& link);
+bool writeRootSymbolModule(Link& link);
+
+// The whole run: the words after the program name; returns the exit code.
+int runLink(const std::vector<std::string>& words, FILE* out);

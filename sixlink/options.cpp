@@ -1,0 +1,262 @@
+#include <cctype>
+
+#include "objfmt/filename.h"
+#include "platform/files.h"
+#include "sixlink/link.h"
+
+namespace {
+
+// Where words come from: the command line, and for a while a command file.
+struct Words {
+  const std::vector<std::string>& args;
+  size_t next = 0;
+  FILE* file = nullptr;
+  std::string fileName;
+  bool fileEnded = false;
+};
+
+// A word of a command file: separated by spaces, tabs and line ends; bytes are taken 7-bit,
+// CR and NUL dropped, Ctrl-Z ends the file. false when the file has no more words.
+bool commandFileWord(Words& w, std::string& word) {
+  word.clear();
+  while (!w.fileEnded) {
+    int c = std::getc(w.file);
+    if (c == EOF) {
+      w.fileEnded = true;
+      break;
+    }
+    c &= 0x7F;
+    if (c == 0x1A) {
+      w.fileEnded = true;
+      break;
+    }
+    if (c == '\r' || c == 0) continue;
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (!word.empty()) return true;
+      continue;
+    }
+    word.push_back(static_cast<char>(c));
+  }
+  return !word.empty();
+}
+
+void closeCommandFile(Words& w) {
+  if (w.file) std::fclose(w.file);
+  w.file = nullptr;
+}
+
+// A plain word: false when the words are over.
+bool nextWord(Words& w, std::string& word) {
+  if (w.file) {
+    if (commandFileWord(w, word)) return true;
+    closeCommandFile(w);
+  }
+  if (w.next >= w.args.size()) return false;
+  word = w.args[w.next++];
+  return true;
+}
+
+// An option's value: false after a fatal message.
+bool valueWord(Link& link, Words& w, std::string& word) {
+  if (w.file) {
+    if (commandFileWord(w, word)) return true;
+    closeCommandFile(w);
+    fatal(link, "too few arguments in -f file: %s", w.fileName.c_str());
+    return false;
+  }
+  if (w.next >= w.args.size()) {
+    fatal(link, "too few arguments in command line.");
+    return false;
+  }
+  word = w.args[w.next++];
+  return true;
+}
+
+// Hex digits up to the first other character, low 16 bits kept; no digits give 0.
+uint16_t parseHex(const std::string& s, size_t& used) {
+  uint32_t v = 0;
+  used = 0;
+  while (used < s.size() && std::isxdigit(static_cast<unsigned char>(s[used]))) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[used])));
+    v = ((v << 4) | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10)) & 0xFFFF;
+    ++used;
+  }
+  return static_cast<uint16_t>(v);
+}
+
+uint16_t parseHex(const std::string& s) {
+  size_t used;
+  return parseHex(s, used);
+}
+
+bool hexOption(Link& link, Words& w, uint16_t& value, bool& given, const char* name) {
+  std::string word;
+  if (!valueWord(link, w, word)) return false;
+  if (given) warning(link, "Multiple %s options.", name);
+  value = parseHex(word);
+  given = true;
+  return true;
+}
+
+// The code start as it stands while options are read, for turning holes into offsets.
+uint16_t codeStartNow(const Link& link) {
+  if (link.codeGiven) return link.codeStart;
+  return static_cast<uint16_t>((link.baseGiven ? link.base : 0x800) + 3);
+}
+
+bool holeOption(Link& link, Words& w) {
+  std::string word;
+  if (!valueWord(link, w, word)) return false;
+  size_t used;
+  const uint16_t start = parseHex(word, used);
+  const size_t comma = word.find(',');
+  if (comma == std::string::npos) {
+    fatal(link, "Must be ',' between start and end of hole");
+    return false;
+  }
+  const uint16_t end = parseHex(word.substr(comma + 1));
+  if (link.holes == MAX_HOLES) {
+    // The area table has room for four holes; ignoring a fifth could place code inside it.
+    fatal(link, "More than %d holes.", MAX_HOLES);
+    return false;
+  }
+  ++link.holes;
+  const uint16_t c = codeStartNow(link);
+  return addHole(link, static_cast<uint16_t>(start - c), static_cast<uint16_t>(end - c));
+}
+
+bool minusGroup(Link& link, Words& w, const std::string& group) {
+  uint16_t x = 0;
+  bool xGiven = false;
+  for (size_t i = 1; i < group.size(); ++i) {
+    const char typed = group[i];
+    switch (std::tolower(static_cast<unsigned char>(typed))) {
+      case 'b':
+        if (!hexOption(link, w, link.base, link.baseGiven, "-B")) return false;
+        break;
+      case 'c':
+        if (!hexOption(link, w, link.codeStart, link.codeGiven, "-C")) return false;
+        break;
+      case 'd':
+        if (!hexOption(link, w, link.dataStart, link.dataGiven, "-D")) return false;
+        break;
+      case 'u':
+        if (!hexOption(link, w, link.udataStart, link.udataGiven, "-U")) return false;
+        break;
+      case 's':
+        if (!hexOption(link, w, link.stackTop, link.stackGiven, "-S")) return false;
+        break;
+      case 'x':
+        xGiven = link.xNonZero;
+        if (!hexOption(link, w, x, xGiven, "-X")) return false;
+        if (x != 0) link.xNonZero = true;
+        break;
+      case 'o': {
+        std::string word;
+        if (!valueWord(link, w, word)) return false;
+        link.outputName = word;
+        break;
+      }
+      case 'f': {
+        if (w.file) {
+          fatal(link, "Cannot have nested -f options.");
+          return false;
+        }
+        std::string word;
+        if (!valueWord(link, w, word)) return false;
+        w.file = openRead(word);
+        if (!w.file) {
+          fatal(link, "Cannot open -f file: %s", word.c_str());
+          return false;
+        }
+        w.fileName = word;
+        w.fileEnded = false;
+        break;
+      }
+      case 'l':
+        return readInputFile(link, link.libraryPrefix + group.substr(i + 1) + ".lib");
+      case 't': link.writeSym = true; break;
+      case 'r': link.writeRsm = true; break;
+      case 'v': link.verbose = true; break;
+      case 'm': link.quietCommons = true; break;
+      case 'n': link.linkDespiteErrors = true; break;
+      default: warning(link, "unknown - option '%c'", typed); break;
+    }
+  }
+  return true;
+}
+
+bool plusGroup(Link& link, Words& w, const std::string& group) {
+  for (size_t i = 1; i < group.size(); ++i) {
+    const char typed = group[i];
+    std::string word;
+    switch (std::tolower(static_cast<unsigned char>(typed))) {
+      case 'b': break;
+      case 'c':
+        if (!valueWord(link, w, word)) return false;
+        link.memryCode = parseHex(word);
+        break;
+      case 'd':
+        if (!valueWord(link, w, word)) return false;
+        link.memryData = parseHex(word);
+        break;
+      case 'h':
+        if (!holeOption(link, w)) return false;
+        break;
+      case 's':
+        if (link.baseGiven) warning(link, "Multiple %s options.", "-B");
+        link.base = 0x2000;
+        link.baseGiven = true;
+        break;
+      default: warning(link, "unknown + option '%c'", typed); break;
+    }
+  }
+  return true;
+}
+
+void closeWords(Words& w) { closeCommandFile(w); }
+
+}  // namespace
+
+int runLink(const std::vector<std::string>& args, FILE* out) {
+  Link* owned = new Link;  // large (page table and buffers): kept off the stack
+  Link& link = *owned;
+  link.out = out;
+  auto finish = [&](int code) {
+    delete owned;
+    return code;
+  };
+  std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
+  startPassOne(link);
+  link.libraryPrefix = getEnv("ORVLIB65");
+  Words w{args, 0, nullptr, std::string(), false};
+  std::string word;
+  while (!link.fatal && nextWord(w, word)) {
+    if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
+      if (word[0] == '-') minusGroup(link, w, word);
+      else plusGroup(link, w, word);
+      continue;
+    }
+    if (link.firstInput.empty()) link.firstInput = word;
+    readInputFile(link, word);
+  }
+  closeWords(w);
+  if (link.fatal) return finish(10);
+  if (link.firstInput.empty()) {
+    fatal(link, "No input given!");
+    return finish(10);
+  }
+  link.buffers.resize(PAGE_BUFFERS);
+  note(link, "pass2 (%d)", PAGE_BUFFERS);
+  if (link.outputName.empty())
+    link.outputName = replaceExtension(link.firstInput, link.defaultExtension);
+  chooseFormat(link);
+  finishPassOne(link);
+  if (!checkAddresses(link)) return finish(10);
+  if (link.writeSym && !writeSymbolFile(link)) return finish(10);
+  if (link.writeRsm && !writeRootSymbolModule(link)) return finish(10);
+  if ((link.errors == 0 || link.linkDespiteErrors) && !runPassTwo(link)) return finish(10);
+  const unsigned errors = link.errors;
+  // A count whose low 8 bits are 0 must still not read as success.
+  return finish(errors == 0 ? 0 : (errors & 0xFF) ? static_cast<int>(errors & 0xFF) : 255);
+}

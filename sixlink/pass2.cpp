@@ -1,0 +1,469 @@
+#include <cctype>
+#include <cstring>
+
+#include "objfmt/filename.h"
+#include "platform/files.h"
+#include "sixlink/image.h"
+#include "sixlink/link.h"
+
+// A location outside the file: the next byte written there stops the link.
+constexpr int64_t OUTSIDE_IMAGE = int64_t{1} << 20;
+
+void chooseFormat(Link& link) {
+  std::string ext = fileExtension(link.outputName);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext.empty() || ext == "ovr") {
+    link.format = ext.empty() ? FORMAT_DEFAULT : FORMAT_OVERLAY;
+    note(link, "Format '%s' (%d),  Cpuid: %d", ext.c_str(), 0, 2);
+  } else {
+    link.format = FORMAT_IMAGE;
+    note(link, "Format '%s' not matched in table. Image used.", ext.c_str());
+  }
+  switch (link.format) {
+    case FORMAT_DEFAULT:
+      link.headerLength = 4;
+      if (!link.baseGiven) link.base = 0x800;
+      if (!link.codeGiven) link.codeStart = static_cast<uint16_t>(link.base + 3);
+      if (!link.dataGiven)
+        link.dataStart = static_cast<uint16_t>((link.codeStart + link.codeExtent + 1) & ~1u);
+      link.memryData = static_cast<uint16_t>(link.memryData + link.memryCode);
+      link.jumpOp = 0x4C;
+      link.callOp = 0x20;
+      break;
+    case FORMAT_OVERLAY:
+      link.headerLength = 10;
+      if (!link.baseGiven)
+        link.base = static_cast<uint16_t>(link.rootCodeEnd + link.rootDataSpan + link.rootUdata);
+      if (!link.codeGiven) link.codeStart = link.base;
+      if (!link.dataGiven)
+        link.dataStart = static_cast<uint16_t>((link.codeStart + link.codeExtent + 1) & ~1u);
+      link.callOp = 0x20;
+      link.headerUdata = link.udataOffset;
+      break;
+    case FORMAT_IMAGE:
+      link.headerLength = 0;
+      if (!link.codeGiven) link.codeStart = link.base;
+      link.callOp = 0x00;
+      break;
+  }
+}
+
+bool checkAddresses(Link& link) {
+  if (link.codeStart < link.base || link.dataStart < link.base) {
+    fatal(link, "-C or -D value less than base address");
+    return false;
+  }
+  const uint32_t codeStart = link.codeStart, dataStart = link.dataStart;
+  uint32_t size;
+  if (codeStart < dataStart) {
+    if (codeStart + link.codeExtent > dataStart) error(link, "Code and data regions overlap");
+    size = dataStart + link.dataOffset - link.base;
+  } else {
+    if (dataStart + link.dataOffset > codeStart) error(link, "Code and data regions overlap");
+    size = codeStart + link.codeExtent - link.base;
+  }
+  if (size & 1) ++size;
+  link.imageSize = size;
+  std::fprintf(link.out, "Base: %04x   Code: %04lx  Data: %04x  Udata: %04x  Total: %06lx\n",
+               link.base, static_cast<unsigned long>(link.codeExtent), link.dataOffset,
+               link.udataOffset, static_cast<unsigned long>(link.udataOffset + size));
+  return true;
+}
+
+namespace {
+
+enum Mode { MODE_CODE, MODE_DATA };
+
+// The state of the module being run.
+struct Runner {
+  Link& link;
+  FILE* f;
+  ExprContext context;
+  uint32_t counters[3];  // code, data, scratch
+  int current;           // index of the current counter
+  uint32_t location;
+  uint16_t segment;      // segment of the current counter
+  Mode mode;
+};
+
+void setLocation(Runner& r, uint32_t location) {
+  Link& link = r.link;
+  r.location = location;
+  int64_t pos = static_cast<int64_t>(location) + link.offsetOfZero;
+  if (r.mode == MODE_CODE) pos += static_cast<int64_t>(r.segment) * 16;
+  if (pos < 0 || pos > static_cast<int64_t>(link.fileLength)) pos = OUTSIDE_IMAGE;
+  link.position = pos;
+}
+
+void makeCurrent(Runner& r, int counter, uint16_t segment, Mode mode) {
+  r.counters[r.current] = r.location;
+  r.current = counter;
+  r.segment = segment;
+  r.mode = mode;
+  setLocation(r, r.counters[counter]);
+}
+
+bool putByte(Runner& r, uint8_t b) {
+  if (!putImageByte(r.link, b)) return false;
+  ++r.location;
+  return true;
+}
+
+bool putWord(Runner& r, uint16_t w) {
+  return putByte(r, static_cast<uint8_t>(w)) && putByte(r, static_cast<uint8_t>(w >> 8));
+}
+
+bool readByte(Runner& r, uint8_t& b) {
+  const int c = std::getc(r.f);
+  if (c == EOF) return false;
+  b = static_cast<uint8_t>(c);
+  return true;
+}
+
+bool readWordIn(Runner& r, uint16_t& w) {
+  uint8_t lo, hi;
+  if (!readByte(r, lo) || !readByte(r, hi)) return false;
+  w = static_cast<uint16_t>(lo | (hi << 8));
+  return true;
+}
+
+// 1: value read; 0: the file ended; -1: fatal.
+int expression(Runner& r, uint8_t first, uint16_t& value, uint16_t& segment) {
+  uint8_t bad = 0;
+  const int rc = evaluateExpression(r.f, first, r.context, value, segment, bad);
+  if (rc == EXPR_OK) return 1;
+  if (rc == EXPR_SHORT) return 0;
+  if (rc == EXPR_UNKNOWN) fatal(r.link, "Unknown loader item (%02x).", bad);
+  else fatal(r.link, "Object file is bad!");
+  return -1;
+}
+
+void checkSegment(Runner& r, uint16_t segment) {
+  if (segment != r.segment)
+    error(r.link, "Illegal cross segment jump. @pc=%x:%x", r.segment, r.location);
+}
+
+// Runs the loader items. 1: ITEM_END met; 0: the file ended first; -1: fatal.
+int runItems(Runner& r) {
+  Link& link = r.link;
+  for (;;) {
+    uint8_t t;
+    if (!readByte(r, t)) return 0;
+    uint16_t value = 0, segment = 0, w = 0;
+    uint8_t next = 0;
+    int rc;
+    if (t <= 0x0F) return 1;
+    if (t <= 0x1F) {
+      for (int n = (t & 0x0F) + 1; n > 0; --n) {
+        if (!readByte(r, next)) return 0;
+        if (!putByte(r, next)) return -1;
+      }
+      continue;
+    }
+    if ((t >= 0x20 && t <= 0x7F) || (t >= 0xA0 && t <= 0xDF)) {
+      if ((rc = expression(r, t, value, segment)) <= 0) return rc;
+      if (!putWord(r, value)) return -1;
+      continue;
+    }
+    if (t >= 0x80 && t <= 0x9F) {
+      if (!readByte(r, next)) return 0;
+      const uint16_t k = itemK(t, next);
+      if (t <= 0x8F) {
+        setLocation(r, r.location + k + 1);
+      } else {
+        if (k >= r.context.namedCount) {
+          fatal(link, "Object file is bad!");
+          return -1;
+        }
+        r.counters[2] = 0;
+        makeCurrent(r, 2, r.context.named[k].segment, MODE_CODE);
+      }
+      continue;
+    }
+    switch (t) {
+      case ITEM_SEGDATA:
+        if (!putWord(r, r.context.dataSegment)) return -1;
+        break;
+      case ITEM_BYTE:
+        if (!readByte(r, next)) return 0;
+        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
+        if (!putByte(r, static_cast<uint8_t>(value))) return -1;
+        break;
+      case ITEM_BRANCH8: {
+        if (!readByte(r, next)) return 0;
+        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
+        const int16_t d = static_cast<int16_t>(value - (r.location + 1));
+        if (!putByte(r, static_cast<uint8_t>(d))) return -1;
+        if (d > 127 || d < -128)
+          error(link, "Branch out of range @pc=%x:%x", r.segment, r.location);
+        checkSegment(r, segment);
+        break;
+      }
+      case ITEM_BRANCH16: {
+        if (!readByte(r, next)) return 0;
+        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
+        if (!putWord(r, static_cast<uint16_t>(value - (r.location + 2)))) return -1;
+        checkSegment(r, segment);
+        break;
+      }
+      case ITEM_WORD:
+        if (!readWordIn(r, w)) return 0;
+        if (!putWord(r, w)) return -1;
+        break;
+      case ITEM_CODE:
+        makeCurrent(r, 0, r.context.codeSegment, MODE_CODE);
+        break;
+      case ITEM_DATA:
+        makeCurrent(r, 1, r.context.dataSegment, MODE_DATA);
+        break;
+      case ITEM_ENTRY:
+        if (!readByte(r, next)) return 0;
+        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
+        link.entry = value;
+        break;
+      case ITEM_CODEREL16:
+      case ITEM_DATAREL16:
+      case ITEM_UDATAREL16: {
+        if (!readWordIn(r, w)) return 0;
+        const uint16_t b = t == ITEM_CODEREL16   ? r.context.codeBase
+                           : t == ITEM_DATAREL16 ? r.context.dataBase
+                                                 : r.context.udataBase;
+        if (!putWord(r, static_cast<uint16_t>(b + w))) return -1;
+        break;
+      }
+      case ITEM_CALLOP:
+        if (!putByte(r, link.callOp)) return -1;
+        break;
+      case ITEM_FAR:
+        if (!readByte(r, next)) return 0;
+        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
+        if (!putWord(r, value) || !putWord(r, segment)) return -1;
+        break;
+      case ITEM_SEGCODE:
+        if (!putWord(r, r.context.codeSegment)) return -1;
+        break;
+      case ITEM_NOP:
+        break;
+      default:  // 0xE0-0xEF, 0xFC
+        fatal(link, "Unknown loader item (%02x).", t);
+        return -1;
+    }
+  }
+}
+
+// Resolves one entry of either table into its index pair. Returns false on a fatal error.
+bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint16_t udata,
+                  IndexPair& out) {
+  const ExprContext& c = r.context;
+  auto baseEntry = [&](IndexPair& pair) {
+    if (e.baseIndex >= c.namedCount) {
+      fatal(link, "Object file is bad!");
+      return false;
+    }
+    pair = link.namedIndex[e.baseIndex];
+    pair.value = static_cast<uint16_t>(pair.value + e.value);
+    return true;
+  };
+  const bool fixed = e.flags & SYMF_FIXED;
+  if (named && (e.flags & SYMF_GLOBAL)) {
+    if (e.type == SYM_RELATIVE && !fixed) return baseEntry(out);
+    const LinkSymbol* s = lookupSymbol(link, e.name, e.nameLength);
+    if (!s) {
+      error(link, "can't find symbol, %s, on pass two", e.name);
+      out = {0, SEGMENT_ABSOLUTE};
+      return true;
+    }
+    out = {s->value, s->segment};
+    if ((e.type == SYM_CODE || e.type == SYM_DATA || e.type == SYM_UDATA) && !fixed) {
+      const uint16_t expected = static_cast<uint16_t>(
+          e.value + (e.type == SYM_CODE ? c.codeBase : e.type == SYM_DATA ? c.dataBase : udata));
+      const uint16_t expectedSegment = e.type == SYM_CODE ? c.codeSegment : c.dataSegment;
+      if (s->type != e.type) {
+        error(link, "symbol type differ on pass two: %s", e.name);
+      } else {
+        if (s->value != expected)
+          error(link, "pass1(%x) and pass2(%x) values differ: %s", s->value, expected, e.name);
+        if (s->segment != expectedSegment)
+          error(link, "pass1(%x) and pass2(%x) segments differ: %s", s->segment,
+                expectedSegment, e.name);
+      }
+    }
+    return true;
+  }
+  switch (e.type) {
+    case SYM_CODE: out = {static_cast<uint16_t>(c.codeBase + e.value), c.codeSegment}; break;
+    case SYM_DATA: out = {static_cast<uint16_t>(c.dataBase + e.value), c.dataSegment}; break;
+    case SYM_UDATA: out = {static_cast<uint16_t>(udata + e.value), c.dataSegment}; break;
+    case SYM_RELATIVE: return baseEntry(out);
+    default: out = {e.value, SEGMENT_ABSOLUTE}; break;
+  }
+  return true;
+}
+
+bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
+               uint16_t& udataAddress) {
+  ModuleHeader h;
+  if (readModuleHeader(f, static_cast<long>(offset), h) != 0 ||
+      (h.magic != OBJ_MAGIC && h.magic != OBJ_MAGIC_PARA)) {
+    fatal(link, "Cannot read module on pass2.");
+    return false;
+  }
+  std::memcpy(link.moduleName, h.name, MODULE_NAME_SIZE);
+  link.moduleName[MODULE_NAME_SIZE] = 0;
+  int area = -1;
+  for (size_t i = 0; i < link.areas.size(); ++i) {
+    if (link.areas[i].low + h.codeSize <= link.areas[i].high) {
+      area = static_cast<int>(i);
+      break;
+    }
+  }
+  if (area < 0) {
+    fatal(link, "Program is too large to link.");
+    return false;
+  }
+  const uint32_t codeAddress = link.areas[area].low;
+  link.areas[area].low += h.codeSize;
+  Runner r{link, f, {}, {0, 0, 0}, 0, 0, 0, MODE_CODE};
+  if (link.model == MODEL_PARAGRAPH) {
+    r.context.codeSegment = static_cast<uint16_t>(codeAddress / 16);
+    r.context.codeBase = static_cast<uint16_t>(codeAddress % 16);
+  } else {
+    r.context.codeBase = static_cast<uint16_t>(codeAddress);
+  }
+  r.context.dataBase = dataAddress;
+  r.context.udataBase = udataAddress;
+  r.context.dataSegment = 0;
+  if (h.symbolOffset != MODULE_HEADER_SIZE &&
+      std::fseek(f, static_cast<long>(offset) + h.symbolOffset, SEEK_SET) != 0) {
+    fatal(link, "Cannot read module on pass2.");
+    return false;
+  }
+  link.namedIndex.assign(h.namedCount, IndexPair{0, 0});
+  link.unnamedIndex.assign(h.unnamedCount, IndexPair{0, 0});
+  r.context.named = link.namedIndex.data();
+  r.context.namedCount = h.namedCount;
+  r.context.unnamed = link.unnamedIndex.data();
+  r.context.unnamedCount = h.unnamedCount;
+  SymbolEntry e;
+  for (int table = 0; table < 2; ++table) {
+    const bool named = table == 0;
+    const unsigned count = named ? h.namedCount : h.unnamedCount;
+    for (unsigned i = 0; i < count; ++i) {
+      const int rc = readSymbolEntry(f, e, named);
+      if (rc == OBJ_NAME_TOO_LONG) {
+        fatal(link, "Symbol name too long.");
+        return false;
+      }
+      if (rc != OBJ_READ_OK) {
+        fatal(link, "Object file is bad!");
+        return false;
+      }
+      IndexPair& pair = named ? link.namedIndex[i] : link.unnamedIndex[i];
+      if (!resolveEntry(link, r, e, named, udataAddress, pair)) return false;
+    }
+  }
+  if (h.symbolOffset != MODULE_HEADER_SIZE &&
+      std::fseek(f, static_cast<long>(offset) + MODULE_HEADER_SIZE, SEEK_SET) != 0) {
+    fatal(link, "Cannot read module on pass2.");
+    return false;
+  }
+  r.counters[0] = r.context.codeBase;
+  r.counters[1] = dataAddress;
+  r.current = 0;
+  r.segment = r.context.codeSegment;
+  r.mode = MODE_CODE;
+  setLocation(r, r.context.codeBase);
+  const int rc = runItems(r);
+  if (rc < 0) return false;
+  if (rc == 1) {
+    r.counters[r.current] = r.location;
+    dataAddress = static_cast<uint16_t>(r.context.dataBase + ((h.dataSize + 1u) & ~1u));
+    udataAddress = static_cast<uint16_t>(udataAddress + ((h.udataSize + 1u) & ~1u));
+  }
+  return true;
+}
+
+bool writeHeaderBytes(Link& link, const uint8_t* bytes, int n) {
+  link.position = 0;
+  for (int i = 0; i < n; ++i)
+    if (!putImageByte(link, bytes[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool runPassTwo(Link& link) {
+  if (!openImage(link, static_cast<uint32_t>(link.headerLength) + link.imageSize)) return false;
+  link.offsetOfZero = static_cast<int64_t>(link.headerLength) - link.base;
+  note(link, "Cbase: %lx,  Dbase: %lx", static_cast<unsigned long>(
+       static_cast<uint32_t>(link.offsetOfZero)), static_cast<unsigned long>(
+       static_cast<uint32_t>(link.offsetOfZero)));
+  uint16_t dataAddress = link.dataStart, udataAddress = link.udataStart;
+  FILE* f = nullptr;
+  bool ok = true;
+  for (const WorkRecord& w : link.work) {
+    if (w.isFile) {
+      if (f) std::fclose(f);
+      link.fileCurrent = true;
+      link.currentFile = w.name;
+      link.moduleName[0] = 0;
+      f = openRead(w.name);
+      if (!f) {
+        fatal(link, "Link aborted.");
+        ok = false;
+        break;
+      }
+      note(link, "pass2 reading: %s", w.name.c_str());
+    } else if (!runModule(link, f, w.offset, dataAddress, udataAddress)) {
+      ok = false;
+      break;
+    }
+  }
+  if (f) std::fclose(f);
+  if (!ok) {
+    closeImage(link);
+    return false;
+  }
+  note(link, "pass2 cleanup");
+  const LinkSymbol* memry = lookupSymbol(link, std::string("MEMRY"));
+  if (memry && (memry->type == SYM_CODE || memry->type == SYM_DATA) &&
+      !(memry->flags & SYMF_FIXED)) {
+    int64_t pos = static_cast<int64_t>(memry->value) + link.offsetOfZero;
+    if (memry->type == SYM_CODE) pos += static_cast<int64_t>(memry->segment) * 16;
+    if (pos < 0 || pos > static_cast<int64_t>(link.fileLength)) pos = OUTSIDE_IMAGE;
+    link.position = pos;
+    const uint16_t v = static_cast<uint16_t>(link.udataEnd + link.memryData);
+    if (!putImageByte(link, static_cast<uint8_t>(v)) ||
+        !putImageByte(link, static_cast<uint8_t>(v >> 8))) {
+      closeImage(link);
+      return false;
+    }
+  }
+  const uint16_t entry = link.entry ? link.entry : link.codeStart;
+  uint8_t header[10];
+  bool done = true;
+  if (link.format == FORMAT_DEFAULT) {
+    if (link.codeStart >= link.base + 3u) {
+      link.position = link.offsetOfZero + link.base;
+      const uint8_t jump[3] = {link.jumpOp, static_cast<uint8_t>(entry),
+                               static_cast<uint8_t>(entry >> 8)};
+      for (uint8_t b : jump) done = done && putImageByte(link, b);
+    }
+    header[0] = static_cast<uint8_t>(link.base);
+    header[1] = static_cast<uint8_t>(link.base >> 8);
+    header[2] = static_cast<uint8_t>(link.imageSize);
+    header[3] = static_cast<uint8_t>(link.imageSize >> 8);
+    done = done && writeHeaderBytes(link, header, 4);
+  } else if (link.format == FORMAT_OVERLAY) {
+    const uint16_t words[5] = {0x00F1, link.base, static_cast<uint16_t>(link.imageSize),
+                               link.headerUdata, entry};
+    for (int i = 0; i < 5; ++i) {
+      header[2 * i] = static_cast<uint8_t>(words[i]);
+      header[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    done = writeHeaderBytes(link, header, 10);
+  }
+  done = done && flushImage(link);
+  closeImage(link);
+  return done;
+}
