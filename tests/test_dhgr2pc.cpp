@@ -1,0 +1,200 @@
+// dhgr2pc end to end: inputs built in the test, BMPs checked byte by byte against the
+// independent encoder of dhgr_fixtures.h and, for the colours, read back by Pillow.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/dhgr_fixtures.h"
+#include "tests/support/cli.h"
+
+using namespace dhgrfix;
+
+namespace {
+
+const std::string BANNER =
+    "DHGR2PC Version 3.0\n"
+    "Double hi-res to colour BMP, part of the sixkit Apple II picture tools\n";
+
+const std::string USAGE =
+    "Command line Usage is \"DHGR2PC MyDHires.2FC\"\n"
+    "                      \"DHGR2PC MyDHires.BIN\"\n"
+    "                      \"DHGR2PC MyDHires.AUX\"\n"
+    "                      \"DHGR2PC MyAppleWinDHiresMonoScreenCapture.\"\n"
+    "                      \"DHGR2PC MyDHires.2FC OutfileBaseName\"\n"
+    "                      \"DHGR2PC MyDHires.BIN OutfileBaseName\"\n"
+    "                      \"DHGR2PC MyDHires.AUX OutfileBaseName\"\n"
+    "If converting .BIN and .AUX file pairs, both must be present.\n";
+
+std::string saved(const std::string& base) { return base + ".BMP Saved!\n" + FAREWELL; }
+
+std::string unsupported(const std::string& input) {
+  return BANNER + input + " is an Unsupported Format or cannot be opened.\n";
+}
+
+// Every colour at every position: in each row, pixel 7g + p has colour (7g + p + 3y) % 16, and
+// as g runs over 20 groups, 7g covers every value mod 16.
+int colourAt(int x, int y) { return (x + 3 * y) % 16; }
+
+}  // namespace
+
+TEST(Dhgr2pc, EveryColourAtEveryPositionReadsBackInPillow) {
+  Dots dots = dotsFromColours(colourAt);
+  CliResult r = runProgram("dhgr2pc", {"PIC.2FC"}, opts({{"PIC.2FC", screenFromDots(dots)}}));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, saved("PIC"));
+  const std::string& bmp = r.files["PIC.BMP"];
+  ASSERT_EQ(bmp.size(), 161334u);
+  EXPECT_TRUE(sameBytes(bmp, colourBmp(dots)));
+
+  std::string python = pythonWithPil();
+  if (python.empty()) GTEST_SKIP() << "no python3 with Pillow: the independent BMP read is skipped";
+  const char* script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "im = Image.open(sys.argv[1])\n"
+      "print(im.size[0], im.size[1], im.mode)\n"
+      "px = im.convert('RGB').load()\n"
+      "for y in range(im.size[1]):\n"
+      "    print(' '.join('%d,%d,%d' % px[x, y] for x in range(im.size[0])))\n";
+  CliResult py = runTool(python, {"-c", script, "PIC.BMP"}, opts({{"PIC.BMP", bmp}}));
+  ASSERT_EQ(py.status, 0) << py.err;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = py.out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(py.out.substr(start, nl - start));
+  ASSERT_EQ(lines.size(), 193u);
+  EXPECT_EQ(lines[0], "280 192 RGB");
+  int wrong = 0;
+  for (int y = 0; y < 192 && wrong < 5; ++y) {
+    std::string expected;
+    for (int x = 0; x < 280; ++x) {
+      const uint8_t* rgb = RGB[colourAt(x / 2, y)];
+      expected += (x ? " " : "") + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," +
+                  std::to_string(rgb[2]);
+    }
+    if (lines[y + 1] != expected) {
+      ADD_FAILURE() << "row " << y << ": " << lines[y + 1].substr(0, 200);
+      ++wrong;
+    }
+  }
+}
+
+TEST(Dhgr2pc, EmptyPictureGivesBlackBmp) {
+  CliResult r = runProgram("dhgr2pc", {"PIC.2FC"}, opts({{"PIC.2FC", ""}}));
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], colourBmp(Dots(192, std::vector<uint8_t>(560, 0)))));
+}
+
+TEST(Dhgr2pc, EitherFileOfThePairReadsBoth) {
+  Dots dots = randomDots(4);
+  std::string screen = screenFromDots(dots);
+  CliOptions options = opts({{"PIC.AUX", screen.substr(0, 8192)}, {"PIC.BIN", screen.substr(8192)}});
+  for (const char* input : {"pic.bin", "PIC.AUX"}) {
+    CliResult r = runProgram("dhgr2pc", {input}, options);
+    std::string base = std::string(input).substr(0, 3);
+    ASSERT_EQ(r.status, 0) << input;
+    EXPECT_EQ(r.out, saved(base)) << input;
+    EXPECT_TRUE(sameBytes(r.files[base + ".BMP"], colourBmp(dots))) << input;
+  }
+  CliResult r = runProgram("dhgr2pc", {"PIC.AUX"}, opts({{"PIC.AUX", screen.substr(0, 8192)}}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, unsupported("PIC.AUX"));
+}
+
+TEST(Dhgr2pc, CaptureLeavesDoubleHiresFilesAndKeepsTheCapture) {
+  Dots dots = randomDots(8), odd = randomDots(9);
+  std::string cap = capture(dots, odd);
+  std::string screen = screenFromDots(dots);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;   // output base
+    std::string kept;  // the capture's new name: the base as typed, then ".BM2"
+  } cases[] = {{{"CAP.BMP"}, "CAP", "CAP.BM2"}, {{"cap.bmp", "OUT"}, "OUT", "cap.BM2"}};
+  for (const auto& c : cases) {
+    CliResult r = runProgram("dhgr2pc", c.args,
+                             opts({{"CAP.BMP", cap}, {"CAP.BM2", "an older capture"}}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, saved(c.out));
+    EXPECT_TRUE(sameBytes(r.files[c.kept], cap)) << "the capture replaces the older .BM2";
+    EXPECT_TRUE(sameBytes(r.files[c.out + ".2FC"], screen));
+    EXPECT_TRUE(sameBytes(r.files[c.out + ".AUX"], screen.substr(0, 8192)));
+    EXPECT_TRUE(sameBytes(r.files[c.out + ".BIN"], screen.substr(8192)));
+    EXPECT_TRUE(sameBytes(r.files[c.out + ".BMP"], colourBmp(dots)));
+    EXPECT_EQ(r.files.size(), 5u) << "the capture renamed, the older .BM2 gone";
+  }
+}
+
+TEST(Dhgr2pc, CaptureKeptAsBm2IsReadAgain) {
+  Dots dots = randomDots(10);
+  std::string cap = capture(dots, dots);
+  CliResult r = runProgram("dhgr2pc", {"CAP.BM2"}, opts({{"CAP.BM2", cap}}));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(sameBytes(r.files["CAP.BM2"], cap));
+  EXPECT_TRUE(sameBytes(r.files["CAP.BMP"], colourBmp(dots)));
+  EXPECT_TRUE(sameBytes(r.files["CAP.2FC"], screenFromDots(dots)));
+
+  // Naming the .BM2 while an earlier colour CAP.BMP is there reads CAP.BMP first.
+  r = runProgram("dhgr2pc", {"CAP.BM2"}, opts({{"CAP.BM2", cap}, {"CAP.BMP", colourBmp(dots)}}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "CAP.BMP is not a Supported 560 x 384 AppleWin Screen Capture.\n");
+  EXPECT_EQ(r.files.size(), 2u);
+}
+
+TEST(Dhgr2pc, NotACaptureAndCannotCreate) {
+  Dots dots = randomDots(12);
+  CliResult r = runProgram("dhgr2pc", {"W.BMP"},
+                           opts({{"W.BMP", capture(dots, dots, 17, 0x00FFFFFF)}}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "W.BMP is not a Supported 560 x 384 AppleWin Screen Capture.\n");
+
+  r = runProgram("dhgr2pc", {"CAP.BMP", "nodir/X"}, opts({{"CAP.BMP", capture(dots, dots)}}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "nodir/X.2FC cannot be created.\n");
+  EXPECT_EQ(r.files.count("CAP.BMP"), 1u) << "the capture keeps its name";
+
+  r = runProgram("dhgr2pc", {"PIC.2FC", "nodir/OUT"}, opts({{"PIC.2FC", ""}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("Error saving nodir/OUT.BMP!\n") + FAREWELL);
+}
+
+TEST(Dhgr2pc, RelativePathsKeepTheirDirectory) {
+  Dots dots = randomDots(13);
+  for (const char* input : {"../PICS/SHIP.2FC", "..\\PICS\\SHIP.2FC"}) {
+    CliResult r = runProgram("dhgr2pc", {input},
+                             opts({{"PICS/SHIP.2FC", screenFromDots(dots)}}, "", "run"));
+    ASSERT_EQ(r.status, 0) << input << ": " << r.out;
+    EXPECT_EQ(r.out, saved(std::string(input).substr(0, 12))) << input;
+    EXPECT_TRUE(sameBytes(r.files["PICS/SHIP.BMP"], colourBmp(dots))) << input;
+  }
+}
+
+TEST(Dhgr2pc, UnsupportedInputs) {
+  CliOptions options = opts({{"PIC", "x"}, {"PIC.PCX", "x"}, {"DIR.2FC/", ""}, {"DIR.AUX/", ""}});
+  for (const char* input : {"PIC", "PIC.PCX", "MISSING.2FC", "NONE.BMP", "NONE.BM2", "DIR.2FC",
+                            "DIR.AUX", "X."}) {
+    CliResult r = runProgram("dhgr2pc", {input}, options);
+    EXPECT_EQ(r.status, 1) << input;
+    EXPECT_EQ(r.out, unsupported(input)) << input;
+  }
+  std::string longName(200, 'A');
+  CliResult r = runProgram("dhgr2pc", {longName + ".2FC"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, unsupported(longName + ".2FC")) << "names beyond 127 characters are refused";
+}
+
+TEST(Dhgr2pc, PromptsWithoutArguments) {
+  const std::string prompts = "Enter Input FileName (Blank to Exit): ";
+  CliResult r = runProgram("dhgr2pc", {}, opts({}, "\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + USAGE + prompts);
+
+  r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", ""}}, "PIC.2FC\nOUT\n"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, BANNER + USAGE + prompts + "Enter Output FileBaseName (Blank for None) : " +
+                       saved("OUT"));
+  EXPECT_EQ(r.files["OUT.BMP"].size(), 161334u);
+
+  r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", ""}}, "PIC.2FC\r\n\r\n"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.files.count("PIC.BMP"), 1u) << "a blank output name keeps the input's base";
+}
