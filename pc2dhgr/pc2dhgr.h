@@ -1,0 +1,41 @@
+// The pc2dhgr program: PC pictures to Apple II double hi-res files, clipped on the VGA screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apple/dhgr.h"
+
+// The clip box: scale 2 takes a 280 x 192 area and keeps every other column, scale 1 a
+// 140 x 96 area and doubles every row. Corners in screen pixels, inclusive.
+struct DhgrClip {
+  int scale = 2;
+  int x1 = 20, y1 = 4, x2 = 299, y2 = 195;
+};
+
+// The box after one key: "X" switches the scale, an extended key (key 0 and its scan code)
+// moves the box. Left and Up move 1 pixel, Right and Down 4; Home, End, Page Up and Page Down
+// go to the edges; the box never leaves the screen. Other keys leave it.
+DhgrClip moveDhgrClip(DhgrClip clip, int key, int scan);
+
+enum DhgrOutcome { DHGR_QUIT, DHGR_SAVE };
+
+// Sets mode 13h (quit at once if the BIOS does not report it), shows the canvas through
+// displayPalette with the help box, then runs the keys until save or quit. On save `clip` holds
+// the box. The caller sets text mode after when mode 13h was set.
+DhgrOutcome runDhgrClipBox(const uint8_t* canvas, DhgrClip& clip);
+
+// Clears the image and plots the clipped canvas through colourToggle: output pixel (j, i) from
+// (x1 + j, y1 + i / 2) at scale 1 and (x1 + 2 j, y1 + i) at scale 2.
+void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, DhgrImage& image);
+
+// The base name: the name cut at the first "." that follows a character other than ".", so
+// "PIC.BMP" gives "PIC" and "../PIC.BMP" gives "../PIC".
+std::string cutDhgrBaseName(const std::string& name);
+
+// The help box lines (20 of 35 characters).
+extern const char* const dhgrHelpLines[20];
+
+// The whole run; returns the exit code.
+int runPc2dhgr(const std::vector<std::string>& args);

@@ -1,0 +1,16 @@
+// CGA screens saved with BASIC's BSAVE (.BAS).
+//
+//   0  0xFD           3  offset (16, not used)
+//   1  segment (16),  5  length (16, not used)
+//      0xB800         7  screen memory: even rows 0, 2, ..., 198 as 100 rows of 80 bytes
+//                  8199  odd rows 1, 3, ..., 199 as 100 rows of 80 bytes
+// Each byte is four CGA pixels, bits 7-6 leftmost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Reads "<baseName>.BAS" into the canvas through cgaColourMap. -1 when the file cannot be
+// opened or does not start FD 00 B8; otherwise 0. Rows the file is too short for keep what the
+// canvas held.
+int readBsaveScreen(const std::string& baseName, uint8_t* canvas);

@@ -1,0 +1,55 @@
+#include "pcimage/pcx.h"
+
+#include <cstdio>
+
+#include "pcimage/canvas.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+
+constexpr int PCX_HEADER_SIZE = 128;
+
+int checkCgaPcxHeader(const std::string& fileName) {
+  FILE* f = openRead(fileName);
+  if (!f) return -1;
+  uint8_t h[PCX_HEADER_SIZE] = {};
+  size_t got = std::fread(h, 1, sizeof h, f);
+  std::fclose(f);
+  if (got != sizeof h) return -1;
+  // Differences of 16-bit fields, taken as the DOS program's 16-bit arithmetic would.
+  uint16_t width = static_cast<uint16_t>(readWord(h + 8) - readWord(h + 4));
+  uint16_t height = static_cast<uint16_t>(readWord(h + 10) - readWord(h + 6));
+  if (h[0] != 10 || h[2] != 1 || h[3] != 2 || width != 319 || height != 199 || h[65] != 1 ||
+      readWord(h + 66) != 80)
+    return -1;
+  return 0;
+}
+
+int readCgaPcx(const std::string& baseName, uint8_t* canvas) {
+  std::string name = canvasFileName(baseName, ".PCX");
+  if (name.empty() || checkCgaPcxHeader(name) != 0) return -1;
+  FILE* f = openRead(name);
+  if (!f) return -1;
+  long length = fileLength(f);
+  std::fseek(f, PCX_HEADER_SIZE, SEEK_SET);
+  long consumed = PCX_HEADER_SIZE;
+  int pos = 0;
+  while (consumed < length && pos < CANVAS_PIXELS) {
+    int c = std::fgetc(f);
+    if (c == EOF) break;
+    ++consumed;
+    int count = 1;
+    if ((c & 0xC0) == 0xC0) {
+      count = c & 0x3F;
+      c = std::fgetc(f);
+      if (c == EOF) break;
+      ++consumed;
+    }
+    for (int n = 0; n < count; ++n) {
+      for (int shift = 6; shift >= 0 && pos < CANVAS_PIXELS; shift -= 2) {
+        canvas[pos++] = cgaColourMap[(c >> shift) & 3];
+      }
+    }
+  }
+  std::fclose(f);
+  return 0;
+}

@@ -1,0 +1,129 @@
+#include "vga/vga.h"
+
+#include <cstring>
+
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "vga/font.h"
+
+uint8_t dacPalette[256][3];
+Rgb displayPalette[16];
+uint8_t colourToggle[16];
+int helpTextColour = HELP_TEXT_COLOUR, helpBackgroundColour = HELP_BACKGROUND_COLOUR;
+
+namespace {
+
+const Rgb* togglePalette = loresPalette;
+
+bool onScreen(int x, int y) { return x >= 0 && x < VGA_WIDTH && y >= 0 && y < VGA_HEIGHT; }
+
+}  // namespace
+
+int setVideoMode(int mode) {
+  biosSetVideoMode(mode);
+  return biosGetVideoMode();
+}
+
+void loadDacPalette() { biosSetDacBlock(0, 256, &dacPalette[0][0]); }
+
+void rebuildDacPalette() {
+  std::memset(dacPalette, 0, sizeof dacPalette);
+  for (int i = 0; i < 16; ++i) {
+    dacPalette[i][0] = displayPalette[i].r / 4;
+    dacPalette[i][1] = displayPalette[i].g / 4;
+    dacPalette[i][2] = displayPalette[i].b / 4;
+  }
+  dacPalette[255][0] = dacPalette[255][1] = dacPalette[255][2] = 63;
+  helpTextColour = HELP_TEXT_COLOUR;
+  helpBackgroundColour = HELP_BACKGROUND_COLOUR;
+}
+
+void resetColourToggles(const Rgb* palette) {
+  togglePalette = palette;
+  for (int i = 0; i < 16; ++i) {
+    displayPalette[i] = palette[i];
+    colourToggle[i] = static_cast<uint8_t>(i);
+  }
+}
+
+void plotPixel(int x, int y, int colour) {
+  if (onScreen(x, y)) vgaMemory()[y * VGA_WIDTH + x] = static_cast<uint8_t>(colour);
+}
+
+void invertPixel(int x, int y) {
+  if (onScreen(x, y)) {
+    uint8_t& p = vgaMemory()[y * VGA_WIDTH + x];
+    p = static_cast<uint8_t>(~p);
+  }
+}
+
+// One outline walk for both drawing and inverting, so both touch the same pixels once each.
+template <typename Touch>
+static void outline(int x1, int y1, int x2, int y2, Touch touch) {
+  for (int x = x1; x <= x2; ++x) touch(x, y1);
+  for (int y = y1 + 1; y <= y2 - 1; ++y) {
+    touch(x1, y);
+    if (x2 != x1) touch(x2, y);
+  }
+  if (y2 != y1)
+    for (int x = x1; x <= x2; ++x) touch(x, y2);
+}
+
+void drawRectangle(int x1, int y1, int x2, int y2, int colour) {
+  outline(x1, y1, x2, y2, [colour](int x, int y) { plotPixel(x, y, colour); });
+}
+
+void invertRectangle(int x1, int y1, int x2, int y2) {
+  outline(x1, y1, x2, y2, [](int x, int y) { invertPixel(x, y); });
+}
+
+void drawText(const char* text, int x, int y, int scale, int foreground, int background) {
+  const Font& font = vgaFont();
+  for (int row = 0; row < 8; ++row) {
+    int penX = x;
+    int top = y + row * scale;
+    for (const char* p = text; *p; ++p) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      uint8_t bits = font.glyphs[c & 0x7F][row];
+      for (int bit = 0; bit < 8; ++bit) {
+        penX += scale;
+        if (c == '\r' || c == '\n') continue;
+        int colour = (bits & (0x80 >> bit)) ? foreground : background;
+        if (colour < 0) continue;
+        for (int dy = 0; dy < scale; ++dy)
+          for (int dx = 0; dx < scale; ++dx) plotPixel(penX + dx, top + dy, colour);
+      }
+    }
+  }
+}
+
+void drawCentredText(const char* text, int centreX, int y, int scale, int foreground,
+                     int background) {
+  int length = static_cast<int>(std::strlen(text));
+  drawText(text, centreX - scale * 4 * length, y, scale, foreground, background);
+}
+
+void flushKeyboard() {
+  while (keyWaiting()) {
+    if (readKey() == 0) readKey();
+  }
+}
+
+int upperKey(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
+
+void toggleColour(int key) {
+  key = upperKey(key);
+  int i;
+  if (key >= '0' && key <= '9')
+    i = key - '0';
+  else if (key >= 'A' && key <= 'F')
+    i = key - 'A' + 10;
+  else
+    return;
+  colourToggle[i] = static_cast<uint8_t>((colourToggle[i] + 1) & 15);
+  displayPalette[i] = togglePalette[colourToggle[i]];
+  rebuildDacPalette();
+  loadDacPalette();
+}
+
+void showCanvas(const uint8_t* canvas) { std::memcpy(vgaMemory(), canvas, VGA_MEMORY_SIZE); }
