@@ -1,0 +1,1 @@
+sixkit_test(NAME link SOURCES test_link.cpp DEPS sixkit_objfmt)
