@@ -17,6 +17,13 @@ static FILE* createLoresFile(const std::string& baseName, const char* extension)
   return createFile(name);
 }
 
+// A full disk must not pass for a saved picture: a short write, or a failure to flush at the
+// close, fails the save like a file that cannot be created.
+static int closeLoresFile(FILE* f, bool written) {
+  bool closed = std::fclose(f) == 0;
+  return written && closed ? 0 : -1;
+}
+
 // Linear file: byte 0 the row length (80 double, 40 single), byte 1 the text rows (24, or 20
 // for mixed mode), then each text row: 40 auxiliary bytes and 40 main bytes, or for single
 // lo-res the 40 main bytes only.
@@ -40,15 +47,16 @@ static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
   const int textRows = pixelRows / 2;
   const uint8_t header[2] = {static_cast<uint8_t>(options.low ? 40 : 80),
                              static_cast<uint8_t>(textRows)};
-  std::fwrite(header, 1, 2, f);
+  bool written = std::fwrite(header, 1, 2, f) == 2;
   if (options.low) {
     for (int r = 0; r < textRows; ++r)
-      std::fwrite(rows.bytes + LORES_ROW_BYTES * r + LORES_BYTE_COLUMNS, 1, LORES_BYTE_COLUMNS, f);
+      written = written && std::fwrite(rows.bytes + LORES_ROW_BYTES * r + LORES_BYTE_COLUMNS, 1,
+                                       LORES_BYTE_COLUMNS, f) == LORES_BYTE_COLUMNS;
   } else {
-    std::fwrite(rows.bytes, 1, static_cast<size_t>(LORES_ROW_BYTES * textRows), f);
+    const size_t size = static_cast<size_t>(LORES_ROW_BYTES * textRows);
+    written = written && std::fwrite(rows.bytes, 1, size, f) == size;
   }
-  std::fclose(f);
-  return 0;
+  return closeLoresFile(f, written);
 }
 
 // Page file: the 1016 bytes of memory 0x400..0x7F7 of one bank, screen holes zero. The
@@ -65,9 +73,7 @@ static int writePageFile(const std::string& baseName, const char* extension, boo
                              : sourceColour(source, context, 2 * j + 1, y);
       setLoresNibble(page.bytes, colour, j, y, LORES_PAGE);
     }
-  std::fwrite(page.bytes, 1, sizeof page.bytes, f);
-  std::fclose(f);
-  return 0;
+  return closeLoresFile(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
 }
 
 int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,

@@ -356,6 +356,20 @@ TEST(Pc2lgr, AFileThatCannotBeCreatedStopsTheSaveAndKeepsWhatWasWritten) {
   EXPECT_EQ(outputs(r, "PIC.BMP"), want);
 }
 
+// A full disk: the aux page goes to /dev/full through a link, so its bytes never land.
+TEST(Pc2lgr, AFullDiskIsAnErrorNotASave) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  CliOptions options;
+  options.files["PIC.BMP"] = lofix::patternBmp();
+  CliResult r = runTool("sh", {"-c", "ln -s /dev/full OUT.DL1 && \"$0\" PIC.BMP OUT",
+                               std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
+                        options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + "Error saving OUT.DL1 & .DL2 and OUT.DLO.\n" + kFarewell);
+  EXPECT_EQ(r.files.count("OUT.DLO"), 1u);
+  EXPECT_EQ(r.files.count("OUT.DL2"), 0u);
+}
+
 // An independent library writes the BMP: the files must equal those of the hand-made one.
 TEST(Pc2lgr, APillowBmpConvertsLikeTheHandMadeOne) {
   std::string python = pythonWithPil();
