@@ -83,8 +83,10 @@ void atExit() {
 void biosSetVideoMode(int mode) {
   if (mode == VIDEO_MODE_VGA) {
     if (backend == BACKEND_UNCHOSEN) {
+      static bool exitHandlerSet = false;
+      if (!exitHandlerSet) std::atexit(atExit);
+      exitHandlerSet = true;
       chooseBackend();
-      std::atexit(atExit);
     }
     if (backend == BACKEND_NONE) return;
     if (backend == BACKEND_WINDOW && !windowShown) {
@@ -141,6 +143,11 @@ const char* videoBackendName() {
 }
 
 bool videoWindowOpen() { return windowShown; }
+
+void resetVideo() {
+  biosSetVideoMode(VIDEO_MODE_TEXT);
+  backend = BACKEND_UNCHOSEN;
+}
 
 // 24-bit BMP, bottom row first, 960 bytes per row (already a multiple of 4). A 6-bit DAC
 // component v shows as the 8-bit value (v << 2) | (v >> 4), so 63 is 255 and 0 is 0.

@@ -51,5 +51,9 @@ const char* videoBackendName();
 // True while the preview window is open and so is the keyboard.
 bool videoWindowOpen();
 
+// Back to text mode with no backend chosen, so the next graphics mode set chooses again (for
+// running several screens, with different SIXKIT_VIDEO, in one process).
+void resetVideo();
+
 // Writes the screen through the DAC as a 24-bit 320 x 200 BMP. 0, or -1 if it cannot be written.
 int writeScreenBmp(const char* fileName);

@@ -1,0 +1,318 @@
+// The canvas readers: CGA PCX, BSAVE screens and the 16-colour BMPs of both converters, and the
+// 24-bit reader and colour identification of pc2dhgr. Expected pixels are worked out by hand from
+// the file layouts (CGA pixel values 0..3 show as 0, 2, 1, 15).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apple/lores.h"
+#include "pc2dhgr/readers.h"
+#include "pcimage/bsave.h"
+#include "pcimage/canvas.h"
+#include "pcimage/palettebmp.h"
+#include "pcimage/pcx.h"
+#include "tests/interactive_fixtures.h"
+#include "tests/support/cli.h"
+
+using namespace fixtures;
+
+namespace {
+
+// A canvas with a marked tail: bytes 64000..64999 hold 0x77, which no reader may touch.
+struct GuardedCanvas {
+  uint8_t* bytes = allocateCanvas();
+  GuardedCanvas() {
+    for (int i = CANVAS_PIXELS; i < CANVAS_SIZE; ++i) bytes[i] = 0x77;
+  }
+  ~GuardedCanvas() { freeCanvas(bytes); }
+  uint8_t at(int x, int y) const { return bytes[y * 320 + x]; }
+  bool tailIntact() const {
+    for (int i = CANVAS_PIXELS; i < CANVAS_SIZE; ++i)
+      if (bytes[i] != 0x77) return false;
+    return true;
+  }
+  int countNonZero() const {
+    int n = 0;
+    for (int i = 0; i < CANVAS_PIXELS; ++i) n += bytes[i] != 0;
+    return n;
+  }
+};
+
+class CanvasReaders : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/sixkit-canvas-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    resetPcToLores();
+    pcToApple = defaultPcToApple;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string put(const std::string& name, const std::string& bytes) {
+    writeFileBytes(dir + "/" + name, bytes);
+    return dir + "/" + name.substr(0, name.find('.'));
+  }
+};
+
+}  // namespace
+
+TEST_F(CanvasReaders, PcxRunsRepeatDataBytesAndCountZeroStoresNothing) {
+  // C3 E4: three times 11 10 01 00; C0 55: nothing; 1B: 00 01 10 11.
+  std::string base = put("PIC.PCX", pcxHeader() + "\xC3\xE4\xC0\x55\x1B");
+  GuardedCanvas c;
+  ASSERT_EQ(readCgaPcx(base, c.bytes), 0);
+  std::vector<uint8_t> expected = {15, 1, 2, 0, 15, 1, 2, 0, 15, 1, 2, 0, 0, 2, 1, 15};
+  EXPECT_EQ(std::vector<uint8_t>(c.bytes, c.bytes + 16), expected);
+  EXPECT_EQ(c.countNonZero(), 12);
+}
+
+TEST_F(CanvasReaders, PcxRunsCrossScanLines) {
+  // 79 zero bytes, then a run of 2 x 0xFF: the last four pixels of row 0 and the first four of
+  // row 1.
+  std::string data(79, '\0');
+  data += "\xC2\xFF";
+  std::string base = put("PIC.PCX", pcxHeader() + data);
+  GuardedCanvas c;
+  ASSERT_EQ(readCgaPcx(base, c.bytes), 0);
+  for (int x = 316; x < 320; ++x) EXPECT_EQ(c.at(x, 0), 15);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(c.at(x, 1), 15);
+  EXPECT_EQ(c.countNonZero(), 8);
+}
+
+TEST_F(CanvasReaders, PcxHeadersRefused) {
+  struct Case {
+    const char* what;
+    int offset, value;
+  } cases[] = {
+      {"bits per pixel 1", 3, 1},  {"planes 4", 65, 4},      {"manufacturer 9", 0, 9},
+      {"encoding 0", 2, 0},        {"40 bytes per line", 66, 40},
+  };
+  for (const Case& k : cases) {
+    std::string h = pcxHeader();
+    h[k.offset] = static_cast<char>(k.value);
+    std::string base = put("BAD.PCX", h + "\x55");
+    GuardedCanvas c;
+    EXPECT_EQ(checkCgaPcxHeader(base + ".PCX"), -1) << k.what;
+    EXPECT_EQ(readCgaPcx(base, c.bytes), -1) << k.what;
+    EXPECT_EQ(c.countNonZero(), 0) << k.what;
+  }
+  std::string wide = put("WIDE.PCX", pcxHeader(0, 0, 639, 199));
+  EXPECT_EQ(checkCgaPcxHeader(wide + ".PCX"), -1);
+  EXPECT_EQ(checkCgaPcxHeader(put("SHORT.PCX", pcxHeader().substr(0, 100)) + ".PCX"), -1);
+  EXPECT_EQ(checkCgaPcxHeader(dir + "/MISSING.PCX"), -1);
+  // Only the differences count: a window from (10, 20) to (329, 219) is 320 x 200.
+  EXPECT_EQ(checkCgaPcxHeader(put("MOVED.PCX", pcxHeader(10, 20, 329, 219)) + ".PCX"), 0);
+}
+
+TEST_F(CanvasReaders, PcxPastTheCanvasAndShortFilesStoreNothingOutside) {
+  // 300 runs of 63 x 0xFF = 75600 pixels, more than the 64000 of the canvas.
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += "\xFF\xFF";
+  GuardedCanvas c;
+  ASSERT_EQ(readCgaPcx(put("BIG.PCX", pcxHeader() + data), c.bytes), 0);
+  EXPECT_EQ(c.countNonZero(), 64000);
+  EXPECT_TRUE(c.tailIntact());
+  // A count byte with no data byte after it at the end of the file.
+  GuardedCanvas d;
+  EXPECT_EQ(readCgaPcx(put("CUT.PCX", pcxHeader() + "\xC5"), d.bytes), 0);
+  EXPECT_EQ(d.countNonZero(), 0);
+}
+
+TEST_F(CanvasReaders, BsaveScreenInterleavesEvenAndOddRows) {
+  // Even rows 0x55 (pixels 2), odd rows 0xAA (pixels 1); row 0 starts 1B, row 199 ends E4.
+  std::string bytes = bsaveScreen([](int y, int i) -> uint8_t {
+    if (y == 0 && i == 0) return 0x1B;
+    if (y == 199 && i == 79) return 0xE4;
+    return y % 2 == 0 ? 0x55 : 0xAA;
+  });
+  GuardedCanvas c;
+  ASSERT_EQ(readBsaveScreen(put("PIC.BAS", bytes), c.bytes), 0);
+  EXPECT_EQ(std::vector<uint8_t>(c.bytes, c.bytes + 6), (std::vector<uint8_t>{0, 2, 1, 15, 2, 2}));
+  EXPECT_EQ(c.at(319, 0), 2);
+  EXPECT_EQ(c.at(0, 1), 1);
+  EXPECT_EQ(c.at(100, 198), 2);
+  EXPECT_EQ(c.at(315, 199), 1);
+  EXPECT_EQ(std::vector<uint8_t>(c.bytes + 199 * 320 + 316, c.bytes + 64000),
+            (std::vector<uint8_t>{15, 1, 2, 0}));
+  EXPECT_TRUE(c.tailIntact());
+}
+
+TEST_F(CanvasReaders, BsaveOtherSegmentRefusedAndShortFileReadAsFarAsItGoes) {
+  GuardedCanvas c;
+  std::string vga = bsaveScreen([](int, int) -> uint8_t { return 0xFF; }, 0xA000);
+  EXPECT_EQ(readBsaveScreen(put("VGA.BAS", vga), c.bytes), -1);
+  EXPECT_EQ(c.countNonZero(), 0);
+  EXPECT_EQ(readBsaveScreen(dir + "/MISSING", c.bytes), -1);
+  // Header and 100 bytes: row 0 whole and the first 80 pixels of row 2; no odd row at all.
+  std::string shortFile = std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7) + std::string(100, '\xFF');
+  ASSERT_EQ(readBsaveScreen(put("CUT.BAS", shortFile), c.bytes), 0);
+  EXPECT_EQ(c.countNonZero(), 320 + 80);
+  EXPECT_EQ(c.at(319, 0), 15);
+  EXPECT_EQ(c.at(79, 2), 15);
+  EXPECT_EQ(c.at(80, 2), 0);
+  EXPECT_TRUE(c.tailIntact());
+}
+
+TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
+  // 7 x 3, rows of 4 bytes; the palette is PC palette 2 in PC colour order, so index i maps as
+  // PC colour i: 0 2 4 6 1 3 8 5 15 7 12 14 9 11 13 15.
+  const uint8_t pcMap[16] = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
+  std::vector<Colour> pc;
+  for (const Rgb& c : pcPalettes[1]) pc.push_back({c.r, c.g, c.b});
+  std::string bytes = paletteBmp(7, 3, pc, [](int x, int y) { return x + 5 * y; });
+  ASSERT_EQ(bytes.size(), 118u + 12u);
+  GuardedCanvas c;
+  ASSERT_EQ(readPaletteBmp(put("PIC.BMP", bytes), c.bytes), 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(c.at(x, y), pcMap[(x + 5 * y) % 16]) << x << "," << y;
+  int nonZero = 0;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 7; ++x) nonZero += c.at(x, y) != 0;
+  EXPECT_EQ(c.countNonZero(), nonZero);
+}
+
+TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
+  // The Windows palette in its own order: each entry maps as the PC colour it is.
+  const uint8_t windowsMap[16] = {0, 1, 4, 8, 2, 3, 6, 15, 5, 9, 12, 13, 7, 11, 14, 15};
+  auto everyIndex = [](int x, int) { return x; };
+  GuardedCanvas c;
+  ASSERT_EQ(readPaletteBmp(put("WIN.BMP", paletteBmp(16, 1, windowsPalette, everyIndex)), c.bytes),
+            0);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(x, 0), windowsMap[x]) << x;
+  // One entry (5) that is no PC colour even quantised: the default map for all 16 entries,
+  // those before entry 5 included.
+  const uint8_t defaultMap[16] = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
+  std::vector<Colour> odd = windowsPalette;
+  odd[5] = {0x12, 0x34, 0x56};
+  GuardedCanvas d;
+  ASSERT_EQ(readPaletteBmp(put("ODD.BMP", paletteBmp(16, 1, odd, everyIndex)), d.bytes), 0);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 0), defaultMap[x]) << x;
+}
+
+TEST_F(CanvasReaders, SixteenColourBmpLimits) {
+  auto zero = [](int, int) { return 1; };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int expected;
+  } cases[] = {
+      {"320 x 200", paletteBmp(320, 200, windowsPalette, zero), 0},
+      {"321 x 200", paletteBmp(321, 200, windowsPalette, zero), -1},
+      {"320 x 201", paletteBmp(320, 201, windowsPalette, zero), -1},
+      {"top-down", paletteBmp(8, 1, windowsPalette, zero).replace(22, 4, "\xFF\xFF\xFF\xFF"), -1},
+      {"8 bits", bmpHeaders(8, 1, 8), -1},
+      {"RLE", bmpHeaders(8, 1, 4, 2), -1},
+  };
+  for (const Case& k : cases) {
+    GuardedCanvas c;
+    EXPECT_EQ(readPaletteBmp(put("T.BMP", k.bytes), c.bytes), k.expected) << k.what;
+    EXPECT_EQ(c.countNonZero(), k.expected == 0 ? 64000 : 0) << k.what;
+    EXPECT_TRUE(c.tailIntact());
+  }
+  // Headers and palette only: accepted, nothing stored.
+  GuardedCanvas e;
+  std::string cut = paletteBmp(320, 200, windowsPalette, zero).substr(0, 118);
+  EXPECT_EQ(readPaletteBmp(put("CUT.BMP", cut), e.bytes), 0);
+  EXPECT_EQ(e.countNonZero(), 0);
+}
+
+TEST(ReferenceColours, MatchesAndQuantises) {
+  struct Case {
+    uint8_t r, g, b;
+    int pc;     // PC colour number, -1 for none
+    int apple;  // through defaultPcToApple
+  } cases[] = {
+      {250, 10, 10, 12, 9},     // quantises to FF 00 00: PC 12 of the first PC palette, orange
+      {200, 200, 200, 8, 10},   // quantises to AA AA AA: the fourth PC palette's light grey
+      {208, 0, 48, 4, 1},       // exactly the magenta of the double hi-res colours
+      {96, 160, 255, 9, 7},     // exactly light blue
+      {192, 192, 192, 8, 10},   // light grey stays light grey
+      {0xAA, 0x55, 0x00, -1, -1},
+  };
+  for (const Case& k : cases) {
+    int pc = matchReferenceColour(k.r, k.g, k.b);
+    EXPECT_EQ(pc, k.pc) << int(k.r) << " " << int(k.g) << " " << int(k.b);
+    if (pc >= 0) {
+      EXPECT_EQ(defaultPcToApple[pc], k.apple);
+    }
+  }
+}
+
+TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
+  auto red = [](int, int) { return Colour{250, 10, 10}; };
+  // 320 x 400: the upper 200 rows (orange after matching) are kept, the lower ones dropped.
+  GuardedCanvas c;
+  std::string tall = trueColourBmp(320, 400, [](int, int y) {
+    return y < 200 ? Colour{250, 10, 10} : Colour{0, 0, 255};
+  });
+  ASSERT_EQ(readScreenTrueColourBmp(put("TALL.BMP", tall), c.bytes), 0);
+  EXPECT_EQ(c.at(0, 0), 9);
+  EXPECT_EQ(c.at(319, 199), 9);
+  EXPECT_EQ(c.countNonZero(), 64000);
+  // 280 x 192 at (20, 4) of a cleared canvas; an unknown colour is black.
+  GuardedCanvas d;
+  for (int i = 0; i < 64000; ++i) d.bytes[i] = 3;
+  std::string small = trueColourBmp(280, 192, [](int x, int y) {
+    if (x == 0 && y == 0) return Colour{170, 85, 0};
+    return Colour{208, 0, 48};
+  });
+  ASSERT_EQ(readScreenTrueColourBmp(put("SMALL.BMP", small), d.bytes), 0);
+  EXPECT_EQ(d.at(20, 4), 0);
+  EXPECT_EQ(d.at(21, 4), 1);
+  EXPECT_EQ(d.at(299, 195), 1);
+  EXPECT_EQ(d.at(19, 100), 0);
+  EXPECT_EQ(d.at(300, 100), 0);
+  EXPECT_EQ(d.at(100, 3), 0);
+  EXPECT_EQ(d.at(100, 196), 0);
+  EXPECT_EQ(d.countNonZero(), 280 * 192 - 1);
+  const std::pair<int, int> refused[] = {{320, 201}, {280, 200}, {160, 96}};
+  for (auto [w, h] : refused) {
+    GuardedCanvas e;
+    EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", trueColourBmp(w, h, red)), e.bytes), -1)
+        << w << " x " << h;
+  }
+  // Width compared as a whole 32-bit value: 320 + 65536 is not 320.
+  std::string wide = trueColourBmp(320, 200, red);
+  wide[20] = 1;
+  EXPECT_EQ(readScreenTrueColourBmp(put("WIDE.BMP", wide), c.bytes), -1);
+}
+
+TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
+  // The double hi-res colours in PC colour order: entry i is PC colour i, so index i gives
+  // 0 2 4 6 1 3 8 5 10 7 12 14 9 11 13 15.
+  const uint8_t appleMap[16] = {0, 2, 4, 6, 1, 3, 8, 5, 10, 7, 12, 14, 9, 11, 13, 15};
+  std::vector<Colour> table1;
+  for (const Rgb& c : referencePalettes[0]) table1.push_back({c.r, c.g, c.b});
+  // Rows are not padded: 140 bytes for 280 pixels.
+  std::string bytes = paletteBmp(280, 192, table1, [](int x, int) { return x % 16; }, 140);
+  ASSERT_EQ(bytes.size(), 118u + 140u * 192u);
+  GuardedCanvas c;
+  for (int i = 0; i < 64000; ++i) c.bytes[i] = 3;
+  ASSERT_EQ(readScreenPaletteBmp(put("PIC.BMP", bytes), c.bytes), 0);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(20 + x, 4), appleMap[x]) << x;
+  EXPECT_EQ(c.at(20 + 279, 195), appleMap[279 % 16]);
+  EXPECT_EQ(c.at(19, 4), 0);
+  EXPECT_EQ(c.at(20, 3), 0);
+  // An entry that is no reference colour: the default map for every entry.
+  table1[0] = {0x12, 0x34, 0x56};
+  table1[1] = {255, 0, 0};  // would be PC 12 (orange) if the palette were taken
+  GuardedCanvas d;
+  std::string odd = paletteBmp(320, 200, table1, [](int x, int) { return x % 16; }, 160);
+  ASSERT_EQ(readScreenPaletteBmp(put("ODD.BMP", odd), d.bytes), 0);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 199), appleMap[x]) << x;
+  const std::pair<int, int> refused[] = {{320, 199}, {7, 3}, {280, 200}};
+  for (auto [w, h] : refused) {
+    GuardedCanvas e;
+    EXPECT_EQ(readScreenPaletteBmp(put("NO.BMP", paletteBmp(w, h, table1, [](int, int) {
+                                         return 1;
+                                       })),
+                                   e.bytes),
+              -1)
+        << w << " x " << h;
+  }
+}

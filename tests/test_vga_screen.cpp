@@ -1,0 +1,382 @@
+// The VGA layer, the help box and both clip boxes, run in this process on the headless screen
+// with scripted keys. Positions and colours are worked out by hand from the layout rules.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pc2dhgr/pc2dhgr.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "vga/clipbox.h"
+#include "vga/helpbox.h"
+#include "vga/vga.h"
+
+namespace {
+
+int px(int x, int y) { return vgaMemory()[y * 320 + x]; }
+
+// Mode 13h on the headless screen, filled with one colour.
+void headlessScreen(int fill) {
+  setenv("SIXKIT_VIDEO", "headless", 1);
+  resetVideo();
+  ASSERT_EQ(setVideoMode(0x13), 0x13);
+  std::memset(vgaMemory(), fill, 64000);
+}
+
+std::string keys(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const std::string down = keys({0, 0x50}), up = keys({0, 0x48}), left = keys({0, 0x4B}),
+                  right = keys({0, 0x4D}), home = keys({0, 0x47}), end = keys({0, 0x4F}),
+                  pageUp = keys({0, 0x49}), pageDown = keys({0, 0x51});
+
+// Fifteen test lines of 35 characters.
+const char* const testLines[15] = {
+    "                                   ", " TEST Version 3.0                  ",
+    "                                   ", " Press Any Key To Continue...      ",
+    " --------------------------------- ", " To Position Clip Box - Arrow Keys ",
+    " Page Up, Page Down, Home, and End ", "                                   ",
+    " 'S' or [ENTER] to  Save           ", " 'Q' or [ESC] to Quit              ",
+    " 'H' For Help                      ", "                                   ",
+    " 0-9 Toggle Color (Numeric Keys)   ", " A-F Toggle Color (Alpha Keys)     ",
+    "                                   ",
+};
+
+}  // namespace
+
+TEST(VgaScreen, TextBlocksStartOnePenStepIn) {
+  headlessScreen(7);
+  // "A" row 0 is 38 (..###...), row 4 FE (#######.).
+  drawText("A", 10, 20, 1, 1, 2);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(px(11 + i, 20), (0x38 & (0x80 >> i)) ? 1 : 2) << i;
+    EXPECT_EQ(px(11 + i, 24), (0xFE & (0x80 >> i)) ? 1 : 2) << i;
+  }
+  EXPECT_EQ(px(10, 20), 7);
+  EXPECT_EQ(px(19, 20), 7);
+  EXPECT_EQ(px(11, 28), 7);
+  // Scale 2: each bit a 2 x 2 block from x + 2; background -1 draws nothing.
+  drawText("0", 100, 100, 2, 5, -1);  // "0" row 2 is CE: ##..###.
+  const int ce[8] = {1, 1, 0, 0, 1, 1, 1, 0};
+  for (int i = 0; i < 8; ++i)
+    for (int d = 0; d < 2; ++d) {
+      EXPECT_EQ(px(102 + 2 * i + d, 104), ce[i] ? 5 : 7) << i;
+      EXPECT_EQ(px(102 + 2 * i + d, 105), ce[i] ? 5 : 7) << i;
+    }
+  // A carriage return takes a character's width and draws nothing, even its background.
+  drawText("\r:", 200, 50, 1, 3, 4);  // ":" row 1 is 1C
+  for (int x = 200; x <= 208; ++x) EXPECT_EQ(px(x, 51), 7) << x;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(px(209 + i, 51), (0x1C & (0x80 >> i)) ? 3 : 4) << i;
+  // Centred: three characters around 100 cover 89..112.
+  headlessScreen(7);
+  drawCentredText("   ", 100, 0, 1, 1, 2);
+  EXPECT_EQ(px(88, 0), 7);
+  EXPECT_EQ(px(89, 0), 2);
+  EXPECT_EQ(px(112, 7), 2);
+  EXPECT_EQ(px(113, 0), 7);
+}
+
+TEST(VgaScreen, RectanglesTouchTheOutlineOnce) {
+  headlessScreen(0);
+  invertRectangle(10, 20, 89, 67);
+  int inverted = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      bool onOutline = (y == 20 || y == 67) ? (x >= 10 && x <= 89)
+                                            : (y > 20 && y < 67 && (x == 10 || x == 89));
+      EXPECT_EQ(px(x, y), onOutline ? 255 : 0) << x << "," << y;
+      inverted += onOutline;
+    }
+  EXPECT_EQ(inverted, 2 * 80 + 2 * 46);
+  invertRectangle(10, 20, 89, 67);
+  for (int i = 0; i < 64000; ++i) ASSERT_EQ(vgaMemory()[i], 0);
+  // Clipped at the screen edges without wrapping.
+  drawRectangle(-5, -5, 400, 250, 9);
+  EXPECT_EQ(px(0, 0), 0);
+  plotPixel(320, 0, 9);
+  plotPixel(0, 200, 9);
+  invertPixel(-1, 5);
+  for (int i = 0; i < 64000; ++i) ASSERT_EQ(vgaMemory()[i], 0);
+}
+
+TEST(VgaScreen, PaletteAndToggles) {
+  resetColourToggles(loresPalette);
+  rebuildDacPalette();
+  // E3 1E 60 / 4 = 38 07 18; 255 white; the rest black.
+  EXPECT_EQ(dacPalette[1][0], 0x38);
+  EXPECT_EQ(dacPalette[1][1], 0x07);
+  EXPECT_EQ(dacPalette[1][2], 0x18);
+  EXPECT_EQ(dacPalette[255][0], 63);
+  EXPECT_EQ(dacPalette[254][0] | dacPalette[100][1] | dacPalette[16][2], 0);
+  toggleColour('3');  // canvas colour 3 now shows as lo-res 4: 00 A3 60 / 4 = 00 28 18
+  EXPECT_EQ(colourToggle[3], 4);
+  EXPECT_EQ(dacPalette[3][1], 0x28);
+  EXPECT_EQ(dacPalette[3][2], 0x18);
+  for (int i = 0; i < 15; ++i) toggleColour('3');
+  EXPECT_EQ(colourToggle[3], 3);
+  EXPECT_EQ(dacPalette[3][0], 0xFF / 4);
+  toggleColour('f');
+  EXPECT_EQ(colourToggle[15], 0);
+  toggleColour('G');
+  toggleColour('/');
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(colourToggle[i], i);
+}
+
+TEST(VgaScreen, HelpBoxLayout) {
+  headlessScreen(7);
+  resetColourToggles(loresPalette);
+  rebuildDacPalette();
+  drawHelpBox(testLines, 15);
+  EXPECT_EQ(helpBoxTop(15), 31);
+  EXPECT_EQ(helpBoxTop(20), 11);
+  // White area: columns 20..299, rows 31..166 (15 lines and two more).
+  for (int y = 25; y < 175; ++y) {
+    EXPECT_EQ(px(19, y), 7) << y;
+    EXPECT_EQ(px(300, y), 7) << y;
+  }
+  for (int x = 15; x < 305; ++x) {
+    EXPECT_EQ(px(x, 30), 7) << x;
+    EXPECT_EQ(px(x, 167), 7) << x;
+  }
+  // The frame in 254 from (21, 32) to (298, 165); white just outside it.
+  for (int x = 21; x <= 298; ++x) {
+    EXPECT_EQ(px(x, 32), 254) << x;
+    EXPECT_EQ(px(x, 165), 254) << x;
+  }
+  for (int y = 32; y <= 165; ++y) {
+    EXPECT_EQ(px(21, y), 254) << y;
+    EXPECT_EQ(px(298, y), 254) << y;
+    EXPECT_EQ(px(20, y), 255) << y;
+    EXPECT_EQ(px(299, y), 255) << y;
+  }
+  for (int x = 20; x <= 299; ++x) {
+    EXPECT_EQ(px(x, 31), 255) << x;
+    EXPECT_EQ(px(x, 166), 255) << x;
+  }
+  // The legend row at y 151: "Current Colors: " from column 28, character k in colour k + 1
+  // (at most 15) on 254; then the digits from column 156, digit k in colour k, "0" on 255.
+  const int legendY = 31 + 8 * 15;
+  for (int k = 0; k < 16; ++k) {
+    int fg = k + 1 < 15 ? k + 1 : 15;
+    for (int y = legendY; y < legendY + 8; ++y)
+      for (int x = 28 + 8 * k; x < 36 + 8 * k; ++x) {
+        int v = px(x, y);
+        EXPECT_TRUE(v == fg || v == 254) << "label " << k << " at " << x << "," << y << ": " << v;
+      }
+  }
+  // "0" row 0 is 7C: .#####.. in colour 0 on white.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(px(156 + i, legendY), (0x7C & (0x80 >> i)) ? 0 : 255);
+  for (int k = 1; k < 16; ++k)
+    for (int y = legendY; y < legendY + 8; ++y)
+      for (int x = 156 + 8 * k; x < 164 + 8 * k; ++x) {
+        int v = px(x, y);
+        EXPECT_TRUE(v == k || v == 254) << "digit " << k << " at " << x << "," << y << ": " << v;
+      }
+  // "A" (digit 10) row 4 is FE.
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(px(236 + i, legendY + 4), (0xFE & (0x80 >> i)) ? 10 : 254) << i;
+  // Either side of the legend the repeated last line is white, inside the frame.
+  for (int x = 22; x < 28; ++x) EXPECT_EQ(px(x, legendY), 255) << x;
+  for (int x = 284; x < 298; ++x) EXPECT_EQ(px(x, legendY), 255) << x;
+  // Line 1 " TEST..." : "T" (row 0 FC) at columns 28..35 of y 39.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(px(28 + i, 39), (0xFC & (0x80 >> i)) ? 254 : 255) << i;
+}
+
+TEST(VgaScreen, HelpBoxOfTwentyLines) {
+  headlessScreen(7);
+  rebuildDacPalette();
+  drawHelpBox(dhgrHelpLines, 20);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(std::strlen(dhgrHelpLines[i]), 35u) << i;
+  // Top 11; 22 lines of white to 186; the frame from (21, 12) to (298, 185).
+  EXPECT_EQ(px(100, 10), 7);
+  EXPECT_EQ(px(100, 11), 255);
+  EXPECT_EQ(px(100, 12), 254);
+  EXPECT_EQ(px(100, 185), 254);
+  EXPECT_EQ(px(100, 186), 255);
+  EXPECT_EQ(px(100, 187), 7);
+  EXPECT_EQ(px(21, 100), 254);
+  EXPECT_EQ(px(298, 100), 254);
+}
+
+TEST(VgaScreen, ShowHelpBoxConsumesTheClosingKeyOnly) {
+  headlessScreen(0);
+  useKeyScript(keys({0, 0x4D}) + "Q");
+  showHelpBox(testLines, 15);
+  EXPECT_EQ(readKey(), 'Q');
+  EXPECT_EQ(readKey(), 27);  // the script has run out
+}
+
+namespace {
+
+// runClipBox on a canvas that is 0 in its left half and 5 in its right half.
+struct ClipRun {
+  uint8_t canvas[65000] = {};
+  ClipPosition box;
+  ClipOutcome outcome;
+  explicit ClipRun(const std::string& script) {
+    for (int y = 0; y < 200; ++y)
+      for (int x = 160; x < 320; ++x) canvas[y * 320 + x] = 5;
+    setenv("SIXKIT_VIDEO", "headless", 1);
+    resetVideo();
+    resetColourToggles(loresPalette);
+    useKeyScript(script);
+    box.x1 = box.y1 = -1;
+    outcome = runClipBox(canvas, testLines, 15, box);
+  }
+};
+
+}  // namespace
+
+TEST(ClipBox, MovesByTheKeyRules) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    int x1, y1;
+  } cases[] = {
+      {"start", " S", 0, 0},
+      {"Right", " " + right + "S", 4, 0},
+      {"End then Right", " " + end + right + "S", 240, 0},
+      {"Right, 2 Left, 3 Left", " " + right + left + left + left + left + left + "S", 0, 0},
+      {"Right then 2 Left", " " + right + left + left + "S", 2, 0},
+      {"37 Down", " " + repeat(down, 37) + "S", 0, 148},
+      {"38 Down", " " + repeat(down, 38) + "S", 0, 152},
+      {"40 Down", " " + repeat(down, 40) + "S", 0, 152},
+      {"Page Down, Up", " " + pageDown + up + "S", 0, 151},
+      {"Page Down, Page Up", " " + pageDown + pageUp + "S", 0, 0},
+      {"End, Home", " " + end + home + "\r", 0, 0},
+      {"Up at the top", " " + up + "s", 0, 0},
+      {"help in between", " " + right + "h " + right + "S", 8, 0},
+      {"unknown scan code", " " + keys({0, 0x3B}) + "S", 0, 0},
+  };
+  for (const Case& k : cases) {
+    ClipRun run(k.keys);
+    EXPECT_EQ(run.outcome, CLIP_SAVE) << k.what;
+    EXPECT_EQ(run.box.x1, k.x1) << k.what;
+    EXPECT_EQ(run.box.y1, k.y1) << k.what;
+  }
+  for (const std::string& quit : {std::string(" Q"), std::string(" q"), std::string(" \x1b"),
+                                 std::string(" "), std::string("")}) {
+    ClipRun run(quit);
+    EXPECT_EQ(run.outcome, CLIP_QUIT) << quit.size();
+    EXPECT_EQ(run.box.x1, -1);
+  }
+}
+
+TEST(ClipBox, InvertedBoxOnTheScreen) {
+  // The box at (120, 4)-(199, 51) straddles the halves: white (255) over 0, 250 over 5, which the
+  // DAC shows black.
+  ClipRun run(" " + repeat(right, 30) + down + "S");
+  ASSERT_EQ(run.box.x1, 120);
+  ASSERT_EQ(run.box.y1, 4);
+  EXPECT_EQ(px(120, 4), 255);
+  EXPECT_EQ(px(159, 4), 255);
+  EXPECT_EQ(px(160, 4), 250);
+  EXPECT_EQ(px(199, 51), 250);
+  EXPECT_EQ(px(120, 51), 255);
+  EXPECT_EQ(px(120, 30), 255);
+  EXPECT_EQ(px(199, 30), 250);
+  EXPECT_EQ(px(121, 5), 0);    // inside
+  EXPECT_EQ(px(200, 4), 5);    // outside
+  EXPECT_EQ(px(0, 0), 0);      // the old position was put back
+  EXPECT_EQ(px(119, 4), 0);
+  const uint8_t* dac = dacRegisters();
+  for (int reg = 240; reg <= 254; ++reg)
+    EXPECT_EQ(dac[reg * 3] | dac[reg * 3 + 1] | dac[reg * 3 + 2], 0) << reg;
+  EXPECT_EQ(dac[255 * 3], 63);
+  // The help box is gone: its frame would be at (21, 32).
+  EXPECT_EQ(px(21, 32), 0);
+}
+
+TEST(ClipBox, ColourKeysEitherCase) {
+  ClipRun run(" 3a" + repeat("b", 16) + "S");
+  EXPECT_EQ(colourToggle[3], 4);
+  EXPECT_EQ(colourToggle[10], 11);
+  EXPECT_EQ(colourToggle[11], 11);
+  const uint8_t* dac = dacRegisters();
+  EXPECT_EQ(dac[3 * 3 + 1], 0xA3 / 4);  // lo-res 4 is 00 A3 60
+  EXPECT_EQ(dac[10 * 3], 0xFF / 4);     // lo-res 11 is FF A0 D0
+  EXPECT_EQ(dac[10 * 3 + 1], 0xA0 / 4);
+}
+
+TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
+  setenv("SIXKIT_VIDEO", "none", 1);
+  resetVideo();
+  uint8_t canvas[65000] = {};
+  ClipPosition box;
+  useKeyScript(" S");
+  EXPECT_EQ(runClipBox(canvas, testLines, 15, box), CLIP_QUIT);
+  EXPECT_EQ(biosGetVideoMode(), 3);
+  EXPECT_EQ(readKey(), ' ');  // no key was read
+}
+
+TEST(DhgrClip, KeyRules) {
+  auto apply = [](DhgrClip c, const std::string& script) {
+    for (size_t i = 0; i < script.size(); ++i) {
+      int key = static_cast<uint8_t>(script[i]);
+      int scan = key == 0 ? static_cast<uint8_t>(script[++i]) : 0;
+      c = moveDhgrClip(c, key, scan);
+    }
+    return c;
+  };
+  struct Case {
+    const char* what;
+    std::string keys;
+    int scale, x1, y1, x2, y2;
+  } cases[] = {
+      {"start", "", 2, 20, 4, 299, 195},
+      {"X", "X", 1, 20, 4, 159, 99},
+      {"x twice", "xx", 2, 20, 4, 299, 195},
+      {"X then End", "X" + end, 1, 180, 4, 319, 99},
+      {"Page Down", pageDown, 2, 20, 8, 299, 199},
+      {"X, Page Down", "X" + pageDown, 1, 20, 104, 159, 199},
+      {"Home", home, 2, 0, 4, 279, 195},
+      {"End", end, 2, 40, 4, 319, 195},
+      {"Page Up", pageUp, 2, 20, 0, 299, 191},
+      {"Right", right, 2, 24, 4, 303, 195},
+      {"Right past the edge", repeat(right, 6), 2, 40, 4, 319, 195},
+      {"Down", down, 2, 20, 8, 299, 199},
+      {"Left", left, 2, 19, 4, 298, 195},
+      {"Up 5", repeat(up, 5), 2, 20, 0, 299, 191},
+      {"X at the right edge", "X" + end + "X", 2, 40, 4, 319, 195},
+      {"X at the bottom", "X" + pageDown + "X", 2, 20, 8, 299, 199},
+      {"other keys", "Z5" + keys({0, 0x3B}), 2, 20, 4, 299, 195},
+  };
+  for (const Case& k : cases) {
+    DhgrClip c = apply(DhgrClip{}, k.keys);
+    EXPECT_EQ(c.scale, k.scale) << k.what;
+    EXPECT_EQ(c.x1, k.x1) << k.what;
+    EXPECT_EQ(c.y1, k.y1) << k.what;
+    EXPECT_EQ(c.x2, k.x2) << k.what;
+    EXPECT_EQ(c.y2, k.y2) << k.what;
+  }
+}
+
+TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
+  setenv("SIXKIT_VIDEO", "headless", 1);
+  resetVideo();
+  static uint8_t canvas[65000] = {};
+  resetColourToggles(loresPalette);
+  useKeyScript(" XS");
+  DhgrClip clip;
+  ASSERT_EQ(runDhgrClipBox(canvas, clip), DHGR_SAVE);
+  EXPECT_EQ(clip.scale, 1);
+  // The new box (20, 4)-(159, 99) is white; nothing is left of the old one at x 299, y 195.
+  EXPECT_EQ(px(20, 4), 255);
+  EXPECT_EQ(px(159, 99), 255);
+  EXPECT_EQ(px(159, 50), 255);
+  EXPECT_EQ(px(160, 4), 0);
+  EXPECT_EQ(px(299, 195), 0);
+  EXPECT_EQ(px(20, 195), 0);
+  EXPECT_EQ(px(21, 5), 0);
+}
