@@ -50,7 +50,7 @@ int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas) {
   bool ok = screenHeaders(f, 4, info);
   int width = info.width, height = info.height, left = 0, top = 0;
   if (ok && width == 280 && height == 192) {
-    std::memset(canvas, 0, CANVAS_SIZE);
+    std::memset(canvas, 0, CANVAS_PIXELS);  // the picture; the spare tail is never used
     left = 20;
     top = 4;
   } else if (!ok || width != 320 || height != 200) {
@@ -96,7 +96,7 @@ int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas) {
     left = 0;
     top = 0;
   } else if (ok && width == 280 && (height == 192 || height == 384)) {
-    std::memset(canvas, 0, CANVAS_SIZE);
+    std::memset(canvas, 0, CANVAS_PIXELS);  // the picture; the spare tail is never used
     rows = 192;
     left = 20;
     top = 4;
