@@ -1,1 +1,2 @@
 sixkit_test(NAME link SOURCES test_link.cpp DEPS sixkit_objfmt)
+sixkit_test(NAME link_e2e SOURCES test_link_e2e.cpp DEPS sixkit_objfmt)

@@ -1,0 +1,14 @@
+// Links one object file of arbitrary bytes through both passes and the symbol files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_link_workdir.h"
+#include "sixlink/link.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FILE* sink = enterFuzzWorkDir();
+  writeFuzzFile("x.r", data, size);
+  runLink({"-n", "-t", "-r", "-o", "out", "x.r"}, sink);
+  return 0;
+}

@@ -1,0 +1,2 @@
+sixkit_fuzzer(NAME link_object SOURCES fuzz_link_object.cpp DEPS sixkit_sixlink_core)
+sixkit_fuzzer(NAME link_library SOURCES fuzz_link_library.cpp DEPS sixkit_sixlink_core)
