@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "packagers/package.h"
@@ -275,4 +276,39 @@ TEST(Packagers, NamesPastTheirBuffersAreRefused) {
   r = runProgram("mkdos33", {std::string(5000, 'N')}, {});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.files.empty());
+}
+
+TEST(Packagers, AssembledLinkedAndPackagedWithATitle) {
+  for (const char* tool : {"sixasm", "sixlink"})
+    if (!std::ifstream(std::string(SIXKIT_BIN_DIR) + "/" + tool))
+      GTEST_SKIP() << tool << " is not built";
+  // Code at 0x803 behind the linker's jump; the data placed at 0x4000, above hi-res page 1, so
+  // the image covers the whole page.
+  CliOptions options;
+  options.files["T.a"] =
+      "* data above hi-res page 1\n"
+      "\tcseg\n"
+      "start\tlda\tmsg\n"
+      "\trts\n"
+      "\tdseg\n"
+      "msg\tfcb\t$41,$42,$43\n"
+      "\tcseg\n"
+      "\tpublic\tstart\n"
+      "\tentry\tstart\n"
+      "\tend\n";
+  CliResult assembled = runProgram("sixasm", {"T"}, options);
+  ASSERT_TRUE(assembled.files.count("T.r")) << assembled.out << assembled.err;
+  options.files["T.r"] = assembled.files["T.r"];
+  CliResult linked = runProgram("sixlink", {"-d", "4000", "T.r"}, options);
+  ASSERT_TRUE(linked.files.count("T")) << linked.out << linked.err;
+  options.files["T"] = linked.files["T"];
+  std::string picture = rawPicture();
+  options.files["TITLE.BIN"] = picture;
+  CliResult r = runProgram("mkdos33p", {"T", "TITLE.BIN"}, options);
+  // jmp $0803; lda $4000; rts; zeros up to 0x2000; the picture; "ABC" and the byte that makes
+  // the data even.
+  std::string expected = std::string("\x4C\x03\x08\xAD\x00\x40\x60", 7);
+  expected += std::string(0x1800 - expected.size(), '\0') + picture + std::string("ABC\0", 4);
+  EXPECT_TRUE(r.files["T.PRG"] == expected);
+  EXPECT_EQ(r.files["T.PRG"].size(), 0x3804u);
 }
