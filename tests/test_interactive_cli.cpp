@@ -1,0 +1,489 @@
+// pc2lgr's interactive path and pc2dhgr end to end: keys scripted on standard input, typed on
+// a terminal (a pseudo-terminal here) and into the SDL2 window under Xvfb; the files written,
+// the messages, and the screen through SIXKIT_SCREENSHOT. Expected bytes are worked out by hand
+// from the file layouts.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apple/dhgr.h"
+#include "tests/interactive_fixtures.h"
+#include "tests/support/cli.h"
+
+using namespace fixtures;
+
+namespace {
+
+const std::string farewell = "\x01\x02Have a Nice Dos!\x02\x01\n";
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The band picture: columns 0..3 colour 0, 4..239 colour 2 (CGA 1), 240..319 colour 15 (CGA 3).
+std::string bandPcx() {
+  return pcxPicture([](int, int i) -> uint8_t { return i == 0 ? 0x00 : i < 60 ? 0x55 : 0xFF; });
+}
+
+int bandColour(int x) { return x < 4 ? 0 : x < 240 ? 2 : 15; }
+
+// The .DLO of an 80 x 48 clip whose pixel (x, y) has colour(x): header 80, 24, then 24 rows of
+// 40 auxiliary bytes (colour rotated right one bit in four) and 40 main bytes, both pixel rows
+// of a byte the same here.
+std::string expectedDlo(const std::function<int(int)>& colour) {
+  std::string s = {80, 24};
+  for (int r = 0; r < 24; ++r) {
+    for (int j = 0; j < 40; ++j) {
+      int c = colour(2 * j);
+      int aux = ((c >> 1) | ((c & 1) << 3)) & 15;
+      s.push_back(static_cast<char>(aux | aux << 4));
+    }
+    for (int j = 0; j < 40; ++j) {
+      int c = colour(2 * j + 1);
+      s.push_back(static_cast<char>(c | c << 4));
+    }
+  }
+  return s;
+}
+
+CliOptions scripted(const std::string& keys, std::map<std::string, std::string> files) {
+  CliOptions o;
+  o.stdinData = keys;
+  o.files = std::move(files);
+  return o;
+}
+
+std::string key(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+// A 16384-byte image in which every colour pixel is `colour`: each group of four bytes holds the
+// colour's pattern, the bytes no row uses stay 0.
+std::string uniformDhgr(const uint8_t pattern[4]) {
+  std::string s(16384, '\0');
+  for (int y = 0; y < 192; ++y) {
+    int offset = (y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40;
+    for (int g = 0; g < 20; ++g) {
+      s[offset + 2 * g] = static_cast<char>(pattern[0]);
+      s[8192 + offset + 2 * g] = static_cast<char>(pattern[1]);
+      s[offset + 2 * g + 1] = static_cast<char>(pattern[2]);
+      s[8192 + offset + 2 * g + 1] = static_cast<char>(pattern[3]);
+    }
+  }
+  return s;
+}
+
+// Pixel (x, y) of a bottom-up 24- or 32-bit BMP as R, G, B; empty when out of the file.
+std::vector<int> bmpPixel(const std::string& bmp, int x, int y) {
+  if (bmp.size() < 54) return {};
+  auto field = [&](int at) {
+    return static_cast<uint8_t>(bmp[at]) | static_cast<uint8_t>(bmp[at + 1]) << 8 |
+           static_cast<uint8_t>(bmp[at + 2]) << 16;
+  };
+  int width = field(18), height = field(22), bytes = field(28) / 8;
+  size_t rowBytes = (static_cast<size_t>(width) * bytes + 3) / 4 * 4;
+  size_t at = field(10) + static_cast<size_t>(height - 1 - y) * rowBytes + x * bytes;
+  if (at + 3 > bmp.size()) return {};
+  return {static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]),
+          static_cast<uint8_t>(bmp[at])};
+}
+
+const std::vector<int> white = {255, 255, 255}, black = {0, 0, 0};
+
+}  // namespace
+
+TEST(Pc2lgrInteractive, ScriptedKeysPlaceTheClipBox) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    int left;
+    bool toggleWhite;
+  } cases[] = {
+      {"space closes the help, S saves", " S", 0, false},
+      {"Enter saves", " \r", 0, false},
+      {"Right arrow", " " + key(0x4D) + "S", 4, false},
+      {"End", " " + key(0x4F) + "s", 240, false},
+      {"End then Left", " " + key(0x4F) + key(0x4B) + "S", 239, false},
+      {"help again in between", " h " + key(0x4D) + "S", 4, false},
+      {"F toggles white to black", " " + key(0x4F) + "FS", 240, true},
+  };
+  for (const Case& k : cases) {
+    CliResult r = runProgram("pc2lgr", {"PIC.PCX"}, scripted(k.keys, {{"PIC.PCX", bandPcx()}}));
+    EXPECT_EQ(r.status, 0) << k.what;
+    EXPECT_TRUE(endsWith(r.out, "PIC.DL1 & .DL2 and PIC.DLO Saved!\n" + farewell)) << r.out;
+    int left = k.left;
+    bool toggled = k.toggleWhite;
+    EXPECT_EQ(r.files["PIC.DLO"], expectedDlo([left, toggled](int x) {
+                int c = bandColour(left + x);
+                return toggled && c == 15 ? 0 : c;
+              }))
+        << k.what;
+    EXPECT_EQ(r.files["PIC.DL1"].size(), 1016u) << k.what;
+    EXPECT_EQ(r.files["PIC.DL2"].size(), 1016u) << k.what;
+  }
+}
+
+TEST(Pc2lgrInteractive, QuitAndNoScreenSaveNothing) {
+  const std::string lines[] = {" \x1b", " q", " ", ""};
+  for (const std::string& keys : lines) {
+    CliResult r = runProgram("pc2lgr", {"PIC.PCX", "OUT"}, scripted(keys, {{"PIC.PCX", bandPcx()}}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(endsWith(r.out, "Exiting without saving...\n" + farewell)) << r.out;
+    EXPECT_EQ(r.files.size(), 1u) << keys.size();
+  }
+  // Every reader of the interactive path: BSAVE screen, 16-colour BMP.
+  std::string bas = bsaveScreen([](int, int) -> uint8_t { return 0xFF; });
+  std::string bmp = paletteBmp(8, 8, windowsPalette, [](int, int) { return 15; });
+  for (auto& [name, bytes] : std::map<std::string, std::string>{{"PIC.BAS", bas}, {"PIC.BMP", bmp}}) {
+    CliResult r = runProgram("pc2lgr", {"PIC"}, scripted(" S", {{name, bytes}}));
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.files["PIC.DLO"].substr(0, 4), std::string("\x50\x18\xFF\xFF", 4)) << name;
+  }
+  CliOptions none = scripted(" S", {{"PIC.PCX", bandPcx()}});
+  none.env = {{"SIXKIT_VIDEO", "none"}};
+  CliResult r = runProgram("pc2lgr", {"PIC.PCX"}, none);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(endsWith(r.out, "Exiting without saving...\n" + farewell)) << r.out;
+  EXPECT_EQ(r.files.size(), 1u);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("SIXKIT_VIDEO=none"), std::string::npos) << r.err;
+}
+
+TEST(Pc2lgrInteractive, ScreenshotShowsTheClipBoxThroughTheDac) {
+  CliOptions o = scripted(" " + key(0x50) + "S", {{"PIC.PCX", bandPcx()}});
+  o.env = {{"SIXKIT_SCREENSHOT", "SHOT.BMP"}};
+  CliResult r = runProgram("pc2lgr", {"PIC.PCX"}, o);
+  ASSERT_EQ(r.status, 0);
+  const std::string& shot = r.files["SHOT.BMP"];
+  ASSERT_EQ(shot.size(), 54u + 320u * 200u * 3u);
+  // Box (0, 4)-(79, 51): white over colour 0, black over colour 2; colour 2 (60 4E BD) inside
+  // shows through the 6-bit DAC as 18 13 2F, widened to 8 bits as 61 4D BE.
+  EXPECT_EQ(bmpPixel(shot, 0, 4), white);
+  EXPECT_EQ(bmpPixel(shot, 3, 51), white);
+  EXPECT_EQ(bmpPixel(shot, 4, 4), black);
+  EXPECT_EQ(bmpPixel(shot, 79, 30), black);
+  EXPECT_EQ(bmpPixel(shot, 10, 10), (std::vector<int>{0x61, 0x4D, 0xBE}));
+  EXPECT_EQ(bmpPixel(shot, 10, 3), (std::vector<int>{0x61, 0x4D, 0xBE}));
+  EXPECT_EQ(bmpPixel(shot, 0, 0), black);
+  EXPECT_EQ(bmpPixel(shot, 300, 100), white);
+  std::string python = pythonWithPil();
+  if (python.empty()) GTEST_SKIP() << "no python3 with PIL: the screenshot was not read by Pillow";
+  CliResult p = runTool(python, {"-c",
+                                 "import sys; from PIL import Image\n"
+                                 "im = Image.open('SHOT.BMP'); print(im.size, im.getpixel((0, 4)), "
+                                 "im.getpixel((10, 10)))"},
+                        CliOptions{"", {{"SHOT.BMP", shot}}, {}, "", 60});
+  EXPECT_EQ(p.out, "(320, 200) (255, 255, 255) (97, 77, 190)\n") << p.err;
+}
+
+TEST(Pc2dhgr, SavesTheClipWithItsMessages) {
+  const uint8_t darkBlue[4] = {0x11, 0x22, 0x44, 0x08};
+  std::string pcx = pcxPicture([](int, int) -> uint8_t { return 0x55; });
+  CliResult r = runProgram("pc2dhgr", {"PIC.XYZ", "OUT"}, scripted(" XS", {{"PIC.PCX", pcx}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "OUT.AUX & .BIN and OUT.2FC Saved!\n" + farewell);
+  std::string image = uniformDhgr(darkBlue);
+  EXPECT_EQ(r.files["OUT.2FC"], image);
+  EXPECT_EQ(r.files["OUT.AUX"], image.substr(0, 8192));
+  EXPECT_EQ(r.files["OUT.BIN"], image.substr(8192));
+  // Quit, end of input and no screen: nothing written, exit code 0.
+  for (const char* keys : {" Q", " \x1b", ""}) {
+    CliResult q = runProgram("pc2dhgr", {"PIC.PCX"}, scripted(keys, {{"PIC.PCX", pcx}}));
+    EXPECT_EQ(q.status, 0);
+    EXPECT_EQ(q.out, "Exiting without saving...\n" + farewell);
+    EXPECT_EQ(q.files.size(), 1u);
+  }
+  CliOptions none = scripted(" S", {{"PIC.PCX", pcx}});
+  none.env = {{"SIXKIT_VIDEO", "none"}};
+  CliResult n = runProgram("pc2dhgr", {"PIC.PCX"}, none);
+  EXPECT_EQ(n.status, 0);
+  EXPECT_EQ(n.out, "Exiting without saving...\n" + farewell);
+  EXPECT_EQ(n.files.size(), 1u);
+  EXPECT_NE(n.err.find("SIXKIT_VIDEO=none"), std::string::npos);
+  // A file that cannot be created: the output base names a missing directory.
+  CliResult e = runProgram("pc2dhgr", {"PIC.PCX", "NODIR/OUT"}, scripted(" S", {{"PIC.PCX", pcx}}));
+  EXPECT_EQ(e.out, "Error saving NODIR/OUT.AUX & .BIN and NODIR/OUT.2FC!\n" + farewell);
+  EXPECT_EQ(e.status, 0);
+}
+
+TEST(Pc2dhgr, PromptsReadersAndUnsupportedInput) {
+  std::string pcx = pcxPicture([](int, int) -> uint8_t { return 0xFF; });
+  std::string bmp = trueColourBmp(320, 200, [](int, int) { return Colour{0, 0, 0}; });
+  CliResult r = runProgram("pc2dhgr", {}, scripted("MYPIC.XYZ\n\n S", {{"MYPIC.PCX", pcx},
+                                                                       {"MYPIC.BMP", bmp}}));
+  EXPECT_EQ(r.status, 0);
+  std::string usage =
+      "Command line Usage is \"PC2DHGR MyCGA.PCX\"\n"
+      "                      \"PC2DHGR MyBSAVE.BAS\"\n"
+      "                      \"PC2DHGR My16Color.BMP\"\n"
+      "                      \"PC2DHGR My24Bit.BMP\"\n"
+      "                      \"PC2DHGR MyCGA.PCX OutfileBaseName\"\n"
+      "                      \"PC2DHGR MyBSAVE.BAS OutfileBaseName\"\n"
+      "                      \"PC2DHGR My16Color.BMP OutfileBaseName\"\n"
+      "                      \"PC2DHGR My24Bit.BMP OutfileBaseName\"\n"
+      "Enter Input FileName (Blank to Exit): Enter Output FileBaseName (Blank for None) : "
+      "MYPIC.AUX & .BIN and MYPIC.2FC Saved!\n";
+  EXPECT_NE(r.out.find(usage), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.rfind("PC2DHGR Version 3.0\n", 0) == 0) << r.out;
+  // The PCX (all white) is read, not the black BMP.
+  const uint8_t whitePattern[4] = {0x7F, 0x7F, 0x7F, 0x7F};
+  EXPECT_EQ(r.files["MYPIC.2FC"], uniformDhgr(whitePattern));
+
+  CliResult blank = runProgram("pc2dhgr", {}, scripted("\n", {}));
+  EXPECT_EQ(blank.status, 1);
+  EXPECT_TRUE(endsWith(blank.out, "Enter Input FileName (Blank to Exit): ")) << blank.out;
+
+  CliResult missing = runProgram("pc2dhgr", {"NOPE.XYZ"}, scripted(" S", {}));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(endsWith(missing.out, "\nNOPE.XYZ is an Unsupported Format or cannot be opened.\n"))
+      << missing.out;
+  EXPECT_TRUE(missing.out.rfind("PC2DHGR Version 3.0\n", 0) == 0);
+}
+
+TEST(Pc2dhgr, ColourToggleAndScaleOne) {
+  // Canvas colour 1 (CGA 2) everywhere; "1" shows and saves it as colour 2 (dark blue).
+  std::string pcx = pcxPicture([](int, int) -> uint8_t { return 0xAA; });
+  CliResult r = runProgram("pc2dhgr", {"PIC.PCX"}, scripted(" 1X" + key(0x4F) + "S",
+                                                            {{"PIC.PCX", pcx}}));
+  const uint8_t darkBlue[4] = {0x11, 0x22, 0x44, 0x08};
+  EXPECT_EQ(r.files["PIC.2FC"], uniformDhgr(darkBlue));
+}
+
+TEST(Pc2dhgr, RoundTripThroughDhgr2pc) {
+  // Every colour in every position: pixel (j, i) has colour (j + 3 i) % 16.
+  static DhgrImage image;
+  clearDhgrImage(image);
+  for (int i = 0; i < 192; ++i)
+    for (int j = 0; j < 140; ++j) plotDhgrPixel(image, j, i, (j + 3 * i) % 16);
+  std::string original(reinterpret_cast<const char*>(image.bytes), sizeof image.bytes);
+  CliResult bmp = runProgram("dhgr2pc", {"PIC.2FC", "COLOUR"}, scripted("", {{"PIC.2FC", original}}));
+  ASSERT_EQ(bmp.status, 0) << bmp.out;
+  ASSERT_EQ(bmp.files["COLOUR.BMP"].size(), 54u + 280u * 192u * 3u);
+  CliResult back = runProgram("pc2dhgr", {"COLOUR.BMP", "BACK"},
+                              scripted(" S", {{"COLOUR.BMP", bmp.files["COLOUR.BMP"]}}));
+  EXPECT_EQ(back.out, "BACK.AUX & .BIN and BACK.2FC Saved!\n" + farewell);
+  EXPECT_TRUE(back.files["BACK.2FC"] == original) << "the colours did not come back";
+}
+
+namespace {
+
+struct TermiosSnapshot {
+  tcflag_t iflag, oflag, cflag, lflag;
+  std::string cc;
+  bool operator==(const TermiosSnapshot&) const = default;
+};
+
+TermiosSnapshot snapshot(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  return {t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag,
+          std::string(reinterpret_cast<const char*>(t.c_cc), sizeof t.c_cc)};
+}
+
+// Runs a program on a pseudo-terminal in `dir`, typing each of `keys` after a pause so that the
+// program reads them as they come. Returns the wait status; `before` and `after` are the
+// terminal's settings around the run.
+int runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, const std::vector<std::string>& keys,
+                  TermiosSnapshot& before, TermiosSnapshot& after) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  std::string slaveName = ptsname(master);
+  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+  before = snapshot(slave);
+  std::string path = std::string(SIXKIT_BIN_DIR) + "/" + program;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int tty = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
+    dup2(tty, 0);
+    dup2(tty, 1);
+    dup2(tty, 2);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("SIXKIT_VIDEO", "headless", 1);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  auto drain = [&] {
+    while (read(master, buf, sizeof buf) > 0) {
+    }
+  };
+  for (const std::string& k : keys) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    drain();
+    if (write(master, k.data(), k.size()) < 0) break;
+  }
+  int status = 0;
+  for (int i = 0; i < 100; ++i) {
+    drain();
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (i == 99) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  }
+  after = snapshot(slave);
+  close(slave);
+  close(master);
+  return status;
+}
+
+class TerminalKeys : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/sixkit-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    writeFileBytes(dir + "/PIC.PCX", bandPcx());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+}  // namespace
+
+TEST_F(TerminalKeys, EscapeSequencesBecomeScanCodesAndTheTerminalIsRestored) {
+  struct Case {
+    const char* what;
+    std::string sequence;
+    int left;
+  } cases[] = {
+      {"right arrow", "\x1b[C", 4},
+      {"End as ESC [ F", "\x1b[F", 240},
+      {"End as ESC [ 4 ~", "\x1b[4~", 240},
+      {"End as ESC O F", "\x1bOF", 240},
+      {"End, then Home as ESC [ 1 ~", "\x1b[F\x1b[1~", 0},
+  };
+  for (const Case& k : cases) {
+    TermiosSnapshot before, after;
+    std::filesystem::remove(dir + "/PIC.DLO");
+    int status = runOnTerminal("pc2lgr", {"PIC.PCX"}, dir, {" ", k.sequence, "S"}, before, after);
+    ASSERT_TRUE(WIFEXITED(status)) << k.what;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << k.what;
+    EXPECT_TRUE(before == after) << k.what << ": terminal settings changed";
+    int left = k.left;
+    EXPECT_EQ(readFileBytes(dir + "/PIC.DLO"),
+              expectedDlo([left](int x) { return bandColour(left + x); }))
+        << k.what;
+  }
+  // A lone Esc (nothing follows) quits.
+  TermiosSnapshot before, after;
+  std::filesystem::remove(dir + "/PIC.DLO");
+  int status = runOnTerminal("pc2lgr", {"PIC.PCX"}, dir, {" ", "\x1b"}, before, after);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/PIC.DLO"));
+  EXPECT_TRUE(before == after);
+}
+
+TEST_F(TerminalKeys, CtrlCLeavesTheTerminalAsFound) {
+  for (const char* program : {"pc2lgr", "pc2dhgr"}) {
+    TermiosSnapshot before, after;
+    int status = runOnTerminal(program, {"PIC.PCX"}, dir, {" ", "\x03"}, before, after);
+    ASSERT_TRUE(WIFSIGNALED(status)) << program;
+    EXPECT_EQ(WTERMSIG(status), SIGINT) << program;
+    EXPECT_TRUE(before == after) << program << ": terminal settings changed";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/PIC.2FC"));
+  }
+}
+
+#ifdef SIXKIT_HAVE_WINDOW
+constexpr bool windowBuilt = true;
+#else
+constexpr bool windowBuilt = false;
+#endif
+
+TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
+  if (!windowBuilt) GTEST_SKIP() << "built without SDL2 (libsdl2-dev): no preview window to test";
+  for (const char* tool : {"Xvfb", "xdotool", "import"})
+    if (!toolAvailable(tool))
+      GTEST_SKIP() << tool << " is not installed (Debian: xvfb, xdotool, imagemagick)";
+  std::string display = ":" + std::to_string(70 + getpid() % 200);
+  pid_t xvfb = fork();
+  if (xvfb == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+  for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
+
+  char pattern[] = "/tmp/sixkit-xvfb-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string work = pattern;
+  std::vector<std::pair<std::string, std::string>> xenv = {{"DISPLAY", display}};
+  CliOptions tool;
+  tool.env = xenv;
+  tool.timeoutSeconds = 30;
+  std::string windowId;
+  CliResult capture;
+  // Types into the window once it shows the help box: a capture of the window first, then the
+  // keys space (closes the help box), X (scale 1), End, S.
+  std::thread typist([&] {
+    CliResult found = runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "sixkit"}, tool);
+    windowId = found.out.substr(0, found.out.find('\n'));
+    if (windowId.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    capture = runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + work + "/HELP.BMP"}, tool);
+    runTool("xdotool", {"windowfocus", "--sync", windowId}, tool);
+    for (const char* k : {"space", "x", "End", "s"}) {
+      runTool("xdotool", {"key", k}, tool);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  CliOptions run = scripted("", {{"PIC.PCX", pcxPicture([](int, int) -> uint8_t { return 0x55; })}});
+  run.env = {{"DISPLAY", display},
+             {"SIXKIT_VIDEO", "window"},
+             {"SIXKIT_SCREENSHOT", "SHOT.BMP"},
+             {"ASAN_OPTIONS", "detect_leaks=0"}};
+  run.timeoutSeconds = 40;
+  CliResult r = runProgram("pc2dhgr", {"PIC.PCX", "OUT"}, run);
+  typist.join();
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  std::string help = readFileBytes(work + "/HELP.BMP");
+  std::filesystem::remove_all(work);
+
+  ASSERT_FALSE(windowId.empty()) << "no window named sixkit appeared: " << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "OUT.AUX & .BIN and OUT.2FC Saved!\n" + farewell);
+  const uint8_t darkBlue[4] = {0x11, 0x22, 0x44, 0x08};
+  EXPECT_EQ(r.files["OUT.2FC"], uniformDhgr(darkBlue));
+  // The screen at the end: the scale-1 box at End, (180, 4)-(319, 99), black over dark blue
+  // (00 00 80, shown through the DAC as 00 00 82).
+  const std::string& shot = r.files["SHOT.BMP"];
+  const std::vector<int> blue = {0, 0, 0x82};
+  EXPECT_EQ(bmpPixel(shot, 180, 4), black);
+  EXPECT_EQ(bmpPixel(shot, 319, 99), black);
+  EXPECT_EQ(bmpPixel(shot, 179, 4), blue);
+  EXPECT_EQ(bmpPixel(shot, 200, 50), blue);
+  EXPECT_EQ(bmpPixel(shot, 20, 4), blue);  // nothing left of the starting box
+  // The window as X showed it while the help box was up, three times the screen size: white help
+  // area, black frame at y 12, dark blue picture around it.
+  ASSERT_FALSE(help.empty()) << capture.err;
+  ASSERT_EQ(bmpPixel(help, 0, 0).size(), 3u);
+  EXPECT_EQ(bmpPixel(help, 100 * 3 + 1, 11 * 3 + 1), white);
+  EXPECT_EQ(bmpPixel(help, 100 * 3 + 1, 12 * 3 + 1), black);
+  EXPECT_EQ(bmpPixel(help, 5 * 3 + 1, 5 * 3 + 1), blue);
+  EXPECT_EQ(bmpPixel(help, 100 * 3 + 1, 190 * 3 + 1), blue);
+}
