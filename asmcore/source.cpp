@@ -50,29 +50,55 @@ void pushSourceFile(AsmState& as, FILE* file, bool owns, const std::string& name
   as.lineNumber = 0;
 }
 
+namespace {
+
+// Bytes that go into a line as they are: printable 7-bit characters and tab.
+struct PlainBytes {
+  bool plain[256];
+  constexpr PlainBytes() : plain() {
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = true;
+    plain[static_cast<int>('\t')] = true;
+  }
+};
+constexpr PlainBytes PLAIN;
+
+}  // namespace
+
 bool readSourceLine(AsmState& as, SourceFile& src) {
   char* line = as.line;
   int n = 0;
   for (;;) {
-    int c = textChar(src);
-    if (c < 0) return false;  // a last line without its newline is not assembled
-    if (c == '\n') {
-      line[n] = '\n';
-      line[n + 1] = 0;
-      return true;
+    // Fast path: runs of plain characters straight from the read-ahead buffer.
+    if (src.pos < src.len) {
+      const uint8_t* p = src.buffer.data() + src.pos;
+      const uint8_t* end = src.buffer.data() + src.len;
+      int room = LINE_MAX_CHARS - n;
+      if (end - p > room) end = p + room;
+      while (p < end && PLAIN.plain[*p]) line[n++] = static_cast<char>(*p++);
+      src.pos = static_cast<size_t>(p - src.buffer.data());
+      if (n == LINE_MAX_CHARS) goto full;
     }
-    line[n++] = static_cast<char>(c);
-    if (n == LINE_MAX_CHARS) {
-      line[n] = '\n';
-      line[n + 1] = 0;
-      // The rest of the physical line is dropped.
-      for (;;) {
-        c = textChar(src);
-        if (c < 0 || c == '\n') break;
+    {
+      int c = textChar(src);
+      if (c < 0) return false;  // a last line without its newline is not assembled
+      if (c == '\n') {
+        line[n] = '\n';
+        line[n + 1] = 0;
+        return true;
       }
-      return true;
+      line[n++] = static_cast<char>(c);
+      if (n == LINE_MAX_CHARS) goto full;
     }
   }
+full:
+  line[n] = '\n';
+  line[n + 1] = 0;
+  // The rest of the physical line is dropped.
+  for (;;) {
+    int c = textChar(src);
+    if (c < 0 || c == '\n') break;
+  }
+  return true;
 }
 
 void closeInsertedFiles(AsmState& as) {

@@ -133,17 +133,45 @@ constexpr CmosSet CMOS;
 }  // namespace
 
 
+namespace {
+
+// A mnemonic of up to 8 characters as one number whose order is the names' byte order.
+constexpr uint64_t mnemonicKey(const char* name, int length) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8; ++i)
+    key = (key << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
+  return key;
+}
+
+constexpr int constLength(const char* s) {
+  int n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+struct Keys {
+  uint64_t key[OPCODE_ROWS];
+  constexpr Keys() : key() {
+    for (int i = 0; i < OPCODE_ROWS; ++i)
+      key[i] = mnemonicKey(opcodeTable[i].mnemonic, constLength(opcodeTable[i].mnemonic));
+  }
+};
+constexpr Keys KEYS;
+
+}  // namespace
+
 int lookupOpcode(const char* name, int length, const void** row) {
   if (length > 7) return -1;  // no mnemonic is longer
+  const uint64_t key = mnemonicKey(name, length);
   int lo = 0, hi = OPCODE_ROWS - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    int c = std::strcmp(name, opcodeTable[mid].mnemonic);
-    if (c == 0) {
+    uint64_t k = KEYS.key[mid];
+    if (k == key) {
       *row = &opcodeTable[mid];
       return opcodeTable[mid].cls;
     }
-    if (c < 0)
+    if (key < k)
       hi = mid - 1;
     else
       lo = mid + 1;
