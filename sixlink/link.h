@@ -39,10 +39,13 @@ struct Area {
 };
 
 // Pass-two work list: a file to open, or a module at an offset of the file opened last.
+// A file record keeps the file's bytes as pass one read them, so pass two need not open and
+// read every file again.
 struct WorkRecord {
   bool isFile;
   std::string name;
   uint32_t offset;
+  std::vector<uint8_t> bytes;
 };
 
 enum OutputFormat { FORMAT_DEFAULT, FORMAT_OVERLAY, FORMAT_IMAGE };

@@ -3,6 +3,7 @@
 #include "objfmt/library.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "sixlink/input.h"
 #include "sixlink/link.h"
 
 // Bucket of a name: over its first eight characters, h = rotate-left-by-one within nine bits
@@ -233,7 +234,7 @@ bool readModule(Link& link, FILE* f, uint32_t offset, const ModuleHeader& h) {
     link.defaultExtension = ".ovr";
     return true;
   }
-  link.work.push_back({false, std::string(), offset});
+  link.work.push_back({false, std::string(), offset, {}});
   link.areas[area].low += h.codeSize;
   link.dataOffset = static_cast<uint16_t>(link.dataOffset + ((h.dataSize + 1u) & ~1u));
   link.udataOffset = static_cast<uint16_t>(link.udataOffset + ((h.udataSize + 1u) & ~1u));
@@ -319,19 +320,21 @@ bool readInputFile(Link& link, const std::string& name) {
   link.fileCurrent = true;
   link.currentFile = name;
   link.moduleName[0] = 0;
-  FILE* f = openRead(name);
-  if (!f) {
+  InputFile input;
+  if (!openInput(name, input)) {
     fatal(link, "Can't open.");
     return false;
   }
+  FILE* f = input.f;
   ModuleHeader h;
   const bool ok = readModuleHeader(f, 0, h) == 0;
   if (!ok || !(isModuleMagic(h.magic) || h.magic == LIB_MAGIC)) {
-    std::fclose(f);
+    closeInput(input);
     fatal(link, "Not an object file!");
     return false;
   }
-  link.work.push_back({true, name, 0});
+  link.work.push_back({true, name, 0, {}});
+  const size_t record = link.work.size() - 1;
   bool result = true;
   if (h.magic == LIB_MAGIC) {
     note(link, "pass1 library: %s", name.c_str());
@@ -351,7 +354,9 @@ bool readInputFile(Link& link, const std::string& name) {
         break;
     }
   }
-  std::fclose(f);
+  std::fclose(input.f);
+  input.f = nullptr;
+  link.work[record].bytes = std::move(input.bytes);
   if (result) {
     link.fileCurrent = false;
     link.moduleName[0] = 0;

@@ -4,6 +4,7 @@
 #include "objfmt/filename.h"
 #include "platform/files.h"
 #include "sixlink/image.h"
+#include "sixlink/input.h"
 #include "sixlink/link.h"
 
 // A location outside the file: the next byte written there stops the link.
@@ -399,15 +400,20 @@ bool runPassTwo(Link& link) {
        static_cast<uint32_t>(link.offsetOfZero)), static_cast<unsigned long>(
        static_cast<uint32_t>(link.offsetOfZero)));
   uint16_t dataAddress = link.dataStart, udataAddress = link.udataStart;
+  InputFile input;
   FILE* f = nullptr;
   bool ok = true;
   for (const WorkRecord& w : link.work) {
     if (w.isFile) {
-      if (f) std::fclose(f);
       link.fileCurrent = true;
       link.currentFile = w.name;
       link.moduleName[0] = 0;
-      f = openRead(w.name);
+      closeInput(input);
+      if (!w.bytes.empty()) {
+        f = input.f = fmemopen(const_cast<uint8_t*>(w.bytes.data()), w.bytes.size(), "rb");
+      } else {
+        f = openInput(w.name, input) ? input.f : nullptr;
+      }
       if (!f) {
         fatal(link, "Link aborted.");
         ok = false;
@@ -419,7 +425,7 @@ bool runPassTwo(Link& link) {
       break;
     }
   }
-  if (f) std::fclose(f);
+  closeInput(input);
   if (!ok) {
     closeImage(link);
     return false;

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Link-time benchmark of sixlink against ld65: bench/link/run.sh BIN_DIR [WORK_DIR]
+set -euo pipefail
+for tool in ca65 ld65 ar65; do
+  command -v "$tool" >/dev/null || { echo "$tool (cc65) is needed" >&2; exit 1; }
+done
+exec /usr/bin/python3 "$(dirname "$0")/bench_link.py" "$@"
