@@ -303,8 +303,12 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
     as.listingFile = createFile(as.listingName);
     if (!as.listingFile) fatalError(as, "Unable to create listing file, %s.", as.listingName.c_str());
   }
+  // The header's place, written even when a first pass is to write nothing else.
   static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
+  bool writing = as.writeOutput;
+  as.writeOutput = true;
   putObjectBytes(as, placeholder, sizeof placeholder);
+  as.writeOutput = writing;
 
   pushSourceFile(as, source, source != stdin, as.sourceName);
   int status = assembleSource(as);

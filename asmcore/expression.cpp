@@ -60,7 +60,7 @@ void fold(ExprNode* n) {
       switch (n->value) {
         case '+': r = static_cast<uint16_t>(a + b); break;
         case '-': r = static_cast<uint16_t>(a - b); break;
-        case '*': r = static_cast<uint16_t>(a * b); break;
+        case '*': r = static_cast<uint16_t>(unsigned{a} * b); break;
         default: r = b ? static_cast<uint16_t>(a / b) : 0; break;  // x/0 folds to 0
       }
       n->type = EXPR_NODE_CONSTANT;
