@@ -323,8 +323,14 @@ int runOnTerminal(const std::string& program, const std::vector<std::string>& ar
     while (read(master, buf, sizeof buf) > 0) {
     }
   };
+  // The first key only once the program has put the terminal in raw mode (it flushes typed-ahead
+  // keys when the help box opens), each later one after a pause so it reads them as they come.
+  for (int i = 0; i < 200 && (snapshot(slave).lflag & ICANON); ++i) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   for (const std::string& k : keys) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     drain();
     if (write(master, k.data(), k.size()) < 0) break;
   }
