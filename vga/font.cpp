@@ -1187,12 +1187,12 @@ constexpr Font makeFont() {
 
 constexpr Font builtFont = makeFont();
 
-// The examples every PC set shares.
-static_assert(builtFont.glyphs['A'][0] == 0x38 && builtFont.glyphs['A'][1] == 0x6C &&
-              builtFont.glyphs['A'][4] == 0xFE && builtFont.glyphs['A'][7] == 0x00);
-static_assert(builtFont.glyphs['0'][2] == 0xCE && builtFont.glyphs['0'][3] == 0xDE &&
-              builtFont.glyphs['0'][4] == 0xF6 && builtFont.glyphs['0'][5] == 0xE6);
-static_assert(builtFont.glyphs[':'][1] == 0x1C && builtFont.glyphs[':'][3] == 0x00);
+// The examples every PC set shares: "A" (0x41), "0" (0x30) and ":" (0x3A).
+static_assert(builtFont.glyphs[0x41][0] == 0x38 && builtFont.glyphs[0x41][1] == 0x6C &&
+              builtFont.glyphs[0x41][4] == 0xFE && builtFont.glyphs[0x41][7] == 0x00);
+static_assert(builtFont.glyphs[0x30][2] == 0xCE && builtFont.glyphs[0x30][3] == 0xDE &&
+              builtFont.glyphs[0x30][4] == 0xF6 && builtFont.glyphs[0x30][5] == 0xE6);
+static_assert(builtFont.glyphs[0x3A][1] == 0x1C && builtFont.glyphs[0x3A][3] == 0x00);
 
 }  // namespace
 
