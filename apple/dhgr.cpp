@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "pcimage/bmp.h"
 #include "platform/files.h"
 
 namespace {
@@ -136,32 +135,4 @@ int readDhgr2fc(DhgrImage& image, const std::string& base) {
 int readDhgrPair(DhgrImage& image, const std::string& base) {
   if (readInto(base + ".AUX", dhgrAuxBank(image), DHGR_BANK_SIZE) != 0) return -1;
   return readInto(base + ".BIN", dhgrMainBank(image), DHGR_BANK_SIZE);
-}
-
-int readAppleWinCapture(FILE* f, DhgrImage& image) {
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  if (readBmpHeaders(f, file, info) != 0) return -1;
-  if (info.compression != 0 || file.signature[0] != 'B' || file.signature[1] != 'M' ||
-      info.planes != 1 || info.bitsPerPixel != 8 || info.width != CAPTURE_WIDTH ||
-      info.height != CAPTURE_HEIGHT)
-    return -1;
-
-  uint8_t palette[CAPTURE_PALETTE_SIZE];
-  if (std::fread(palette, 1, sizeof palette, f) != sizeof palette) return -1;
-  const uint8_t* mark = palette + 17 * 4;  // blue, green, red
-  if (mark[0] != 0xFE || mark[1] != 0xFF || mark[2] != 0xFF) return -1;
-
-  clearDhgrImage(image);
-  uint8_t stored[CAPTURE_WIDTH];
-  uint8_t dots[DHGR_DOTS];
-  for (int y = DHGR_ROWS - 1; y >= 0; --y) {
-    // The first stored row of each pair is the odd picture row, dropped.
-    (void)std::fread(stored, 1, sizeof stored, f);
-    std::memset(stored, 0, sizeof stored);
-    (void)std::fread(stored, 1, sizeof stored, f);
-    for (int i = 0; i < DHGR_DOTS; ++i) dots[i] = stored[i] != 0;
-    packDhgrRow(image, dots, y);
-  }
-  return 0;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "apple/dhgrcapture.h"
+#include "pcimage/dhgrcapture.h"
 #include "dhgr2pc/colourbmp.h"
 #include "platform/console.h"
 

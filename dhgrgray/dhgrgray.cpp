@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "apple/dhgrcapture.h"
+#include "pcimage/dhgrcapture.h"
 #include "dhgrgray/monobmp.h"
 #include "platform/console.h"
 #include "platform/files.h"

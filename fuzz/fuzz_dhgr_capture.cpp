@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "apple/dhgr.h"
+#include "pcimage/capture.h"
 #include "platform/files.h"
 
 static const std::string& workName() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apple/dhgr.h"
+#include "pcimage/capture.h"
 #include "tests/dhgr_fixtures.h"
 #include "tests/support/cli.h"
 

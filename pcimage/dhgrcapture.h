@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "apple/dhgr.h"
+#include "pcimage/capture.h"
 
 enum CaptureConversionResult {
   CAPTURE_CONVERTED = 0,

@@ -1,4 +1,4 @@
-#include "apple/dhgrcapture.h"
+#include "pcimage/dhgrcapture.h"
 
 #include <cstdio>
 
