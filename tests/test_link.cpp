@@ -392,10 +392,10 @@ TEST(LinkLibrary, MembersAreFoundInDictionaryOrder) {
   // The library prefix comes from ORVLIB65 and is put in front as it stands.
   CliOptions o;
   o.files = {{"main.r", moduleFile(main)}, {"libs/m.lib", libraryFile(true)}};
-  o.env = {{"ORVLIB65", "libs/"}};
+  o.env = {{"ORVLIB65", "libs\\"}};
   r = runProgram("sixlink", {"-v", "-c", "800", "main.r", "-lm"}, o);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\npass1 library: libs/m.lib\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\npass1 library: libs\\m.lib\n"), std::string::npos) << r.out;
   r = link({"main.r", "-lm"}, {{"main.r", moduleFile(main)}});
   EXPECT_EQ(r.status, 10);
   EXPECT_EQ(r.out, BANNER + "file: m.lib Can't open.\n");
@@ -780,6 +780,29 @@ TEST(LinkPassTwo, DisagreementsWithPassOne) {
   c.named[0].type = SYM_DATA;
   const CliResult t = link({"-n", "a.r", "c.r"}, {{"a.r", moduleFile(a)}, {"c.r", moduleFile(c)}});
   EXPECT_NE(t.out.find("file: c.r symbol type differ on pass two: X\n"), std::string::npos) << t.out;
+}
+
+
+TEST(LinkPassTwo, ParagraphModel) {
+  // a: 0x13 bytes at offset 0 (a far word of b, then skipped space); b's module at offset 0x13,
+  // that is segment 1, offset 3, writes its code segment number.
+  TestModule a, b;
+  a.magic = b.magic = OBJ_MAGIC_PARA;
+  a.code = 0x13;
+  a.items = {ITEM_FAR, 0x71, 0x00, 0x8E, 0x00, ITEM_END};
+  a.named = {{SYM_CODE, SYMF_GLOBAL, 0, "a"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "b"}};
+  b.code = 2;
+  b.items = {ITEM_SEGCODE, ITEM_END};
+  b.named = {{SYM_CODE, SYMF_GLOBAL, 1, "b"}};
+  const CliResult r = link({"-t", "-o", "p.bin", "a.r", "b.r"},
+                           {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string image = bytes({0x04, 0x00, 0x01, 0x00}) + std::string(15, '\0') +
+                      bytes({0x01, 0x00, 0x00});
+  EXPECT_EQ(fileOf(r, "p.bin"), image);
+  EXPECT_EQ(fileOf(r, "p.sym"),
+            "0000:0000 _Corg_\r\n0000:0000 a\r\n0001:0004 b\r\n0001:0005 _Cend_\r\n"
+            "0000:0000 _Dorg_\r\n0000:0000 _Dend_\r\n0000:0000 _Uorg_\r\n0000:0000 _Uend_\r\n");
 }
 
 }  // namespace
