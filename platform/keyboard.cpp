@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -22,6 +23,7 @@ std::string script;
 size_t scriptPos = 0;
 
 bool rawMode = false;
+bool terminalEnded = false;  // hung up or closed: every key reads as Esc, none is waiting
 bool restoreHandlersInstalled = false;
 struct termios savedTermios;
 
@@ -59,10 +61,12 @@ void enterRawMode() {
 int terminalByte(int timeoutMilliseconds) {
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
   int ready = poll(&fd, 1, timeoutMilliseconds);
-  if (ready == 0) return -1;
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return -1;
   unsigned char c;
   ssize_t n = read(STDIN_FILENO, &c, 1);
   if (n == 1) return c;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return -1;
+  terminalEnded = true;
   return -2;
 }
 
@@ -126,7 +130,7 @@ void decodeEscape() {
 void readTerminal() {
   enterRawMode();
   while (pending.empty()) {
-    int c = terminalByte(-1);
+    int c = terminalEnded ? -2 : terminalByte(-1);
     if (c == -2) {
       pending.push_back(KEY_ESCAPE);
     } else if (c == KEY_ESCAPE) {
@@ -181,7 +185,7 @@ bool keyWaiting() {
     windowPollKeys(pending, 0);
     return !pending.empty();
   }
-  if (scripted || !isatty(STDIN_FILENO)) return false;
+  if (scripted || !isatty(STDIN_FILENO) || terminalEnded) return false;
   enterRawMode();
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
