@@ -62,6 +62,8 @@ CliOptions scripted(const std::string& keys, std::map<std::string, std::string> 
   CliOptions o;
   o.stdinData = keys;
   o.files = std::move(files);
+  // No backend named: standard input is a pipe, so the screen is headless.
+  o.env = {{"SIXKIT_VIDEO", ""}, {"SIXKIT_SCREENSHOT", ""}};
   return o;
 }
 
@@ -161,7 +163,7 @@ TEST(Pc2lgrInteractive, QuitAndNoScreenSaveNothing) {
 
 TEST(Pc2lgrInteractive, ScreenshotShowsTheClipBoxThroughTheDac) {
   CliOptions o = scripted(" " + key(0x50) + "S", {{"PIC.PCX", bandPcx()}});
-  o.env = {{"SIXKIT_SCREENSHOT", "SHOT.BMP"}};
+  o.env.back() = {"SIXKIT_SCREENSHOT", "SHOT.BMP"};
   CliResult r = runProgram("pc2lgr", {"PIC.PCX"}, o);
   ASSERT_EQ(r.status, 0);
   const std::string& shot = r.files["SHOT.BMP"];
