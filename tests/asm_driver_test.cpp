@@ -213,6 +213,24 @@ TEST(AsmRobustness, BadSourcesEndCleanly) {
   EXPECT_NE(r.out.find("1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0006\n"), std::string::npos)
       << r.out;
 
+  // Symbol numbers are 12 bits: the 4097th referenced symbol cannot be encoded.
+  std::string many;
+  for (int i = 0; i < 4097; ++i) many += "\tjsr e" + std::to_string(i) + "#\n";
+  r = assemble(many);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("4097: ***ERROR - Too many symbols in one module.\n1 errors,"),
+            std::string::npos) << r.out.substr(0, 300);
+  EXPECT_EQ(r.files.count("P.r"), 0u);
+  EXPECT_EQ(assemble(many.substr(0, many.rfind("\tjsr"))).status, 0);
+
+  // Header offsets are 16 bits: a module whose items outgrow them is refused.
+  std::string big;
+  for (int i = 0; i < 700; ++i) big += "\tfcc /" + std::string(100, 'x') + "/\n";
+  r = assemble(big);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Object module too large.\n1 errors, maxpc="), std::string::npos);
+  EXPECT_EQ(r.files.count("P.r"), 0u);
+
   // A 70-character reference finds the label cut to 63 characters.
   r = assemble("\tjmp " + longName + "\n" + longName.substr(0, 63) + "\tnop\n");
   ASSERT_EQ(r.status, 0) << r.out;
