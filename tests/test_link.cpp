@@ -359,6 +359,13 @@ TEST(LinkPassOne, UndefinedSymbolsAreCountedErrors) {
   r = link({"-n", "u.r"}, {{"u.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(fileOf(r, "u"), bytes({0x00, 0x08, 0x08, 0x00, 0x4C, 0x03, 0x08, 0, 0, 0, 0, 0}));
+  // 256 errors must not end with the exit code of success.
+  TestModule many;
+  many.items = {ITEM_END};
+  for (int i = 0; i < 256; ++i)
+    many.named.push_back({SYM_UNDEFINED, SYMF_GLOBAL, 0, "u" + std::to_string(i)});
+  r = link({"many.r"}, {{"many.r", moduleFile(many)}});
+  EXPECT_EQ(r.status, 255);
 }
 
 // Library members: A defines a and needs b; B defines b.
