@@ -202,7 +202,9 @@ bool readModule(Link& link, FILE* f, uint32_t offset, const ModuleHeader& h) {
     fatal(link, "Mixed code models");
     return false;
   }
-  if (std::fseek(f, static_cast<long>(offset) + h.symbolOffset, SEEK_SET) != 0) {
+  // A table that lies past the end of the file is bad only when it has entries to read.
+  if (std::fseek(f, static_cast<long>(offset) + h.symbolOffset, SEEK_SET) != 0 &&
+      h.namedCount > 0) {
     fatal(link, "Object file is bad!");
     return false;
   }

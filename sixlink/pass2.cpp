@@ -334,7 +334,7 @@ bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
   r.context.dataBase = dataAddress;
   r.context.udataBase = udataAddress;
   r.context.dataSegment = 0;
-  if (h.symbolOffset != MODULE_HEADER_SIZE &&
+  if (h.symbolOffset != MODULE_HEADER_SIZE && h.namedCount + h.unnamedCount > 0 &&
       std::fseek(f, static_cast<long>(offset) + h.symbolOffset, SEEK_SET) != 0) {
     fatal(link, "Cannot read module on pass2.");
     return false;
@@ -393,7 +393,9 @@ bool writeHeaderBytes(Link& link, const uint8_t* bytes, int n) {
 
 }  // namespace
 
-bool runPassTwo(Link& link) {
+// Pass two proper; runPassTwo removes what it wrote when this ends with a fatal message, so
+// that no half-written program is left to be taken for a linked one.
+static bool writeOutput(Link& link) {
   if (!openImage(link, static_cast<uint32_t>(link.headerLength) + link.imageSize)) return false;
   link.offsetOfZero = static_cast<int64_t>(link.headerLength) - link.base;
   note(link, "Cbase: %lx,  Dbase: %lx", static_cast<unsigned long>(
@@ -426,10 +428,7 @@ bool runPassTwo(Link& link) {
     }
   }
   closeInput(input);
-  if (!ok) {
-    closeImage(link);
-    return false;
-  }
+  if (!ok) return false;
   note(link, "pass2 cleanup");
   const LinkSymbol* memry = lookupSymbol(link, std::string("MEMRY"));
   if (memry && (memry->type == SYM_CODE || memry->type == SYM_DATA) &&
@@ -440,10 +439,8 @@ bool runPassTwo(Link& link) {
     link.position = pos;
     const uint16_t v = static_cast<uint16_t>(link.udataEnd + link.memryData);
     if (!putImageByte(link, static_cast<uint8_t>(v)) ||
-        !putImageByte(link, static_cast<uint8_t>(v >> 8))) {
-      closeImage(link);
+        !putImageByte(link, static_cast<uint8_t>(v >> 8)))
       return false;
-    }
   }
   const uint16_t entry = link.entry ? link.entry : link.codeStart;
   uint8_t header[10];
@@ -470,6 +467,16 @@ bool runPassTwo(Link& link) {
     done = writeHeaderBytes(link, header, 10);
   }
   done = done && flushImage(link);
+  if (!done) return false;
   closeImage(link);
-  return done;
+  return true;
+}
+
+bool runPassTwo(Link& link) {
+  if (writeOutput(link)) return true;
+  if (link.output) {  // created by this run: remove it
+    closeImage(link);
+    deleteFile(link.outputName);
+  }
+  return false;
 }

@@ -651,6 +651,7 @@ TEST(LinkOverlay, AgainstTheRootSymbolModule) {
   EXPECT_EQ(r.status, 10);
   EXPECT_NE(r.out.find("\nfile: ovl.r Attempt to initialize data in root.\n"), std::string::npos)
       << r.out;
+  EXPECT_EQ(r.files.count("ovl.ovr"), 0u);  // no half-written overlay is left
 }
 
 
