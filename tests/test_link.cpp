@@ -138,13 +138,14 @@ TEST(LinkImage, MemryHoldsTheEndOfUdataPlusAddends) {
 
 TEST(LinkImage, SkippedSpaceReadsAsZeros) {
   TestModule m;
-  m.code = 19;
-  m.items = {0x10, 0xEA, ITEM_SKIP, 0x01, 0x10, 0x60, ITEM_END};  // skip 17
+  m.code = 36;
+  m.items = {0x10, 0xEA, ITEM_SKIP, 0x01, 0x10, 0x60, ITEM_SKIP, 0x00,  // skip 17, skip 1
+             0x1F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, ITEM_END};
   const CliResult r = link({"-c", "800", "s.r"}, {{"s.r", moduleFile(m)}});
-  std::string expected = bytes({0x00, 0x08, 0x14, 0x00, 0xEA});
+  std::string expected = bytes({0x00, 0x08, 0x24, 0x00, 0xEA});
   expected += std::string(17, '\0');
-  expected += bytes({0x60, 0x00});
-  EXPECT_EQ(r.files.at("s"), expected);
+  expected += bytes({0x60, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  EXPECT_EQ(fileOf(r, "s"), expected);
 }
 
 TEST(LinkImage, FileOfWholePages) {
