@@ -19,6 +19,11 @@ std::string bytes(std::initializer_list<int> list) {
   return s;
 }
 
+std::string fileOf(const CliResult& r, const std::string& name) {
+  const auto it = r.files.find(name);
+  return it == r.files.end() ? std::string() : it->second;
+}
+
 // lda #1 / rts as one run of three bytes, with a global code label "start".
 TestModule smallProgram() {
   TestModule m;
@@ -191,11 +196,6 @@ TEST(LinkImage, MoreThanThirtyPages) {
   EXPECT_EQ(r.files.at("big"), expected);
 }
 
-
-std::string fileOf(const CliResult& r, const std::string& name) {
-  const auto it = r.files.find(name);
-  return it == r.files.end() ? std::string() : it->second;
-}
 
 // The .sym line of a symbol, or "" when it has none.
 std::string symLine(const std::string& sym, const std::string& name) {
