@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.moduleSize = 256;
     m.resize(256, 0);
     encodeModuleHeader(h, m.data());
-    writeFuzzFile("a.r", m.data(), m.size());
+    writeFuzzInput("a.r", m.data(), m.size());
     std::vector<uint8_t> member(MODULE_HEADER_SIZE, 0);
     member.insert(member.end(), {0x10, 0x60, 0x00});
     const size_t memberTables = member.size();
@@ -37,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     member.resize(256, 0);
     encodeModuleHeader(h, member.data());
     const std::vector<uint8_t> lib = buildLibrary({{member, {"lib"}}});
-    writeFuzzFile("c.lib", lib.data(), lib.size());
+    writeFuzzInput("c.lib", lib.data(), lib.size());
   }
   // Words become file names that are read and written: keep them inside the working directory.
   for (size_t i = 0; i < size; ++i)
     if ((data[i] & 0x7F) == '/' || (data[i] & 0x7F) == '\\') return 0;
-  writeFuzzFile("cmd", data, size);
+  writeFuzzInput("cmd", data, size);
   runLink({"-f", "cmd"}, sink);
   return 0;
 }

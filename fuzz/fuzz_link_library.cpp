@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.moduleSize = 256;
     m.resize(256, 0);
     encodeModuleHeader(h, m.data());
-    writeFuzzFile("need.r", m.data(), m.size());
+    writeFuzzInput("need.r", m.data(), m.size());
     ready = true;
   }
-  writeFuzzFile("x.lib", data, size);
+  writeFuzzInput("x.lib", data, size);
   runLink({"-n", "-t", "-o", "out", "need.r", "x.lib"}, sink);
   return 0;
 }

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
-  writeFuzzFile("x.r", data, size);
+  writeFuzzInput("x.r", data, size);
   runLink({"-n", "-t", "-r", "-o", "out", "x.r"}, sink);
   return 0;
 }

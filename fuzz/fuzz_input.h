@@ -1,0 +1,28 @@
+// Shared by the fuzz targets whose readers open files by name: a private scratch directory made
+// once per process, and the input bytes written to a file in it.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// The path of `name` inside the scratch directory.
+inline std::string fuzzScratchPath(const char* name) {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/sixkit-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    return std::string(pattern);
+  }();
+  return dir + "/" + name;
+}
+
+// Writes the input to `path`, replacing what was there.
+inline void writeFuzzInput(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+}
