@@ -13,6 +13,7 @@
 #include "pcimage/capture.h"
 #include "tests/dhgr_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace dhgrfix;
@@ -37,21 +38,7 @@ FILE* streamOf(const std::string& bytes) {
   return f;
 }
 
-class DhgrFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sixkit-dhgr-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, old_;
-};
+using DhgrFiles = InScratchDir;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "pc2lgr/pc2lgr.h"
 #include "tests/lores_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using lofix::expectedLinear;
@@ -46,17 +47,15 @@ std::map<std::string, std::string> outputs(const CliResult& r, const std::string
 }
 
 TEST(LoresFiles, HandWorkedBytesOfTheDoubleFiles) {
-  char dir[] = "/tmp/sixkit-lofiles-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  ScratchDir dir;
   LoresImage image;
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 80; ++x) setLoresPixel(image, x, y, pattern(x, y));
-  std::string base = std::string(dir) + "/OUT";
+  std::string base = dir / "OUT";
   ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
   std::string dlo = readFileBytes(base + ".DLO");
   std::string dl1 = readFileBytes(base + ".DL1");
   std::string dl2 = readFileBytes(base + ".DL2");
-  fs::remove_all(dir);
   ASSERT_EQ(dlo.size(), 1922u);
   ASSERT_EQ(dl1.size(), 1016u);
   ASSERT_EQ(dl2.size(), 1016u);
@@ -82,11 +81,10 @@ TEST(LoresFiles, HandWorkedBytesOfTheDoubleFiles) {
 }
 
 TEST(LoresFiles, AllWhitePagesAreFFExceptTheHoles) {
-  char dir[] = "/tmp/sixkit-lofiles-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  ScratchDir dir;
   LoresImage image;
   std::memset(image.pixels, 15, sizeof image.pixels);
-  std::string base = std::string(dir) + "/W";
+  std::string base = dir / "W";
   ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
   for (const char* ext : {".DL1", ".DL2"}) {
     std::string page = readFileBytes(base + ext);
@@ -94,7 +92,6 @@ TEST(LoresFiles, AllWhitePagesAreFFExceptTheHoles) {
     for (size_t i = 0; i < page.size(); ++i)
       ASSERT_EQ(static_cast<uint8_t>(page[i]), i % 128 >= 0x78 ? 0x00 : 0xFF) << ext << " " << i;
   }
-  fs::remove_all(dir);
 }
 
 TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {

@@ -13,32 +13,21 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/cli.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // A fresh directory that the test works in, removed afterwards.
-class TempDir : public ::testing::Test {
+class TempDir : public InScratchDir {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sixkit-platform-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
   std::string readAll(FILE* f) {
     std::string s;
     int c;
     while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
     return s;
   }
-  fs::path dir_, old_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "pcimage/truecolour.h"
 #include "tests/lores_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using lofix::BmpSpec;
@@ -22,12 +23,9 @@ namespace {
 class TrueColourBmp : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/sixkit-truecolour-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    ASSERT_FALSE(dir_.empty());
     std::memset(image_.pixels, 7, sizeof image_.pixels);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Writes the bytes as PIC.BMP and reads base name PIC.
   int read(const std::string& bytes, const std::string& fileName = "PIC.BMP") {
@@ -44,7 +42,8 @@ class TrueColourBmp : public ::testing::Test {
     for (uint8_t p : image_.pixels) ASSERT_EQ(p, 7);
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string& dir_ = scratch_.path();
   LoresImage image_;
 };
 
