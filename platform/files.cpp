@@ -33,25 +33,32 @@ void splitPath(const std::string& path, std::string& dir, std::string& base) {
   }
 }
 
-// DOS wildcard match, ignoring case: '*' any run of characters, '?' any one character.
+bool sameLetter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+// DOS wildcard match, ignoring case: '*' any run of characters, '?' any one character. Only the
+// latest '*' is ever retried, so a pattern of many stars costs pattern x name steps at worst
+// instead of growing with a power of the name's length.
 bool wildcardMatch(const char* pattern, const char* name) {
-  while (*pattern) {
+  const char* star = nullptr;     // just after the latest '*' seen
+  const char* starName = nullptr; // where that star's run currently ends in the name
+  while (*name) {
     if (*pattern == '*') {
+      star = ++pattern;
+      starName = name;
+    } else if (*pattern && (*pattern == '?' || sameLetter(*pattern, *name))) {
       ++pattern;
-      for (const char* p = name;; ++p) {
-        if (wildcardMatch(pattern, p)) return true;
-        if (!*p) return false;
-      }
-    }
-    if (!*name) return false;
-    if (*pattern != '?' &&
-        std::tolower(static_cast<unsigned char>(*pattern)) !=
-            std::tolower(static_cast<unsigned char>(*name)))
+      ++name;
+    } else if (star) {
+      pattern = star;  // let the latest star take one more character
+      name = ++starName;
+    } else {
       return false;
-    ++pattern;
-    ++name;
+    }
   }
-  return *name == 0;
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
 }
 
 }  // namespace
@@ -66,11 +73,15 @@ std::string findFile(const std::string& name) {
   if (base.empty()) return "";
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return "";
-  std::string found;
+  // A case-sensitive directory may hold several spellings of one DOS name ("pic.bmp" and
+  // "PIC.BMP"); take the first in byte order, so the choice does not hang on directory order.
+  std::string found, foundName;
   while (struct dirent* entry = readdir(d)) {
-    if (strcasecmp(entry->d_name, base.c_str()) == 0 && isRegularFile(dir + entry->d_name)) {
-      found = dir + entry->d_name;
-      break;
+    if (strcasecmp(entry->d_name, base.c_str()) == 0 &&
+        (found.empty() || foundName.compare(entry->d_name) > 0) &&
+        isRegularFile(dir + entry->d_name)) {
+      foundName = entry->d_name;
+      found = dir + foundName;
     }
   }
   closedir(d);

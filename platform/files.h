@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// The path openRead would open: the name as built if it is a regular file, else the first
-// regular file of its directory whose name matches the last component ignoring case; "" if none.
+// The path openRead would open: the name as built if it is a regular file, else the regular
+// file of its directory whose name matches the last component ignoring case (the first in byte
+// order when several do); "" if none.
 std::string findFile(const std::string& name);
 
 // Opens a regular file for binary reading, found as findFile finds it; nullptr otherwise

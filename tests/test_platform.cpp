@@ -107,6 +107,26 @@ TEST_F(Files, WildcardsMatchLikeDos) {
   EXPECT_EQ(listMatches("NOEXT.*"), (V{"NOEXT"}));
   EXPECT_EQ(listMatches("./c*"), (V{"./C.BAS"}));
   EXPECT_TRUE(listMatches("missing/*").empty());
+  EXPECT_EQ(listMatches("a*t"), (V{"A.PUT", "AB.PUT"}));
+  EXPECT_EQ(listMatches("**.B?S"), (V{"C.BAS"}));
+  EXPECT_EQ(listMatches("*P*T*"), (V{"A.PUT", "AB.PUT", "b.put"}));
+  EXPECT_EQ(listMatches("*.PU"), V{});
+}
+
+// Many stars against a long name that nearly matches: each star must not retry every split.
+TEST_F(Files, WildcardsWithManyStarsDoNotBlowUp) {
+  const std::string name(120, 'a');
+  writeFileBytes(name, "");
+  std::string stars;
+  for (int i = 0; i < 12; ++i) stars += "*a";
+  EXPECT_EQ(listMatches(stars + "*b"), std::vector<std::string>{});
+  EXPECT_EQ(listMatches(stars + "*"), std::vector<std::string>{name});
+}
+
+TEST_F(Files, OfSeveralSpellingsTheFirstInByteOrderIsFound) {
+  for (const char* n : {"pic.bmp", "Pic.Bmp", "PIC.bmp"}) ASSERT_TRUE(writeFileBytes(n, n));
+  EXPECT_EQ(findFile("PIC.BMP"), "PIC.bmp");
+  EXPECT_EQ(findFile("pic.bmp"), "pic.bmp");  // the name as built comes first
 }
 
 using Console = TempDir;
