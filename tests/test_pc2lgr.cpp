@@ -353,6 +353,44 @@ TEST(Pc2lgr, AFileThatCannotBeCreatedStopsTheSaveAndKeepsWhatWasWritten) {
   EXPECT_EQ(outputs(r, "PIC.BMP"), want);
 }
 
+// The error message names the same list as the saved one, and the writer stops at the first
+// file it cannot create: linear file first, then the aux page, then the main page.
+TEST(Pc2lgr, ErrorMessagesNameTheFilesOfEachCombination) {
+  const struct {
+    std::vector<std::string> args;
+    std::string base;
+    std::string blocked;  // made a directory, so it cannot be created
+    std::string list;
+    bool top, low;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {{"PIC.BMP", "OUT"}, "OUT", "OUT.DL2", "OUT.DL1 & .DL2 and OUT.DLO", false, false,
+       {"OUT.DLO", "OUT.DL1"}},
+      {{"PIC.BMP", "OUT", "T"}, "OUT", "OUT.DTO", "OUT.DL1 & .DL2 and OUT.DTO", true, false, {}},
+      {{"PIC.BMP", "L", "OUT"}, "OUT", "OUT.SL2", "OUT.SL2 and OUT.SLO", false, true,
+       {"OUT.SLO"}},
+      {{"PIC.BMP", "T", "L"}, "PIC", "PIC.SL2", "PIC.SL2 and PIC.STO", true, true, {"PIC.STO"}},
+      {{"PIC.BMP", "T", "L"}, "PIC", "PIC.STO", "PIC.SL2 and PIC.STO", true, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    CliOptions options;
+    options.files["PIC.BMP"] = lofix::patternBmp();
+    options.files[c.blocked + "/"] = "";
+    CliResult r = runProgram("pc2lgr", c.args, options);
+    EXPECT_EQ(r.status, 0);
+    std::string optionsLine = std::string("Current Options: T=") + (c.top ? "TRUE" : "FALSE") +
+                              " (40 line output) * L=" + (c.low ? "TRUE" : "FALSE") +
+                              " (lo-res output)\n";
+    EXPECT_EQ(r.out, kBanner + (c.top || c.low ? optionsLine : "") + "Error saving " + c.list +
+                         ".\n" + kFarewell);
+    std::map<std::string, std::string> all = expectedFiles(c.base, c.top, c.low);
+    std::map<std::string, std::string> want;
+    for (const std::string& name : c.kept) want[name] = all[name];
+    EXPECT_EQ(outputs(r, "PIC.BMP"), want);
+  }
+}
+
 // A full disk: the aux page goes to /dev/full through a link, so its bytes never land.
 TEST(Pc2lgr, AFullDiskIsAnErrorNotASave) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
