@@ -20,6 +20,13 @@ int openReadError(const std::string& name) {
   return saved != 0 ? saved : EACCES;
 }
 
+// True when the file a name creates (taken exactly as built) is the open file.
+bool isSameFile(FILE* open, const std::string& name) {
+  struct stat opened, named;
+  if (fstat(fileno(open), &opened) != 0 || stat(hostPath(name).c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 bool writeAll(FILE* f, const void* bytes, size_t size) {
   bool ok = std::fwrite(bytes, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
@@ -47,6 +54,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no base name before the first '.'\n", fileName.c_str());
     return 0;
   }
+  std::string textName = base + ".TXT";
+  std::string binaryName = base + ".BIN";
+  // TUNE.TXT or TUNE.BIN given as the sound file is also an output: writing it would destroy the
+  // input, so nothing is written.
+  for (const std::string& output : {textName, binaryName}) {
+    if (isSameFile(in, output)) {
+      std::fclose(in);
+      std::fprintf(stderr, "%s: the sound file would be overwritten by the output %s\n",
+                   fileName.c_str(), output.c_str());
+      return 0;
+    }
+  }
   SoundData data;
   int result = readSound(in, data);
   std::fclose(in);
@@ -59,8 +78,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: the file ends inside a record; that record is dropped\n",
                  fileName.c_str());
 
-  std::string textName = base + ".TXT";
-  std::string binaryName = base + ".BIN";
   std::string text = formatSoundText(fileName, soundArrayName(base), data);
   FILE* out = createFile(textName);
   if (!out) {

@@ -49,5 +49,5 @@ std::vector<uint8_t> encodeSoundBinary(const SoundData& data);
 std::string soundBase(const std::string& argument);
 
 // A C identifier made from the base's last path component: characters other than letters, digits
-// and '_' become '_', and a leading digit gets a '_' in front.
+// and '_' become '_', a leading digit gets a '_' in front and a C keyword a '_' behind.
 std::string soundArrayName(const std::string& base);

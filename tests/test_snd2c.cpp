@@ -109,6 +109,10 @@ TEST(Snd2c, OutputsAndArrayNamedAfterTheBase) {
       // Names that are no C identifiers give one.
       {"my-tune.snd", "my-tune.TXT", "my-tune.BIN", "my_tune"},
       {"1st.snd", "1st.TXT", "1st.BIN", "_1st"},
+      // C keywords cannot name an array; C is case-sensitive, so SHORT can.
+      {"short.snd", "short.TXT", "short.BIN", "short_"},
+      {"break.snd", "break.TXT", "break.BIN", "break_"},
+      {"SHORT.SND", "SHORT.TXT", "SHORT.BIN", "SHORT"},
   };
   for (const Case& c : cases) {
     CliOptions options;
@@ -170,6 +174,11 @@ TEST(Snd2c, ArgumentsAndBadFiles) {
       {"text unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.TXT/", ""}}, "", "A.TXT: " + isDir + "\n", {}},
       {"binary unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.BIN/", ""}}, "", "A.BIN: " + isDir + "\n",
        {"A.TXT"}},
+      // An output of the same name would destroy the sound file before or after it is read.
+      {"input named like the text", {"A.TXT"}, {{"A.TXT", record(440, 1)}}, "",
+       "A.TXT: the sound file would be overwritten by the output A.TXT\n", {}},
+      {"input named like the binary", {"A.BIN"}, {{"A.BIN", record(440, 1)}}, "",
+       "A.BIN: the sound file would be overwritten by the output A.BIN\n", {}},
   };
   for (const Case& c : cases) {
     CliOptions options;
@@ -181,6 +190,10 @@ TEST(Snd2c, ArgumentsAndBadFiles) {
     size_t given = 0;
     for (const auto& [name, content] : c.files) given += name.back() != '/';
     EXPECT_EQ(r.files.size(), given + c.written.size()) << c.what;
+    for (const auto& [name, content] : c.files) {
+      if (name.back() == '/') continue;
+      EXPECT_TRUE(r.files[name] == content) << c.what << " changed " << name;
+    }
     for (const std::string& name : c.written) EXPECT_TRUE(r.files.count(name)) << c.what << " " << name;
   }
 }
