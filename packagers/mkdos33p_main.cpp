@@ -1,43 +1,32 @@
 // mkdos33p NAME [PICTURE]: the linked program NAME without its 4-byte header, as NAME.PRG, with
 // a hi-res title picture laid over image offsets 0x1800-0x37FF.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "packagers/messages.h"
 #include "packagers/package.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::puts("Usage is [TARSEL LUMC EXECUTABLE DOS33 PRG FILE- NO EXTENSION]");
+    std::fputs(PACKAGER_USAGE, stdout);
     std::puts("Second Argument is Picture File Name");
     return 0;
   }
   std::string name = argv[1];
   // DOS held the output name in 64 bytes and the picture name in 64; longer names are refused
   // rather than cut.
-  if (name.size() > PROGRAM_NAME_LIMIT) {
-    std::fprintf(stderr, "%s: name longer than %zu characters\n", name.c_str(), PROGRAM_NAME_LIMIT);
-    return 0;
-  }
+  if (!nameFits(name, PROGRAM_NAME_LIMIT)) return 0;
   std::string output = name + ".PRG";
   static uint8_t picture[PICTURE_SIZE];
   bool havePicture = false;
   if (argc >= 3) {
     std::string pictureName = cutPictureName(argv[2]);
-    if (pictureName.size() > PICTURE_NAME_LIMIT) {
-      std::fprintf(stderr, "%s: name longer than %zu characters\n", pictureName.c_str(),
-                   PICTURE_NAME_LIMIT);
-      return 0;
-    }
+    if (!nameFits(pictureName, PICTURE_NAME_LIMIT)) return 0;
     // A picture that cannot be opened is passed over without a word.
     havePicture = readPicture(pictureName, picture) == 0;
   }
   int error = 0;
   int result = packageProgram(name, output, havePicture ? picture : nullptr, error);
-  if (result == PACKAGE_NO_INPUT)
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(error));
-  else if (result != 0)
-    std::fprintf(stderr, "%s: %s\n", output.c_str(), std::strerror(error ? error : EIO));
+  reportPackageResult(result, error, name, output);
   return 0;
 }

@@ -176,6 +176,8 @@ TEST(Packagers, PictureRowCountsFromTheName) {
       {"TITLE", 0},       {"TITLE.BIN", 0},  {"TITLE.bin", 0},   {"TITLE.BOT", 192},
       {"TITLE.PIC", 160}, {"TITLE.IB", 192}, {"A.B.PIC", 160},   {"A.BI.B", 192},
       {"TITLE.", 160},    {"SUB.D/PIC", 160}, {"TITLE.BIN\x01.PIC", 0},
+      // Once an I has undone the B, only a new '.' starts the row forms again.
+      {"TITLE.BIB", 0},   {"TITLE.XB", 192}, {"TITLE.BIX.B", 192},
   };
   for (const Case& c : cases) EXPECT_EQ(pictureRowCount(c.name), c.rows) << c.name;
 }
