@@ -224,7 +224,9 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   int saved = -1;
   if (outcome == DHGR_SAVE) {
     buildDhgrImage(canvas, clip, dhgrImage);
-    saved = writeDhgrFiles(dhgrImage, outputBase);
+    // The output names are held in 128-byte buffers: a base too long for "%s.2FC" cannot be
+    // created, and nothing is written under a name longer than that.
+    if (!canvasFileName(outputBase, ".2FC").empty()) saved = writeDhgrFiles(dhgrImage, outputBase);
   }
   if (graphics) setVideoMode(3);
   if (outcome != DHGR_SAVE)

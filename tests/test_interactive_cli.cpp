@@ -21,6 +21,7 @@
 #include "apple/dhgr.h"
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace fixtures;
 
@@ -216,6 +217,16 @@ TEST(Pc2dhgr, SavesTheClipWithItsMessages) {
   CliResult e = runProgram("pc2dhgr", {"PIC.PCX", "NODIR/OUT"}, scripted(" S", {{"PIC.PCX", pcx}}));
   EXPECT_EQ(e.out, "Error saving NODIR/OUT.AUX & .BIN and NODIR/OUT.2FC!\n" + farewell);
   EXPECT_EQ(e.status, 0);
+  // An output base too long for the 128-byte name buffers is refused the same way.
+  const std::string longBase(124, 'B');
+  CliResult l = runProgram("pc2dhgr", {"PIC.PCX", longBase}, scripted(" S", {{"PIC.PCX", pcx}}));
+  EXPECT_EQ(l.out, "Error saving " + longBase + ".AUX & .BIN and " + longBase + ".2FC!\n" + farewell);
+  EXPECT_EQ(l.status, 0);
+  EXPECT_EQ(l.files.size(), 1u);
+  // One character shorter, "%s.2FC" fits its buffer with the terminating zero.
+  CliResult fits = runProgram("pc2dhgr", {"PIC.PCX", longBase.substr(1)},
+                              scripted(" S", {{"PIC.PCX", pcx}}));
+  EXPECT_EQ(fits.files.size(), 4u) << fits.out;
 }
 
 TEST(Pc2dhgr, PromptsReadersAndUnsupportedInput) {
@@ -354,14 +365,12 @@ int runOnTerminal(const std::string& program, const std::vector<std::string>& ar
 
 class TerminalKeys : public ::testing::Test {
  protected:
-  std::string dir;
+  ScratchDir scratch;
+  const std::string& dir = scratch.path();
   void SetUp() override {
-    char pattern[] = "/tmp/sixkit-tty-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     writeFileBytes(dir + "/PIC.PCX", bandPcx());
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 }  // namespace
@@ -421,6 +430,9 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
   for (const char* tool : {"Xvfb", "xdotool", "import"})
     if (!toolAvailable(tool))
       GTEST_SKIP() << tool << " is not installed (Debian: xvfb, xdotool, imagemagick)";
+  ScratchDir scratch;
+  const std::string& work = scratch.path();
+  ASSERT_FALSE(work.empty());
   std::string display = ":" + std::to_string(70 + getpid() % 200);
   pid_t xvfb = fork();
   if (xvfb == 0) {
@@ -434,11 +446,12 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
   std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
   for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
+  if (!std::filesystem::exists(socket)) {
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    FAIL() << "Xvfb did not start";
+  }
 
-  char pattern[] = "/tmp/sixkit-xvfb-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string work = pattern;
   std::vector<std::pair<std::string, std::string>> xenv = {{"DISPLAY", display}};
   CliOptions tool;
   tool.env = xenv;
@@ -470,7 +483,6 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
   std::string help = readFileBytes(work + "/HELP.BMP");
-  std::filesystem::remove_all(work);
 
   ASSERT_FALSE(windowId.empty()) << "no window named sixkit appeared: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
