@@ -3,32 +3,18 @@
 // past the 64000 picture bytes.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "pcimage/canvas.h"
-
-inline std::string fuzzInputBase(const char* extension, const uint8_t* data, size_t size) {
-  static const std::string base = [] {
-    char dir[] = "/tmp/sixkit-fuzz-canvas-XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    return std::string(dir) + "/IN";
-  }();
-  FILE* f = std::fopen((base + extension).c_str(), "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-  return base;
-}
 
 inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t size,
                              int (*reader)(const std::string&, uint8_t*)) {
-  std::string base = fuzzInputBase(extension, data, size);
+  static const std::string base = fuzzScratchPath("IN");
+  writeFuzzInput(base + extension, data, size);
   static uint8_t* canvas = allocateCanvas();
   std::memset(canvas, 0, CANVAS_PIXELS);
   std::memset(canvas + CANVAS_PIXELS, 0x77, CANVAS_SIZE - CANVAS_PIXELS);

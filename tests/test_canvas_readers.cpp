@@ -2,10 +2,7 @@
 // 24-bit reader and colour identification of pc2dhgr. Expected pixels are worked out by hand from
 // the file layouts (CGA pixel values 0..3 show as 0, 2, 1, 15).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "pcimage/pcx.h"
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace fixtures;
 
@@ -44,15 +42,13 @@ struct GuardedCanvas {
 
 class CanvasReaders : public ::testing::Test {
  protected:
-  std::string dir;
+  ScratchDir scratch;
+  const std::string& dir = scratch.path();
   void SetUp() override {
-    char pattern[] = "/tmp/sixkit-canvas-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     resetPcToLores();
     pcToApple = defaultPcToApple;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   std::string put(const std::string& name, const std::string& bytes) {
     writeFileBytes(dir + "/" + name, bytes);
     return dir + "/" + name.substr(0, name.find('.'));

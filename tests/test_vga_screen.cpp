@@ -66,6 +66,9 @@ TEST(VgaScreen, TextBlocksStartOnePenStepIn) {
   EXPECT_EQ(px(10, 20), 7);
   EXPECT_EQ(px(19, 20), 7);
   EXPECT_EQ(px(11, 28), 7);
+  // Characters are looked up by their code AND 0x7F: 0xC1 draws as "A".
+  drawText("\xC1", 10, 40, 1, 1, 2);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(px(11 + i, 44), (0xFE & (0x80 >> i)) ? 1 : 2) << i;
   // Scale 2: each bit a 2 x 2 block from x + 2; background -1 draws nothing.
   drawText("0", 100, 100, 2, 5, -1);  // "0" row 2 is CE: ##..###.
   const int ce[8] = {1, 1, 0, 0, 1, 1, 1, 0};
