@@ -8,8 +8,8 @@
 
 // Turns the capture base.BMP (else base.BM2) into outputBase.2FC, .AUX and .BIN, keeping the
 // capture as base.BM2. 0 on success, -1 when neither file can be opened. A file that is not a
-// capture, or a double hi-res file that cannot be created, ends the program with a message and
-// exit code 1.
+// capture, or a double hi-res file (or base.BM2) that cannot be created, ends the program with
+// a message and exit code 1.
 int convertCapture(DhgrImage& image, const std::string& base, const std::string& outputBase);
 
 // The whole program; returns its exit code.

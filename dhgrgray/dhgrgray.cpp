@@ -84,13 +84,18 @@ int runDhgrgray(int argc, char** argv) {
     input = argv[1];
     if (argc > 2 && std::string(argv[2]).compare(0, 3, "192") == 0) tall = false;
   }
-  if (input.size() >= NAME_LIMIT) return reportUnsupported(input);
 
   // Here the first "." ends the base name, so "..\PIC.2FC" has no known extension.
   size_t dot = input.find('.');
   std::string base = input.substr(0, dot);
   std::string extension = dot == std::string::npos ? "" : input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (extension != "BMP" && extension != "2FC" && extension != "BIN" && extension != "AUX") {
+    printBanner();
+    std::printf("%s is an Unsupported Format. File extension not recognized.\n", input.c_str());
+    return 1;
+  }
+  if (input.size() >= NAME_LIMIT) return reportUnsupported(input);
 
   int read = -1;
   if (extension == "BMP") {
@@ -106,12 +111,8 @@ int runDhgrgray(int argc, char** argv) {
     }
   } else if (extension == "2FC") {
     read = readDhgr2fc(image, base);
-  } else if (extension == "BIN" || extension == "AUX") {
-    read = readDhgrPair(image, base);
   } else {
-    printBanner();
-    std::printf("%s is an Unsupported Format. File extension not recognized.\n", input.c_str());
-    return 1;
+    read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
 

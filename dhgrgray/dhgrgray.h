@@ -8,8 +8,8 @@
 
 // Turns the capture base.BMP into base.2FC, .AUX and .BIN and keeps it as base.BM2. 0 on
 // success; -1 when base.BMP cannot be opened or is not a capture. An input that cannot be
-// opened as typed, or a double hi-res file that cannot be created, ends the program with a
-// message and exit code 1.
+// opened as typed, or a double hi-res file (or base.BM2) that cannot be created, ends the
+// program with a message and exit code 1.
 int convertCapture(DhgrImage& image, const std::string& input, const std::string& base);
 
 // The whole program; returns its exit code.

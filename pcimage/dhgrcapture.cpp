@@ -25,7 +25,12 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
 
   if (fromBmp) {
     (void)deleteFile(base + ".BM2");  // a missing older copy is no error
-    (void)renameFile(base + ".BMP", base + ".BM2");
+    // Should the capture keep its name (a directory called base.BM2, say), the BMP written
+    // next would overwrite it: stop instead, as when a file cannot be created.
+    if (renameFile(base + ".BMP", base + ".BM2") != 0) {
+      conversion.failedName = base + ".BM2";
+      return CAPTURE_CANNOT_CREATE;
+    }
   }
   return CAPTURE_CONVERTED;
 }

@@ -11,7 +11,7 @@ enum CaptureConversionResult {
   CAPTURE_CONVERTED = 0,
   CAPTURE_NOT_FOUND = -1,      // neither base.BMP nor (when allowed) base.BM2 could be opened
   CAPTURE_NOT_A_CAPTURE = -2,  // the file opened is not an emulator capture
-  CAPTURE_CANNOT_CREATE = -3,  // a double hi-res file could not be created
+  CAPTURE_CANNOT_CREATE = -3,  // a double hi-res file, or base.BM2, could not be created
 };
 
 struct CaptureConversion {
@@ -21,8 +21,8 @@ struct CaptureConversion {
 
 // Opens base.BMP, or when that fails and `tryBm2` is set, base.BM2; reads it as a capture into
 // the image and writes outputBase.2FC, .AUX and .BIN. When the capture came from base.BMP, any
-// base.BM2 is then deleted and base.BMP renamed to base.BM2. Files written before a failure
-// stay. Prints nothing.
+// base.BM2 is then deleted and base.BMP renamed to base.BM2; a rename that fails counts as
+// base.BM2 not being created. Files written before a failure stay. Prints nothing.
 CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
                                             const std::string& outputBase, bool tryBm2,
                                             CaptureConversion& conversion);

@@ -152,6 +152,14 @@ TEST(Dhgr2pc, NotACaptureAndCannotCreate) {
   EXPECT_EQ(r.out, BANNER + "nodir/X.2FC cannot be created.\n");
   EXPECT_EQ(r.files.count("CAP.BMP"), 1u) << "the capture keeps its name";
 
+  // A capture that cannot take the name .BM2 would be overwritten by the colour BMP.
+  std::string cap = capture(dots, dots);
+  r = runProgram("dhgr2pc", {"CAP.BMP"}, opts({{"CAP.BMP", cap}, {"CAP.BM2/", ""}}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "CAP.BM2 cannot be created.\n");
+  EXPECT_TRUE(sameBytes(r.files["CAP.BMP"], cap)) << "the capture is kept";
+  EXPECT_TRUE(sameBytes(r.files["CAP.2FC"], screenFromDots(dots)));
+
   r = runProgram("dhgr2pc", {"PIC.2FC", "nodir/OUT"}, opts({{"PIC.2FC", ""}}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("Error saving nodir/OUT.BMP!\n") + FAREWELL);

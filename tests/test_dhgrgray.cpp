@@ -170,7 +170,10 @@ TEST(Dhgrgray, OtherBmpsAreRefused) {
 
 TEST(Dhgrgray, ExtensionsNotRecognised) {
   CliOptions options = opts({{"PIC", "x"}, {"PIC.PCX", "x"}, {"PIC.2FC", ""}});
-  for (const char* input : {"PIC", "PIC.PCX", "../PIC.2FC", "PIC.", "PIC.BM2"}) {
+  const std::string longName(200, 'P');  // too long to be a name, but the extension decides first
+  for (const std::string& input : {std::string("PIC"), std::string("PIC.PCX"),
+                                   std::string("../PIC.2FC"), std::string("PIC."),
+                                   std::string("PIC.BM2"), longName, longName + ".PCX"}) {
     CliResult r = runProgram("dhgrgray", {input}, options);
     EXPECT_EQ(r.status, 1) << input;
     EXPECT_EQ(r.out, notRecognised(input)) << input;
@@ -180,10 +183,12 @@ TEST(Dhgrgray, ExtensionsNotRecognised) {
 TEST(Dhgrgray, InputsThatCannotBeRead) {
   CliOptions options = opts({{"DIR.BMP/", ""}, {"DIR.2FC/", ""}, {"PIC.AUX", std::string(8192, '\x7F')},
                                {"JUNK.BMP", "BM not a picture"}});
+  const std::string longName = std::string(200, 'P') + ".2FC";
   struct Case {
-    const char* input;
+    std::string input;
     std::string out;
   } cases[] = {
+      {longName, unsupported(longName)},  // names beyond 127 characters are refused
       {"MISSING.BMP", BANNER + "MISSING.BMP cannot be opened.\n"},
       {"DIR.BMP", BANNER + "DIR.BMP cannot be opened.\n"},
       {"JUNK.BMP", unsupported("JUNK.BMP")},
@@ -228,6 +233,11 @@ TEST(Dhgrgray, CaptureGivesFilesAndTallMonoBmp) {
   EXPECT_EQ(r.out, BANNER + "sub/CAP.AUX cannot be created.\n");
   EXPECT_EQ(r.files.count("sub/CAP.BMP"), 1u);
   EXPECT_EQ(r.files.count("sub/CAP.2FC"), 1u) << "files written before the failure stay";
+
+  r = runProgram("dhgrgray", {"CAP.BMP"}, opts({{"CAP.BMP", cap}, {"CAP.BM2/", ""}}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "CAP.BM2 cannot be created.\n");
+  EXPECT_TRUE(sameBytes(r.files["CAP.BMP"], cap)) << "the capture is not overwritten";
 }
 
 // Files cut short or made longer never crash: what they hold is read, the rest is black.
