@@ -405,6 +405,63 @@ TEST(Pc2lgr, AFullDiskIsAnErrorNotASave) {
   EXPECT_EQ(r.files.count("OUT.DL2"), 0u);
 }
 
+// An 8 x 8 16-colour BMP, every pixel white: it takes the interactive path, where the clip box
+// starts at the top left corner, so the picture is white at x, y 0..7 and black elsewhere.
+std::string whiteSixteenColourBmp() {
+  std::string s(54 + 64 + 32, '\0');
+  s[0] = 'B';
+  s[1] = 'M';
+  lofix::put32(s, 2, static_cast<uint32_t>(s.size()));
+  lofix::put32(s, 10, 54 + 64);
+  lofix::put32(s, 14, 40);
+  lofix::put32(s, 18, 8);
+  lofix::put32(s, 22, 8);
+  lofix::put16(s, 26, 1);
+  lofix::put16(s, 28, 4);
+  lofix::put32(s, 34, 32);
+  for (int i = 0; i < 16; ++i) s.replace(54 + 4 * i, 3, "\xFF\xFF\xFF");
+  for (size_t i = 54 + 64; i < s.size(); ++i) s[i] = '\xFF';
+  return s;
+}
+
+// After the clip the banner comes again, then the same lists as a 24-bit conversion.
+TEST(Pc2lgr, TheInteractivePathReportsLikeTheDirectOne) {
+  auto white = [](int x, int y) { return x < 8 && y < 8 ? 15 : 0; };
+  const struct {
+    std::vector<std::string> args;
+    std::string keys;  // a space closes the help box, S saves, Q quits
+    std::string base;
+    bool top, low;
+    std::string result;
+  } cases[] = {
+      {{"PIC", "T"}, " S", "PIC", true, false, "PIC.DL1 & .DL2 and PIC.DTO Saved!\n"},
+      {{"PIC.X", "OUT", "L", "T"}, " S", "OUT", true, true, "OUT.SL2 and OUT.STO Saved!\n"},
+      {{"PIC", "L"}, " s", "PIC", false, true, "PIC.SL2 and PIC.SLO Saved!\n"},
+      {{"PIC", "L"}, " Q", "", false, true, "Exiting without saving...\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    CliOptions options;
+    options.files["PIC.BMP"] = whiteSixteenColourBmp();
+    options.stdinData = c.keys;
+    options.env = {{"SIXKIT_VIDEO", ""}, {"SIXKIT_SCREENSHOT", ""}};  // headless: keys from stdin
+    CliResult r = runProgram("pc2lgr", c.args, options);
+    EXPECT_EQ(r.status, 0);
+    std::string optionsLine = std::string("Current Options: T=") + (c.top ? "TRUE" : "FALSE") +
+                              " (40 line output) * L=" + (c.low ? "TRUE" : "FALSE") +
+                              " (lo-res output)\n";
+    EXPECT_EQ(r.out, kBanner + optionsLine + kBanner + c.result + kFarewell);
+    std::map<std::string, std::string> want;
+    if (!c.base.empty()) {
+      const char* linear = c.low ? (c.top ? ".STO" : ".SLO") : ".DTO";
+      want[c.base + linear] = expectedLinear(white, c.top, c.low);
+      if (!c.low) want[c.base + ".DL1"] = expectedPage(white, true);
+      want[c.base + (c.low ? ".SL2" : ".DL2")] = expectedPage(white, false);
+    }
+    EXPECT_EQ(outputs(r, "PIC.BMP"), want);
+  }
+}
+
 // An independent library writes the BMP: the files must equal those of the hand-made one.
 TEST(Pc2lgr, APillowBmpConvertsLikeTheHandMadeOne) {
   std::string python = pythonWithPil();
