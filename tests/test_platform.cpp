@@ -87,6 +87,15 @@ TEST_F(Files, CreateUsesTheExactNameAndLengthRenameDelete) {
   std::fclose(f);
   EXPECT_TRUE(fs::exists("d/X.BIN"));
 
+  // Read part way, the length is the whole file and the next byte is where reading stopped.
+  f = openRead("OUT.dlo");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'a');
+  EXPECT_EQ(std::fgetc(f), 'b');
+  EXPECT_EQ(fileLength(f), 5);
+  EXPECT_EQ(std::fgetc(f), 'c');
+  std::fclose(f);
+
   EXPECT_EQ(renameFile("out.dlo", "NEW.DLO"), 0);
   EXPECT_TRUE(fs::exists("NEW.DLO"));
   EXPECT_FALSE(fs::exists("Out.DLO"));
