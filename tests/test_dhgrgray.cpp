@@ -240,6 +240,19 @@ TEST(Dhgrgray, CaptureGivesFilesAndTallMonoBmp) {
   EXPECT_TRUE(sameBytes(r.files["CAP.BMP"], cap)) << "the capture is not overwritten";
 }
 
+// A run that got as far as saving ends with 0 even when the saving fails.
+TEST(Dhgrgray, SavingFailuresAreReported) {
+  Dots dots = randomDots(49);
+  CliResult r = runProgram("dhgrgray", {"sub/PIC.BMP"},
+                           opts({{"sub/PIC.BMP", monoBmp(dots, true)}, {"sub/PIC.2FC/", ""}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("Error saving sub/PIC.AUX & .BIN and sub/PIC.2FC!\n") + FAREWELL);
+
+  r = runProgram("dhgrgray", {"PIC.2FC"}, opts({{"PIC.2FC", screenFromDots(dots)}, {"PIC.BMP/", ""}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
+}
+
 // Files cut short or made longer never crash: what they hold is read, the rest is black.
 TEST(Dhgrgray, TruncatedAndOverlongInputs) {
   Dots dots = randomDots(48);
