@@ -25,6 +25,13 @@ const std::string kBanner =
     "PC2LGR Version 3.0 - PC pictures to Apple II lo-res - (c) the sixkit developers\n";
 const std::string kFarewell = "\x01\x02Have a Nice Dos!\x02\x01\n";
 
+// The line printed when T or L is set, "" when neither is.
+std::string currentOptions(bool top, bool low) {
+  if (!top && !low) return "";
+  return std::string("Current Options: T=") + (top ? "TRUE" : "FALSE") + " (40 line output) * L=" +
+         (low ? "TRUE" : "FALSE") + " (lo-res output)\n";
+}
+
 std::string unsupported(const std::string& name) {
   return kBanner + name + " is an Unsupported Format or cannot be opened.\n";
 }
@@ -151,11 +158,7 @@ TEST(Pc2lgr, EveryCombinationOfTAndLWritesItsFiles) {
     options.files["PIC.BMP"] = lofix::patternBmp();
     CliResult r = runProgram("pc2lgr", c.args, options);
     EXPECT_EQ(r.status, 0);
-    std::string optionsLine;
-    if (c.top || c.low)
-      optionsLine = std::string("Current Options: T=") + (c.top ? "TRUE" : "FALSE") +
-                    " (40 line output) * L=" + (c.low ? "TRUE" : "FALSE") + " (lo-res output)\n";
-    EXPECT_EQ(r.out, kBanner + optionsLine + c.list + " Saved!\n" + kFarewell);
+    EXPECT_EQ(r.out, kBanner + currentOptions(c.top, c.low) + c.list + " Saved!\n" + kFarewell);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(outputs(r, "PIC.BMP"), expectedFiles(c.base, c.top, c.low));
   }
@@ -379,11 +382,8 @@ TEST(Pc2lgr, ErrorMessagesNameTheFilesOfEachCombination) {
     options.files[c.blocked + "/"] = "";
     CliResult r = runProgram("pc2lgr", c.args, options);
     EXPECT_EQ(r.status, 0);
-    std::string optionsLine = std::string("Current Options: T=") + (c.top ? "TRUE" : "FALSE") +
-                              " (40 line output) * L=" + (c.low ? "TRUE" : "FALSE") +
-                              " (lo-res output)\n";
-    EXPECT_EQ(r.out, kBanner + (c.top || c.low ? optionsLine : "") + "Error saving " + c.list +
-                         ".\n" + kFarewell);
+    EXPECT_EQ(r.out, kBanner + currentOptions(c.top, c.low) + "Error saving " + c.list + ".\n" +
+                         kFarewell);
     std::map<std::string, std::string> all = expectedFiles(c.base, c.top, c.low);
     std::map<std::string, std::string> want;
     for (const std::string& name : c.kept) want[name] = all[name];
@@ -447,10 +447,7 @@ TEST(Pc2lgr, TheInteractivePathReportsLikeTheDirectOne) {
     options.env = {{"SIXKIT_VIDEO", ""}, {"SIXKIT_SCREENSHOT", ""}};  // headless: keys from stdin
     CliResult r = runProgram("pc2lgr", c.args, options);
     EXPECT_EQ(r.status, 0);
-    std::string optionsLine = std::string("Current Options: T=") + (c.top ? "TRUE" : "FALSE") +
-                              " (40 line output) * L=" + (c.low ? "TRUE" : "FALSE") +
-                              " (lo-res output)\n";
-    EXPECT_EQ(r.out, kBanner + optionsLine + kBanner + c.result + kFarewell);
+    EXPECT_EQ(r.out, kBanner + currentOptions(c.top, c.low) + kBanner + c.result + kFarewell);
     std::map<std::string, std::string> want;
     if (!c.base.empty()) {
       const char* linear = c.low ? (c.top ? ".STO" : ".SLO") : ".DTO";
