@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -761,6 +762,49 @@ TEST(LinkRobustness, BadInputStopsCleanly) {
     if (*c.message.c_str()) {
       EXPECT_EQ(r.out.substr(r.out.size() - c.message.size() - 1), c.message + "\n") << c.what;
     }
+  }
+}
+
+// A module of `pages` x 1024 bytes of code: one marked word at the start of every page.
+TestModule pagedProgram(int pages) {
+  TestModule m;
+  m.name = "pages";
+  m.code = static_cast<uint16_t>(pages * 1024);
+  for (int page = 0; page < pages; ++page)
+    m.items.insert(m.items.end(), {0x11, static_cast<uint8_t>(page), 0xA5, 0x8D, 0x3F});
+  m.items.push_back(ITEM_END);
+  return m;
+}
+
+// A full disk: the symbol files reach /dev/full through a link; the output image meets a
+// file-size limit (its signal ignored, so the write itself fails), once while a page is given
+// back to make room and once in the final flush. Each stops the link, and no output is left.
+TEST(LinkRobustness, WriteFailuresAreFatal) {
+  const std::string sixlink = std::string(SIXKIT_BIN_DIR) + "/sixlink";
+  const std::map<std::string, std::string> files = {{"big.r", moduleFile(pagedProgram(40))},
+                                                    {"small.r", moduleFile(pagedProgram(8))}};
+  const struct {
+    const char* script;
+    const char* last;  // the last line printed
+  } cases[] = {
+      {"ln -s /dev/full small.sym && exec \"$0\" -t small.r", "Out of disk space!"},
+      {"ln -s /dev/full small.rsm && exec \"$0\" -r small.r", "Out of disk space!"},
+      // 2 blocks: 1 or 2 KiB, whichever block size the shell's ulimit counts in
+      {"ulimit -f 2; trap '' XFSZ; exec \"$0\" big.r", "file: big.r(pages) Out of disk space!"},
+      {"ulimit -f 2; trap '' XFSZ; exec \"$0\" small.r", "file: small.r(pages) Out of disk space!"},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.script).find("/dev/full") != std::string::npos &&
+        !std::filesystem::exists("/dev/full"))
+      continue;
+    CliOptions o;
+    o.files = files;
+    const CliResult r = runTool("sh", {"-c", c.script, sixlink}, o);
+    EXPECT_EQ(r.status, 10) << c.script << "\n" << r.out << r.err;
+    const std::string last = std::string(c.last) + "\n";
+    ASSERT_GE(r.out.size(), last.size()) << c.script;
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last) << c.script << "\n" << r.out;
+    EXPECT_EQ(r.files.count("big") + r.files.count("small"), 0u) << c.script;
   }
 }
 

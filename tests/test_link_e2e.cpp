@@ -171,4 +171,67 @@ TEST_F(LinkEndToEnd, ModulesDataCommonsLibraryAndBranchesRunInSim65) {
   }
 }
 
+// Root: calls the overlay, which the loader puts just past the root's uninitialised data
+// (where _Uend_ ends), and exits with what it returns. putv and rootd serve the overlay.
+const char* const ROOT_A = R"(	public	start,putv,rootd
+	ext	_Uend_
+	entry	start
+start	lda	#7
+	jsr	_Uend_
+	jsr	$fff9
+putv	clc
+	adc	rootd
+	rts
+	dseg
+rootd	fcb	$20
+	bss	rbuf,3
+	end
+)";
+
+// Overlay: 7 + its own data byte 5, + rootd through the root's putv, kept in its own bss, + rootd
+// read directly: 0x4C.
+const char* const OVERLAY_A = R"(	public	.ovbgn
+	ext	putv,rootd
+.ovbgn	clc
+	adc	ovd
+	jsr	putv
+	sta	obuf
+	clc
+	lda	rootd
+	adc	obuf
+	bcs	bad
+	rts
+bad	lda	#1
+	rts
+	dseg
+ovd	fcb	5
+	bss	obuf,1
+	end
+)";
+
+TEST_F(LinkEndToEnd, OverlayLinkedAgainstTheRootRunsInSim65) {
+  CliOptions o;
+  o.files = {{"root.r", str(assemble("root", ROOT_A))}};
+  const CliResult root = runProgram("sixlink", {"-r", "root.r"}, o);
+  ASSERT_EQ(root.status, 0) << root.out;
+  o.files = {{"ovl.r", str(assemble("ovl", OVERLAY_A))}, {"root.rsm", root.files.at("root.rsm")}};
+  const CliResult overlay = runProgram("sixlink", {"ovl.r", "root.rsm"}, o);
+  ASSERT_EQ(overlay.status, 0) << overlay.out;
+  const std::string program = root.files.at("root"), ovr = overlay.files.at("ovl.ovr");
+  ASSERT_GE(ovr.size(), 10u);
+  ASSERT_EQ(ovr.substr(0, 2), std::string("\xF1\x00", 2));
+  // The loader's part: the root image at its base, the overlay image at the base its header
+  // names, the root's uninitialised data in between as zeros.
+  const unsigned rootBase = static_cast<uint8_t>(program[0]) | static_cast<uint8_t>(program[1]) << 8;
+  const unsigned ovrBase = static_cast<uint8_t>(ovr[2]) | static_cast<uint8_t>(ovr[3]) << 8;
+  std::string memory = program.substr(4);
+  ASSERT_LE(rootBase + memory.size(), ovrBase);
+  memory.resize(ovrBase - rootBase, '\0');
+  memory += ovr.substr(10);
+  CliOptions run;
+  run.files = {{"all.sim", sim65File(program.substr(0, 4) + memory)}};
+  const CliResult r = runTool("sim65", {"all.sim"}, run);
+  EXPECT_EQ(r.status, 0x4C) << r.out << r.err;
+}
+
 }  // namespace
