@@ -17,10 +17,13 @@ std::string cutPictureName(const std::string& name) {
 }
 
 // A '.' starts the 160-row form; a B after it makes 192 rows, and an I after that B goes back to
-// raw, so NAME.BIN and names without '.' are raw screens.
+// raw, so NAME.BIN and names without '.' are raw screens. The walk covers the file's own name
+// only: the dots of "../TITLE" or "ART.D/TITLE" would otherwise read a raw screen as rows.
 int pictureRowCount(const std::string& name) {
+  std::string cut = cutPictureName(name);
+  size_t slash = cut.find_last_of("/\\");
   int rows = 0;
-  for (char c : cutPictureName(name)) {
+  for (char c : cut.substr(slash == std::string::npos ? 0 : slash + 1)) {
     if (c == '.') rows = 160;
     if (rows == 160 && (c == 'B' || c == 'b')) rows = 192;
     if (rows == 192 && (c == 'I' || c == 'i')) rows = 0;

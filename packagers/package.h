@@ -28,8 +28,8 @@ constexpr size_t hiresRowOffset(int y) {
 // The picture name up to its first character below 32.
 std::string cutPictureName(const std::string& name);
 
-// The number of rows the picture file's name asks for: 0 for the raw form, 192 or 160 for the
-// row forms (a 2-byte header, then rows of 40 bytes).
+// The number of rows the picture file's name (its last path component) asks for: 0 for the raw
+// form, 192 or 160 for the row forms (a 2-byte header, then rows of 40 bytes).
 int pictureRowCount(const std::string& name);
 
 // Clears the buffer and reads an open picture file into it: raw when rows is 0, else a 2-byte

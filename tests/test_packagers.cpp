@@ -139,6 +139,8 @@ TEST(Packagers, PictureFormsFollowTheName) {
       {"TITLE", raw, raw},
       {"TITLE.BIN", raw, raw},
       {"title.bin", raw, raw},
+      {"ART.D/TITLE", raw, raw},
+      {"ART.D/TITLE.PIC", rows, rowsExpected(160)},
   };
   std::string image = programImage(0x3800);
   for (const Case& c : cases) {
@@ -175,7 +177,10 @@ TEST(Packagers, PictureRowCountsFromTheName) {
   } cases[] = {
       {"TITLE", 0},       {"TITLE.BIN", 0},  {"TITLE.bin", 0},   {"TITLE.BOT", 192},
       {"TITLE.PIC", 160}, {"TITLE.IB", 192}, {"A.B.PIC", 160},   {"A.BI.B", 192},
-      {"TITLE.", 160},    {"SUB.D/PIC", 160}, {"TITLE.BIN\x01.PIC", 0},
+      {"TITLE.", 160},    {"TITLE.BIN\x01.PIC", 0},
+      // Only the file's own name counts, not the dots of the directories leading to it.
+      {"SUB.D/PIC", 0},   {"../TITLE", 0},   {"..\\TITLE", 0},  {"../TITLE.BOT", 192},
+      {"SUB.D/T.PIC", 160},
       // Once an I has undone the B, only a new '.' starts the row forms again.
       {"TITLE.BIB", 0},   {"TITLE.XB", 192}, {"TITLE.BIX.B", 192},
   };
