@@ -25,13 +25,32 @@ size_t scriptPos = 0;
 bool rawMode = false;
 bool terminalEnded = false;  // hung up or closed: every key reads as Esc, none is waiting
 bool restoreHandlersInstalled = false;
-struct termios savedTermios;
+struct termios savedTermios, rawTermios;
 
 void restoreOnSignal(int sig) {
   if (rawMode) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
   rawMode = false;
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// Ctrl-Z: the shell gets the terminal back as it was found while the program is stopped, and
+// raw mode returns when it is continued.
+void suspendOnSignal(int) {
+  int savedErrno = errno;
+  if (rawMode) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  struct sigaction action = {};
+  action.sa_handler = suspendOnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  if (rawMode) tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios);
+  errno = savedErrno;
 }
 
 // Raw mode: no echo, no line buffering, CR kept as CR (Enter is 13 as on the PC). Signals stay
@@ -42,19 +61,19 @@ void enterRawMode() {
   if (!restoreHandlersInstalled) {
     restoreHandlersInstalled = true;
     std::atexit(restoreTerminal);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
       struct sigaction action = {};
-      action.sa_handler = restoreOnSignal;
+      action.sa_handler = sig == SIGTSTP ? suspendOnSignal : restoreOnSignal;
       sigemptyset(&action.sa_mask);
       sigaction(sig, &action, nullptr);
     }
   }
-  struct termios raw = savedTermios;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) rawMode = true;
+  rawTermios = savedTermios;
+  rawTermios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  rawTermios.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+  rawTermios.c_cc[VMIN] = 1;
+  rawTermios.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios) == 0) rawMode = true;
 }
 
 // A byte from the terminal within the given time; -1 for none, -2 at end of input.

@@ -6,8 +6,9 @@
 //
 // Keys come from the preview window while one is open; else from a script set by useKeyScript;
 // else from a terminal on standard input, put in raw mode for as long as the program runs
-// (restored at exit and on terminating signals) with its escape sequences turned into scan
-// codes; else from standard input as bytes, the way DOS reads a redirected keyboard.
+// (restored at exit and on terminating signals, and while stopped by Ctrl-Z) with its escape
+// sequences turned into scan codes; else from standard input as bytes, the way DOS reads a
+// redirected keyboard.
 // Scripted keys and redirected input count as typed only when read: keyWaiting() says no for
 // them, so flushing the keyboard drops nothing. End of input reads as Esc (27), so a script that
 // runs out ends the interaction instead of hanging.

@@ -4,6 +4,7 @@
 // from the file layouts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -417,6 +418,108 @@ TEST_F(TerminalKeys, CtrlCLeavesTheTerminalAsFound) {
     EXPECT_TRUE(before == after) << program << ": terminal settings changed";
     EXPECT_FALSE(std::filesystem::exists(dir + "/PIC.2FC"));
   }
+}
+
+TEST_F(TerminalKeys, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
+  // A small job-control shell on a pseudo-terminal: it runs pc2lgr in the foreground, takes the
+  // terminal back when the program stops, and on our word puts it in the foreground again and
+  // continues it. Its exit code is the program's, 50 when the program never stopped.
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slaveName = ptsname(master);
+  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  TermiosSnapshot before = snapshot(slave);
+  int stopped[2], resume[2];
+  ASSERT_EQ(pipe(stopped), 0);
+  ASSERT_EQ(pipe(resume), 0);
+  std::string path = std::string(SIXKIT_BIN_DIR) + "/pc2lgr";
+  pid_t shell = fork();
+  if (shell == 0) {
+    setsid();
+    int tty = open(slaveName.c_str(), O_RDWR);
+    signal(SIGTTOU, SIG_IGN);
+    pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(tty, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      dup2(tty, 0);
+      dup2(tty, 1);
+      dup2(tty, 2);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setenv("SIXKIT_VIDEO", "headless", 1);
+      execl(path.c_str(), path.c_str(), "PIC.PCX", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(program, program);
+    int status = 0;
+    waitpid(program, &status, WUNTRACED);
+    if (!WIFSTOPPED(status)) _exit(50);
+    tcsetpgrp(tty, getpgrp());
+    char c = 's';
+    if (write(stopped[1], &c, 1) != 1 || read(resume[0], &c, 1) != 1) _exit(51);
+    tcsetpgrp(tty, program);
+    kill(-program, SIGCONT);
+    waitpid(program, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+  }
+  close(stopped[1]);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  auto drain = [&] {
+    while (read(master, buf, sizeof buf) > 0) {
+    }
+  };
+  auto waitForRawMode = [&] {
+    for (int i = 0; i < 200 && (snapshot(slave).lflag & ICANON); ++i) {
+      drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return (snapshot(slave).lflag & ICANON) == 0;
+  };
+  auto type = [&](const std::string& keys) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    drain();
+    return write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  };
+  bool tookRawMode = waitForRawMode();
+  type(" ");
+  type("\x1a");  // Ctrl-Z
+  struct pollfd wait = {stopped[0], POLLIN, 0};
+  char c = 0;
+  bool stoppedInTime = poll(&wait, 1, 10000) == 1 && read(stopped[0], &c, 1) == 1;
+  TermiosSnapshot whileStopped = snapshot(slave);
+  c = 'r';
+  if (write(resume[1], &c, 1) != 1) stoppedInTime = false;
+  bool rawAgain = stoppedInTime && waitForRawMode();
+  type("\x1b[C");
+  type("S");
+  int status = 0;
+  for (int i = 0; i < 200 && waitpid(shell, &status, WNOHANG) != shell; ++i) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (i == 199) {
+      kill(shell, SIGKILL);
+      waitpid(shell, &status, 0);
+    }
+  }
+  TermiosSnapshot after = snapshot(slave);
+  close(stopped[0]);
+  close(resume[0]);
+  close(resume[1]);
+  close(slave);
+  close(master);
+
+  EXPECT_TRUE(tookRawMode);
+  ASSERT_TRUE(stoppedInTime) << "the program did not stop on Ctrl-Z";
+  EXPECT_TRUE(whileStopped == before) << "stopped with the terminal still in raw mode";
+  EXPECT_TRUE(rawAgain) << "raw mode did not come back when the program continued";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(after == before);
+  EXPECT_EQ(readFileBytes(dir + "/PIC.DLO"), expectedDlo([](int x) { return bandColour(4 + x); }));
 }
 
 #ifdef SIXKIT_HAVE_WINDOW
