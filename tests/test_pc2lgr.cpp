@@ -220,6 +220,25 @@ TEST(Pc2lgr, ParentDirectoryNamesWithEitherSeparator) {
   }
 }
 
+// An 8 x 8 16-colour BMP, every pixel white: it takes the interactive path, where the clip box
+// starts at the top left corner, so the picture is white at x, y 0..7 and black elsewhere.
+std::string whiteSixteenColourBmp() {
+  std::string s(54 + 64 + 32, '\0');
+  s[0] = 'B';
+  s[1] = 'M';
+  lofix::put32(s, 2, static_cast<uint32_t>(s.size()));
+  lofix::put32(s, 10, 54 + 64);
+  lofix::put32(s, 14, 40);
+  lofix::put32(s, 18, 8);
+  lofix::put32(s, 22, 8);
+  lofix::put16(s, 26, 1);
+  lofix::put16(s, 28, 4);
+  lofix::put32(s, 34, 32);
+  for (int i = 0; i < 16; ++i) s.replace(54 + 4 * i, 3, "\xFF\xFF\xFF");
+  for (size_t i = 54 + 64; i < s.size(); ++i) s[i] = '\xFF';
+  return s;
+}
+
 TEST(Pc2lgr, PromptsWhenGivenNoArguments) {
   const std::string usage =
       "Non-Interactive Conversion    24Bit.BMP (sizes below - supported colors only)\n"
@@ -267,6 +286,16 @@ TEST(Pc2lgr, PromptsWhenGivenNoArguments) {
     EXPECT_EQ(r.out, kBanner + usage + askInput);
     EXPECT_EQ(r.files.size(), 2u);  // the two inputs only
   }
+
+  // The keys of an interactive clip follow the answers on the same input, and none is lost.
+  options.files = {{"SIX.BMP", whiteSixteenColourBmp()}};
+  options.stdinData = "six.q\nOUT\n S";
+  options.env = {{"SIXKIT_VIDEO", ""}, {"SIXKIT_SCREENSHOT", ""}};
+  r = runProgram("pc2lgr", {}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + usage + askInput + askOutput + kBanner +
+                       "OUT.DL1 & .DL2 and OUT.DLO Saved!\n" + kFarewell);
+  EXPECT_EQ(r.files.count("OUT.DLO"), 1u);
 }
 
 TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
@@ -403,25 +432,6 @@ TEST(Pc2lgr, AFullDiskIsAnErrorNotASave) {
   EXPECT_EQ(r.out, kBanner + "Error saving OUT.DL1 & .DL2 and OUT.DLO.\n" + kFarewell);
   EXPECT_EQ(r.files.count("OUT.DLO"), 1u);
   EXPECT_EQ(r.files.count("OUT.DL2"), 0u);
-}
-
-// An 8 x 8 16-colour BMP, every pixel white: it takes the interactive path, where the clip box
-// starts at the top left corner, so the picture is white at x, y 0..7 and black elsewhere.
-std::string whiteSixteenColourBmp() {
-  std::string s(54 + 64 + 32, '\0');
-  s[0] = 'B';
-  s[1] = 'M';
-  lofix::put32(s, 2, static_cast<uint32_t>(s.size()));
-  lofix::put32(s, 10, 54 + 64);
-  lofix::put32(s, 14, 40);
-  lofix::put32(s, 18, 8);
-  lofix::put32(s, 22, 8);
-  lofix::put16(s, 26, 1);
-  lofix::put16(s, 28, 4);
-  lofix::put32(s, 34, 32);
-  for (int i = 0; i < 16; ++i) s.replace(54 + 4 * i, 3, "\xFF\xFF\xFF");
-  for (size_t i = 54 + 64; i < s.size(); ++i) s[i] = '\xFF';
-  return s;
 }
 
 // After the clip the banner comes again, then the same lists as a 24-bit conversion.
