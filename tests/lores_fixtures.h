@@ -30,7 +30,7 @@ inline void put32(std::string& s, size_t at, uint32_t v) {
   put16(s, at + 2, v >> 16);
 }
 
-struct BmpSpec {
+struct BmpFields {
   int32_t width = 80, height = 48;
   uint16_t planes = 1, bits = 24;
   uint32_t compression = 0;
@@ -39,21 +39,22 @@ struct BmpSpec {
 };
 
 // A BMP with 24-bit rows (bottom row first, B G R, padded to 4 bytes) of colour(x, y), y
-// counted from the top. The header fields come from spec; rows are laid out for |height|.
-inline std::string makeBmp(const BmpSpec& spec, const std::function<Colour(int, int)>& colour) {
-  int w = spec.width & 0xFFFF, h = spec.height < 0 ? -spec.height : spec.height & 0xFFFF;
+// counted from the top. The header holds the given fields; rows are laid out for |height|.
+inline std::string makeBmp(const BmpFields& fields,
+                           const std::function<Colour(int, int)>& colour) {
+  int w = fields.width & 0xFFFF, h = fields.height < 0 ? -fields.height : fields.height & 0xFFFF;
   size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
   std::string s(54 + rowBytes * h, '\0');
-  s[0] = spec.sig0;
-  s[1] = spec.sig1;
+  s[0] = fields.sig0;
+  s[1] = fields.sig1;
   put32(s, 2, static_cast<uint32_t>(s.size()));
-  put32(s, 10, spec.pixelOffset);
+  put32(s, 10, fields.pixelOffset);
   put32(s, 14, 40);
-  put32(s, 18, static_cast<uint32_t>(spec.width));
-  put32(s, 22, static_cast<uint32_t>(spec.height));
-  put16(s, 26, spec.planes);
-  put16(s, 28, spec.bits);
-  put32(s, 30, spec.compression);
+  put32(s, 18, static_cast<uint32_t>(fields.width));
+  put32(s, 22, static_cast<uint32_t>(fields.height));
+  put16(s, 26, fields.planes);
+  put16(s, 28, fields.bits);
+  put32(s, 30, fields.compression);
   put32(s, 34, static_cast<uint32_t>(rowBytes * h));
   for (int fileRow = 0; fileRow < h; ++fileRow) {
     int y = h - 1 - fileRow;

@@ -301,9 +301,9 @@ TEST(Pc2lgr, PromptsWhenGivenNoArguments) {
 TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
   const std::string good = lofix::patternBmp();
   auto variant = [](auto change) {
-    lofix::BmpSpec spec;
-    change(spec);
-    return lofix::makeBmp(spec, [](int x, int y) { return lofix::kEmulator[pattern(x, y)]; });
+    lofix::BmpFields fields;
+    change(fields);
+    return lofix::makeBmp(fields, [](int x, int y) { return lofix::kEmulator[pattern(x, y)]; });
   };
   const struct {
     const char* what;
@@ -315,10 +315,10 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
       // A file that ends inside the rows it needs is damaged: refused, not filled with black.
       {"ends inside the rows", {{"PIC.BMP", good.substr(0, 54 + 240 * 30)}}},
       {"a directory", {{"PIC.BMP/", ""}}},
-      {"81 x 48", {{"PIC.BMP", variant([](lofix::BmpSpec& s) { s.width = 81; })}}},
-      {"8-bit", {{"PIC.BMP", variant([](lofix::BmpSpec& s) { s.bits = 8; })}}},
-      {"compressed", {{"PIC.BMP", variant([](lofix::BmpSpec& s) { s.compression = 1; })}}},
-      {"top-down", {{"PIC.BMP", variant([](lofix::BmpSpec& s) { s.height = -48; })}}},
+      {"81 x 48", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.width = 81; })}}},
+      {"8-bit", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.bits = 8; })}}},
+      {"compressed", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.compression = 1; })}}},
+      {"top-down", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.height = -48; })}}},
       {"only a PCX of another kind", {{"PIC.PCX", "not a picture"}}},
   };
   for (const auto& c : cases) {

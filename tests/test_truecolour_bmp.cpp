@@ -12,7 +12,7 @@
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
-using lofix::BmpSpec;
+using lofix::BmpFields;
 using lofix::Colour;
 using lofix::kEmulator;
 using lofix::makeBmp;
@@ -60,10 +60,10 @@ TEST_F(TrueColourBmp, AllSixSizesTakeTheirPixelsAndIgnoreTheRest) {
   };
   for (const SizeCase& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
-    BmpSpec spec;
-    spec.width = s.width;
-    spec.height = s.height;
-    std::string bmp = makeBmp(spec, [&](int ix, int iy) {
+    BmpFields fields;
+    fields.width = s.width;
+    fields.height = s.height;
+    std::string bmp = makeBmp(fields, [&](int ix, int iy) {
       int dx = ix - s.x0, dy = iy - s.y0;
       if (dx < 0 || dy < 0 || dx % s.sx || dy % s.sy || dx / s.sx >= 80 || dy / s.sy >= 48)
         return kEmulator[15];
@@ -94,20 +94,20 @@ TEST_F(TrueColourBmp, PaletteColoursConvertPixelForPixel) {
 }
 
 TEST_F(TrueColourBmp, OnlyTheLowSixteenBitsOfTheSizeAndNotThePixelOffsetCount) {
-  BmpSpec spec;
-  spec.width = 0x10000 + 80;
-  spec.height = 0x30000 + 48;
-  spec.pixelOffset = 4000;  // rows are read from byte 54 whatever the header says
-  ASSERT_EQ(read(makeBmp(spec, [](int x, int y) { return kEmulator[pattern(x, y)]; })), 0);
+  BmpFields fields;
+  fields.width = 0x10000 + 80;
+  fields.height = 0x30000 + 48;
+  fields.pixelOffset = 4000;  // rows are read from byte 54 whatever the header says
+  ASSERT_EQ(read(makeBmp(fields, [](int x, int y) { return kEmulator[pattern(x, y)]; })), 0);
   expectPattern();
 }
 
 TEST_F(TrueColourBmp, TheTopRowsThatAreNeverUsedMayBeMissing) {
   // 88 x 52: the two top border rows are the last two rows of the file.
-  BmpSpec spec;
-  spec.width = 88;
-  spec.height = 52;
-  std::string bmp = makeBmp(spec, [](int ix, int iy) {
+  BmpFields fields;
+  fields.width = 88;
+  fields.height = 52;
+  std::string bmp = makeBmp(fields, [](int ix, int iy) {
     bool inside = ix >= 4 && ix < 84 && iy >= 2 && iy < 50;
     return inside ? kEmulator[pattern(ix - 4, iy - 2)] : kEmulator[15];
   });
@@ -116,14 +116,14 @@ TEST_F(TrueColourBmp, TheTopRowsThatAreNeverUsedMayBeMissing) {
 }
 
 TEST_F(TrueColourBmp, RefusedFilesLeaveTheImageAlone) {
-  auto plain = [](const BmpSpec& spec) {
-    return makeBmp(spec, [](int x, int y) { return kEmulator[pattern(x, y)]; });
+  auto plain = [](const BmpFields& fields) {
+    return makeBmp(fields, [](int x, int y) { return kEmulator[pattern(x, y)]; });
   };
   const std::string good = plain({});
   auto with = [&](auto change) {
-    BmpSpec spec;
-    change(spec);
-    return plain(spec);
+    BmpFields fields;
+    change(fields);
+    return plain(fields);
   };
   struct Case {
     const char* what;
@@ -132,13 +132,13 @@ TEST_F(TrueColourBmp, RefusedFilesLeaveTheImageAlone) {
       {"empty", ""},
       {"ends inside the header", good.substr(0, 40)},
       {"ends inside the rows", good.substr(0, good.size() - 1)},
-      {"81 x 48", with([](BmpSpec& s) { s.width = 81; })},
-      {"top-down", with([](BmpSpec& s) { s.height = -48; })},
-      {"compression 3", with([](BmpSpec& s) { s.compression = 3; })},
-      {"8 bits per pixel", with([](BmpSpec& s) { s.bits = 8; })},
-      {"two planes", with([](BmpSpec& s) { s.planes = 2; })},
-      {"signature BA", with([](BmpSpec& s) { s.sig1 = 'A'; })},
-      {"80 x 96", with([](BmpSpec& s) { s.height = 96; })},
+      {"81 x 48", with([](BmpFields& s) { s.width = 81; })},
+      {"top-down", with([](BmpFields& s) { s.height = -48; })},
+      {"compression 3", with([](BmpFields& s) { s.compression = 3; })},
+      {"8 bits per pixel", with([](BmpFields& s) { s.bits = 8; })},
+      {"two planes", with([](BmpFields& s) { s.planes = 2; })},
+      {"signature BA", with([](BmpFields& s) { s.sig1 = 'A'; })},
+      {"80 x 96", with([](BmpFields& s) { s.height = 96; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
