@@ -222,6 +222,8 @@ void initAssembler(AsmState& as, const AsmMachine& machine);
 void freeAssembler(AsmState& as);
 void reportError(AsmState& as, const char* message);
 [[noreturn]] void fatalError(AsmState& as, const char* format, ...);
+// Symbol storage is used up: says so, removes the half-written object file, exits with 1.
+[[noreturn]] void symbolStorageExhausted(AsmState& as);
 void asmPrint(AsmState& as, const char* format, ...);
 
 // ---- source lines (source.cpp) ----

@@ -31,6 +31,18 @@ void fatalError(AsmState& as, const char* format, ...) {
   std::exit(1);
 }
 
+void symbolStorageExhausted(AsmState& as) {
+  asmPrint(as, "Not enough memory for symbol table.\n");
+  if (as.console) std::fflush(as.console);
+  // The run ends with an error, so no object module may survive it.
+  if (as.objectFile) {
+    std::fclose(as.objectFile);
+    as.objectFile = nullptr;
+    if (!as.objectName.empty()) deleteFile(as.objectName);
+  }
+  std::exit(1);
+}
+
 void reportError(AsmState& as, const char* message) {
   if (as.errorOnLine) return;
   as.errorOnLine = true;
@@ -49,9 +61,10 @@ void reportError(AsmState& as, const char* message) {
   std::fprintf(as.console, "%d: ***ERROR - %s\n", as.lineNumber, message);
 }
 
-void initAssembler(AsmState& as, const AsmMachine& machine) {
-  as.machine = &machine;
-  initSymbols(as);
+namespace {
+
+// What every pass starts from; the symbol table and the reference lists carry over.
+void resetPassState(AsmState& as) {
   as.codeCounter = as.dataCounter = as.bssCounter = 0;
   as.location = 0;
   as.inData = false;
@@ -59,6 +72,14 @@ void initAssembler(AsmState& as, const AsmMachine& machine) {
   as.lineNumber = 0;
   as.endFlag = false;
   as.pendingCount = 0;
+}
+
+}  // namespace
+
+void initAssembler(AsmState& as, const AsmMachine& machine) {
+  as.machine = &machine;
+  initSymbols(as);
+  resetPassState(as);
   as.outCount = 0;
   as.outPosition = 0;
   drainObject(as);  // sizes the output buffer
@@ -158,13 +179,7 @@ int assembleSource(AsmState& as) {
     if (as.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
     if (!rewindSource(as)) break;
     ++as.pass;
-    as.codeCounter = as.dataCounter = as.bssCounter = 0;
-    as.location = 0;
-    as.inData = false;
-    as.lineNumber = 0;
-    as.errorCount = 0;
-    as.endFlag = false;
-    as.pendingCount = 0;
+    resetPassState(as);
   }
   if (as.errorCount == 0) finishModule(as);
   drainObject(as);

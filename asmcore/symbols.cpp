@@ -44,17 +44,10 @@ AsmSymbol* allocateSymbol(AsmState& as, int length) {
   size_t size = offsetof(AsmSymbol, name) + static_cast<size_t>(length) + 1;
   size = (size + 7) & ~size_t(7);
   if (size > as.blockLeft) {
-    if (as.storageUsed + BLOCK_SIZE > STORAGE_LIMIT) {
-      asmPrint(as, "Not enough memory for symbol table.\n");
-      if (as.console) std::fflush(as.console);
-      std::exit(1);
-    }
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(BLOCK_SIZE));
-    if (!block) {
-      asmPrint(as, "Not enough memory for symbol table.\n");
-      if (as.console) std::fflush(as.console);
-      std::exit(1);
-    }
+    uint8_t* block = as.storageUsed + BLOCK_SIZE > STORAGE_LIMIT
+                         ? nullptr
+                         : static_cast<uint8_t*>(std::malloc(BLOCK_SIZE));
+    if (!block) symbolStorageExhausted(as);
     as.blocks.push_back(block);
     as.blockNext = block;
     as.blockLeft = BLOCK_SIZE;  // the rest of the old block stays empty

@@ -231,6 +231,15 @@ TEST(AsmRobustness, BadSourcesEndCleanly) {
   EXPECT_NE(r.out.find("Object module too large.\n1 errors, maxpc="), std::string::npos);
   EXPECT_EQ(r.files.count("P.r"), 0u);
 
+  // Symbol storage runs out (over a million labels): the run ends with its message and leaves
+  // no half-written object module behind.
+  std::string labels;
+  for (int i = 0; i < 1'200'000; ++i) labels += "l" + std::to_string(i) + "\n";
+  r = assemble(labels);
+  EXPECT_EQ(r.out, BANNER + "Not enough memory for symbol table.\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.files.count("P.r"), 0u);
+
   // A 70-character reference finds the label cut to 63 characters.
   r = assemble("\tjmp " + longName + "\n" + longName.substr(0, 63) + "\tnop\n");
   ASSERT_EQ(r.status, 0) << r.out;
