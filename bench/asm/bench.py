@@ -2,8 +2,11 @@
 """Assembles the same generated program with sixasm and the peer assemblers Debian packages
 (ca65 from cc65, 64tass, acme, xa65) at 10,000, 100,000 and 1,000,000 lines, in one run, and
 prints lines per second, each peer's time as a multiple of sixasm's, and sixasm's peak memory.
+The program is cut into sources that every tool can assemble to a valid output (see gen.py);
+each tool assembles all of them, one run per source, and the times cover every run.
 
-usage: bench.py SIXASM [--sizes 10000,100000,1000000] [--timeout SECONDS] [--keep DIR]
+usage: bench.py SIXASM [--sizes 10000,100000,1000000] [--part-lines N] [--timeout SECONDS]
+                [--keep DIR]
 """
 import argparse
 import os
@@ -18,29 +21,39 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import gen  # noqa: E402
 
-PEERS = [
-    ("ca65", lambda: ["ca65", "-o", "prog.o", "prog_ca65.s"]),
-    ("64tass", lambda: ["64tass", "-q", "--nostart", "-o", "prog.bin", "prog_64tass.s"]),
-    ("acme", lambda: ["acme", "-f", "plain", "-o", "prog_acme.bin", "prog_acme.a"]),
-    ("xa", lambda: ["xa", "-o", "prog_xa.bin", "prog_xa.s"]),
+TOOLS = [
+    # name: command for part P, the file it writes
+    ("sixasm", lambda sixasm, p: [sixasm, f"part{p}.a"], "part{p}.r"),
+    ("ca65", lambda _, p: ["ca65", "-o", f"part{p}.o", f"part{p}_ca65.s"], "part{p}.o"),
+    ("64tass", lambda _, p: ["64tass", "-q", "--nostart", "-o", f"part{p}.bin",
+                             f"part{p}_64tass.s"], "part{p}.bin"),
+    ("acme", lambda _, p: ["acme", "-f", "plain", "-o", f"part{p}_acme.bin", f"part{p}_acme.a"],
+     "part{p}_acme.bin"),
+    ("xa", lambda _, p: ["xa", "-o", f"part{p}_xa.bin", f"part{p}_xa.s"], "part{p}_xa.bin"),
 ]
 
 
-def timed(cmd, cwd, timeout):
-    """Best wall time of one run, its exit status (None after a timeout)."""
-    start = time.perf_counter()
-    try:
-        r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None, None
-    return time.perf_counter() - start, r.returncode
+def timed(commands, cwd, timeout):
+    """Wall time of the runs over all parts, one after the other, and the first failing exit
+    status or 0 (None, None after a timeout)."""
+    total, status = 0.0, 0
+    for cmd in commands:
+        start = time.perf_counter()
+        try:
+            r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None, None
+        total += time.perf_counter() - start
+        if r.returncode != 0:
+            return total, r.returncode
+    return total, status
 
 
-def best(cmd, cwd, timeout, repeats):
+def best(commands, cwd, timeout, repeats):
     times, status = [], 0
     for _ in range(repeats):
-        t, status = timed(cmd, cwd, timeout)
+        t, status = timed(commands, cwd, timeout)
         if t is None:
             return None, None
         times.append(t)
@@ -56,46 +69,76 @@ def peak_kib(cmd, cwd):
     return int(m.group(1)) if m else None
 
 
+def check_outputs(d, parts, names):
+    """Whether every part's outputs agree: the memory images of 64tass, acme and xa65 alike,
+    and the sixasm module a valid one whose code size is the image's length."""
+    problems = []
+    for p in range(parts):
+        images = {}
+        for name, _, out in TOOLS:
+            if name not in names or name in ("sixasm", "ca65"):
+                continue
+            with open(os.path.join(d, out.format(p=p)), "rb") as f:
+                images[name] = f.read()
+        if len(set(images.values())) > 1:
+            problems.append(f"part {p}: the peers' images differ")
+        if "sixasm" in names:
+            with open(os.path.join(d, f"part{p}.r"), "rb") as f:
+                module = f.read(30)
+            magic = int.from_bytes(module[0:2], "little")
+            code = int.from_bytes(module[10:12], "little")
+            if magic != 0x5466:
+                problems.append(f"part {p}: part{p}.r is no valid module")
+            image = next(iter(images.values()), None)
+            if image is not None and code != len(image):
+                problems.append(f"part {p}: code size {code}, image {len(image)} bytes")
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("sixasm")
     ap.add_argument("--sizes", default="10000,100000,1000000")
+    ap.add_argument("--part-lines", type=int, default=gen.PART_LINES)
     ap.add_argument("--timeout", type=float, default=600)
     ap.add_argument("--keep")
     args = ap.parse_args()
     sixasm = os.path.abspath(args.sixasm)
     sizes = [int(s) for s in args.sizes.split(",")]
-    peers = [(n, c) for n, c in PEERS if shutil.which(c()[0])]
-    missing = [n for n, c in PEERS if not shutil.which(c()[0])]
+    tools = [t for t in TOOLS if t[0] == "sixasm" or shutil.which(t[1](sixasm, 0)[0])]
+    missing = [t[0] for t in TOOLS if t not in tools]
     if missing:
         print("not installed, left out:", ", ".join(missing))
     work = args.keep or tempfile.mkdtemp(prefix="sixasm-bench-")
     os.makedirs(work, exist_ok=True)
-    print(f"{'lines':>9} {'tool':>7} {'seconds':>9} {'lines/s':>12} {'x sixasm':>9}  note")
-    results = {}
+    print(f"each program is cut into sources of at most {args.part_lines:,} lines; every tool "
+          "assembles every part")
+    print(f"{'lines':>9} {'parts':>5} {'tool':>7} {'seconds':>9} {'lines/s':>12} {'x sixasm':>9}"
+          "  note")
     for lines in sizes:
         d = os.path.join(work, str(lines))
         os.makedirs(d, exist_ok=True)
-        gen.generate(lines, d)
+        parts = gen.generate(lines, d, args.part_lines)
         repeats = 5 if lines <= 10000 else 3 if lines <= 100000 else 1
-        t, status = best([sixasm, "prog.a"], d, args.timeout, repeats)
-        rows = [("sixasm", t, status)]
-        for name, cmd in peers:
-            pt, pstatus = best(cmd(), d, args.timeout, repeats)
-            rows.append((name, pt, pstatus))
-        base = t
+        rows = []
+        for name, cmd, _ in tools:
+            t, status = best([cmd(sixasm, p) for p in range(parts)], d, args.timeout, repeats)
+            rows.append((name, t, status))
+        base = rows[0][1]
         for name, tt, st in rows:
             if tt is None:
-                print(f"{lines:>9} {name:>7} {'timeout':>9}")
+                print(f"{lines:>9} {parts:>5} {name:>7} {'timeout':>9}")
                 continue
             note = "" if st == 0 else f"exit status {st}"
             ratio = f"{tt / base:9.2f}" if base else "        -"
-            print(f"{lines:>9} {name:>7} {tt:9.3f} {lines / tt:12,.0f} {ratio}  {note}")
-            results[(lines, name)] = tt
-        kib = peak_kib([sixasm, "prog.a"], d)
+            print(f"{lines:>9} {parts:>5} {name:>7} {tt:9.3f} {lines / tt:12,.0f} {ratio}  {note}")
+        ok = {name for name, tt, st in rows if tt is not None and st == 0}
+        for problem in check_outputs(d, parts, ok):
+            print(f"{lines:>9} output check: {problem}")
+        kib = peak_kib(tools[0][1](sixasm, 0), d)
         if kib is not None:
-            print(f"{lines:>9} sixasm peak memory {kib / 1024:.1f} MB")
-        fastest = min((tt for (l, n), tt in results.items() if l == lines and n != "sixasm"),
+            print(f"{lines:>9} sixasm peak memory {kib / 1024:.1f} MB (one part)")
+        fastest = min((tt for name, tt, st in rows[1:] if tt is not None and st == 0),
                       default=None)
         if fastest and base:
             print(f"{lines:>9} sixasm is {fastest / base:.2f} times as fast as the fastest peer")

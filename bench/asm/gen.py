@@ -1,32 +1,34 @@
 #!/usr/bin/env python3
 """Writes one realistic 6502 program in the dialects of sixasm, ca65, 64tass, acme and xa65.
 
-usage: gen.py LINES OUTDIR  ->  OUTDIR/prog.a (sixasm), prog_ca65.s, prog_64tass.s, prog_acme.a,
-prog_xa.s, each of about LINES lines.
+usage: gen.py LINES OUTDIR [PART_LINES]  ->  for each part P of the program, OUTDIR/partP.a
+(sixasm), partP_ca65.s, partP_64tass.s, partP_acme.a and partP_xa.s; all parts together hold
+about LINES lines.
 
 The program is a run of routines, each with labels, every addressing mode, branches, calls, data
-and comments, over a common set of equates. Loops branch back by '*'-relative displacements and
-calls go to the first 2000 routines, so a sixasm module never needs more symbol numbers than its
-12-bit references can hold however long the program grows. The peers whose output is limited to
-64 KB (64tass, acme, xa65) start again at $0800 whenever the code nears the top of memory.
+and comments, over a common set of equates. It is cut into parts of at most PART_LINES lines
+(20,000 by default), each a complete source of its own whose calls stay inside it, as a program
+of several modules is written: a sixasm module holds at most 64 KB, and 64tass, acme and xa65
+write one 64 KB memory image. So every tool assembles every part to a valid output, and the
+tools are compared on the same work.
 """
 import os
 import sys
 
 DIALECTS = {
-    # name: (file, label suffix, equ format, byte, word, origin, plain asl)
-    "sixasm": ("prog.a", "", "{n}\tequ\t{v}", "fcb", "fdb", None, "asl\ta"),
-    "ca65": ("prog_ca65.s", ":", "{n} = {v}", ".byte", ".word", None, "asl\ta"),
-    "64tass": ("prog_64tass.s", "", "{n} = {v}", ".byte", ".word", "*= $0800", "asl\ta"),
-    "acme": ("prog_acme.a", "", "{n} = {v}", "!byte", "!word", "*= $0800", "asl"),
-    "xa": ("prog_xa.s", "", "{n} = {v}", ".byt", ".word", "*= $0800", "asl"),
+    # name: (file pattern, label suffix, equ format, byte, word, origin, plain asl)
+    "sixasm": ("part{p}.a", "", "{n}\tequ\t{v}", "fcb", "fdb", None, "asl\ta"),
+    "ca65": ("part{p}_ca65.s", ":", "{n} = {v}", ".byte", ".word", None, "asl\ta"),
+    "64tass": ("part{p}_64tass.s", "", "{n} = {v}", ".byte", ".word", "*= $0800", "asl\ta"),
+    "acme": ("part{p}_acme.a", "", "{n} = {v}", "!byte", "!word", "*= $0800", "asl"),
+    "xa": ("part{p}_xa.s", "", "{n} = {v}", ".byt", ".word", "*= $0800", "asl"),
 }
 
 EQUATES = [("ptr", "$10"), ("ptr2", "$12"), ("zvar", "$14"), ("zcnt", "$16"),
            ("count", "$0300"), ("vector", "$0302"), ("tabl", "$4000"), ("buf", "$5000"),
            ("limit", "$20"), ("step", "7")]
 
-SECTION_BYTES = 2 + 25 + 2 + 2 + 2 + 3 + 3 + 2 + 2 + 2 + 3 + 3 + 1 + 8 + 6
+PART_LINES = 20000
 
 
 def section(k, callee, d):
@@ -68,30 +70,43 @@ def section(k, callee, d):
     return lines
 
 
-def generate(total, outdir):
-    probe = section(0, 0, DIALECTS["sixasm"])
-    per = len(probe)
-    sections = max(1, (total - len(EQUATES) - 2) // per)
-    callees = min(sections, 2000)
+def part_sizes(total, part_lines):
+    """Lines of each part: full parts, then the rest."""
+    sizes = [part_lines] * (total // part_lines)
+    if total % part_lines:
+        sizes.append(total % part_lines)
+    return sizes or [total]
+
+
+def write_part(p, lines, first, outdir):
+    """One part of LINES lines whose routines are numbered from FIRST; returns the routines."""
+    per = len(section(0, 0, DIALECTS["sixasm"]))
+    header = 2 + len(EQUATES)
+    sections = max(1, (lines - header) // per)
     for name, d in DIALECTS.items():
-        out = [f"; benchmark program, {total} lines, {name} dialect"]
+        out = [f"; benchmark program, part {p}, {lines} lines, {name} dialect"]
         if d[5]:
             out.append(d[5])
         out += [d[2].format(n=n, v=v) for n, v in EQUATES]
-        pc = 0x0800
-        for k in range(sections):
-            if d[5] and pc + SECTION_BYTES > 0xF000:
-                out.append(d[5])
-                pc = 0x0800
-            out += section(k, (k * 7 + 3) % callees, d)
-            pc += SECTION_BYTES
-        while len(out) < total:
+        for i in range(sections):
+            out += section(first + i, first + (i * 7 + 3) % sections, d)
+        while len(out) < lines:
             out.append("; padding")
-        with open(os.path.join(outdir, d[0]), "w") as f:
-            f.write("\n".join(out[:max(total, len(out))]) + "\n")
+        with open(os.path.join(outdir, d[0].format(p=p)), "w") as f:
+            f.write("\n".join(out) + "\n")
+    return sections
+
+
+def generate(total, outdir, part_lines=PART_LINES):
+    """Writes the parts; returns their number."""
+    first = 0
+    sizes = part_sizes(total, part_lines)
+    for p, lines in enumerate(sizes):
+        first += write_part(p, lines, first, outdir)
+    return len(sizes)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: gen.py LINES OUTDIR")
-    generate(int(sys.argv[1]), sys.argv[2])
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: gen.py LINES OUTDIR [PART_LINES]")
+    generate(int(sys.argv[1]), sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else PART_LINES)
