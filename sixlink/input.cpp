@@ -2,12 +2,19 @@
 
 #include "platform/files.h"
 
+namespace {
+// Files of the sizes links meet are read whole (a library's members begin below block 0xFFFF,
+// about 8 MiB); a larger file is read from the disk as it stands, so that a huge input costs
+// neither memory nor time.
+constexpr long IN_MEMORY_LIMIT = 16L << 20;
+}  // namespace
+
 bool openInput(const std::string& name, InputFile& input) {
   closeInput(input);
   FILE* f = openRead(name);
   if (!f) return false;
   const long length = fileLength(f);
-  if (length <= 0) {  // empty (or unsized): read it as it is
+  if (length <= 0 || length > IN_MEMORY_LIMIT) {  // empty, unsized or large: read it as it is
     input.f = f;
     return true;
   }

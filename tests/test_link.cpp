@@ -808,6 +808,29 @@ TEST(LinkRobustness, WriteFailuresAreFatal) {
   }
 }
 
+// A 2 GiB input (sparse: one module header, then nothing) under a 1 GB memory limit: the link
+// reads the header it needs, not the whole file. Address-sanitized builds cannot run under
+// such a limit.
+TEST(LinkRobustness, HugeInputFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
+#endif
+#endif
+  if (!toolAvailable("truncate")) GTEST_SKIP() << "truncate is not installed";
+  const CliResult r = runTool(
+      "sh",
+      {"-c",
+       "printf '\\146\\124' > huge.r && truncate -s 2G huge.r && ulimit -v 1000000 && "
+       "\"$0\" huge.r; rc=$?; rm -f huge.r; exit $rc",
+       std::string(SIXKIT_BIN_DIR) + "/sixlink"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, BANNER + "Base: 0800   Code: 0000  Data: 0000  Udata: 0000  Total: 000004\n");
+  EXPECT_EQ(fileOf(r, "huge"), bytes({0x00, 0x08, 0x04, 0x00, 0x4C, 0x03, 0x08, 0x00}));
+}
+
 TEST(LinkRobustness, ArithmeticEdges) {
   // words: 7 / 0, 7 % 0, 1 << 16, 0x8000 >> 16 (sign-filled), 1 << -1, -32768 / -1
   TestModule m = withItems({0x24, 0x37, 0x30, 0x25, 0x37, 0x30, 0x2A, 0x31, 0x50, 0x81,
