@@ -139,6 +139,8 @@ void removeFromList(LinkSymbol* s);
 void startPassOne(Link& link);                       // predefined symbols, area table
 bool readInputFile(Link& link, const std::string& name);
 bool addHole(Link& link, uint16_t start, uint16_t end);  // offsets from the code start
+// The first area that has room for the code, or -1 (both passes place modules by it).
+int chooseArea(const std::vector<Area>& areas, uint16_t codeSize);
 bool finishPassOne(Link& link);
 
 // Between the passes and pass two.

@@ -17,6 +17,8 @@ struct Words {
 
 // A word of a command file: separated by spaces, tabs and line ends; bytes are taken 7-bit,
 // CR and NUL dropped, Ctrl-Z ends the file. false when the file has no more words.
+// Words, the output and first input names, the library prefix and built library names are
+// taken at any length: cutting a name would only open or write some other file.
 bool commandFileWord(Words& w, std::string& word) {
   word.clear();
   while (!w.fileEnded) {

@@ -187,12 +187,6 @@ void setModuleName(Link& link, const ModuleHeader& h) {
   link.moduleName[MODULE_NAME_SIZE] = 0;
 }
 
-int chooseArea(const std::vector<Area>& areas, uint16_t codeSize) {
-  for (size_t i = 0; i < areas.size(); ++i)
-    if (areas[i].low + codeSize <= areas[i].high) return static_cast<int>(i);
-  return -1;
-}
-
 bool readModule(Link& link, FILE* f, uint32_t offset, const ModuleHeader& h) {
   setModuleName(link, h);
   const bool para = h.magic == OBJ_MAGIC_PARA;
@@ -302,6 +296,12 @@ void startPassOne(Link& link) {
     link.tails[i]->prev = link.heads[i];
   }
   link.areas.assign(1, Area{0, 0xFFFF, 0xFFFF});
+}
+
+int chooseArea(const std::vector<Area>& areas, uint16_t codeSize) {
+  for (size_t i = 0; i < areas.size(); ++i)
+    if (areas[i].low + codeSize <= areas[i].high) return static_cast<int>(i);
+  return -1;
 }
 
 bool addHole(Link& link, uint16_t start, uint16_t end) {

@@ -311,13 +311,7 @@ bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
   }
   std::memcpy(link.moduleName, h.name, MODULE_NAME_SIZE);
   link.moduleName[MODULE_NAME_SIZE] = 0;
-  int area = -1;
-  for (size_t i = 0; i < link.areas.size(); ++i) {
-    if (link.areas[i].low + h.codeSize <= link.areas[i].high) {
-      area = static_cast<int>(i);
-      break;
-    }
-  }
+  const int area = chooseArea(link.areas, h.codeSize);
   if (area < 0) {
     fatal(link, "Program is too large to link.");
     return false;
