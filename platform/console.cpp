@@ -17,7 +17,10 @@ std::string readLine() {
   std::fflush(stdout);
   std::string line;
   int c;
-  while ((c = std::getchar()) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+  while (line.size() < LINE_LIMIT && (c = std::getchar()) != EOF && c != '\n')
+    line.push_back(static_cast<char>(c));
+  // A line of exactly LINE_LIMIT bytes still ends here, not in an extra empty line.
+  if (line.size() == LINE_LIMIT && (c = std::getchar()) != '\n' && c != EOF) std::ungetc(c, stdin);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

@@ -2,14 +2,20 @@
 // farewell line of the picture converters.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Sends the terminal's clear sequence, only when standard output is a terminal, so piped or
 // captured output holds just the program's own text.
 void clearScreen();
 
+// The longest piece of a line that readLine returns at once, far beyond any name buffer.
+constexpr size_t LINE_LIMIT = 4096;
+
 // One line of standard input without its line end (LF or CR LF). End of input reads as an
-// empty line, so a prompt answered by nothing ends the program instead of hanging.
+// empty line, so a prompt answered by nothing ends the program instead of hanging. A longer
+// line comes in pieces of LINE_LIMIT bytes, so input that never ends a line (a device of
+// zeros, a binary file) cannot make a prompt read forever or fill memory.
 std::string readLine();
 
 // The farewell line: 0x01 0x02 "Have a Nice Dos!" 0x02 0x01 and a line end. On a UTF-8

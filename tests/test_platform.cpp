@@ -150,6 +150,20 @@ TEST_F(Console, ReadLineStripsLineEndsAndEndOfInputIsEmpty) {
   EXPECT_EQ(readLine(), "");
 }
 
+TEST_F(Console, AnEndlessLineComesInPieces) {
+  ASSERT_TRUE(writeFileBytes("in.txt", std::string(10000, 'A') + "\nB\n"));
+  ASSERT_NE(std::freopen("in.txt", "rb", stdin), nullptr);
+  EXPECT_EQ(readLine(), std::string(4096, 'A'));
+  EXPECT_EQ(readLine(), std::string(4096, 'A'));
+  EXPECT_EQ(readLine(), std::string(10000 - 2 * 4096, 'A'));
+  EXPECT_EQ(readLine(), "B");
+
+  ASSERT_TRUE(writeFileBytes("in.txt", std::string(4096, 'C') + "\nD\n"));
+  ASSERT_NE(std::freopen("in.txt", "rb", stdin), nullptr);
+  EXPECT_EQ(readLine(), std::string(4096, 'C'));
+  EXPECT_EQ(readLine(), "D");
+}
+
 TEST_F(Console, FarewellAndClearScreenWhenNotATerminal) {
   std::fflush(stdout);
   int saved = dup(1);
