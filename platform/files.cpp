@@ -41,8 +41,8 @@ bool sameLetter(char a, char b) {
 // latest '*' is ever retried, so a pattern of many stars costs pattern x name steps at worst
 // instead of growing with a power of the name's length.
 bool wildcardMatch(const char* pattern, const char* name) {
-  const char* star = nullptr;     // just after the latest '*' seen
-  const char* starName = nullptr; // where that star's run currently ends in the name
+  const char* star = nullptr;      // just after the latest '*' seen
+  const char* starName = nullptr;  // where that star's run currently ends in the name
   while (*name) {
     if (*pattern == '*') {
       star = ++pattern;
