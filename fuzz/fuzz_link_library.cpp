@@ -12,18 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
   static bool ready = false;
   if (!ready) {
-    std::vector<uint8_t> m(MODULE_HEADER_SIZE, 0);
-    m.push_back(0);  // ITEM_END
-    const size_t tables = m.size();
-    for (const char* name : {"a", "b", "c", "_start"})
-      appendSymbolEntry(m, SYM_UNDEFINED, SYMF_GLOBAL, 0, name);
-    ModuleHeader h;
-    h.magic = OBJ_MAGIC;
-    h.symbolOffset = static_cast<uint16_t>(tables);
-    h.namedCount = 4;
-    h.moduleSize = 256;
-    m.resize(256, 0);
-    encodeModuleHeader(h, m.data());
+    const std::vector<uint8_t> m = fuzzModule(0, {0x00}, {{SYM_UNDEFINED, "a"},
+                                                          {SYM_UNDEFINED, "b"},
+                                                          {SYM_UNDEFINED, "c"},
+                                                          {SYM_UNDEFINED, "_start"}});
     writeFuzzInput("need.r", m.data(), m.size());
     ready = true;
   }

@@ -1,12 +1,17 @@
-// A private working directory for in-process link runs, and a sink for their messages.
+// A private working directory for in-process link runs, a sink for their messages, and the
+// small modules the targets put beside their input.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "objfmt/module.h"
 
 inline FILE* enterFuzzWorkDir() {
   static FILE* sink = [] {
@@ -14,4 +19,23 @@ inline FILE* enterFuzzWorkDir() {
     return std::fopen("/dev/null", "w");
   }();
   return sink;
+}
+
+// One 256-byte module: `code` bytes of code, its loader items, then a named table of global
+// entries {type, name} of value 0.
+inline std::vector<uint8_t> fuzzModule(uint16_t code, std::initializer_list<uint8_t> items,
+                                       std::initializer_list<std::pair<uint8_t, const char*>> named) {
+  std::vector<uint8_t> m(MODULE_HEADER_SIZE, 0);
+  m.insert(m.end(), items);
+  const size_t tables = m.size();
+  for (const auto& [type, name] : named) appendSymbolEntry(m, type, SYMF_GLOBAL, 0, name);
+  ModuleHeader h;
+  h.magic = OBJ_MAGIC;
+  h.codeSize = code;
+  h.symbolOffset = static_cast<uint16_t>(tables);
+  h.namedCount = static_cast<uint16_t>(named.size());
+  h.moduleSize = 256;
+  m.resize(256, 0);
+  encodeModuleHeader(h, m.data());
+  return m;
 }
