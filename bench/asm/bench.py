@@ -12,6 +12,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -33,21 +34,44 @@ TOOLS = [
 ]
 
 
+class Deadline(Exception):
+    pass
+
+
+def on_alarm(signum, frame):
+    raise Deadline()
+
+
 def timed(commands, cwd, timeout):
     """Wall time of the runs over all parts, one after the other, and the first failing exit
-    status or 0 (None, None after a timeout)."""
-    total, status = 0.0, 0
-    for cmd in commands:
+    status or 0 (None, None after a timeout). Tools are started with posix_spawn and waited for
+    directly, so starting one costs about what a shell pays."""
+    here = os.getcwd()
+    os.chdir(cwd)
+    null = os.open(os.devnull, os.O_WRONLY)
+    actions = [(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+    previous = signal.signal(signal.SIGALRM, on_alarm)
+    pid = None
+    try:
+        signal.setitimer(signal.ITIMER_REAL, timeout)
         start = time.perf_counter()
-        try:
-            r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None, None
-        total += time.perf_counter() - start
-        if r.returncode != 0:
-            return total, r.returncode
-    return total, status
+        for cmd in commands:
+            pid = os.posix_spawnp(cmd[0], cmd, os.environ, file_actions=actions)
+            status = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+            pid = None
+            if status != 0:
+                return time.perf_counter() - start, status
+        return time.perf_counter() - start, 0
+    except Deadline:
+        if pid is not None:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        return None, None
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+        os.close(null)
+        os.chdir(here)
 
 
 def best(commands, cwd, timeout, repeats):
@@ -119,7 +143,7 @@ def main():
         d = os.path.join(work, str(lines))
         os.makedirs(d, exist_ok=True)
         parts = gen.generate(lines, d, args.part_lines)
-        repeats = 5 if lines <= 10000 else 3 if lines <= 100000 else 1
+        repeats = 5 if lines <= 10000 else 3
         rows = []
         for name, cmd, _ in tools:
             t, status = best([cmd(sixasm, p) for p in range(parts)], d, args.timeout, repeats)
