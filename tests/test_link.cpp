@@ -410,6 +410,34 @@ TEST(LinkLibrary, MembersAreFoundInDictionaryOrder) {
   EXPECT_EQ(r.out, BANNER + "file: m.lib Can't open.\n");
 }
 
+// The dictionary names a member under "a" and "z" but the member defines only a: the entry for
+// z, right after the load, does not load the same member again (which would place its code
+// twice and warn about a); z stays undefined. A later block that defines z is loaded.
+TEST(LinkLibrary, MemberLoadedLastIsNotLoadedAgain) {
+  TestModule main;
+  main.code = 4;
+  main.items = {0x70, 0x00, 0x71, 0x00, ITEM_END};  // .word a, z
+  main.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "a"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "z"}};
+  TestModule a, z;
+  a.code = 1;
+  a.items = {0x10, 0xAA, ITEM_END};
+  a.named = {{SYM_CODE, SYMF_GLOBAL, 0, "a"}};
+  z.code = 1;
+  z.items = {0x10, 0xBB, ITEM_END};
+  z.named = {{SYM_CODE, SYMF_GLOBAL, 0, "z"}};
+  const LibraryMember ma{buildModule(a), {"a", "z"}}, mz{buildModule(z), {"z"}};
+  CliResult r = link({"-c", "800", "main.r", "-lm"},
+                     {{"main.r", moduleFile(main)}, {"m.lib", asString(buildLibrary({ma}))}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "Undefined symbol: z\n"
+                            "Base: 0800   Code: 0005  Data: 0000  Udata: 0000  Total: 000006\n");
+  r = link({"-c", "800", "main.r", "-lm"},
+           {{"main.r", moduleFile(main)}, {"m.lib", asString(buildLibrary({ma, mz}))}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  // main at 0x800, a at 0x804, z at 0x805
+  EXPECT_EQ(r.files.at("main"), bytes({0x00, 0x08, 0x06, 0x00, 0x04, 0x08, 0x05, 0x08, 0xAA, 0xBB}));
+}
+
 TEST(LinkPassOne, HoleInTheCode) {
   // Code starts at 0x803. 0x700 bytes end at 0xF03; 0x200 more would cross 0x1000, so they go to
   // 0x1100; a later module of 0x80 bytes still fits at 0xF03.
