@@ -62,6 +62,9 @@ void enterRawMode() {
     restoreHandlersInstalled = true;
     std::atexit(restoreTerminal);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+      // A signal the program was started with ignored (a background job's Ctrl-C) stays so.
+      struct sigaction old = {};
+      if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
       struct sigaction action = {};
       action.sa_handler = sig == SIGTSTP ? suspendOnSignal : restoreOnSignal;
       sigemptyset(&action.sa_mask);

@@ -309,7 +309,7 @@ TermiosSnapshot snapshot(int fd) {
 // terminal's settings around the run.
 int runOnTerminal(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const std::vector<std::string>& keys,
-                  TermiosSnapshot& before, TermiosSnapshot& after) {
+                  TermiosSnapshot& before, TermiosSnapshot& after, bool ignoreInterrupt = false) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
   std::string slaveName = ptsname(master);
@@ -325,6 +325,7 @@ int runOnTerminal(const std::string& program, const std::vector<std::string>& ar
     dup2(tty, 2);
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("SIXKIT_VIDEO", "headless", 1);
+    if (ignoreInterrupt) signal(SIGINT, SIG_IGN);  // as for a job started in the background
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -418,6 +419,15 @@ TEST_F(TerminalKeys, CtrlCLeavesTheTerminalAsFound) {
     EXPECT_TRUE(before == after) << program << ": terminal settings changed";
     EXPECT_FALSE(std::filesystem::exists(dir + "/PIC.2FC"));
   }
+}
+
+TEST_F(TerminalKeys, AnIgnoredInterruptStaysIgnored) {
+  TermiosSnapshot before, after;
+  int status = runOnTerminal("pc2lgr", {"PIC.PCX"}, dir, {" ", "\x03", "S"}, before, after, true);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(before == after);
+  EXPECT_EQ(readFileBytes(dir + "/PIC.DLO"), expectedDlo(bandColour));
 }
 
 TEST_F(TerminalKeys, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
