@@ -562,6 +562,7 @@ TEST(LinkOptions, FatalMessages) {
     const CliResult r = link(c.args, files);
     EXPECT_EQ(r.status, 10) << c.message;
     EXPECT_EQ(r.out, BANNER + c.message);
+    EXPECT_EQ(r.err, "") << c.message;  // every message goes to the standard output
   }
 }
 
@@ -787,6 +788,7 @@ TEST(LinkRobustness, BadInputStopsCleanly) {
     }
     const CliResult r = link(args, files);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.what;
     if (*c.message.c_str()) {
       EXPECT_EQ(r.out.substr(r.out.size() - c.message.size() - 1), c.message + "\n") << c.what;
     }
