@@ -248,6 +248,9 @@ int runLink(const std::vector<std::string>& args, FILE* out) {
     fatal(link, "No input given!");
     return finish(10);
   }
+  // Pass two's index tables, once for the largest module, and the page buffers.
+  link.namedIndex.reserve(link.maxNamed);
+  link.unnamedIndex.reserve(link.maxUnnamed);
   link.buffers.resize(PAGE_BUFFERS);
   note(link, "pass2 (%d)", PAGE_BUFFERS);
   if (link.outputName.empty())
