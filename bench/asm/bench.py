@@ -93,6 +93,27 @@ def peak_kib(cmd, cwd):
     return int(m.group(1)) if m else None
 
 
+def compare_module(module, image):
+    """The module's literal bytes against a peer's memory image, word references skipped (the
+    linker fills them in): None when they agree, else what differs."""
+    code = int.from_bytes(module[10:12], "little")
+    if code != len(image):
+        return f"code size {code}, image {len(image)} bytes"
+    i, at = 30, 0
+    while i < len(module) and module[i] != 0x00:
+        t = module[i]
+        if 0x10 <= t <= 0x1F:
+            n = (t & 15) + 1
+            if module[i + 1:i + 1 + n] != image[at:at + n]:
+                return f"bytes differ at offset {at:#06x}"
+            i, at = i + 1 + n, at + n
+        elif 0x70 <= t <= 0x7F:
+            i, at = i + 2, at + 2
+        else:
+            return f"item {t:#04x} at file offset {i} not compared"
+    return None if at == len(image) else f"items cover {at} of {len(image)} bytes"
+
+
 def check_outputs(d, parts, names):
     """Whether every part's outputs agree: the memory images of 64tass, acme and xa65 alike,
     and the sixasm module a valid one whose code size is the image's length."""
@@ -108,14 +129,15 @@ def check_outputs(d, parts, names):
             problems.append(f"part {p}: the peers' images differ")
         if "sixasm" in names:
             with open(os.path.join(d, f"part{p}.r"), "rb") as f:
-                module = f.read(30)
+                module = f.read()
             magic = int.from_bytes(module[0:2], "little")
-            code = int.from_bytes(module[10:12], "little")
             if magic != 0x5466:
                 problems.append(f"part {p}: part{p}.r is no valid module")
             image = next(iter(images.values()), None)
-            if image is not None and code != len(image):
-                problems.append(f"part {p}: code size {code}, image {len(image)} bytes")
+            if image is not None:
+                problem = compare_module(module, image)
+                if problem:
+                    problems.append(f"part {p}: {problem}")
     return problems
 
 
