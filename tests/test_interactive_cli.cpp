@@ -546,24 +546,33 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
   ScratchDir scratch;
   const std::string& work = scratch.path();
   ASSERT_FALSE(work.empty());
-  std::string display = ":" + std::to_string(70 + getpid() % 200);
+  // Xvfb picks a free display itself and names it on a pipe, so runs side by side never meet.
+  int displayPipe[2];
+  ASSERT_EQ(pipe(displayPipe), 0);
   pid_t xvfb = fork();
   if (xvfb == 0) {
+    close(displayPipe[0]);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
+    std::string fd = std::to_string(displayPipe[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-  for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (!std::filesystem::exists(socket)) {
+  close(displayPipe[1]);
+  std::string number;
+  struct pollfd named = {displayPipe[0], POLLIN, 0};
+  char digit;
+  while (poll(&named, 1, 10000) == 1 && read(displayPipe[0], &digit, 1) == 1 && digit != '\n')
+    number += digit;
+  close(displayPipe[0]);
+  if (number.empty()) {
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
     FAIL() << "Xvfb did not start";
   }
+  std::string display = ":" + number;
 
   std::vector<std::pair<std::string, std::string>> xenv = {{"DISPLAY", display}};
   CliOptions tool;
