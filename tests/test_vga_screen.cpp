@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "vga/clipbox.h"
+#include "vga/font.h"
 #include "vga/helpbox.h"
 #include "vga/vga.h"
 
@@ -189,6 +190,17 @@ TEST(VgaScreen, HelpBoxLayout) {
   // "A" (digit 10) row 4 is FE.
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(px(236 + i, legendY + 4), (0xFE & (0x80 >> i)) ? 10 : 254) << i;
+  // The legend reads "Current Colors: 0123456789ABCDEF", glyph for glyph.
+  const char legend[] = "Current Colors: 0123456789ABCDEF";
+  for (int k = 0; k < 32; ++k) {
+    int fg = k < 16 ? (k + 1 < 15 ? k + 1 : 15) : k - 16;
+    int bg = k == 16 ? 255 : 254;
+    const uint8_t* glyph = vgaFont().glyphs[static_cast<int>(legend[k])];
+    for (int row = 0; row < 8; ++row)
+      for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(px(28 + 8 * k + i, legendY + row), (glyph[row] & (0x80 >> i)) ? fg : bg)
+            << "legend character " << k << " row " << row;
+  }
   // Either side of the legend the repeated last line is white, inside the frame.
   for (int x = 22; x < 28; ++x) EXPECT_EQ(px(x, legendY), 255) << x;
   for (int x = 284; x < 298; ++x) EXPECT_EQ(px(x, legendY), 255) << x;
