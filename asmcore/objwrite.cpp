@@ -120,14 +120,20 @@ void emitReserve(AsmState& as, uint16_t size) {
 void emitEntry(AsmState& as) {
   flushBytes(as);
   putObjectByte(as, ITEM_ENTRY);
+  // The listing shows the entry word as it shows any word of a line, though the word takes no
+  // room in the program.
   if (exprIsAbsolute(as)) {
     // A constant entry address goes out as the literal-word value expression.
     uint16_t v = exprValue(as);
     putObjectByte(as, EXPR_WORD);
     putObjectByte(as, static_cast<uint8_t>(v));
     putObjectByte(as, static_cast<uint8_t>(v >> 8));
+    recordListed(as, v & 0xFF);
+    recordListed(as, v >> 8);
   } else {
     putObjectBytes(as, as.exprBuffer, as.exprLength);
+    recordListed(as, -1);
+    recordListed(as, -1);
   }
 }
 

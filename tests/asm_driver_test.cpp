@@ -12,7 +12,9 @@ TEST(AsmListing, LinesFieldsAndContinuations) {
   CliOptions o;
   o.files["inc.a"] = "\tnop\n";
   CliResult r = assemble(
-      "\tlda #5\nlab\tfcc \"ABCDEFGH\"\n\tjsr putc#\n\tinstxt \"inc.a\"\n\trts\n", {"-L"}, o);
+      "\tlda #5\nlab\tfcc \"ABCDEFGH\"\n\tjsr putc#\n\tinstxt \"inc.a\"\n\trts\n\tentry lab\n"
+      "\tentry $1234\n",
+      {"-L"}, o);
   ASSERT_EQ(r.status, 0) << r.out;
   std::string blank6(18, ' ');
   std::string expected =
@@ -22,7 +24,9 @@ TEST(AsmListing, LinesFieldsAndContinuations) {
       "     3 000a:  20 xx xx            \tjsr putc#\r\n"
       "     4 000d:  " + blank6 + "  \tinstxt \"inc.a\"\r\n"
       "     5 000e:  60 " + std::string(5 * 3 + 2, ' ') + "\trts\r\n"
-      "     6 000f:  " + blank6 + "  \tEND\r\n";
+      "     6 000f:  xx xx " + std::string(4 * 3 + 2, ' ') + "\tentry lab\r\n"
+      "     7 000f:  34 12 " + std::string(4 * 3 + 2, ' ') + "\tentry $1234\r\n"
+      "     8 000f:  " + blank6 + "  \tEND\r\n";
   EXPECT_EQ(r.files["P.lst"], expected);
   EXPECT_EQ(r.out, BANNER);
 }
