@@ -26,7 +26,7 @@ inline FILE* enterFuzzWorkDir() {
 inline std::vector<uint8_t> fuzzModule(uint16_t code, std::initializer_list<uint8_t> items,
                                        std::initializer_list<std::pair<uint8_t, const char*>> named) {
   std::vector<uint8_t> m(MODULE_HEADER_SIZE, 0);
-  m.insert(m.end(), items);
+  for (uint8_t b : items) m.push_back(b);  // (an insert here draws a false bounds warning at -O2)
   const size_t tables = m.size();
   for (const auto& [type, name] : named) appendSymbolEntry(m, type, SYMF_GLOBAL, 0, name);
   ModuleHeader h;
