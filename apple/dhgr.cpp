@@ -122,8 +122,11 @@ int writeDhgrFiles(const DhgrImage& image, const std::string& base, std::string*
       if (failedName) *failedName = name;
       return -1;
     }
-    (void)std::fwrite(part.bytes, 1, part.size, f);
-    std::fclose(f);
+    bool written = std::fwrite(part.bytes, 1, part.size, f) == part.size;
+    if (closeWritten(f, written) != 0) {
+      if (failedName) *failedName = name;
+      return -1;
+    }
   }
   return 0;
 }

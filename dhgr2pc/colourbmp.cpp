@@ -23,7 +23,7 @@ int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
                      static_cast<uint32_t>(BMP_HEADERS_SIZE)};
   BmpInfoHeader info{static_cast<uint32_t>(BMP_INFO_HEADER_SIZE), width, DHGR_ROWS, 1, 24, 0,
                      imageSize, 0, 0, 0, 0};
-  (void)writeBmpHeaders(f, file, info);
+  bool written = writeBmpHeaders(f, file, info) == 0;
 
   uint8_t row[rowBytes];
   for (int y = DHGR_ROWS - 1; y >= 0; --y) {
@@ -37,8 +37,7 @@ int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
         *out++ = dhgrPalette[c][0];
       }
     }
-    (void)std::fwrite(row, 1, sizeof row, f);
+    written = written && std::fwrite(row, 1, sizeof row, f) == sizeof row;
   }
-  std::fclose(f);
-  return 0;
+  return closeWritten(f, written);
 }

@@ -31,7 +31,7 @@ int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tal
   if (!f) return -1;
   uint8_t header[MONO_BMP_HEADER_SIZE];
   makeMonoBmpHeader(tall, header);
-  (void)std::fwrite(header, 1, sizeof header, f);
+  bool written = std::fwrite(header, 1, sizeof header, f) == sizeof header;
 
   uint8_t dots[DHGR_DOTS];
   uint8_t row[MONO_BMP_ROW_SIZE];
@@ -41,11 +41,10 @@ int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tal
     row[70] = row[71] = 0xFF;
     for (int i = 0; i < DHGR_DOTS; ++i)
       if (dots[i]) row[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-    (void)std::fwrite(row, 1, sizeof row, f);
-    if (tall) (void)std::fwrite(row, 1, sizeof row, f);
+    for (int copy = tall ? 2 : 1; copy > 0; --copy)
+      written = written && std::fwrite(row, 1, sizeof row, f) == sizeof row;
   }
-  std::fclose(f);
-  return 0;
+  return closeWritten(f, written);
 }
 
 int readMonoBmp(FILE* f, DhgrImage& image) {

@@ -103,6 +103,12 @@ FILE* openUpdate(const std::string& name) {
   return path.empty() ? nullptr : std::fopen(path.c_str(), "r+b");
 }
 
+int closeWritten(FILE* f, bool writesOk) {
+  if (!f) return -1;
+  bool closed = std::fclose(f) == 0;
+  return writesOk && closed ? 0 : -1;
+}
+
 long fileLength(FILE* f) {
   if (!f) return -1;
   struct stat st;

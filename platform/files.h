@@ -21,6 +21,10 @@ FILE* createFile(const std::string& name);
 // Opens an existing regular file, found as findFile finds it, for binary reading and writing.
 FILE* openUpdate(const std::string& name);
 
+// Closes a file that was written. 0 when every write succeeded (`writesOk`) and so did the
+// close, which flushes what is still buffered; -1 otherwise, so a full disk is no success.
+int closeWritten(FILE* f, bool writesOk);
+
 // Length of an open file in bytes, -1 on failure; the file position is unchanged.
 long fileLength(FILE* f);
 

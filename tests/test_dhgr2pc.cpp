@@ -2,6 +2,7 @@
 // independent encoder of dhgr_fixtures.h and, for the colours, read back by Pillow.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/dhgr_fixtures.h"
@@ -83,6 +84,15 @@ TEST(Dhgr2pc, EmptyPictureGivesBlackBmp) {
   CliResult r = runProgram("dhgr2pc", {"PIC.2FC"}, opts({{"PIC.2FC", ""}}));
   ASSERT_EQ(r.status, 0);
   EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], colourBmp(Dots(192, std::vector<uint8_t>(560, 0)))));
+}
+
+TEST(Dhgr2pc, AFullDiskIsAnErrorNotASave) {
+  if (!toolAvailable("sh") || !std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  CliResult r = runTool("sh", {"-c", "ln -s /dev/full PIC.BMP && \"$0\" PIC.2FC",
+                               std::string(SIXKIT_BIN_DIR) + "/dhgr2pc"},
+                        opts({{"PIC.2FC", screenFromDots(randomDots(5))}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
 }
 
 TEST(Dhgr2pc, EitherFileOfThePairReadsBoth) {

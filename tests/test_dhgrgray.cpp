@@ -2,6 +2,7 @@
 // encoders of dhgr_fixtures.h.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "tests/dhgr_fixtures.h"
@@ -251,6 +252,24 @@ TEST(Dhgrgray, SavingFailuresAreReported) {
   r = runProgram("dhgrgray", {"PIC.2FC"}, opts({{"PIC.2FC", screenFromDots(dots)}, {"PIC.BMP/", ""}}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
+}
+
+// A full disk is no save: every writer checks its writes and its close.
+TEST(Dhgrgray, AFullDiskIsAnErrorNotASave) {
+  if (!toolAvailable("sh") || !std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string program = std::string(SIXKIT_BIN_DIR) + "/dhgrgray";
+  Dots dots = randomDots(50);
+  CliResult r = runTool("sh", {"-c", "ln -s /dev/full PIC.BMP && \"$0\" PIC.2FC", program},
+                        opts({{"PIC.2FC", screenFromDots(dots)}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
+
+  r = runTool("sh", {"-c", "ln -s /dev/full PIC.AUX && \"$0\" PIC.BMP", program},
+              opts({{"PIC.BMP", monoBmp(dots, true)}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("Error saving PIC.AUX & .BIN and PIC.2FC!\n") + FAREWELL);
+  EXPECT_EQ(r.files.count("PIC.BIN"), 0u) << "nothing is written after the failing file";
+  EXPECT_TRUE(sameBytes(r.files["PIC.2FC"], screenFromDots(dots)));
 }
 
 // Files cut short or made longer never crash: what they hold is read, the rest is black.
