@@ -18,6 +18,12 @@ function(sixkit_program)
   if(ARG_DEPS)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
   endif()
+  # The programs run once per file, often hundreds of times in a build: loading the shared C++
+  # run time costs as much as assembling a few thousand lines, so each carries its own copy.
+  # Sanitizer and fuzz builds keep the shared one, which their run times expect.
+  if(NOT SIXKIT_SANITIZE AND NOT SIXKIT_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${ARG_NAME} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   install(TARGETS ${ARG_NAME} RUNTIME DESTINATION bin)
   set_property(GLOBAL APPEND PROPERTY SIXKIT_PROGRAMS ${ARG_NAME})
 endfunction()
