@@ -56,13 +56,6 @@ int readPicture(const std::string& name, uint8_t* buffer) {
   return 0;
 }
 
-int openReadError(const std::string& name) {
-  int saved = errno;
-  struct stat st;
-  if (stat(hostPath(name).c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  return saved != 0 ? saved : EACCES;
-}
 
 // Input: the linker's default format, a 4-byte header (load address, image size) and then the
 // image from the load address up. Output: the image alone.

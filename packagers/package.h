@@ -50,6 +50,3 @@ constexpr int PACKAGE_WRITE_ERROR = -3;  // reading or writing failed part way
 // longer than the image. `error` gets errno of the failing call.
 int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
                    int& error);
-
-// The system's description of why a file could not be opened for reading.
-int openReadError(const std::string& name);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 
@@ -116,6 +117,14 @@ long fileLength(FILE* f) {
   std::fflush(f);  // writes still buffered count too
   if (fstat(fileno(f), &st) != 0) return -1;
   return static_cast<long>(st.st_size);
+}
+
+int openReadError(const std::string& name) {
+  int saved = errno;
+  struct stat st;
+  if (stat(hostPath(name).c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return saved != 0 ? saved : EACCES;
 }
 
 bool fileExists(const std::string& name) { return !findFile(name).empty(); }

@@ -28,6 +28,10 @@ int closeWritten(FILE* f, bool writesOk);
 // Length of an open file in bytes, -1 on failure; the file position is unchanged.
 long fileLength(FILE* f);
 
+// Why openRead could not open `name`, as an errno value (ENOENT, EISDIR, EACCES, ...), so a
+// program can say so in its own words.
+int openReadError(const std::string& name);
+
 // True when findFile finds a regular file.
 bool fileExists(const std::string& name);
 

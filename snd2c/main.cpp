@@ -11,15 +11,6 @@
 
 namespace {
 
-// errno for a file that openRead could not open.
-int openReadError(const std::string& name) {
-  int saved = errno;
-  struct stat st;
-  if (stat(hostPath(name).c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  return saved != 0 ? saved : EACCES;
-}
-
 // True when the file a name creates (taken exactly as built) is the open file.
 bool isSameFile(FILE* open, const std::string& name) {
   struct stat opened, named;

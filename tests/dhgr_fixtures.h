@@ -10,20 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+
 #include "tests/support/cli.h"
 
 namespace dhgrfix {
 
 using Dots = std::vector<std::vector<uint8_t>>;  // 192 rows of 560 flags
 
-inline void put16(std::string& s, size_t at, uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-inline void put32(std::string& s, size_t at, uint32_t v) {
-  put16(s, at, v & 0xFFFF);
-  put16(s, at + 2, v >> 16);
-}
 
 // Row y of hi-res page 1 starts at 0x2000 + 0x400 * (y & 7) + 0x80 * ((y >> 3) & 7)
 // + 0x28 * (y >> 6); the banks hold the page minus 0x2000.
@@ -73,16 +67,16 @@ inline std::string capture(const Dots& dots, const Dots& oddRows, uint8_t on = 1
   std::string s(1078 + 384 * 560, '\0');
   s[0] = 'B';
   s[1] = 'M';
-  put32(s, 2, static_cast<uint32_t>(s.size()));
-  put32(s, 10, 1078);
-  put32(s, 14, 40);
-  put32(s, 18, 560);
-  put32(s, 22, 384);
-  put16(s, 26, 1);
-  put16(s, 28, 8);
-  put32(s, 34, 384 * 560);
-  put32(s, 46, 256);
-  for (int i = 0; i < 256; ++i) put32(s, 54 + 4 * i, i == 17 ? entry17 : (i * 0x010101u));
+  putDwordAt(s, 2, static_cast<uint32_t>(s.size()));
+  putDwordAt(s, 10, 1078);
+  putDwordAt(s, 14, 40);
+  putDwordAt(s, 18, 560);
+  putDwordAt(s, 22, 384);
+  putWordAt(s, 26, 1);
+  putWordAt(s, 28, 8);
+  putDwordAt(s, 34, 384 * 560);
+  putDwordAt(s, 46, 256);
+  for (int i = 0; i < 256; ++i) putDwordAt(s, 54 + 4 * i, i == 17 ? entry17 : (i * 0x010101u));
   for (int t = 0; t < 384; ++t) {  // t counts from the top; rows are stored bottom first
     size_t at = 1078 + static_cast<size_t>(383 - t) * 560;
     const auto& row = (t % 2 == 0) ? dots[t / 2] : oddRows[t / 2];
@@ -98,15 +92,15 @@ inline std::string monoHeader(bool tall) {
   std::string s(62, '\0');
   s[0] = 'B';
   s[1] = 'M';
-  put32(s, 2, 62 + 72 * rows);
-  put32(s, 10, 62);
-  put32(s, 14, 40);
-  put32(s, 18, 560);
-  put32(s, 22, rows);
-  put16(s, 26, 1);
-  put16(s, 28, 1);
-  put32(s, 34, 72 * rows);
-  put32(s, 58, 0x00FFFFFF);
+  putDwordAt(s, 2, 62 + 72 * rows);
+  putDwordAt(s, 10, 62);
+  putDwordAt(s, 14, 40);
+  putDwordAt(s, 18, 560);
+  putDwordAt(s, 22, rows);
+  putWordAt(s, 26, 1);
+  putWordAt(s, 28, 1);
+  putDwordAt(s, 34, 72 * rows);
+  putDwordAt(s, 58, 0x00FFFFFF);
   return s;
 }
 

@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+
 namespace fixtures {
 
-inline void putWord(std::string& s, size_t at, uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-inline void putDword(std::string& s, size_t at, uint32_t v) {
-  putWord(s, at, v & 0xFFFF);
-  putWord(s, at + 2, v >> 16);
-}
 
 // A 128-byte CGA PCX header; the fields the reader checks can be changed afterwards.
 inline std::string pcxHeader(int xmin = 0, int ymin = 0, int xmax = 319, int ymax = 199) {
@@ -26,12 +19,12 @@ inline std::string pcxHeader(int xmin = 0, int ymin = 0, int xmax = 319, int yma
   h[1] = 5;
   h[2] = 1;
   h[3] = 2;
-  putWord(h, 4, xmin);
-  putWord(h, 6, ymin);
-  putWord(h, 8, xmax);
-  putWord(h, 10, ymax);
+  putWordAt(h, 4, xmin);
+  putWordAt(h, 6, ymin);
+  putWordAt(h, 8, xmax);
+  putWordAt(h, 10, ymax);
   h[65] = 1;
-  putWord(h, 66, 80);
+  putWordAt(h, 66, 80);
   return h;
 }
 
@@ -55,8 +48,8 @@ inline std::string bsaveScreen(const std::function<uint8_t(int, int)>& cgaByte,
                                uint16_t segment = 0xB800) {
   std::string s(7 + 16384, '\0');
   s[0] = static_cast<char>(0xFD);
-  putWord(s, 1, segment);
-  putWord(s, 5, 0x4000);
+  putWordAt(s, 1, segment);
+  putWordAt(s, 5, 0x4000);
   for (int y = 0; y < 200; ++y)
     for (int i = 0; i < 80; ++i)
       s[7 + (y % 2) * 8192 + (y / 2) * 80 + i] = static_cast<char>(cgaByte(y, i));
@@ -67,13 +60,13 @@ inline std::string bmpHeaders(int32_t width, int32_t height, int bits, uint32_t 
   std::string h(54, '\0');
   h[0] = 'B';
   h[1] = 'M';
-  putDword(h, 10, bits == 4 ? 118 : 54);
-  putDword(h, 14, 40);
-  putDword(h, 18, static_cast<uint32_t>(width));
-  putDword(h, 22, static_cast<uint32_t>(height));
-  putWord(h, 26, 1);
-  putWord(h, 28, bits);
-  putDword(h, 30, compression);
+  putDwordAt(h, 10, bits == 4 ? 118 : 54);
+  putDwordAt(h, 14, 40);
+  putDwordAt(h, 18, static_cast<uint32_t>(width));
+  putDwordAt(h, 22, static_cast<uint32_t>(height));
+  putWordAt(h, 26, 1);
+  putWordAt(h, 28, bits);
+  putDwordAt(h, 30, compression);
   return h;
 }
 

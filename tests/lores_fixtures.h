@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/bytes.h"
+
 namespace lofix {
 
 struct Colour {
@@ -21,14 +23,6 @@ inline const Colour kEmulator[16] = {
     {0x38, 0xCB, 0x00}, {0xD5, 0xD5, 0x1A}, {0x62, 0xF6, 0x99}, {0xFF, 0xFF, 0xFE},
 };
 
-inline void put16(std::string& s, size_t at, uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-inline void put32(std::string& s, size_t at, uint32_t v) {
-  put16(s, at, v & 0xFFFF);
-  put16(s, at + 2, v >> 16);
-}
 
 struct BmpFields {
   int32_t width = 80, height = 48;
@@ -47,15 +41,15 @@ inline std::string makeBmp(const BmpFields& fields,
   std::string s(54 + rowBytes * h, '\0');
   s[0] = fields.sig0;
   s[1] = fields.sig1;
-  put32(s, 2, static_cast<uint32_t>(s.size()));
-  put32(s, 10, fields.pixelOffset);
-  put32(s, 14, 40);
-  put32(s, 18, static_cast<uint32_t>(fields.width));
-  put32(s, 22, static_cast<uint32_t>(fields.height));
-  put16(s, 26, fields.planes);
-  put16(s, 28, fields.bits);
-  put32(s, 30, fields.compression);
-  put32(s, 34, static_cast<uint32_t>(rowBytes * h));
+  putDwordAt(s, 2, static_cast<uint32_t>(s.size()));
+  putDwordAt(s, 10, fields.pixelOffset);
+  putDwordAt(s, 14, 40);
+  putDwordAt(s, 18, static_cast<uint32_t>(fields.width));
+  putDwordAt(s, 22, static_cast<uint32_t>(fields.height));
+  putWordAt(s, 26, fields.planes);
+  putWordAt(s, 28, fields.bits);
+  putDwordAt(s, 30, fields.compression);
+  putDwordAt(s, 34, static_cast<uint32_t>(rowBytes * h));
   for (int fileRow = 0; fileRow < h; ++fileRow) {
     int y = h - 1 - fileRow;
     for (int x = 0; x < w; ++x) {
