@@ -18,7 +18,6 @@ namespace dhgrfix {
 
 using Dots = std::vector<std::vector<uint8_t>>;  // 192 rows of 560 flags
 
-
 // Row y of hi-res page 1 starts at 0x2000 + 0x400 * (y & 7) + 0x80 * ((y >> 3) & 7)
 // + 0x28 * (y >> 6); the banks hold the page minus 0x2000.
 inline size_t rowStart(int y) {

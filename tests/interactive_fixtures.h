@@ -11,7 +11,6 @@
 
 namespace fixtures {
 
-
 // A 128-byte CGA PCX header; the fields the reader checks can be changed afterwards.
 inline std::string pcxHeader(int xmin = 0, int ymin = 0, int xmax = 319, int ymax = 199) {
   std::string h(128, '\0');

@@ -23,7 +23,6 @@ inline const Colour kEmulator[16] = {
     {0x38, 0xCB, 0x00}, {0xD5, 0xD5, 0x1A}, {0x62, 0xF6, 0x99}, {0xFF, 0xFF, 0xFE},
 };
 
-
 struct BmpFields {
   int32_t width = 80, height = 48;
   uint16_t planes = 1, bits = 24;
