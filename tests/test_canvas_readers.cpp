@@ -97,8 +97,10 @@ TEST_F(CanvasReaders, PcxHeadersRefused) {
     EXPECT_EQ(readCgaPcx(base, c.bytes), -1) << k.what;
     EXPECT_EQ(c.countNonZero(), 0) << k.what;
   }
-  std::string wide = put("WIDE.PCX", pcxHeader(0, 0, 639, 199));
-  EXPECT_EQ(checkCgaPcxHeader(wide + ".PCX"), -1);
+  for (auto [xmax, ymax] : {std::pair{639, 199}, {320, 199}, {319, 399}, {319, 198}}) {
+    std::string other = put("OTHER.PCX", pcxHeader(0, 0, xmax, ymax));
+    EXPECT_EQ(checkCgaPcxHeader(other + ".PCX"), -1) << xmax + 1 << " x " << ymax + 1;
+  }
   EXPECT_EQ(checkCgaPcxHeader(put("SHORT.PCX", pcxHeader().substr(0, 100)) + ".PCX"), -1);
   EXPECT_EQ(checkCgaPcxHeader(dir + "/MISSING.PCX"), -1);
   // Only the differences count: a window from (10, 20) to (329, 219) is 320 x 200.
@@ -140,8 +142,13 @@ TEST_F(CanvasReaders, BsaveScreenInterleavesEvenAndOddRows) {
 
 TEST_F(CanvasReaders, BsaveOtherSegmentRefusedAndShortFileReadAsFarAsItGoes) {
   GuardedCanvas c;
-  std::string vga = bsaveScreen([](int, int) -> uint8_t { return 0xFF; }, 0xA000);
-  EXPECT_EQ(readBsaveScreen(put("VGA.BAS", vga), c.bytes), -1);
+  for (uint16_t segment : {0xA000, 0xB801}) {
+    std::string other = bsaveScreen([](int, int) -> uint8_t { return 0xFF; }, segment);
+    EXPECT_EQ(readBsaveScreen(put("OTHER.BAS", other), c.bytes), -1) << segment;
+  }
+  std::string notBsave = bsaveScreen([](int, int) -> uint8_t { return 0xFF; });
+  notBsave[0] = '\xFE';
+  EXPECT_EQ(readBsaveScreen(put("NOT.BAS", notBsave), c.bytes), -1);
   EXPECT_EQ(c.countNonZero(), 0);
   EXPECT_EQ(readBsaveScreen(dir + "/MISSING", c.bytes), -1);
   // Header and 100 bytes: row 0 whole and the first 80 pixels of row 2; no odd row at all.
@@ -155,21 +162,36 @@ TEST_F(CanvasReaders, BsaveOtherSegmentRefusedAndShortFileReadAsFarAsItGoes) {
 }
 
 TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
-  // 7 x 3, rows of 4 bytes; the palette is PC palette 2 in PC colour order, so index i maps as
-  // PC colour i: 0 2 4 6 1 3 8 5 15 7 12 14 9 11 13 15.
+  // The palette is PC palette 2 in PC colour order, so index i maps as PC colour i:
+  // 0 2 4 6 1 3 8 5 15 7 12 14 9 11 13 15.
   const uint8_t pcMap[16] = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
   std::vector<Colour> pc;
   for (const Rgb& c : pcPalettes[1]) pc.push_back({c.r, c.g, c.b});
-  std::string bytes = paletteBmp(7, 3, pc, [](int x, int y) { return x + 5 * y; });
-  ASSERT_EQ(bytes.size(), 118u + 12u);
-  GuardedCanvas c;
-  ASSERT_EQ(readPaletteBmp(put("PIC.BMP", bytes), c.bytes), 0);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 7; ++x) EXPECT_EQ(c.at(x, y), pcMap[(x + 5 * y) % 16]) << x << "," << y;
-  int nonZero = 0;
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 7; ++x) nonZero += c.at(x, y) != 0;
-  EXPECT_EQ(c.countNonZero(), nonZero);
+  struct Size {
+    int width, height, rowBytes;
+  } sizes[] = {
+      {7, 3, 4},  // 4 bytes of pixels, no padding
+      {5, 3, 4},  // 3 bytes of pixels and 1 of padding
+      {9, 2, 8},  // 5 bytes of pixels and 3 of padding
+  };
+  for (const Size& z : sizes) {
+    SCOPED_TRACE(testing::Message() << z.width << " x " << z.height);
+    std::string bytes =
+        paletteBmp(z.width, z.height, pc, [](int x, int y) { return x + 5 * y; }, z.rowBytes);
+    ASSERT_EQ(bytes.size(), 118u + static_cast<size_t>(z.rowBytes * z.height));
+    // Padding bytes that read as pixels would show as colour 15.
+    for (int r = 0; r < z.height; ++r)
+      for (int i = (z.width + 1) / 2; i < z.rowBytes; ++i) bytes[118 + r * z.rowBytes + i] = '\xFF';
+    GuardedCanvas c;
+    ASSERT_EQ(readPaletteBmp(put("PIC.BMP", bytes), c.bytes), 0);
+    for (int y = 0; y < z.height; ++y)
+      for (int x = 0; x < z.width; ++x)
+        EXPECT_EQ(c.at(x, y), pcMap[(x + 5 * y) % 16]) << x << "," << y;
+    int nonZero = 0;
+    for (int y = 0; y < z.height; ++y)
+      for (int x = 0; x < z.width; ++x) nonZero += c.at(x, y) != 0;
+    EXPECT_EQ(c.countNonZero(), nonZero);
+  }
 }
 
 TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {

@@ -36,9 +36,12 @@ TEST(LoresModel, PixelsClampCoordinatesAndColours) {
   setLoresPixel(image, 79, 47, 12);
   setLoresPixel(image, 5, 1, 16);  // above 15: stored as 0
   setLoresPixel(image, 6, 1, 9);
+  setLoresPixel(image, 7, 1, 3);
+  setLoresPixel(image, 7, 1, 0x13);  // stored as 0, not as its low nibble 3
   EXPECT_EQ(image.pixels[79 + 80 * 47], 12);
   EXPECT_EQ(getLoresPixel(image, 6, 1), 9);
   EXPECT_EQ(getLoresPixel(image, 5, 1), 0);
+  EXPECT_EQ(getLoresPixel(image, 7, 1), 0);
 
   LoresImage before = image;
   for (auto [x, y] : {std::pair{80, 0}, {-1, 3}, {0, 48}, {2, -1}}) setLoresPixel(image, x, y, 7);
@@ -119,6 +122,15 @@ TEST(ColourMatch, TableOfCases) {
       {0x2A, 0x2A, 0xE5, 9, 2},    // emulator blue; as a PC colour it quantises to 00 00 FF
       {0x2B, 0x2B, 0xE5, 9, 7},    // one step off: PC 9 (55 55 FF) -> lo-res 7
       {0x2A, 0x2A, 0x2A, 0, 0},    // below 43 on every channel
+      // The lower level edges, where the quantised triple is a PC colour on one side only.
+      {0xAA, 0x2A, 0x00, 4, 1},    // green 42 -> 00: AA 00 00
+      {0xAA, 0x2B, 0x00, -1, 0},   // green 43 -> 55: AA 55 00
+      {0x2A, 0x00, 0xAA, 1, 2},    // red 42 -> 00: 00 00 AA
+      {0x2B, 0x00, 0xAA, -1, 0},   // red 43 -> 55: 55 00 AA
+      {0x7F, 0x00, 0x00, -1, 0},   // red 127 -> 55: 55 00 00
+      {0x80, 0x00, 0x01, 4, 1},    // red 128 -> AA: AA 00 00 (80 00 01 is in no palette)
+      {0x00, 0x7F, 0x00, -1, 0},   // green 127 -> 55: 00 55 00
+      {0x01, 0x80, 0x00, 2, 4},    // green 128 -> AA: 00 AA 00
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.r) << ' ' << int(c.g) << ' ' << int(c.b));
