@@ -327,8 +327,14 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
 
   pushSourceFile(as, source, source != stdin, as.sourceName);
   int status = assembleSource(as);
-  std::fclose(as.objectFile);
+  // The header goes in last, so its bytes may still wait in the buffer when the file closes.
+  bool closed = std::fclose(as.objectFile) == 0;
   as.objectFile = nullptr;
+  if (!closed && status == 0) {
+    asmPrint(as, "Error writing to output file.\n");
+    ++as.errorCount;
+    status = 1;
+  }
   if (as.listingFile) {
     if (std::fclose(as.listingFile) != 0) fatalError(as, "Error writing to listing file.");
     as.listingFile = nullptr;
