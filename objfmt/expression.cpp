@@ -1,5 +1,7 @@
 #include "objfmt/items.h"
 
+#include "platform/bytes.h"
+
 uint16_t applyBinaryOperator(uint8_t op, uint16_t left, uint16_t right) {
   const int32_t l = static_cast<int16_t>(left);
   const int32_t r = static_cast<int16_t>(right);
@@ -48,9 +50,9 @@ int readByte(Evaluation& e, uint8_t& b) {
 }
 
 int readWordOperand(Evaluation& e, uint16_t& w) {
-  uint8_t lo, hi;
-  if (readByte(e, lo) != EXPR_OK || readByte(e, hi) != EXPR_OK) return EXPR_SHORT;
-  w = static_cast<uint16_t>(lo | (hi << 8));
+  uint8_t bytes[2];
+  if (readByte(e, bytes[0]) != EXPR_OK || readByte(e, bytes[1]) != EXPR_OK) return EXPR_SHORT;
+  w = readWord(bytes);
   return EXPR_OK;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "objfmt/filename.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "sixlink/image.h"
 #include "sixlink/input.h"
@@ -122,9 +123,9 @@ bool readByte(Runner& r, uint8_t& b) {
 }
 
 bool readWordIn(Runner& r, uint16_t& w) {
-  uint8_t lo, hi;
-  if (!readByte(r, lo) || !readByte(r, hi)) return false;
-  w = static_cast<uint16_t>(lo | (hi << 8));
+  uint8_t bytes[2];
+  if (!readByte(r, bytes[0]) || !readByte(r, bytes[1])) return false;
+  w = readWord(bytes);
   return true;
 }
 
@@ -446,18 +447,13 @@ static bool writeOutput(Link& link) {
                                static_cast<uint8_t>(entry >> 8)};
       for (uint8_t b : jump) done = done && putImageByte(link, b);
     }
-    header[0] = static_cast<uint8_t>(link.base);
-    header[1] = static_cast<uint8_t>(link.base >> 8);
-    header[2] = static_cast<uint8_t>(link.imageSize);
-    header[3] = static_cast<uint8_t>(link.imageSize >> 8);
+    writeWord(header, link.base);
+    writeWord(header + 2, static_cast<uint16_t>(link.imageSize));
     done = done && writeHeaderBytes(link, header, 4);
   } else if (link.format == FORMAT_OVERLAY) {
     const uint16_t words[5] = {0x00F1, link.base, static_cast<uint16_t>(link.imageSize),
                                link.headerUdata, entry};
-    for (int i = 0; i < 5; ++i) {
-      header[2 * i] = static_cast<uint8_t>(words[i]);
-      header[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
-    }
+    for (int i = 0; i < 5; ++i) writeWord(header + 2 * i, words[i]);
     done = writeHeaderBytes(link, header, 10);
   }
   done = done && flushImage(link);
