@@ -95,9 +95,7 @@ int writeMinipicBmp(const std::string& baseName, const Minipic& picture) {
   if (!f) return -1;
   uint8_t bmp[MINIPIC_BMP_SIZE];
   encodeMinipicBmp(picture, bmp);
-  bool ok = std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp;
-  if (std::fclose(f) != 0) ok = false;
-  return ok ? 0 : -1;
+  return closeWritten(f, std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp);
 }
 
 std::string minipicBaseName(const std::string& fileName) {

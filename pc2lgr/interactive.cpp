@@ -58,5 +58,5 @@ int clipCanvas(const uint8_t* canvas, CanvasClip& clip) {
 
 int clippedCanvasPixel(const void* context, int x, int y) {
   const CanvasClip& clip = *static_cast<const CanvasClip*>(context);
-  return clip.toggle[clip.canvas[(clip.top + y) * 320 + clip.left + x]];  // 320 bytes a row
+  return clip.toggle[clip.canvas[(clip.top + y) * CANVAS_WIDTH + clip.left + x]];
 }

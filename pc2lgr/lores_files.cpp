@@ -17,13 +17,6 @@ static FILE* createLoresFile(const std::string& baseName, const char* extension)
   return createFile(name);
 }
 
-// A full disk must not pass for a saved picture: a short write, or a failure to flush at the
-// close, fails the save like a file that cannot be created.
-static int closeLoresFile(FILE* f, bool written) {
-  bool closed = std::fclose(f) == 0;
-  return written && closed ? 0 : -1;
-}
-
 // Linear file: byte 0 the row length (80 double, 40 single), byte 1 the text rows (24, or 20
 // for mixed mode), then each text row: 40 auxiliary bytes and 40 main bytes, or for single
 // lo-res the 40 main bytes only.
@@ -56,7 +49,7 @@ static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
     const size_t size = static_cast<size_t>(LORES_ROW_BYTES * textRows);
     written = written && std::fwrite(rows.bytes, 1, size, f) == size;
   }
-  return closeLoresFile(f, written);
+  return closeWritten(f, written);
 }
 
 // Page file: the 1016 bytes of memory 0x400..0x7F7 of one bank, screen holes zero. The
@@ -73,7 +66,7 @@ static int writePageFile(const std::string& baseName, const char* extension, boo
                              : sourceColour(source, context, 2 * j + 1, y);
       setLoresNibble(page.bytes, colour, j, y, LORES_PAGE);
     }
-  return closeLoresFile(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
+  return closeWritten(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
 }
 
 int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,

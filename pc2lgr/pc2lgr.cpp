@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <new>
 
 #include "apple/lores.h"
 #include "pc2lgr/interactive.h"
 #include "pc2lgr/lores_files.h"
+#include "pcimage/canvas.h"
 #include "pcimage/truecolour.h"
 #include "platform/console.h"
 
@@ -104,7 +104,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
                 options.top ? "TRUE" : "FALSE", options.low ? "TRUE" : "FALSE");
 
   // The 320 x 200 canvas of the interactive readers, taken once for the run and zeroed.
-  uint8_t* canvas = new (std::nothrow) uint8_t[65000]();
+  uint8_t* canvas = allocateCanvas();
   if (!canvas) {
     std::fputs("Out of Memory...\n", stdout);
     return 1;
@@ -125,18 +125,18 @@ int runPc2lgr(const std::vector<std::string>& args) {
                       options);
     else
       std::fputs("Exiting without saving...\n", stdout);
-    delete[] canvas;
+    freeCanvas(canvas);
     printFarewell();
     return 0;
   }
 
   if (!nameFits || readTrueColourBmp(baseName, loresImage) != 0) {
     std::printf("%s is an Unsupported Format or cannot be opened.\n", parsed.inputName.c_str());
-    delete[] canvas;
+    freeCanvas(canvas);
     return 1;
   }
   printSaveResult(writeLoresFiles(outputBase, loresImage, options), outputBase, options);
-  delete[] canvas;
+  freeCanvas(canvas);
   printFarewell();
   return 0;
 }

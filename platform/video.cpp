@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace {
@@ -180,6 +181,5 @@ int writeScreenBmp(const char* fileName) {
     }
     ok = std::fwrite(row, 1, rowBytes, f) == rowBytes;
   }
-  if (std::fclose(f) != 0) ok = false;
-  return ok ? 0 : -1;
+  return closeWritten(f, ok);
 }
