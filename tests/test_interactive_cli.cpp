@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "apple/dhgr.h"
+#include "tests/dhgr_fixtures.h"
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
@@ -274,12 +274,10 @@ TEST(Pc2dhgr, ColourToggleAndScaleOne) {
 }
 
 TEST(Pc2dhgr, RoundTripThroughDhgr2pc) {
-  // Every colour in every position: pixel (j, i) has colour (j + 3 i) % 16.
-  static DhgrImage image;
-  clearDhgrImage(image);
-  for (int i = 0; i < 192; ++i)
-    for (int j = 0; j < 140; ++j) plotDhgrPixel(image, j, i, (j + 3 * i) % 16);
-  std::string original(reinterpret_cast<const char*>(image.bytes), sizeof image.bytes);
+  // Every colour in every position: pixel (j, i) has colour (j + 3 i) % 16, the screen built
+  // from the dot rule by the test's own encoder.
+  auto colour = [](int j, int i) { return (j + 3 * i) % 16; };
+  const std::string original = dhgrfix::screenFromDots(dhgrfix::dotsFromColours(colour));
   CliResult bmp = runProgram("dhgr2pc", {"PIC.2FC", "COLOUR"}, scripted("", {{"PIC.2FC", original}}));
   ASSERT_EQ(bmp.status, 0) << bmp.out;
   ASSERT_EQ(bmp.files["COLOUR.BMP"].size(), 54u + 280u * 192u * 3u);

@@ -313,6 +313,22 @@ TEST(ClipBox, InvertedBoxOnTheScreen) {
   EXPECT_EQ(px(21, 32), 0);
 }
 
+TEST(ClipBox, HelpPutsThePictureAndTheBoxBack) {
+  // The box at (4, 0)-(83, 47) over colour 0, then "h" and a key to close the help again.
+  ClipRun run(" " + right + "h S");
+  ASSERT_EQ(run.outcome, CLIP_SAVE);
+  ASSERT_EQ(run.box.x1, 4);
+  EXPECT_EQ(px(4, 0), 255);
+  EXPECT_EQ(px(83, 0), 255);
+  EXPECT_EQ(px(4, 47), 255);
+  EXPECT_EQ(px(83, 30), 255);
+  EXPECT_EQ(px(5, 1), 0);  // inside
+  EXPECT_EQ(px(3, 0), 0);  // the first position is not shown again
+  EXPECT_EQ(px(0, 0), 0);
+  EXPECT_EQ(px(21, 32), 0);   // no help frame
+  EXPECT_EQ(px(200, 50), 5);  // the right half of the picture
+}
+
 TEST(ClipBox, ColourKeysEitherCase) {
   ClipRun run(" 3a" + repeat("b", 16) + "S");
   EXPECT_EQ(colourToggle[3], 4);
@@ -393,5 +409,22 @@ TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
   EXPECT_EQ(px(160, 4), 0);
   EXPECT_EQ(px(299, 195), 0);
   EXPECT_EQ(px(20, 195), 0);
+  EXPECT_EQ(px(21, 5), 0);
+}
+
+TEST(DhgrClip, HelpPutsThePictureAndTheBoxBack) {
+  setenv("SIXKIT_VIDEO", "headless", 1);
+  resetVideo();
+  static uint8_t canvas[65000] = {};
+  resetColourToggles(loresPalette);
+  useKeyScript(" h S");
+  DhgrClip clip;
+  ASSERT_EQ(runDhgrClipBox(canvas, clip), DHGR_SAVE);
+  // The starting box (20, 4)-(299, 195) is shown again; the help frame at (21, 12) is gone.
+  EXPECT_EQ(px(20, 4), 255);
+  EXPECT_EQ(px(299, 195), 255);
+  EXPECT_EQ(px(20, 100), 255);
+  EXPECT_EQ(px(21, 12), 0);
+  EXPECT_EQ(px(100, 11), 0);
   EXPECT_EQ(px(21, 5), 0);
 }
