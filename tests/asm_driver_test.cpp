@@ -69,6 +69,11 @@ TEST(AsmErrors, MessagesOfEachKind) {
       {"\tlda x\n", "\tlda x\n\t     ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0000\n"},
       {"\tlda ($1234),y\n",
        "\tlda ($1234),y\n\t             ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0001\n"},
+      // (zp),y and (zp,x) take a zero-page address: 0x100 is one past it.
+      {"\tlda ($100),y\n",
+       "\tlda ($100),y\n\t            ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0001\n"},
+      {"\tlda ($100,x)\n",
+       "\tlda ($100,x)\n\t            ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0001\n"},
       {"\tequ 5\n", "\tequ 5\n\t   ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0000\n"},
   };
   for (const Case& c : cases) {

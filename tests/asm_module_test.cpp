@@ -88,6 +88,17 @@ TEST(AsmModule, ItemStreamsAndTables) {
       {"a 200-character line keeps 118 characters", "\tfcc /" + std::string(194, 'A') + "/\n",
        "", ""},
       {"a last line without a newline is ignored", "\tnop\n\tnop", bytes({0x10, 0xEA, 0x00}), ""},
+      // Radix suffixes in either case (consumed), the four prefixes, a prefix with no digits,
+      // character constants with and without the closing quote, 16-bit wrap, and a blank that
+      // ends the operand.
+      {"numbers and character constants",
+       "\tfcb 0ffh,0FFH,101b,17q,17o,123,$1f,&99,@17,%101,'a,'a',$\n\tfdb 65537\n\tlda #1 + 2\n",
+       bytes({0x1F, 0xFF, 0xFF, 0x05, 0x0F, 0x0F, 0x7B, 0x1F, 0x63, 0x0F, 0x05, 0x61, 0x61, 0x00,
+              0x01, 0x00, 0xA9, 0x10, 0x01, 0x00}),
+       ""},
+      {"symbols are case-sensitive", "Loop\tnop\nloop\tjmp Loop\n\tjmp loop\n",
+       bytes({0x11, 0xEA, 0x4C, 0x70, 0x00, 0x10, 0x4C, 0x71, 0x00, 0x00}),
+       bytes({2, 0x40, 0, 0}) + "Loop" + bytes({0, 2, 0x40, 1, 0}) + "loop" + bytes({0})},
   };
   for (const ItemCase& c : cases) {
     CliResult r = assemble(c.source);
@@ -136,6 +147,39 @@ TEST(AsmModule, HeaderAndPadding) {
   EXPECT_EQ(word16(r.files["P.r"], 10), 2);
   EXPECT_EQ(word16(r.files["P.r"], 12), 2);
   EXPECT_EQ(word16(r.files["P.r"], 14), 7);
+}
+
+// Relative branches reach 127 bytes ahead and 128 back from the next instruction; a j-form
+// beyond that becomes the opposite branch over a jmp. Code starts at 0x300, so the plain
+// branch's next instruction is at 0x302.
+TEST(AsmModule, BranchRangeEdges) {
+  struct Edge {
+    const char* line;
+    std::string items;  // after the skip to 0x300; "" when out of range
+  } edges[] = {
+      {"\tbne $381", bytes({0x11, 0xD0, 0x7F, 0x00})},
+      {"\tbne $282", bytes({0x11, 0xD0, 0x80, 0x00})},
+      {"\tbne $382", ""},
+      {"\tbne $281", ""},
+      {"\tjne $381", bytes({0x11, 0xD0, 0x7F, 0x00})},
+      {"\tjne $382", bytes({0x14, 0xF0, 0x03, 0x4C, 0x82, 0x03, 0x00})},
+      {"\tjne $282", bytes({0x11, 0xD0, 0x80, 0x00})},
+      {"\tjne $281", bytes({0x14, 0xF0, 0x03, 0x4C, 0x81, 0x02, 0x00})},
+      {"\tjcs $281", bytes({0x14, 0x90, 0x03, 0x4C, 0x81, 0x02, 0x00})},
+  };
+  for (const Edge& e : edges) {
+    CliResult r = assemble("\trmb $300\n" + std::string(e.line) + "\n");
+    if (e.items.empty()) {
+      EXPECT_EQ(r.status, 1) << e.line;
+      EXPECT_NE(r.out.find("\n2: ***ERROR - Branch out of range\n1 errors, maxpc=0302\n"),
+                std::string::npos)
+          << e.line << "\n" << r.out;
+      EXPECT_EQ(r.files.count("P.r"), 0u) << e.line;
+    } else {
+      ASSERT_EQ(r.status, 0) << e.line << "\n" << r.out;
+      EXPECT_EQ(hex(moduleItems(r.files["P.r"])), hex(bytes({0x8F, 0x2F}) + e.items)) << e.line;
+    }
+  }
 }
 
 // Signed branches choose the short form while the target lies in reach; lengths from the

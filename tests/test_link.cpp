@@ -82,22 +82,33 @@ TEST(LinkImage, LastOfTwoEntriesCounts) {
 }
 
 TEST(LinkImage, ShortBranchRange) {
-  // bne at 0x803, displacement byte at 0x804: a target of 0x884 is 127 beyond 0x805.
-  for (int k : {0x81, 0x82}) {
+  // bne at 0x803, displacement byte at 0x804, next instruction at 0x805. The target is the
+  // code base 0x803 plus or minus a constant: 0x884 is 127 ahead, 0x785 is 128 back.
+  const struct {
+    std::vector<uint8_t> target;  // value expression
+    bool inRange;
+    uint8_t written;
+  } cases[] = {
+      {{0xA1, 0x08}, true, 0x7F},              // 0x803 + 0x81
+      {{0xA2, 0x08}, false, 0x80},             // 0x803 + 0x82
+      {{0x22, 0xA0, 0x00, 0x5E, 0x87}, true, 0x80},   // 0x803 - 126
+      {{0x22, 0xA0, 0x00, 0x5F, 0x87}, false, 0x7F},  // 0x803 - 127
+  };
+  for (const auto& c : cases) {
     TestModule m;
     m.name = "br";
     m.code = 2;
-    m.items = {0x10, 0xD0, ITEM_BRANCH8, static_cast<uint8_t>(0xA0 + (k & 15)),
-               static_cast<uint8_t>(k >> 4), ITEM_END};
+    m.items = {0x10, 0xD0, ITEM_BRANCH8};
+    m.items.insert(m.items.end(), c.target.begin(), c.target.end());
+    m.items.push_back(ITEM_END);
     const CliResult r = link({"br.r"}, {{"br.r", moduleFile(m)}});
     const std::string image = r.files.at("br");
     ASSERT_EQ(image.size(), 10u);
-    if (k == 0x81) {
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(static_cast<uint8_t>(image[8]), 0x7F);
+    EXPECT_EQ(static_cast<uint8_t>(image[8]), c.written) << int(c.written);
+    if (c.inRange) {
+      EXPECT_EQ(r.status, 0) << r.out;
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(static_cast<uint8_t>(image[8]), 0x80);
       EXPECT_NE(r.out.find("\nfile: br.r(br) Branch out of range @pc=0:805\n"), std::string::npos)
           << r.out;
     }
@@ -410,6 +421,39 @@ TEST(LinkLibrary, MembersAreFoundInDictionaryOrder) {
   EXPECT_EQ(r.out, BANNER + "file: m.lib Can't open.\n");
 }
 
+// A member is loaded for a reference (type 7, with or without a common size) and for a type-4
+// entry of value 0; a type-4 entry with a size is a common block of its own and loads nothing.
+// The member defines a as two bytes of data (which replaces a type-4 entry quietly under -m).
+// Code from 0x800: main's .word a; the data, when the member is loaded, at 0x802.
+TEST(LinkLibrary, WhichEntriesLoadAMember) {
+  TestModule a;
+  a.data = 2;
+  a.items = {ITEM_DATA, 0x11, 0xAA, 0xBB, ITEM_END};
+  a.named = {{SYM_DATA, SYMF_GLOBAL, 0, "a"}};
+  const std::string lib = asString(buildLibrary({{buildModule(a), {"a"}}}));
+  const struct {
+    uint8_t type;
+    uint16_t value;
+    std::string image;
+  } cases[] = {
+      {SYM_UNDEFINED, 0, bytes({0x00, 0x08, 0x04, 0x00, 0x02, 0x08, 0xAA, 0xBB})},
+      {SYM_UNDEFINED, 8, bytes({0x00, 0x08, 0x04, 0x00, 0x02, 0x08, 0xAA, 0xBB})},
+      {4, 0, bytes({0x00, 0x08, 0x04, 0x00, 0x02, 0x08, 0xAA, 0xBB})},
+      // not loaded: a is 8 bytes of udata at 0x802, right after the code
+      {4, 8, bytes({0x00, 0x08, 0x02, 0x00, 0x02, 0x08})},
+  };
+  for (const auto& c : cases) {
+    TestModule main;
+    main.code = 2;
+    main.items = {0x70, 0x00, ITEM_END};  // .word a
+    main.named = {{c.type, SYMF_GLOBAL, c.value, "a"}};
+    const CliResult r =
+        link({"-m", "-c", "800", "main.r", "-lm"}, {{"main.r", moduleFile(main)}, {"m.lib", lib}});
+    EXPECT_EQ(r.status, 0) << int(c.type) << " " << c.value << "\n" << r.out;
+    EXPECT_EQ(fileOf(r, "main"), c.image) << int(c.type) << " " << c.value;
+  }
+}
+
 // The dictionary names a member under "a" and "z" but the member defines only a: the entry for
 // z, right after the load, does not load the same member again (which would place its code
 // twice and warn about a); z stays undefined. A later block that defines z is loaded.
@@ -440,7 +484,8 @@ TEST(LinkLibrary, MemberLoadedLastIsNotLoadedAgain) {
 
 TEST(LinkPassOne, HoleInTheCode) {
   // Code starts at 0x803. 0x700 bytes end at 0xF03; 0x200 more would cross 0x1000, so they go to
-  // 0x1100; a later module of 0x80 bytes still fits at 0xF03.
+  // 0x1100; a later module of 0x80 bytes still fits at 0xF03, and one of 0x7D ends exactly at
+  // the hole, 0xF83 + 0x7D = 0x1000, so it fits too.
   auto module = [](uint16_t size, const char* label, uint8_t fill) {
     TestModule m;
     m.code = size;
@@ -448,15 +493,17 @@ TEST(LinkPassOne, HoleInTheCode) {
     m.named = {{SYM_CODE, SYMF_GLOBAL, 0, label}};
     return moduleFile(m);
   };
-  const CliResult r = link({"-t", "+h", "1000,1100", "a.r", "b.r", "c.r"},
+  const CliResult r = link({"-t", "+h", "1000,1100", "a.r", "b.r", "c.r", "d.r"},
                            {{"a.r", module(0x700, "a", 0xAA)},
                             {"b.r", module(0x200, "b", 0xBB)},
-                            {"c.r", module(0x80, "c", 0xCC)}});
+                            {"c.r", module(0x80, "c", 0xCC)},
+                            {"d.r", module(0x7D, "d", 0xDD)}});
   EXPECT_EQ(r.status, 0) << r.out;
   const std::string sym = fileOf(r, "a.sym");
   EXPECT_EQ(symLine(sym, "a"), "0803");
   EXPECT_EQ(symLine(sym, "b"), "1100");
   EXPECT_EQ(symLine(sym, "c"), "0F03");
+  EXPECT_EQ(symLine(sym, "d"), "0F83");
   EXPECT_EQ(symLine(sym, "_Cend_"), "1300");
   const std::string& image = r.files.at("a");
   ASSERT_EQ(image.size(), 4u + 0x1300 - 0x800);
@@ -464,8 +511,14 @@ TEST(LinkPassOne, HoleInTheCode) {
   auto at = [&](int address) { return static_cast<uint8_t>(image[4 + address - 0x800]); };
   EXPECT_EQ(at(0x803), 0xAA);
   EXPECT_EQ(at(0xF03), 0xCC);
+  EXPECT_EQ(at(0xF83), 0xDD);
   EXPECT_EQ(at(0x1100), 0xBB);
   EXPECT_EQ(image.substr(4 + 0x1000 - 0x800, 0x100), std::string(0x100, '\0'));  // the hole
+
+  // A hole must start strictly inside the code space: one starting at the code start is no hole.
+  const CliResult atStart = link({"-t", "+h", "803,900", "a.r"}, {{"a.r", module(0x700, "a", 0xAA)}});
+  EXPECT_EQ(atStart.status, 0) << atStart.out;
+  EXPECT_EQ(symLine(fileOf(atStart, "a.sym"), "a"), "0803");
 }
 
 TEST(LinkPassOne, SeveralModulesInOneFile) {

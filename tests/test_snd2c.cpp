@@ -127,12 +127,20 @@ TEST(Snd2c, OutputsAndArrayNamedAfterTheBase) {
 }
 
 TEST(Snd2c, RecordCutShortIsDropped) {
-  for (const std::string& tail : {bytes({0x40}), bytes({0xB8, 0x01})}) {
-    CliResult r = convert("CUT.SND", record(440, 10) + tail);
+  struct Case {
+    std::string sound, line, binary;
+  } cases[] = {
+      {record(440, 10) + bytes({0x40}), " 2,  9, 10,", bytes({6, 0, 2, 9, 10, 0xFF, 0xFF, 0xFF})},
+      {record(440, 10) + bytes({0xB8, 0x01}), " 2,  9, 10,", bytes({6, 0, 2, 9, 10, 0xFF, 0xFF, 0xFF})},
+      // A lone 0xFF after a frequency of 0xFF40 is half a word, not the end mark 0xFFFF.
+      {record(0xFF40, 5) + bytes({0xFF}), " 7,  0,  5,", bytes({6, 0, 7, 0, 5, 0xFF, 0xFF, 0xFF})},
+  };
+  for (const Case& c : cases) {
+    CliResult r = convert("CUT.SND", c.sound);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "CUT.SND: the file ends inside a record; that record is dropped\n");
-    EXPECT_EQ(r.files["CUT.TXT"], header("CUT.SND", "CUT") + " 2,  9, 10,\r\n" + closing);
-    EXPECT_EQ(r.files["CUT.BIN"], bytes({6, 0, 2, 9, 10, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(r.err, "CUT.SND: the file ends inside a record; that record is dropped\n") << c.line;
+    EXPECT_EQ(r.files["CUT.TXT"], header("CUT.SND", "CUT") + c.line + "\r\n" + closing);
+    EXPECT_EQ(r.files["CUT.BIN"], c.binary);
   }
 }
 
