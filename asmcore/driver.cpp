@@ -18,7 +18,20 @@ void asmPrint(AsmState& as, const char* format, ...) {
   va_end(args);
 }
 
+namespace {
+
+// A run that ends with an error leaves no object module behind, not even an empty one.
+void discardObject(AsmState& as) {
+  if (!as.objectFile) return;
+  std::fclose(as.objectFile);
+  as.objectFile = nullptr;
+  if (!as.objectName.empty()) deleteFile(as.objectName);
+}
+
+}  // namespace
+
 void fatalError(AsmState& as, const char* format, ...) {
+  discardObject(as);
   if (as.console) std::fflush(as.console);
   FILE* err = as.errorConsole ? as.errorConsole : stderr;
   std::fputs("FATAL ERROR: ", err);
@@ -34,12 +47,7 @@ void fatalError(AsmState& as, const char* format, ...) {
 void symbolStorageExhausted(AsmState& as) {
   asmPrint(as, "Not enough memory for symbol table.\n");
   if (as.console) std::fflush(as.console);
-  // The run ends with an error, so no object module may survive it.
-  if (as.objectFile) {
-    std::fclose(as.objectFile);
-    as.objectFile = nullptr;
-    if (!as.objectName.empty()) deleteFile(as.objectName);
-  }
+  discardObject(as);
   std::exit(1);
 }
 
@@ -336,7 +344,10 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
     status = 1;
   }
   if (as.listingFile) {
-    if (std::fclose(as.listingFile) != 0) fatalError(as, "Error writing to listing file.");
+    if (std::fclose(as.listingFile) != 0) {
+      deleteFile(as.objectName);  // already closed, and the run fails
+      fatalError(as, "Error writing to listing file.");
+    }
     as.listingFile = nullptr;
   }
   closeInsertedFiles(as);
