@@ -71,8 +71,13 @@ int readSound(FILE* f, SoundData& data) {
 //   '\xff','\xff','\xff'};
 std::string formatSoundText(const std::string& fileName, const std::string& arrayName,
                             const SoundData& data) {
+  // A "*/" in the name (a directory "ab*" of a path) would close the comment early and let the
+  // rest of the name through as C; a blank keeps it inside.
+  std::string shown = fileName;
+  for (size_t at = shown.find("*/"); at != std::string::npos; at = shown.find("*/", at + 2))
+    shown.insert(at + 1, 1, ' ');
   std::string text;
-  text += "/* musical array created from file " + fileName + " */\r\n";
+  text += "/* musical array created from file " + shown + " */\r\n";
   text += "/* array structure is octave, note, duration */\r\n";
   text += "char " + arrayName + "[]={\r\n";
   char field[32];
