@@ -214,6 +214,9 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
 
 TEST_F(CanvasReaders, SixteenColourBmpLimits) {
   auto zero = [](int, int) { return 1; };
+  auto changed = [&](size_t at, const std::string& bytes) {
+    return paletteBmp(320, 200, windowsPalette, zero).replace(at, bytes.size(), bytes);
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -225,6 +228,12 @@ TEST_F(CanvasReaders, SixteenColourBmpLimits) {
       {"top-down", paletteBmp(8, 1, windowsPalette, zero).replace(22, 4, "\xFF\xFF\xFF\xFF"), -1},
       {"8 bits", bmpHeaders(8, 1, 8), -1},
       {"RLE", bmpHeaders(8, 1, 4, 2), -1},
+      {"two planes", changed(26, std::string("\x02\0", 2)), -1},
+      {"signature BA", changed(0, "BA"), -1},
+      {"signature MM", changed(0, "MM"), -1},
+      // The rows follow the 16 palette entries whatever the header's pixel offset says.
+      {"pixel offset 2000", changed(10, std::string("\xD0\x07\0\0", 4)), 0},
+      {"pixel offset 54", changed(10, std::string("\x36\0\0\0", 4)), 0},
   };
   for (const Case& k : cases) {
     GuardedCanvas c;
@@ -251,6 +260,19 @@ TEST(ReferenceColours, MatchesAndQuantises) {
       {96, 160, 255, 9, 7},     // exactly light blue
       {192, 192, 192, 8, 10},   // light grey stays light grey
       {0xAA, 0x55, 0x00, -1, -1},
+      // The level edges: 43 and 128 on every channel, 224 for red and 213 for green.
+      {0xAA, 0x2A, 0x00, 4, 1},     // AA 00 00 of the fourth PC palette
+      {0xAA, 0x2B, 0x00, -1, -1},   // AA 55 00
+      {0x2A, 0x00, 0xAA, 1, 2},     // 00 00 AA
+      {0x2B, 0x00, 0xAA, -1, -1},   // 55 00 AA
+      {0x7F, 0x00, 0x00, -1, -1},   // 55 00 00
+      {0x80, 0x00, 0x01, 4, 1},     // AA 00 00
+      {0x00, 0x7F, 0x00, -1, -1},   // 00 55 00
+      {0x01, 0x80, 0x00, 2, 4},     // 00 AA 00
+      {0xE0, 0x00, 0x00, 12, 9},    // FF 00 00
+      {0xDF, 0x00, 0x00, 4, 1},     // AA 00 00
+      {0x00, 0xD5, 0x00, 10, 12},   // 00 FF 00, the double hi-res green
+      {0x00, 0xD4, 0x00, 2, 4},     // 00 AA 00
   };
   for (const Case& k : cases) {
     int pc = matchReferenceColour(k.r, k.g, k.b);
@@ -288,11 +310,39 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   EXPECT_EQ(d.at(100, 3), 0);
   EXPECT_EQ(d.at(100, 196), 0);
   EXPECT_EQ(d.countNonZero(), 280 * 192 - 1);
+  // 280 x 384: the upper 192 rows (magenta) are kept, the lower ones (medium blue) dropped.
+  GuardedCanvas t;
+  std::string tallSmall = trueColourBmp(280, 384, [](int, int y) {
+    return y < 192 ? Colour{208, 0, 48} : Colour{0, 0, 255};
+  });
+  ASSERT_EQ(readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.bytes), 0);
+  EXPECT_EQ(t.at(20, 4), 1);
+  EXPECT_EQ(t.at(299, 195), 1);
+  EXPECT_EQ(t.at(19, 4), 0);
+  EXPECT_EQ(t.countNonZero(), 280 * 192);
   const std::pair<int, int> refused[] = {{320, 201}, {280, 200}, {160, 96}};
   for (auto [w, h] : refused) {
     GuardedCanvas e;
     EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", trueColourBmp(w, h, red)), e.bytes), -1)
         << w << " x " << h;
+  }
+  const struct {
+    const char* what;
+    size_t at;
+    std::string bytes;
+  } headers[] = {
+      {"compression 1", 30, std::string("\x01", 1)},
+      {"signature BA", 0, "BA"},
+      {"signature MM", 0, "MM"},
+      {"two planes", 26, std::string("\x02", 1)},
+      {"32 bits per pixel", 28, std::string("\x20", 1)},
+  };
+  for (const auto& k : headers) {
+    std::string bytes = trueColourBmp(320, 200, red);
+    bytes.replace(k.at, k.bytes.size(), k.bytes);
+    GuardedCanvas e;
+    EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", bytes), e.bytes), -1) << k.what;
+    EXPECT_EQ(e.countNonZero(), 0) << k.what;
   }
   // Width compared as a whole 32-bit value: 320 + 65536 is not 320.
   std::string wide = trueColourBmp(320, 200, red);
@@ -332,5 +382,23 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
                                    e.bytes),
               -1)
         << w << " x " << h;
+  }
+  const struct {
+    const char* what;
+    size_t at;
+    std::string bytes;
+  } headers[] = {
+      {"compression 2", 30, std::string("\x02", 1)},
+      {"signature BA", 0, "BA"},
+      {"signature MM", 0, "MM"},
+      {"two planes", 26, std::string("\x02", 1)},
+      {"8 bits per pixel", 28, std::string("\x08", 1)},
+  };
+  for (const auto& k : headers) {
+    std::string bytes = paletteBmp(320, 200, table1, [](int, int) { return 1; }, 160);
+    bytes.replace(k.at, k.bytes.size(), k.bytes);
+    GuardedCanvas e;
+    EXPECT_EQ(readScreenPaletteBmp(put("NO.BMP", bytes), e.bytes), -1) << k.what;
+    EXPECT_EQ(e.countNonZero(), 0) << k.what;
   }
 }

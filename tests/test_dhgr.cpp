@@ -239,6 +239,15 @@ TEST(DhgrCapture, KeepsTheSecondRowOfEachPair) {
     std::fclose(f);
     EXPECT_TRUE(sameBytes(bytesOf(image), screenFromDots(dots)) << "dot value " << int(on));
   }
+  // The pixels follow the palette whatever the pixel offset of the file header says.
+  std::string moved = capture(dots, odd);
+  putDwordAt(moved, 10, 1078 + 560);
+  FILE* f = streamOf(moved);
+  ASSERT_NE(f, nullptr);
+  DhgrImage image;
+  ASSERT_EQ(readAppleWinCapture(f, image), 0);
+  std::fclose(f);
+  EXPECT_TRUE(sameBytes(bytesOf(image), screenFromDots(dots)));
 }
 
 TEST(DhgrCapture, RefusesOtherBmps) {
@@ -258,6 +267,7 @@ TEST(DhgrCapture, RefusesOtherBmps) {
       {"height -384 (top down)", 22, std::string("\x80\xFE\xFF\xFF", 4)},
       {"entry 17 pure white", 54 + 68, std::string("\xFF\xFF\xFF", 3)},
       {"entry 17 red FE", 54 + 68, std::string("\xFF\xFF\xFE", 3)},
+      {"entry 17 green FE", 54 + 68, std::string("\xFE\xFE\xFF", 3)},
   };
   for (const auto& c : cases) {
     std::string bytes = capture(dots, dots);
