@@ -242,7 +242,7 @@ void addIncludeDir(AsmState& as, const std::string& dir) {
 int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args) {
   AsmState as;
   initAssembler(as, machine);
-  std::printf("%s\n", machine.banner);
+  asmPrint(as, "%s\n", machine.banner);
 
   std::vector<std::string> words = commandWords(args);
   bool haveSource = false;
