@@ -75,6 +75,11 @@ TEST(AsmErrors, MessagesOfEachKind) {
       {"\tlda ($100,x)\n",
        "\tlda ($100,x)\n\t            ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0001\n"},
       {"\tequ 5\n", "\tequ 5\n\t   ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0000\n"},
+      // Sizes must be known on the spot.
+      {"\tbss b,lab\nlab\tnop\n",
+       "\tbss b,lab\n\t         ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0001\n"},
+      {"\tglobal g,lab\nlab\tnop\n",
+       "\tglobal g,lab\n\t            ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0001\n"},
   };
   for (const Case& c : cases) {
     CliResult r = assemble(c.source);

@@ -20,6 +20,8 @@ TEST(AsmModule, ItemStreamsAndTables) {
   for (int i = 1; i <= 16; ++i) run16.push_back(static_cast<char>(i));
   std::string nine;
   for (int i = 0; i < 9; ++i) nine += bytes({0x8F, 0xFF});
+  std::string letters112;
+  for (int i = 0; i < 7; ++i) letters112 += bytes({0x1F}) + std::string(16, 'A');
 
   const ItemCase cases[] = {
       {"one run of three bytes", "\tlda #1\n\trts\n", bytes({0x12, 0xA9, 0x01, 0x60, 0x00}), ""},
@@ -56,6 +58,10 @@ TEST(AsmModule, ItemStreamsAndTables) {
        bytes({9, 0, 0, 0}) + "buf" + bytes({0, 9, 0, 10, 0}) + "more" + bytes({0})},
       {"two globals make one common block of the larger size", "\tglobal x1,4\n\tglobal x1,8\n",
        bytes({0x00}), bytes({7, 8, 8, 0}) + "x1" + bytes({0})},
+      {"a smaller global later keeps the larger size", "\tglobal x1,8\n\tglobal x1,4\n",
+       bytes({0x00}), bytes({7, 8, 8, 0}) + "x1" + bytes({0})},
+      {"global on a label makes it public and keeps its value", "\tnop\nlab\tnop\n\tglobal lab,4\n",
+       bytes({0x11, 0xEA, 0xEA, 0x00}), bytes({2, 0x48, 1, 0}) + "lab" + bytes({0})},
       {"public before and after the label",
        "\tpublic a1,b1\na1\tnop\nb1\tnop\nc1\tpublic\n",
        bytes({0x11, 0xEA, 0xEA, 0x00}),
@@ -85,8 +91,9 @@ TEST(AsmModule, ItemStreamsAndTables) {
        bytes({7, 8, 0, 0}) + "e1" + bytes({0})},
       {"equ and = fold into constants", "five\tequ 5\nsix = five+1\n\tlda #six*2\n\tlda five\n",
        bytes({0x13, 0xA9, 0x0C, 0xA5, 0x05, 0x00}), ""},
+      // 112 letters after "\tfcc /": seven runs of 16.
       {"a 200-character line keeps 118 characters", "\tfcc /" + std::string(194, 'A') + "/\n",
-       "", ""},
+       letters112 + bytes({0x00}), ""},
       {"a last line without a newline is ignored", "\tnop\n\tnop", bytes({0x10, 0xEA, 0x00}), ""},
       // Radix suffixes in either case (consumed), the four prefixes, a prefix with no digits,
       // character constants with and without the closing quote, 16-bit wrap, and a blank that
@@ -104,13 +111,11 @@ TEST(AsmModule, ItemStreamsAndTables) {
     CliResult r = assemble(c.source);
     ASSERT_EQ(r.status, 0) << c.what << "\n" << r.out;
     const std::string& module = r.files["P.r"];
-    if (std::string(c.what).rfind("a 200", 0) == 0) {
-      // 112 letters after "\tfcc /": seven runs of 16.
-      EXPECT_EQ(word16(module, 10), 112) << c.what;
-      continue;
-    }
     EXPECT_EQ(hex(moduleItems(module)), hex(c.items)) << c.what;
     EXPECT_EQ(hex(moduleTables(module)), hex(c.tables)) << c.what;
+    if (std::string(c.what).rfind("a 200", 0) == 0) {
+      EXPECT_EQ(word16(module, 10), 112) << c.what;
+    }
   }
 }
 

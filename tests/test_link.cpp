@@ -942,6 +942,47 @@ TEST(LinkPassTwo, DisagreementsWithPassOne) {
 }
 
 
+// The loader items that write words and bytes of their own, in one module linked at 0x800 with
+// no jump: code 0x800-0x816, data from 0x818 (even), udata from 0x81A.
+TEST(LinkPassTwo, ItemsOfEachKind) {
+  TestModule m;
+  m.code = 0x17;
+  m.data = 2;
+  m.udata = 4;
+  m.items = {
+      ITEM_CALLOP,                    // 0x800: 20, the default format's call opcode
+      ITEM_BRANCH16, 0xA0, 0x01,      // 0x801: code base + 16 = 0x810, minus 0x803: 0x000D
+      ITEM_CODEREL16, 0x05, 0x00,     // 0x803: 0x805
+      ITEM_DATAREL16, 0x01, 0x00,     // 0x805: 0x819
+      ITEM_UDATAREL16, 0x02, 0x00,    // 0x807: 0x81C
+      ITEM_WORD, 0x34, 0x12,          // 0x809: 0x1234 as it stands
+      ITEM_NOP,                       // nothing
+      ITEM_FAR, 0xA0, 0x00,           // 0x80B: 0x800 in code segment 0
+      ITEM_FAR, 0xD0, 0x00, 0x01, 0x00,  // 0x80F: abs + 1 = 0x1235 in the absolute segment
+      ITEM_SEGDATA, ITEM_SEGCODE,     // 0x813, 0x815: segments 0 and 0
+      ITEM_DATA, 0x11, 0xAA, 0xBB,    // 0x818
+      ITEM_END};
+  m.named = {{SYM_ABSOLUTE, SYMF_GLOBAL, 0x1234, "abs"}};
+  CliResult r = link({"-c", "800", "i.r"}, {{"i.r", moduleFile(m)}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(fileOf(r, "i"), bytes({0x00, 0x08, 0x1A, 0x00,                     // header
+                                   0x20, 0x0D, 0x00, 0x05, 0x08, 0x19, 0x08,   // 0x800
+                                   0x1C, 0x08, 0x34, 0x12,                     // 0x807
+                                   0x00, 0x08, 0x00, 0x00,                     // 0x80B
+                                   0x35, 0x12, 0xFF, 0xFF,                     // 0x80F
+                                   0x00, 0x00, 0x00, 0x00, 0x00,               // 0x813
+                                   0xAA, 0xBB}));                              // 0x818
+  // The image format has no call opcode: 0x00.
+  TestModule c;
+  c.code = 1;
+  c.items = {ITEM_CALLOP, ITEM_END};
+  r = link({"-o", "c.bin", "c.r"}, {{"c.r", moduleFile(c)}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string image = fileOf(r, "c.bin");
+  ASSERT_FALSE(image.empty());
+  EXPECT_EQ(image[0], '\0');
+}
+
 TEST(LinkPassTwo, ParagraphModel) {
   // a: 0x13 bytes at offset 0 (a far word of b, then skipped space); b's module at offset 0x13,
   // that is segment 1, offset 3, writes its code segment number.
