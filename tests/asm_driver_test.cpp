@@ -142,6 +142,7 @@ TEST(AsmCommandLine, FatalErrors) {
     std::vector<std::string> args;
     std::vector<std::pair<std::string, std::string>> env;
     std::string err;
+    std::map<std::string, std::string> files = {};  // besides prog.a and two.a
   } cases[] = {
       {{"-zap", "prog"}, {}, "FATAL ERROR: Bad option: z.\n"},
       {{"prog", "two"}, {}, "FATAL ERROR: More than one input file, using first.\n"},
@@ -151,10 +152,15 @@ TEST(AsmCommandLine, FatalErrors) {
       {{"prog"}, {{"INCL65", "a;b;c;d;e;f;g;h;i;j;k;l;m;n;o;p;q"}}, "FATAL ERROR: Too many -I options\n"},
       {{"-Ia", "-Ib", "prog"}, {{"INCL65", "c;d;e;f;g;h;i;j;k;l;m;n;o;p;q"}},
        "FATAL ERROR: Too many -I options\n"},
+      {{"prog", "-o"}, {}, "FATAL ERROR: No output file name after -O.\n"},
+      // A directory in the way: access denied, DOS error 5.
+      {{"prog"}, {}, "FATAL ERROR: Unable to create output file, prog.r. 5\n", {{"prog.r/", ""}}},
+      {{"-l", "prog"}, {}, "FATAL ERROR: Unable to create listing file, prog.lst.\n", {{"prog.lst/", ""}}},
   };
   for (const Case& c : cases) {
     CliOptions run = o;
     run.env = c.env;
+    for (const auto& [name, content] : c.files) run.files[name] = content;
     CliResult r = runProgram("sixasm", c.args, run);
     EXPECT_EQ(r.err, c.err) << c.args[0];
     EXPECT_EQ(r.out, BANNER) << c.args[0];

@@ -208,7 +208,6 @@ TEST(LinkImage, MoreThanThirtyPages) {
   EXPECT_EQ(r.files.at("big"), expected);
 }
 
-
 // The .sym line of a symbol, or "" when it has none.
 std::string symLine(const std::string& sym, const std::string& name) {
   const std::string tail = " " + name + "\r\n";
@@ -544,7 +543,6 @@ TEST(LinkPassOne, TablesBeforeTheItems) {
                                     0x03, 0x08}));
 }
 
-
 TEST(LinkOptions, GroupsAndValues) {
   const std::map<std::string, std::string> files = {{"prog.r", moduleFile(smallProgram())}};
   // -bo 800 prog: base, then output name; letters are not case-sensitive
@@ -737,7 +735,6 @@ TEST(LinkOverlay, AgainstTheRootSymbolModule) {
       << r.out;
   EXPECT_EQ(r.files.count("ovl.ovr"), 0u);  // no half-written overlay is left
 }
-
 
 struct BadInput {
   const char* what;
@@ -940,7 +937,6 @@ TEST(LinkPassTwo, DisagreementsWithPassOne) {
   const CliResult t = link({"-n", "a.r", "c.r"}, {{"a.r", moduleFile(a)}, {"c.r", moduleFile(c)}});
   EXPECT_NE(t.out.find("file: c.r symbol type differ on pass two: X\n"), std::string::npos) << t.out;
 }
-
 
 // The loader items that write words and bytes of their own, in one module linked at 0x800 with
 // no jump: code 0x800-0x816, data from 0x818 (even), udata from 0x81A.
