@@ -273,6 +273,35 @@ TEST(Pc2dhgr, ColourToggleAndScaleOne) {
   EXPECT_EQ(r.files["PIC.2FC"], uniformDhgr(darkBlue));
 }
 
+// A picture in which every pixel differs from its neighbours: scale 2 keeps every other column
+// of a 280 x 192 area, scale 1 doubles each row of a 140 x 96 area, both from the box's corner.
+TEST(Pc2dhgr, SavesTheClippedAreaAtEitherScale) {
+  auto colour = [](int x, int y) { return (x + 5 * y) % 16; };
+  // Each double hi-res colour exactly, so the canvas holds colour(x, y) itself.
+  std::string bmp = trueColourBmp(320, 200, [&](int x, int y) {
+    const uint8_t* rgb = dhgrfix::RGB[colour(x, y)];
+    return Colour{rgb[0], rgb[1], rgb[2]};
+  });
+  const struct {
+    const char* what;
+    std::string keys;
+    int scale, x1, y1;
+  } cases[] = {
+      {"scale 2 at the start", " S", 2, 20, 4},
+      {"scale 2 at the bottom right", " " + key(0x4F) + key(0x51) + "S", 2, 40, 8},
+      {"scale 1 at the start", " XS", 1, 20, 4},
+      {"scale 1 at the bottom right", " X" + key(0x4F) + key(0x51) + "S", 1, 180, 104},
+  };
+  for (const auto& k : cases) {
+    CliResult r = runProgram("pc2dhgr", {"PIC.BMP"}, scripted(k.keys, {{"PIC.BMP", bmp}}));
+    EXPECT_EQ(r.out, "PIC.AUX & .BIN and PIC.2FC Saved!\n" + farewell) << k.what;
+    std::string expected = dhgrfix::screenFromDots(dhgrfix::dotsFromColours([&](int j, int i) {
+      return k.scale == 2 ? colour(k.x1 + 2 * j, k.y1 + i) : colour(k.x1 + j, k.y1 + i / 2);
+    }));
+    EXPECT_TRUE(dhgrfix::sameBytes(r.files["PIC.2FC"], expected)) << k.what;
+  }
+}
+
 TEST(Pc2dhgr, RoundTripThroughDhgr2pc) {
   // Every colour in every position: pixel (j, i) has colour (j + 3 i) % 16, the screen built
   // from the dot rule by the test's own encoder.

@@ -436,21 +436,26 @@ TEST(Pc2lgr, AFullDiskIsAnErrorNotASave) {
 
 // After the clip the banner comes again, then the same lists as a 24-bit conversion.
 TEST(Pc2lgr, TheInteractivePathReportsLikeTheDirectOne) {
-  auto white = [](int x, int y) { return x < 8 && y < 8 ? 15 : 0; };
+  const std::string down{'\0', '\x50'}, right{'\0', '\x4D'};
   const struct {
     std::vector<std::string> args;
     std::string keys;  // a space closes the help box, S saves, Q quits
+    int boxLeft, boxTop;  // where the keys leave the clip box
     std::string base;
     bool top, low;
     std::string result;
   } cases[] = {
-      {{"PIC", "T"}, " S", "PIC", true, false, "PIC.DL1 & .DL2 and PIC.DTO Saved!\n"},
-      {{"PIC.X", "OUT", "L", "T"}, " S", "OUT", true, true, "OUT.SL2 and OUT.STO Saved!\n"},
-      {{"PIC", "L"}, " s", "PIC", false, true, "PIC.SL2 and PIC.SLO Saved!\n"},
-      {{"PIC", "L"}, " Q", "", false, true, "Exiting without saving...\n"},
+      {{"PIC", "T"}, " S", 0, 0, "PIC", true, false, "PIC.DL1 & .DL2 and PIC.DTO Saved!\n"},
+      {{"PIC.X", "OUT", "L", "T"}, " S", 0, 0, "OUT", true, true, "OUT.SL2 and OUT.STO Saved!\n"},
+      {{"PIC", "L"}, " s", 0, 0, "PIC", false, true, "PIC.SL2 and PIC.SLO Saved!\n"},
+      {{"PIC", "L"}, " Q", 0, 0, "", false, true, "Exiting without saving...\n"},
+      // Moved by 4 down and 4 right, the clip holds the lower right quarter of the white square.
+      {{"PIC", "L"}, " " + down + right + "S", 4, 4, "PIC", false, true,
+       "PIC.SL2 and PIC.SLO Saved!\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.result);
+    SCOPED_TRACE(c.result + c.keys);
+    auto white = [&c](int x, int y) { return c.boxLeft + x < 8 && c.boxTop + y < 8 ? 15 : 0; };
     CliOptions options;
     options.files["PIC.BMP"] = whiteSixteenColourBmp();
     options.stdinData = c.keys;
