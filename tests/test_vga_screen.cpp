@@ -213,6 +213,27 @@ TEST(VgaScreen, HelpBoxOfTwentyLines) {
   rebuildDacPalette();
   drawHelpBox(dhgrHelpLines, 20);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(std::strlen(dhgrHelpLines[i]), 35u) << i;
+  // The lines whose words are fixed (1 and 7 to 20, counted from 1); 2 names the version.
+  const std::string blank(35, ' ');
+  const std::pair<int, std::string> fixed[] = {
+      {0, blank},
+      {6, blank},
+      {7, " Press Any Key To Continue...      "},
+      {8, " --------------------------------- "},
+      {9, " To Position Clip Box - Arrow Keys "},
+      {10, " Page Up, Page Down, Home, and End "},
+      {11, blank},
+      {12, " 'X' to toggle Scaling             "},
+      {13, " 'S' or [ENTER] to  Save           "},
+      {14, " 'Q' or [ESC] to Quit              "},
+      {15, " 'H' For Help                      "},
+      {16, blank},
+      {17, " 0-9 Toggle Color (Numeric Keys)   "},
+      {18, " A-F Toggle Color (Alpha Keys)     "},
+      {19, blank},
+  };
+  for (const auto& [i, text] : fixed) EXPECT_EQ(dhgrHelpLines[i], text) << "line " << i + 1;
+  EXPECT_NE(std::string(dhgrHelpLines[1]).find("Version 3.0"), std::string::npos);
   // Top 11; 22 lines of white to 186; the frame from (21, 12) to (298, 185).
   EXPECT_EQ(px(100, 10), 7);
   EXPECT_EQ(px(100, 11), 255);
