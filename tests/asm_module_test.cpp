@@ -67,6 +67,9 @@ TEST(AsmModule, ItemStreamsAndTables) {
        bytes({0x11, 0xEA, 0xEA, 0x00}),
        bytes({2, 0x48, 0, 0}) + "a1" + bytes({0, 2, 0x48, 1, 0}) + "b1" + bytes({0, 2, 8, 2, 0}) +
            "c1" + bytes({0})},
+      {"public with no name marks the symbol named last, on any line", "\tjmp e0\n\tpublic\n",
+       bytes({0x10, 0x4C, 0x70, 0x00, 0x00}), bytes({7, 8, 0, 0}) + "e0" + bytes({0})},
+      {"public before any symbol marks nothing", "\tpublic\n\tnop\n", bytes({0x10, 0xEA, 0x00}), ""},
       {"weak", "w1\tweak $1234\n", bytes({0x00}), bytes({8, 8, 0x34, 0x12}) + "w1" + bytes({0})},
       {"fcc with three delimiters, fcb, fdb",
        "\tfcc \"AB\"\n\tfcc /AB/\n\tfcc <AB>\n\tfcb 1,>$1234,<$1234\n\tfdb $1234,lab\nlab\trts\n",
