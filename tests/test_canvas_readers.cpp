@@ -165,8 +165,12 @@ TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
   // The palette is PC palette 2 in PC colour order, so index i maps as PC colour i:
   // 0 2 4 6 1 3 8 5 15 7 12 14 9 11 13 15.
   const uint8_t pcMap[16] = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
-  std::vector<Colour> pc;
-  for (const Rgb& c : pcPalettes[1]) pc.push_back({c.r, c.g, c.b});
+  const std::vector<Colour> pc = {
+      {0x00, 0x00, 0x00}, {0x00, 0x00, 0x80}, {0x00, 0x80, 0x00}, {0x00, 0x80, 0x80},
+      {0x80, 0x00, 0x00}, {0x80, 0x00, 0x80}, {0x80, 0x80, 0x00}, {0x80, 0x80, 0x80},
+      {0xC0, 0xC0, 0xC0}, {0x00, 0x00, 0xFF}, {0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF},
+      {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
+  };
   struct Size {
     int width, height, rowBytes;
   } sizes[] = {
@@ -354,8 +358,12 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   // The double hi-res colours in PC colour order: entry i is PC colour i, so index i gives
   // 0 2 4 6 1 3 8 5 10 7 12 14 9 11 13 15.
   const uint8_t appleMap[16] = {0, 2, 4, 6, 1, 3, 8, 5, 10, 7, 12, 14, 9, 11, 13, 15};
-  std::vector<Colour> table1;
-  for (const Rgb& c : referencePalettes[0]) table1.push_back({c.r, c.g, c.b});
+  std::vector<Colour> table1 = {
+      {0, 0, 0},       {0, 0, 128},     {0, 128, 0},     {0, 0, 255},
+      {208, 0, 48},    {255, 0, 255},   {128, 80, 0},    {128, 128, 128},
+      {192, 192, 192}, {96, 160, 255},  {0, 255, 0},     {64, 255, 144},
+      {255, 128, 0},   {255, 144, 128}, {255, 255, 0},   {255, 255, 255},
+  };
   // Rows are not padded: 140 bytes for 280 pixels.
   std::string bytes = paletteBmp(280, 192, table1, [](int x, int) { return x % 16; }, 140);
   ASSERT_EQ(bytes.size(), 118u + 140u * 192u);
