@@ -698,22 +698,24 @@ TEST(LinkOverlay, AgainstTheRootSymbolModule) {
   CliResult r = link({"-r", "root.r"}, {{"root.r", moduleFile(root)}});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string rsm = r.files.at("root.rsm");
-  // Overlay: jsr putc / lda rootv / rts, its own data word ovv, and .ovbgn at its start.
+  // Overlay: jsr putc (the format's call opcode) / lda rootv / rts, its own data word ovv, and
+  // .ovbgn at its start; its entry is the lda, code base + 3.
   TestModule ovl;
   ovl.code = 7;
   ovl.data = 2;
   ovl.udata = 6;
-  ovl.items = {0x10, 0x20, 0x71, 0x00, 0x10, 0xAD, 0x72, 0x00, 0x10, 0x60,
-               ITEM_DATA, 0x73, 0x00, ITEM_END};
+  ovl.items = {ITEM_CALLOP, 0x71, 0x00, 0x10, 0xAD, 0x72, 0x00, 0x10, 0x60,
+               ITEM_DATA, 0x73, 0x00, ITEM_ENTRY, 0xA3, 0x00, ITEM_END};
   ovl.named = {{SYM_CODE, SYMF_GLOBAL, 0, ".ovbgn"},
                {SYM_UNDEFINED, SYMF_GLOBAL, 0, "putc"},
                {SYM_UNDEFINED, SYMF_GLOBAL, 0, "rootv"},
                {SYM_DATA, SYMF_GLOBAL, 0, "ovv"}};
   r = link({"-t", "ovl.r", "root.rsm"}, {{"ovl.r", moduleFile(ovl)}, {"root.rsm", rsm}});
   ASSERT_EQ(r.status, 0) << r.out;
-  // Base just past the root's udata: 0x804 + 2 + 4 = 0x80A; code 0x80A-0x810, data at 0x812.
+  // Base just past the root's udata: 0x804 + 2 + 4 = 0x80A; code 0x80A-0x810, data at 0x812;
+  // the entry 0x80D.
   EXPECT_EQ(r.files.at("ovl.ovr"),
-            bytes({0xF1, 0x00, 0x0A, 0x08, 0x0A, 0x00, 0x06, 0x00, 0x0A, 0x08,
+            bytes({0xF1, 0x00, 0x0A, 0x08, 0x0A, 0x00, 0x06, 0x00, 0x0D, 0x08,
                    0x20, 0x03, 0x08, 0xAD, 0x04, 0x08, 0x60, 0x00, 0x12, 0x08}));
   const std::string& sym = r.files.at("ovl.sym");
   EXPECT_EQ(symLine(sym, "rootv"), "0804");
