@@ -242,6 +242,18 @@ TEST(AsmModule, InsertedFilesSearchOrderAndEnd) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(hex(moduleItems(r.files["P.r"])), hex(bytes({0x14, 1, 2, 3, 4, 5, 0})));
 
+  // Names with a drive or from the root are tried as they stand, never under the directories.
+  CliOptions rooted;
+  rooted.files["lib/"] = "";
+  rooted.files["lib/c:x.a"] = "\tfcb 6\n";
+  rooted.files["lib/sixkit-no-such-file.a"] = "\tfcb 7\n";
+  r = assemble("\tinstxt <c:x.a>\n\tinstxt </sixkit-no-such-file.a>\n\tinstxt \"c:x.a\"\n",
+               {"-Ilib"}, rooted);
+  EXPECT_EQ(r.status, 1);
+  for (const char* line : {"1", "2", "3"})
+    EXPECT_NE(r.out.find(std::string("\n") + line + ": ***ERROR - SYNTAX ERROR\n"), std::string::npos)
+        << line << "\n" << r.out;
+
   // end in an inserted file ends the whole assembly.
   CliOptions e;
   e.files["e.a"] = "\tfcb 1\n\tend\n\tfcb 2\n";
