@@ -186,6 +186,15 @@ TEST(Dhgr2pc, RelativePathsKeepTheirDirectory) {
   }
 }
 
+// Three characters after the last "." make the extension; the base name ends at that ".".
+TEST(Dhgr2pc, TheExtensionIsThreeCharacters) {
+  Dots dots = randomDots(14);
+  CliResult r = runProgram("dhgr2pc", {"PIC.2fcOLD"}, opts({{"PIC.2FC", screenFromDots(dots)}}));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, saved("PIC"));
+  EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], colourBmp(dots)));
+}
+
 TEST(Dhgr2pc, UnsupportedInputs) {
   CliOptions options = opts({{"PIC", "x"}, {"PIC.PCX", "x"}, {"DIR.2FC/", ""}, {"DIR.AUX/", ""}});
   for (const char* input : {"PIC", "PIC.PCX", "MISSING.2FC", "NONE.BMP", "NONE.BM2", "DIR.2FC",
