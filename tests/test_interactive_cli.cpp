@@ -153,6 +153,15 @@ TEST(Pc2lgrInteractive, QuitAndNoScreenSaveNothing) {
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.files["PIC.DLO"].substr(0, 4), std::string("\x50\x18\xFF\xFF", 4)) << name;
   }
+  // The readers are tried in the order PCX, BSAVE screen, 16-colour BMP.
+  std::string blackBmp = paletteBmp(8, 8, windowsPalette, [](int, int) { return 0; });
+  CliResult first = runProgram("pc2lgr", {"PIC"}, scripted(" S", {{"PIC.PCX", bandPcx()},
+                                                                  {"PIC.BAS", bas},
+                                                                  {"PIC.BMP", bmp}}));
+  EXPECT_EQ(first.files["PIC.DLO"], expectedDlo(bandColour));
+  CliResult second =
+      runProgram("pc2lgr", {"PIC"}, scripted(" S", {{"PIC.BAS", bas}, {"PIC.BMP", blackBmp}}));
+  EXPECT_EQ(second.files["PIC.DLO"], expectedDlo([](int) { return 15; }));
   CliOptions none = scripted(" S", {{"PIC.PCX", bandPcx()}});
   none.env = {{"SIXKIT_VIDEO", "none"}};
   CliResult r = runProgram("pc2lgr", {"PIC.PCX"}, none);
