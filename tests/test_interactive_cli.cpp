@@ -613,7 +613,8 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
   std::vector<std::pair<std::string, std::string>> xenv = {{"DISPLAY", display}};
   CliOptions tool;
   tool.env = xenv;
-  tool.timeoutSeconds = 30;
+  // Generous limits: on a loaded machine the window can take many seconds to appear.
+  tool.timeoutSeconds = 90;
   std::string windowId;
   CliResult capture;
   // Types into the window once it shows the help box: a capture of the window first, then the
@@ -635,7 +636,7 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
              {"SIXKIT_VIDEO", "window"},
              {"SIXKIT_SCREENSHOT", "SHOT.BMP"},
              {"ASAN_OPTIONS", "detect_leaks=0"}};
-  run.timeoutSeconds = 40;
+  run.timeoutSeconds = 150;
   CliResult r = runProgram("pc2dhgr", {"PIC.PCX", "OUT"}, run);
   typist.join();
   kill(xvfb, SIGTERM);
