@@ -4,6 +4,7 @@
 
 #include "clip2pc/minipic.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
   clearScreen();
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     fileName = argv[1];
     if (argc > 2) baseName = argv[2];
   }
-  if (baseName.empty()) baseName = minipicBaseName(fileName);
+  if (baseName.empty()) baseName = cutBaseName(fileName);
 
   static Minipic picture;
   int result = readMinipic(fileName, picture);

@@ -97,9 +97,3 @@ int writeMinipicBmp(const std::string& baseName, const Minipic& picture) {
   encodeMinipicBmp(picture, bmp);
   return closeWritten(f, std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp);
 }
-
-std::string minipicBaseName(const std::string& fileName) {
-  for (size_t i = 1; i < fileName.size(); ++i)
-    if (fileName[i] == '.' && fileName[i - 1] != '.') return fileName.substr(0, i);
-  return fileName;
-}

@@ -35,6 +35,3 @@ void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp);
 // Writes base + ".BMP". 0, or -1 if the file cannot be created or written.
 int writeMinipicBmp(const std::string& baseName, const Minipic& picture);
 
-// The output base for a Minipic file name: the name cut at the first '.' that follows a
-// character other than '.', so "../PIC.MIN" gives "../PIC".
-std::string minipicBaseName(const std::string& fileName);

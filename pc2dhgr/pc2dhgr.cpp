@@ -7,6 +7,7 @@
 #include "pcimage/canvas.h"
 #include "pcimage/pcx.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "vga/helpbox.h"
@@ -167,12 +168,6 @@ void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, DhgrImage& imag
   }
 }
 
-std::string cutDhgrBaseName(const std::string& name) {
-  for (size_t i = 1; i < name.size(); ++i)
-    if (name[i] == '.' && name[i - 1] != '.') return name.substr(0, i);
-  return name;
-}
-
 int runPc2dhgr(const std::vector<std::string>& args) {
   std::string inputName, outputBase;
   if (args.empty()) {
@@ -194,7 +189,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
     std::fputs("Out of Memory...\n", stdout);
     return 1;
   }
-  std::string baseName = cutDhgrBaseName(inputName);
+  std::string baseName = cutBaseName(inputName);
   if (outputBase.empty()) outputBase = baseName;
 
   // A name as typed that does not fit the 128-byte buffer is refused like a missing file.

@@ -30,9 +30,6 @@ DhgrOutcome runDhgrClipBox(const uint8_t* canvas, DhgrClip& clip);
 // (x1 + j, y1 + i / 2) at scale 1 and (x1 + 2 j, y1 + i) at scale 2.
 void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, DhgrImage& image);
 
-// The base name: the name cut at the first "." that follows a character other than ".", so
-// "PIC.BMP" gives "PIC" and "../PIC.BMP" gives "../PIC".
-std::string cutDhgrBaseName(const std::string& name);
 
 // The help box lines (20 of 35 characters).
 extern const char* const dhgrHelpLines[20];

@@ -9,6 +9,7 @@
 #include "pcimage/canvas.h"
 #include "pcimage/truecolour.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 static void printBanner() {
   std::fputs("PC2LGR Version 3.0 - PC pictures to Apple II lo-res - (c) the sixkit developers\n",
@@ -59,12 +60,6 @@ Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args) {
     }
   }
   return parsed;
-}
-
-std::string cutBaseName(const std::string& name) {
-  for (size_t i = 1; i < name.size(); ++i)
-    if (name[i] == '.' && name[i - 1] != '.') return name.substr(0, i);
-  return name;
 }
 
 static void printSaveResult(int status, const std::string& outputBase,

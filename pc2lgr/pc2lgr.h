@@ -17,9 +17,6 @@ struct Pc2lgrArguments {
 // given yet, so "PIC T T" names the output T. Arguments after the fourth are ignored.
 Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args);
 
-// The input name cut at the first "." that follows a character other than ".", so
-// "..\PIC.BMP" gives "..\PIC" and "PIC.BMP" gives "PIC".
-std::string cutBaseName(const std::string& name);
 
 // The whole run; returns the exit code.
 int runPc2lgr(const std::vector<std::string>& args);

@@ -163,6 +163,12 @@ std::vector<std::string> listMatches(const std::string& pattern) {
   return names;
 }
 
+std::string cutBaseName(const std::string& name) {
+  for (size_t i = 1; i < name.size(); ++i)
+    if (name[i] == '.' && name[i - 1] != '.') return name.substr(0, i);
+  return name;
+}
+
 std::string getEnv(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";

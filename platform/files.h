@@ -49,5 +49,9 @@ std::vector<std::string> listMatches(const std::string& pattern);
 // The value of an environment variable, "" when it is not set.
 std::string getEnv(const char* name);
 
+// A DOS base name: the name cut at its first "." that follows a character other than ".", so
+// "PIC.BMP" gives "PIC" and "../PIC.BMP" or "..\PIC.BMP" keep their directory.
+std::string cutBaseName(const std::string& name);
+
 // The name with every '\' turned into '/'.
 std::string hostPath(const std::string& name);

@@ -11,6 +11,7 @@
 #include "pc2lgr/lores_files.h"
 #include "pc2lgr/pc2lgr.h"
 #include "tests/lores_fixtures.h"
+#include "platform/files.h"
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
 
