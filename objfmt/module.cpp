@@ -48,12 +48,6 @@ int readModuleHeader(FILE* f, long offset, ModuleHeader& header) {
   return 0;
 }
 
-int writeModuleHeader(FILE* f, const ModuleHeader& header) {
-  uint8_t bytes[MODULE_HEADER_SIZE];
-  encodeModuleHeader(header, bytes);
-  return std::fwrite(bytes, 1, MODULE_HEADER_SIZE, f) == MODULE_HEADER_SIZE ? 0 : -1;
-}
-
 // Name: up to 256 characters, then a NUL byte.
 int readSymbolName(FILE* f, char* name, uint16_t& length) {
   length = 0;
@@ -106,19 +100,4 @@ void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, u
     for (const char* p = name; *p; ++p) out.push_back(static_cast<uint8_t>(*p));
     out.push_back(0);
   }
-}
-
-int writeSymbolEntry(FILE* f, const SymbolEntry& entry, bool named) {
-  std::vector<uint8_t> bytes;
-  appendSymbolEntry(bytes, entry.type, entry.flags, entry.value, named ? entry.name : nullptr,
-                    entry.baseIndex);
-  return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() ? 0 : -1;
-}
-
-void setSymbolName(SymbolEntry& entry, const char* name) {
-  size_t n = std::strlen(name);
-  if (n > SYMBOL_NAME_MAX) n = SYMBOL_NAME_MAX;
-  std::memcpy(entry.name, name, n);
-  entry.name[n] = 0;
-  entry.nameLength = static_cast<uint16_t>(n);
 }

@@ -45,8 +45,6 @@ void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header);        // 3
 void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes);        // 30 bytes
 // Reads 30 bytes at the file offset: 0, or -1 (seek failed or fewer than 30 bytes; header zeroed).
 int readModuleHeader(FILE* f, long offset, ModuleHeader& header);
-// Writes 30 bytes at the current position: 0 / -1.
-int writeModuleHeader(FILE* f, const ModuleHeader& header);
 
 // Symbol kinds (low four bits of the type byte).
 constexpr uint8_t SYM_ABSOLUTE = 1;
@@ -91,10 +89,7 @@ int readSymbolName(FILE* f, char* name, uint16_t& length);
 // Reads one entry at the current position (the name only when named).
 int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named);
 
-// Writes one entry (the base index when flagged, the name and its NUL when named): 0 / -1.
-int writeSymbolEntry(FILE* f, const SymbolEntry& entry, bool named);
-// The same bytes appended to a buffer; name is ignored (may be null) for unnamed entries.
+// One entry appended to a buffer (the base index when flagged, the name and its NUL when
+// named); name is ignored (may be null) for unnamed entries.
 void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, uint16_t value,
                        const char* name, uint16_t baseIndex = 0);
-// Sets the entry's name (cut to SYMBOL_NAME_MAX characters).
-void setSymbolName(SymbolEntry& entry, const char* name);
