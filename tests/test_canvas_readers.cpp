@@ -53,6 +53,27 @@ class CanvasReaders : public ::testing::Test {
     writeFileBytes(dir + "/" + name, bytes);
     return dir + "/" + name.substr(0, name.find('.'));
   }
+
+  struct HeaderFault {
+    const char* what;
+    size_t at;
+    std::string bytes;
+  };
+  // Each fault patched into an otherwise good BMP is refused and stores nothing: the reader's
+  // own faults, and the signature and planes checks every BMP reader makes.
+  void expectHeaderFaultsRefused(int (*reader)(const std::string&, uint8_t*),
+                                 const std::string& good, std::vector<HeaderFault> faults) {
+    faults.push_back({"signature BA", 0, "BA"});
+    faults.push_back({"signature MM", 0, "MM"});
+    faults.push_back({"two planes", 26, std::string("\x02", 1)});
+    for (const HeaderFault& k : faults) {
+      std::string bytes = good;
+      bytes.replace(k.at, k.bytes.size(), k.bytes);
+      GuardedCanvas e;
+      EXPECT_EQ(reader(put("NO.BMP", bytes), e.bytes), -1) << k.what;
+      EXPECT_EQ(e.countNonZero(), 0) << k.what;
+    }
+  }
 };
 
 }  // namespace
@@ -330,24 +351,9 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
     EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", trueColourBmp(w, h, red)), e.bytes), -1)
         << w << " x " << h;
   }
-  const struct {
-    const char* what;
-    size_t at;
-    std::string bytes;
-  } headers[] = {
-      {"compression 1", 30, std::string("\x01", 1)},
-      {"signature BA", 0, "BA"},
-      {"signature MM", 0, "MM"},
-      {"two planes", 26, std::string("\x02", 1)},
-      {"32 bits per pixel", 28, std::string("\x20", 1)},
-  };
-  for (const auto& k : headers) {
-    std::string bytes = trueColourBmp(320, 200, red);
-    bytes.replace(k.at, k.bytes.size(), k.bytes);
-    GuardedCanvas e;
-    EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", bytes), e.bytes), -1) << k.what;
-    EXPECT_EQ(e.countNonZero(), 0) << k.what;
-  }
+  expectHeaderFaultsRefused(readScreenTrueColourBmp, trueColourBmp(320, 200, red),
+                            {{"compression 1", 30, std::string("\x01", 1)},
+                             {"32 bits per pixel", 28, std::string("\x20", 1)}});
   // Width compared as a whole 32-bit value: 320 + 65536 is not 320.
   std::string wide = trueColourBmp(320, 200, red);
   wide[20] = 1;
@@ -391,22 +397,8 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
               -1)
         << w << " x " << h;
   }
-  const struct {
-    const char* what;
-    size_t at;
-    std::string bytes;
-  } headers[] = {
-      {"compression 2", 30, std::string("\x02", 1)},
-      {"signature BA", 0, "BA"},
-      {"signature MM", 0, "MM"},
-      {"two planes", 26, std::string("\x02", 1)},
-      {"8 bits per pixel", 28, std::string("\x08", 1)},
-  };
-  for (const auto& k : headers) {
-    std::string bytes = paletteBmp(320, 200, table1, [](int, int) { return 1; }, 160);
-    bytes.replace(k.at, k.bytes.size(), k.bytes);
-    GuardedCanvas e;
-    EXPECT_EQ(readScreenPaletteBmp(put("NO.BMP", bytes), e.bytes), -1) << k.what;
-    EXPECT_EQ(e.countNonZero(), 0) << k.what;
-  }
+  expectHeaderFaultsRefused(readScreenPaletteBmp,
+                            paletteBmp(320, 200, table1, [](int, int) { return 1; }, 160),
+                            {{"compression 2", 30, std::string("\x02", 1)},
+                             {"8 bits per pixel", 28, std::string("\x08", 1)}});
 }
