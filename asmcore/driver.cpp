@@ -21,11 +21,11 @@ void asmPrint(AsmState& as, const char* format, ...) {
 namespace {
 
 // A run that ends with an error leaves no object module behind, not even an empty one.
+// Only the file this run created goes: an earlier module of the name stays as it was.
 void discardObject(AsmState& as) {
   if (!as.objectFile) return;
-  std::fclose(as.objectFile);
+  discardFile(as.objectFile);
   as.objectFile = nullptr;
-  if (!as.objectName.empty()) deleteFile(as.objectName);
 }
 
 }  // namespace
@@ -336,7 +336,8 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
   pushSourceFile(as, source, source != stdin, as.sourceName);
   int status = assembleSource(as);
   // The header goes in last, so its bytes may still wait in the buffer when the file closes.
-  bool closed = std::fclose(as.objectFile) == 0;
+  // The module is held under its temporary name until the run is known to succeed.
+  bool closed = closeHeld(as.objectFile, true) == 0;
   as.objectFile = nullptr;
   if (!closed && status == 0) {
     asmPrint(as, "Error writing to output file.\n");
@@ -344,11 +345,12 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
     status = 1;
   }
   if (as.listingFile) {
-    if (std::fclose(as.listingFile) != 0) {
-      deleteFile(as.objectName);  // already closed, and the run fails
+    bool listed = closeWritten(as.listingFile, true) == 0;
+    as.listingFile = nullptr;
+    if (!listed) {
+      discardHeld();  // the run fails: no module
       fatalError(as, "Error writing to listing file.");
     }
-    as.listingFile = nullptr;
   }
   closeInsertedFiles(as);
   if (as.files[0].ownsFile) std::fclose(as.files[0].file);
@@ -356,7 +358,12 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
   if (status != 0) {
     asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
     std::fflush(stdout);
-    deleteFile(as.objectName);
+    discardHeld();
+    freeSymbols(as);
+    return 1;
+  }
+  if (commitHeld() != 0) {
+    asmPrint(as, "Error writing to output file.\n");
     freeSymbols(as);
     return 1;
   }

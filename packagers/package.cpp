@@ -106,7 +106,7 @@ int packageProgram(const std::string& input, const std::string& output, const ui
     offset += static_cast<long>(got);
   }
   std::fclose(in);
-  if (std::fclose(out) != 0 && result == 0) {
+  if (closeWritten(out, result == 0) != 0 && result == 0) {
     error = errno;
     result = PACKAGE_WRITE_ERROR;
   }

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -94,20 +96,171 @@ FILE* openRead(const std::string& name) {
   return path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
 }
 
+namespace {
+
+// A file from createFile that has not taken its final name yet.
+struct PendingOutput {
+  FILE* file;  // nullptr once closed and held for commitHeld
+  std::string tempPath;
+  std::string finalPath;
+};
+
+std::vector<PendingOutput>& pendingOutputs() {
+  static std::vector<PendingOutput> pending;
+  return pending;
+}
+
+// A run that ends without closing or committing its outputs (a fatal stop calling exit) leaves
+// no temporary files behind.
+void removePendingAtExit() {
+  for (const PendingOutput& p : pendingOutputs()) unlink(p.tempPath.c_str());
+  pendingOutputs().clear();
+}
+
+std::vector<PendingOutput>::iterator findPending(FILE* f) {
+  auto& pending = pendingOutputs();
+  return std::find_if(pending.begin(), pending.end(),
+                      [f](const PendingOutput& p) { return p.file == f; });
+}
+
+// Closes a pending output; true when every write, the flush and the close succeeded.
+bool closePending(FILE* f, bool writesOk) {
+  bool flushed = std::fflush(f) == 0;
+  bool closed = std::fclose(f) == 0;
+  return writesOk && flushed && closed;
+}
+
+}  // namespace
+
 FILE* createFile(const std::string& name) {
   if (name.empty()) return nullptr;
-  return std::fopen(hostPath(name).c_str(), "wb");
+  std::string path = hostPath(name);
+  std::string dir, base;
+  splitPath(path, dir, base);
+  if (base.empty()) return nullptr;
+  // The new file replaces what the name leads to: through a symbolic link, its target.
+  struct stat st;
+  bool exists = lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real) {
+      path = real;
+      std::free(real);
+      splitPath(path, dir, base);
+    }
+    exists = stat(path.c_str(), &st) == 0;
+  }
+  if (exists && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  // A device or a pipe (/dev/full, /dev/stdout) is written to as it is: it has no complete or
+  // partial state to protect.
+  if (exists && !S_ISREG(st.st_mode)) return std::fopen(path.c_str(), "wb");
+  if (exists && access(path.c_str(), W_OK) != 0) return nullptr;
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string temp = dir + "." + base + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return nullptr;
+  FILE* f = fchmod(fd, mode) == 0 ? fdopen(fd, "w+b") : nullptr;
+  if (!f) {
+    close(fd);
+    unlink(temp.c_str());
+    return nullptr;
+  }
+  static bool cleanupRegistered = false;
+  if (!cleanupRegistered) {
+    std::atexit(removePendingAtExit);
+    cleanupRegistered = true;
+  }
+  pendingOutputs().push_back({f, temp, path});
+  return f;
+}
+
+int closeWritten(FILE* f, bool writesOk) {
+  if (!f) return -1;
+  auto it = findPending(f);
+  if (it == pendingOutputs().end()) {
+    bool closed = std::fclose(f) == 0;
+    return writesOk && closed ? 0 : -1;
+  }
+  PendingOutput p = *it;
+  pendingOutputs().erase(it);
+  if (closePending(f, writesOk) && std::rename(p.tempPath.c_str(), p.finalPath.c_str()) == 0)
+    return 0;
+  unlink(p.tempPath.c_str());
+  return -1;
+}
+
+int closeHeld(FILE* f, bool writesOk) {
+  if (!f) return -1;
+  auto it = findPending(f);
+  if (it == pendingOutputs().end()) return closeWritten(f, writesOk);
+  if (closePending(f, writesOk)) {
+    it->file = nullptr;
+    return 0;
+  }
+  unlink(it->tempPath.c_str());
+  pendingOutputs().erase(it);
+  return -1;
+}
+
+int commitHeld() {
+  int result = 0;
+  auto& pending = pendingOutputs();
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (it->file) {
+      ++it;
+      continue;
+    }
+    if (std::rename(it->tempPath.c_str(), it->finalPath.c_str()) != 0) {
+      unlink(it->tempPath.c_str());
+      result = -1;
+    }
+    it = pending.erase(it);
+  }
+  return result;
+}
+
+void discardHeld() {
+  auto& pending = pendingOutputs();
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (it->file) {
+      ++it;
+      continue;
+    }
+    unlink(it->tempPath.c_str());
+    it = pending.erase(it);
+  }
+}
+
+void discardFile(FILE* f) {
+  if (!f) return;
+  auto it = findPending(f);
+  std::fclose(f);
+  if (it == pendingOutputs().end()) return;
+  unlink(it->tempPath.c_str());
+  pendingOutputs().erase(it);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  std::string pa = findFile(a), pb = findFile(b);
+  if (pa.empty() || pb.empty()) return false;
+  struct stat sa, sb;
+  return stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 FILE* openUpdate(const std::string& name) {
   std::string path = findFile(name);
   return path.empty() ? nullptr : std::fopen(path.c_str(), "r+b");
-}
-
-int closeWritten(FILE* f, bool writesOk) {
-  if (!f) return -1;
-  bool closed = std::fclose(f) == 0;
-  return writesOk && closed ? 0 : -1;
 }
 
 long fileLength(FILE* f) {

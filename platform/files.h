@@ -15,15 +15,42 @@ std::string findFile(const std::string& name);
 // (missing files and directories alike).
 FILE* openRead(const std::string& name);
 
-// Creates (or truncates) a file for binary writing, with the name exactly as built.
+// Creates a file for binary writing (and reading back), with the name exactly as built. The
+// bytes go to a temporary file beside it (".NAME.XXXXXX" in the same directory), which takes the
+// final name only when closeWritten finds every write and the close good: a full disk, a crash or
+// a kill never leaves a partial file under the final name, and an earlier file of that name stays
+// as it was until the new one is complete. The file gets the mode a plain create would give: an
+// existing file's own mode, else 0666 less the umask. nullptr when the file cannot be created
+// (no such directory, the name is a directory, no permission).
 FILE* createFile(const std::string& name);
 
 // Opens an existing regular file, found as findFile finds it, for binary reading and writing.
 FILE* openUpdate(const std::string& name);
 
 // Closes a file that was written. 0 when every write succeeded (`writesOk`) and so did the
-// close, which flushes what is still buffered; -1 otherwise, so a full disk is no success.
+// close, which flushes what is still buffered; -1 otherwise, so a full disk is no success. A file
+// from createFile then takes its final name; on failure its temporary file is removed and an
+// earlier file of the final name is untouched.
 int closeWritten(FILE* f, bool writesOk);
+
+// Like closeWritten, but a file from createFile keeps its temporary name until commitHeld: for
+// outputs written as one set (.2FC/.AUX/.BIN), so that a failure part way leaves none of the set
+// replaced. -1 (and the temporary file removed) when the writes or the close failed.
+int closeHeld(FILE* f, bool writesOk);
+
+// Gives every held file its final name, in the order they were held. 0, or -1 when a rename
+// failed (the rest are still tried). discardHeld removes the held files instead.
+int commitHeld();
+void discardHeld();
+
+// Closes a file from createFile and removes it: the final name is never touched. For a run that
+// stops before its output is complete.
+void discardFile(FILE* f);
+
+// True when both names are one existing file (the same device and inode, however spelled or
+// linked). Names are found as findFile finds them, so an output that would replace an input is
+// caught before it is created.
+bool sameFile(const std::string& a, const std::string& b);
 
 // Length of an open file in bytes, -1 on failure; the file position is unchanged.
 long fileLength(FILE* f);

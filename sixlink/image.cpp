@@ -83,11 +83,7 @@ int getBuffer(Link& link, int page) {
 }  // namespace
 
 bool openImage(Link& link, uint32_t length) {
-  FILE* f = createFile(link.outputName);
-  if (f) {
-    std::fclose(f);
-    f = openUpdate(link.outputName);
-  }
+  FILE* f = createFile(link.outputName);  // read back as pages are written back
   if (!f) {
     fatal(link, "Cannot create output file: %s", link.outputName.c_str());
     return false;
@@ -147,7 +143,13 @@ bool flushImage(Link& link) {
   return true;
 }
 
-void closeImage(Link& link) {
-  if (link.output) std::fclose(link.output);
+bool closeImage(Link& link) {
+  const bool ok = closeWritten(link.output, true) == 0;
+  link.output = nullptr;
+  return ok;
+}
+
+void discardImage(Link& link) {
+  discardFile(link.output);
   link.output = nullptr;
 }

@@ -10,4 +10,7 @@ bool openImage(Link& link, uint32_t length);
 bool putImageByte(Link& link, uint8_t b);
 // Writes every page (gaps as zero bytes) and closes the file.
 bool flushImage(Link& link);
-void closeImage(Link& link);
+// Gives the complete image its final name; false when the close failed (a full disk).
+bool closeImage(Link& link);
+// Removes an image this run could not complete; an earlier file of the name stays.
+void discardImage(Link& link);

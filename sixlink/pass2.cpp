@@ -458,15 +458,15 @@ static bool writeOutput(Link& link) {
   }
   done = done && flushImage(link);
   if (!done) return false;
-  closeImage(link);
+  if (!closeImage(link)) {
+    fatal(link, "Out of disk space!");
+    return false;
+  }
   return true;
 }
 
 bool runPassTwo(Link& link) {
   if (writeOutput(link)) return true;
-  if (link.output) {  // created by this run: remove it
-    closeImage(link);
-    deleteFile(link.outputName);
-  }
+  if (link.output) discardImage(link);  // an earlier program of the name stays
   return false;
 }

@@ -24,13 +24,13 @@ bool writeSymbolFile(Link& link) {
                                        s->name.c_str())
                         : std::fprintf(f, "%04X %s\r\n", s->value, s->name.c_str());
       if (n < 0) {
-        std::fclose(f);
+        discardFile(f);
         fatal(link, "Out of disk space!");
         return false;
       }
     }
   }
-  if (std::fclose(f) != 0) {
+  if (closeWritten(f, true) != 0) {
     fatal(link, "Out of disk space!");
     return false;
   }
@@ -74,7 +74,7 @@ bool writeRootSymbolModule(Link& link) {
   h.moduleSize = static_cast<uint16_t>(end);
   encodeModuleHeader(h, body.data());
   const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-  if (std::fclose(f) != 0 || !ok) {
+  if (closeWritten(f, ok) != 0) {
     fatal(link, "Out of disk space!");
     return false;
   }

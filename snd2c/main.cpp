@@ -20,7 +20,7 @@ bool isSameFile(FILE* open, const std::string& name) {
 
 bool writeAll(FILE* f, const void* bytes, size_t size) {
   bool ok = std::fwrite(bytes, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+  return closeWritten(f, ok) == 0;
 }
 
 }  // namespace

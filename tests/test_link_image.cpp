@@ -31,10 +31,10 @@ class LinkImagePages : public InScratchDir {
     link_->position = position;
     return putImageByte(*link_, b);
   }
-  // The output file as it stands on the disk.
+  // The output file as it stands on the disk (under its temporary name until it is closed).
   std::string onDisk() {
     std::fflush(link_->output);
-    return readFileBytes("img");
+    return readFileBytes("/proc/self/fd/" + std::to_string(fileno(link_->output)));
   }
   FILE* sink_ = nullptr;
   std::unique_ptr<Link> link_;

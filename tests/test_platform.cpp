@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -78,13 +80,13 @@ TEST_F(Files, CreateUsesTheExactNameAndLengthRenameDelete) {
   ASSERT_NE(f, nullptr);
   std::fputs("abcde", f);
   EXPECT_EQ(fileLength(f), 5);
-  std::fclose(f);
+  EXPECT_EQ(closeWritten(f, true), 0);
   EXPECT_TRUE(fs::exists("Out.DLO"));
   EXPECT_FALSE(fs::exists("OUT.DLO"));
   fs::create_directory("d");
   f = createFile("d\\X.BIN");
   ASSERT_NE(f, nullptr);
-  std::fclose(f);
+  EXPECT_EQ(closeWritten(f, true), 0);
   EXPECT_TRUE(fs::exists("d/X.BIN"));
 
   // Read part way, the length is the whole file and the next byte is where reading stopped.
@@ -104,6 +106,86 @@ TEST_F(Files, CreateUsesTheExactNameAndLengthRenameDelete) {
   EXPECT_FALSE(fs::exists("NEW.DLO"));
   EXPECT_EQ(deleteFile("new.dlo"), -1);
   EXPECT_EQ(createFile("nodir/X.BIN"), nullptr);
+}
+
+// Every name in the directory, so a test can see that no temporary file is left.
+static std::vector<std::string> directoryNames(const char* dir = ".") {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Files, AnOutputTakesItsNameOnlyWhenComplete) {
+  writeFileBytes("OUT.BIN", "old");
+  fs::permissions("OUT.BIN", fs::perms(0640), fs::perm_options::replace);
+  FILE* f = createFile("OUT.BIN");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new bytes", f);
+  std::fflush(f);
+  EXPECT_EQ(readFileBytes("OUT.BIN"), "old") << "the earlier file stays while the new one is written";
+  EXPECT_EQ(directoryNames().size(), 2u) << "a temporary file beside it";
+  EXPECT_EQ(closeWritten(f, true), 0);
+  EXPECT_EQ(readFileBytes("OUT.BIN"), "new bytes");
+  EXPECT_EQ(fs::status("OUT.BIN").permissions() & fs::perms::all, fs::perms(0640))
+      << "an existing file keeps its mode";
+  EXPECT_EQ(directoryNames(), std::vector<std::string>{"OUT.BIN"});
+
+  // A failed write, a discarded file and a held set that is discarded leave the old file alone.
+  f = createFile("OUT.BIN");
+  std::fputs("partial", f);
+  EXPECT_EQ(closeWritten(f, false), -1);
+  f = createFile("OUT.BIN");
+  discardFile(f);
+  f = createFile("OUT.BIN");
+  FILE* g = createFile("NEW.BIN");
+  EXPECT_EQ(closeHeld(f, true), 0);
+  EXPECT_EQ(closeHeld(g, true), 0);
+  discardHeld();
+  EXPECT_EQ(readFileBytes("OUT.BIN"), "new bytes");
+  EXPECT_EQ(directoryNames(), std::vector<std::string>{"OUT.BIN"});
+
+  // A held set takes its names together.
+  f = createFile("OUT.BIN");
+  g = createFile("NEW.BIN");
+  std::fputs("1", f);
+  std::fputs("2", g);
+  EXPECT_EQ(closeHeld(f, true), 0);
+  EXPECT_EQ(closeHeld(g, true), 0);
+  EXPECT_EQ(readFileBytes("OUT.BIN"), "new bytes");
+  EXPECT_EQ(commitHeld(), 0);
+  EXPECT_EQ(readFileBytes("OUT.BIN"), "1");
+  EXPECT_EQ(readFileBytes("NEW.BIN"), "2");
+
+  // A full disk is no success, and nothing of it stays.
+  f = createFile("OUT.BIN");
+  ASSERT_NE(f, nullptr);
+  std::vector<char> big(1 << 16, 'x');
+  bool ok = std::fwrite(big.data(), 1, big.size(), f) == big.size();
+  EXPECT_EQ(closeWritten(f, ok), 0);
+  EXPECT_EQ(fs::file_size("OUT.BIN"), big.size());
+
+  fs::create_directory("DIR.BIN");
+  EXPECT_EQ(createFile("DIR.BIN"), nullptr) << "a directory is no file to write";
+}
+
+TEST_F(Files, ANewOutputHasThePlainCreateMode) {
+  mode_t old = umask(022);
+  FILE* f = createFile("NEW.BIN");
+  umask(old);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(closeWritten(f, true), 0);
+  EXPECT_EQ(fs::status("NEW.BIN").permissions() & fs::perms::all, fs::perms(0644));
+}
+
+TEST_F(Files, SameFileSeesThroughSpellingsAndLinks) {
+  writeFileBytes("A.SRC", "x");
+  writeFileBytes("B.SRC", "x");
+  fs::create_hard_link("A.SRC", "LINK.R");
+  EXPECT_TRUE(sameFile("A.SRC", "a.src"));
+  EXPECT_TRUE(sameFile("./A.SRC", "LINK.R"));
+  EXPECT_FALSE(sameFile("A.SRC", "B.SRC"));
+  EXPECT_FALSE(sameFile("A.SRC", "MISSING"));
 }
 
 TEST_F(Files, WildcardsMatchLikeDos) {
