@@ -3,6 +3,8 @@
 // hi-res page 1.
 #pragma once
 
+#include "apple/hires.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +20,6 @@ constexpr long PROGRAM_HEADER_SIZE = 4;
 constexpr size_t PROGRAM_NAME_LIMIT = 59;
 // Longest picture name.
 constexpr size_t PICTURE_NAME_LIMIT = 63;
-
-// Offset of screen row y (0-191) in the picture buffer. The last 8 bytes of every 128-byte block
-// belong to no row.
-constexpr size_t hiresRowOffset(int y) {
-  return static_cast<size_t>((y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40);
-}
 
 // The picture name up to its first character below 32.
 std::string cutPictureName(const std::string& name);
