@@ -5,7 +5,7 @@
 
 #include "apple/lores.h"
 #include "pc2lgr/interactive.h"
-#include "pc2lgr/lores_files.h"
+#include "apple/lores_files.h"
 #include "pcimage/canvas.h"
 #include "pcimage/truecolour.h"
 #include "platform/console.h"

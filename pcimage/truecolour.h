@@ -1,6 +1,8 @@
 // The 24-bit BMP reader: six fixed picture sizes scaled or cropped to an 80 x 48 LoresImage.
 #pragma once
 
+#include "platform/files.h"
+
 #include <cstddef>
 #include <string>
 
@@ -8,7 +10,7 @@
 
 // Size of the name buffers of the picture converters, terminating zero included: a name built
 // from a base name and an extension must fit, or the file is taken as one that cannot be opened.
-constexpr size_t PICTURE_NAME_SIZE = 128;
+constexpr size_t PICTURE_NAME_SIZE = NAME_BUFFER_SIZE;
 
 // One accepted picture size: output pixel (x, y) comes from image column x0 + sx x and row
 // y0 + sy y, counted from the top-left corner.

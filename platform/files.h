@@ -2,9 +2,14 @@
 // '\' accepted as a directory separator.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The picture programs keep their file names in buffers of this size, terminator included: a
+// longer name is refused, never cut.
+constexpr size_t NAME_BUFFER_SIZE = 128;
 
 // The path openRead would open: the name as built if it is a regular file, else the regular
 // file of its directory whose name matches the last component ignoring case (the first in byte

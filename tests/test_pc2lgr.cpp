@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc2lgr/lores_files.h"
+#include "apple/lores_files.h"
 #include "pc2lgr/pc2lgr.h"
 #include "tests/lores_fixtures.h"
 #include "platform/files.h"

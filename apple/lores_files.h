@@ -1,4 +1,4 @@
-// The lo-res and double lo-res files that pc2lgr writes from an 80 x 48 picture.
+// The lo-res and double lo-res files written from an 80 x 48 picture (pc2lgr and the others).
 #pragma once
 
 #include <string>

@@ -1,9 +1,8 @@
-#include "pc2lgr/lores_files.h"
+#include "apple/lores_files.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "pcimage/truecolour.h"
 #include "platform/files.h"
 
 static int sourceColour(LoresPixelSource source, const void* context, int x, int y) {
@@ -13,7 +12,7 @@ static int sourceColour(LoresPixelSource source, const void* context, int x, int
 
 static FILE* createLoresFile(const std::string& baseName, const char* extension) {
   std::string name = baseName + "." + extension;
-  if (name.size() >= PICTURE_NAME_SIZE) return nullptr;
+  if (name.size() >= NAME_BUFFER_SIZE) return nullptr;
   return createFile(name);
 }
 
