@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,40 +81,65 @@ struct ExprNode {
 };
 
 struct AsmState;
+// A program's own run state (the 6502 assembler's -C flag, the pseudo-code assembler's squeeze
+// table). Each program, and each test machine, defines it once for itself; the front end only
+// carries the pointer to it.
+struct MachineState;
+
+// How the directives both assemblers share differ between them. The defaults are the 6502
+// assembler's rules.
+struct DirectiveRules {
+  bool byteSelect = true;             // fcb operands may be preceded by '<' or '>'
+  // public/ext/func take a list of at least one name, each getting SYMF_GLOBAL added ("Need
+  // symbol name." otherwise); else each name's flags become SYMF_GLOBAL and an empty list marks
+  // the symbol named last.
+  bool namesRequired = false;
+  bool bssRedefinitionChecked = false;  // bss of a defined name in the first pass is reported
+  // Message for a reserve whose size does not end the statement (the line is skipped); null:
+  // the statement fails.
+  const char* reserveExtra = nullptr;
+  // Inserted files. Each null message means the statement fails without one.
+  const char* insertTooDeep = nullptr;   // reported before the name is read; line skipped
+  const char* insertBadName = nullptr;   // no delimited name; line skipped
+  const char* insertNotFound = nullptr;  // reported, and the statement fails
+};
 
 // What a program adds to the shared front end.
 struct AsmMachine {
-  const char* banner;      // printed first, with a newline
-  const char* stdinBase;   // base of the file names when the source is standard input
-  const char* sourceExt;   // tried when the source name does not open as typed
-  const char* listExt;     // extension of the listing
-  bool listNameFromObject; // listing named after the object file rather than the source
-  bool dosErrorNumbers;    // open failures of source and object name the DOS error number
-  bool registers;          // a, x, y after the mnemonic are registers
-  bool colonLabels;        // a name directly followed by ':' loses the colon
-  bool hashTakesNext;      // name# also consumes the character after the '#'
-  bool equAnywhere;        // '=' is the equ token wherever it stands
-  bool stickyEol;          // after the end of a line every further token is the end again
+  const char* banner = "";       // printed first, with a newline
+  const char* stdinBase = "";    // base of the file names when the source is standard input
+  const char* sourceExt = "";    // tried when the source name does not open as typed
+  const char* listExt = "";      // extension of the listing
+  bool listNameFromObject = false;  // listing named after the object file, not the source
+  bool dosErrorNumbers = false;     // open failures of source and object name the DOS error number
+  bool registers = false;        // a, x, y after the mnemonic are registers
+  bool colonLabels = false;      // a name directly followed by ':' loses the colon
+  bool hashTakesNext = false;    // name# also consumes the character after the '#'
+  bool equAnywhere = false;      // '=' is the equ token wherever it stands
+  bool stickyEol = false;        // after the end of a line every further token is the end again
+  DirectiveRules directives;
   // Option letters other than I, L and O (upper case): 0 unknown (fatal "Bad option"),
   // 1 taken, 2 taken and the rest of the argument is ignored.
-  int (*option)(AsmState& as, char letter);
+  int (*option)(AsmState& as, char letter) = nullptr;
   // Looks up a lower-case name: its class, with *row set to its table row, or -1.
-  int (*lookupOpcode)(const char* name, int length, const void** row);
-  // Assembles a statement of a class at or above CLASS_MACHINE (and may take over shared
-  // directive classes it handles differently); false fails the statement.
-  bool (*assembleInstruction)(AsmState& as, int cls, const void* row);
-  // Called at each label definition (may be null).
-  void (*onLabel)(AsmState& as, AsmSymbol* symbol);
+  int (*lookupOpcode)(const char* name, int length, const void** row) = nullptr;
+  // Assembles a statement of a class at or above CLASS_MACHINE; false fails the statement.
+  bool (*assembleInstruction)(AsmState& as, int cls, const void* row) = nullptr;
+  // Called at each label definition, after the label took its value (may be null).
+  void (*onLabel)(AsmState& as, AsmSymbol* symbol) = nullptr;
   // Called after a pass without errors; true asks for another pass over the rewound source
-  // (may be null).
-  bool (*betweenPasses)(AsmState& as);
+  // (may be null). It also sets what the next pass writes (AsmState::writeOutput).
+  bool (*betweenPasses)(AsmState& as) = nullptr;
+  // Called when another pass was asked for but the source cannot be read again (standard input
+  // whose text was not kept): reports why. The run then fails and writes no module.
+  void (*rewindFailed)(AsmState& as) = nullptr;
 };
-
 struct SourceFile {
   FILE* file = nullptr;
   bool ownsFile = false;
   int lineNumber = 0;
   std::string name;
+  bool retain = false;  // every byte read stays in the buffer, so the file can be read again
   // Bytes read ahead from the file, filtered lazily.
   size_t pos = 0, len = 0;
   bool eof = false;
@@ -127,8 +153,8 @@ struct AsmState {
 
   // Options and files.
   bool listing = false;
-  bool cpuCheck = false;       // refuse 65C02 opcodes
   bool deleteSource = false;
+  bool keepStandardInput = false;  // standard input as source is kept for a second pass
   std::vector<std::string> includeDirs;
   std::string sourceName;      // as opened
   std::string objectName;
@@ -136,9 +162,9 @@ struct AsmState {
   FILE* objectFile = nullptr;
   FILE* listingFile = nullptr;
   bool objectFromOption = false;
-  // Opens inserted files (null: openRead). Lets a caller serve them from elsewhere.
-  FILE* (*openFile)(AsmState& as, const std::string& name) = nullptr;
-  void* user = nullptr;
+  // Opens inserted files (empty: openRead). Lets a caller serve them from elsewhere.
+  std::function<FILE*(const std::string& name)> openFile;
+  MachineState* state = nullptr;  // the program's own run state
 
   // Source files: [0] is the main file, the rest are inserted ones.
   std::vector<SourceFile> files;
@@ -163,6 +189,7 @@ struct AsmState {
   char stringText[LINE_BUFFER_SIZE] = {};
   int stringLength = 0;
   char stringDelimiter = 0;
+  bool stringClosed = false;           // the string ended at its closing delimiter
   const void* currentRow = nullptr;
   int currentClass = 0;
 
@@ -211,8 +238,10 @@ struct AsmState {
 
 // ---- driver (driver.cpp) ----
 // Runs the whole assembler on a command line (arguments without the program name): prints
-// the banner, assembles, writes the module and the listing. Returns the exit status.
-int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args);
+// the banner, assembles, writes the module and the listing. Returns the exit status. `state` is
+// the machine's own run state (may be null).
+int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args,
+                 MachineState* state);
 // Assembles an already opened source into an already opened object file (null: nothing
 // written): every pass, the end, the tables and header. Returns the exit status (0 or 1);
 // does not delete files.
@@ -221,10 +250,10 @@ int assembleSource(AsmState& as);
 void initAssembler(AsmState& as, const AsmMachine& machine);
 void freeAssembler(AsmState& as);
 void reportError(AsmState& as, const char* message);
-[[noreturn]] void fatalError(AsmState& as, const char* format, ...);
+[[noreturn, gnu::format(printf, 2, 3)]] void fatalError(AsmState& as, const char* format, ...);
 // Symbol storage is used up: says so, removes the half-written object file, exits with 1.
 [[noreturn]] void symbolStorageExhausted(AsmState& as);
-void asmPrint(AsmState& as, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void asmPrint(AsmState& as, const char* format, ...);
 
 // ---- source lines (source.cpp) ----
 void pushSourceFile(AsmState& as, FILE* file, bool owns, const std::string& name);
@@ -234,7 +263,8 @@ bool readSourceLine(AsmState& as, SourceFile& source);
 void closeInsertedFiles(AsmState& as);
 // Opens an inserted file by the search rules; null when not found.
 FILE* openInserted(AsmState& as, std::string& name, bool currentFirst);
-// Rewinds the main file for another pass (false when it cannot be rewound).
+// Rewinds the main file for another pass (false when it cannot be rewound: standard input or a
+// pipe whose text was not kept).
 bool rewindSource(AsmState& as);
 
 // ---- lexer (lexer.cpp) ----

@@ -185,8 +185,18 @@ int assembleSource(AsmState& as) {
   for (;;) {
     runPass(as);
     if (as.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
-    if (!rewindSource(as)) break;
+    if (!rewindSource(as)) {
+      // Another pass was asked for and cannot be made: the run fails, it never finishes the
+      // module from the first pass alone.
+      if (as.machine->rewindFailed)
+        as.machine->rewindFailed(as);
+      else
+        asmPrint(as, "The source cannot be read a second time.\n");
+      ++as.errorCount;
+      break;
+    }
     ++as.pass;
+    as.redefineLabels = true;
     resetPassState(as);
   }
   if (as.errorCount == 0) finishModule(as);
@@ -237,13 +247,32 @@ void addIncludeDir(AsmState& as, const std::string& dir) {
   as.includeDirs.push_back(dir);
 }
 
-}  // namespace
+// The source as typed, else with the machine's extension; fatal when neither opens.
+FILE* openSource(AsmState& as, const std::string& word) {
+  const AsmMachine& machine = *as.machine;
+  errno = 0;
+  FILE* source = openRead(word);
+  std::string opened = word;
+  if (!source) {
+    opened = replaceExtension(word, machine.sourceExt);
+    errno = 0;
+    source = openRead(opened);
+  }
+  if (!source) {
+    int err = fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
+    if (machine.dosErrorNumbers)
+      fatalError(as, "Can't open input file %s. %d", word.c_str(), dosError(err, false));
+    fatalError(as, "Can't open input file %s.", word.c_str());
+  }
+  as.sourceName = opened;
+  return source;
+}
 
-int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args) {
-  AsmState as;
-  initAssembler(as, machine);
-  asmPrint(as, "%s\n", machine.banner);
 
+// The command line: options, the -O file (created at once) and the source (opened at once);
+// then INCL65. Returns the source, or null when it is standard input.
+FILE* readCommandLine(AsmState& as, const std::vector<std::string>& args) {
+  const AsmMachine& machine = *as.machine;
   std::vector<std::string> words = commandWords(args);
   bool haveSource = false;
   FILE* source = nullptr;
@@ -280,21 +309,7 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
     }
     if (haveSource) fatalError(as, "More than one input file, using first.");
     haveSource = true;
-    errno = 0;
-    source = openRead(word);
-    std::string opened = word;
-    if (!source) {
-      opened = replaceExtension(word, machine.sourceExt);
-      errno = 0;
-      source = openRead(opened);
-    }
-    if (!source) {
-      int err = fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
-      if (machine.dosErrorNumbers)
-        fatalError(as, "Can't open input file %s. %d", word.c_str(), dosError(err, false));
-      fatalError(as, "Can't open input file %s.", word.c_str());
-    }
-    as.sourceName = opened;
+    source = openSource(as, word);
   }
   std::string incl = getEnv("INCL65");
   for (size_t i = 0; i < incl.size();) {
@@ -303,12 +318,13 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
     if (semi > i) addIncludeDir(as, incl.substr(i, semi - i));
     i = semi + 1;
   }
+  return source;
+}
 
-  std::string base = haveSource ? as.sourceName : std::string(machine.stdinBase);
-  if (!haveSource) {
-    source = stdin;
-    as.deleteSource = false;
-  }
+// The default object file and the listing, then the header's place in the object file, written
+// even when a first pass is to write nothing else.
+void openOutputs(AsmState& as, const std::string& base) {
+  const AsmMachine& machine = *as.machine;
   if (!as.objectFromOption) {
     as.objectName = replaceExtension(base, ".r");
     errno = 0;
@@ -326,17 +342,17 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
     as.listingFile = createFile(as.listingName);
     if (!as.listingFile) fatalError(as, "Unable to create listing file, %s.", as.listingName.c_str());
   }
-  // The header's place, written even when a first pass is to write nothing else.
   static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
   bool writing = as.writeOutput;
   as.writeOutput = true;
   putObjectBytes(as, placeholder, sizeof placeholder);
   as.writeOutput = writing;
+}
 
-  pushSourceFile(as, source, source != stdin, as.sourceName);
-  int status = assembleSource(as);
+// Closes every file of the run. The module, held under its temporary name, takes its final
+// name only when the run succeeded; the source goes with -ZAP. Returns the exit status.
+int finishRun(AsmState& as, int status) {
   // The header goes in last, so its bytes may still wait in the buffer when the file closes.
-  // The module is held under its temporary name until the run is known to succeed.
   bool closed = closeHeld(as.objectFile, true) == 0;
   as.objectFile = nullptr;
   if (!closed && status == 0) {
@@ -359,16 +375,35 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
     asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
     std::fflush(stdout);
     discardHeld();
-    freeSymbols(as);
     return 1;
   }
   if (commitHeld() != 0) {
     asmPrint(as, "Error writing to output file.\n");
-    freeSymbols(as);
     return 1;
   }
   if (as.deleteSource) deleteFile(as.sourceName);
-  freeSymbols(as);
   std::fflush(stdout);
   return 0;
+}
+
+}  // namespace
+
+int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args,
+                 MachineState* state) {
+  AsmState as;
+  as.state = state;
+  initAssembler(as, machine);
+  asmPrint(as, "%s\n", machine.banner);
+  FILE* source = readCommandLine(as, args);
+  bool fromStdin = source == nullptr;
+  if (fromStdin) {
+    source = stdin;
+    as.deleteSource = false;
+  }
+  openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.sourceName);
+  pushSourceFile(as, source, !fromStdin, as.sourceName);
+  as.files[0].retain = fromStdin && as.keepStandardInput;
+  int status = finishRun(as, assembleSource(as));
+  freeSymbols(as);
+  return status;
 }

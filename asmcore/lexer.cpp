@@ -164,12 +164,16 @@ int readString(AsmState& as) {
   char open = as.line[as.pos];
   as.stringLength = 0;
   as.stringDelimiter = open;
+  as.stringClosed = false;
   if (open != '\n') {
     ++as.pos;
     char close = open == '<' ? '>' : open;
     while (as.line[as.pos] != close && as.line[as.pos] != '\n')
       as.stringText[as.stringLength++] = as.line[as.pos++];
-    if (as.line[as.pos] == close) ++as.pos;
+    if (as.line[as.pos] == close) {
+      ++as.pos;
+      as.stringClosed = true;
+    }
   }
   as.stringText[as.stringLength] = 0;
   as.operandStarted = true;

@@ -6,18 +6,25 @@ namespace {
 
 constexpr size_t READ_CHUNK = 1 << 16;
 
+// Reads the next chunk of the file into the buffer; false at the end of the file. A retained
+// file's chunks are added behind the bytes already read, which all stay.
+bool readChunk(SourceFile& src) {
+  if (src.eof || !src.file) return false;
+  size_t at = src.retain ? src.len : 0;
+  if (src.buffer.size() < at + READ_CHUNK) src.buffer.resize(at + READ_CHUNK);
+  size_t got = std::fread(src.buffer.data() + at, 1, READ_CHUNK, src.file);
+  if (got == 0) {
+    src.eof = true;
+    return false;
+  }
+  src.pos = at;
+  src.len = at + got;
+  return true;
+}
+
 // One byte of the file, -1 at its end.
 inline int rawByte(SourceFile& src) {
-  if (src.pos == src.len) {
-    if (src.eof || !src.file) return -1;
-    if (src.buffer.size() < READ_CHUNK) src.buffer.resize(READ_CHUNK);
-    src.len = std::fread(src.buffer.data(), 1, READ_CHUNK, src.file);
-    src.pos = 0;
-    if (src.len == 0) {
-      src.eof = true;
-      return -1;
-    }
-  }
+  if (src.pos == src.len && !readChunk(src)) return -1;
   return src.buffer[src.pos++];
 }
 
@@ -114,7 +121,7 @@ namespace {
 
 FILE* tryOpen(AsmState& as, const std::string& name) {
   if (name.empty() || name.size() > INSERT_PATH_MAX) return nullptr;
-  return as.openFile ? as.openFile(as, name) : openRead(name);
+  return as.openFile ? as.openFile(name) : openRead(name);
 }
 
 }  // namespace
@@ -139,9 +146,18 @@ FILE* openInserted(AsmState& as, std::string& name, bool currentFirst) {
 bool rewindSource(AsmState& as) {
   closeInsertedFiles(as);
   SourceFile& src = as.files[0];
-  if (!src.file || src.file == stdin || std::fseek(src.file, 0, SEEK_SET) != 0) return false;
-  src.pos = src.len = 0;
-  src.eof = false;
+  if (src.retain) {
+    // Read to the end first, so that the second pass sees the whole text even where the first
+    // stopped early; the end of the text is then the end of the buffer.
+    while (readChunk(src)) {
+    }
+    src.eof = true;
+    src.pos = 0;
+  } else {
+    if (!src.file || src.file == stdin || std::fseek(src.file, 0, SEEK_SET) != 0) return false;
+    src.pos = src.len = 0;
+    src.eof = false;
+  }
   as.lineNumber = 0;
   return true;
 }

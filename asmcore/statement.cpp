@@ -12,22 +12,24 @@ inline void skipLine(AsmState& as) {
   as.pushedToken = TOK_NONE;
 }
 
+// Reports a line error and skips the rest of the line: the statement itself succeeds.
+inline bool reportAndSkip(AsmState& as, const char* message) {
+  reportError(as, message);
+  skipLine(as);
+  return true;
+}
+
 // bss and global: name,size.
 bool directiveNameSize(AsmState& as, bool global) {
-  if (nextToken(as) != TOK_SYMBOL) {
-    reportError(as, "Need symbol name.");
-    skipLine(as);
-    return true;
-  }
+  if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
   AsmSymbol* s = as.currentSymbol;
+  if (!global && as.pass == 1 && s->kind != SYM_UNDEFINED &&
+      as.machine->directives.bssRedefinitionChecked)
+    return reportAndSkip(as, "Multiply defined symbol.");
   nextToken(as);  // the comma
   int end = parseExpression(as);
   if (end == TOK_ERROR) return false;
-  if (end != TOK_EOL) {
-    reportError(as, "Too many arguments.");
-    skipLine(as);
-    return true;
-  }
+  if (end != TOK_EOL) return reportAndSkip(as, "Too many arguments.");
   if (!exprIsAbsolute(as)) return false;
   uint16_t size = exprValue(as);
   if (global) {
@@ -42,8 +44,23 @@ bool directiveNameSize(AsmState& as, bool global) {
   return true;
 }
 
+// public, ext, func where at least one name is required: names separated by commas, each
+// getting SYMF_GLOBAL added.
+bool directiveNameList(AsmState& as) {
+  for (;;) {
+    if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
+    AsmSymbol* s = as.currentSymbol;
+    s->flags |= SYMF_GLOBAL;
+    numberNamed(as, s);
+    int t = nextToken(as);
+    if (t == TOK_EOL) return true;
+    if (t != ',') return reportAndSkip(as, "Need symbol name.");
+  }
+}
+
 // public, ext, func: each name (or, with none, the symbol named last) becomes global.
 bool directivePublic(AsmState& as) {
+  if (as.machine->directives.namesRequired) return directiveNameList(as);
   for (;;) {
     int t = nextToken(as);
     if (t != TOK_SYMBOL && t != ',' && t != TOK_EOL) return false;
@@ -88,7 +105,10 @@ bool directiveEnd(AsmState& as) {
 }
 
 bool directiveRmb(AsmState& as) {
-  if (parseExpression(as) != TOK_EOL || !exprIsAbsolute(as)) return false;
+  int end = parseExpression(as);
+  const char* extra = as.machine->directives.reserveExtra;
+  if (extra && end != TOK_EOL && end != TOK_ERROR) return reportAndSkip(as, extra);
+  if (end != TOK_EOL || !exprIsAbsolute(as)) return false;
   uint16_t size = exprValue(as);
   as.location = static_cast<uint16_t>(as.location + size);
   emitReserve(as, size);
@@ -116,13 +136,21 @@ bool directiveBytes(AsmState& as, bool words, bool allowSelect) {
 }
 
 bool directiveInstxt(AsmState& as) {
+  const DirectiveRules& rules = as.machine->directives;
+  bool tooDeep = as.files.size() > INSERT_DEPTH_MAX;
+  if (tooDeep && rules.insertTooDeep) return reportAndSkip(as, rules.insertTooDeep);
   as.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
-  if (as.files.size() > INSERT_DEPTH_MAX) return false;
+  if (rules.insertBadName && (!as.stringClosed || as.stringLength == 0))
+    return reportAndSkip(as, rules.insertBadName);
+  if (tooDeep) return false;
   if (!endsStatement(nextToken(as))) return false;
   std::string name(as.stringText, as.stringLength);
   FILE* f = openInserted(as, name, as.stringDelimiter != '<');
-  if (!f) return false;
+  if (!f) {
+    if (rules.insertNotFound) reportError(as, rules.insertNotFound);
+    return false;
+  }
   pushSourceFile(as, f, true, name);
   return true;
 }
@@ -134,7 +162,7 @@ bool assembleDirective(AsmState& as, int cls) {
     case CLASS_BSS: return directiveNameSize(as, false);
     case CLASS_GLOBAL: return directiveNameSize(as, true);
     case CLASS_PUBLIC: return directivePublic(as);
-    case CLASS_FCB: return directiveBytes(as, false, true);
+    case CLASS_FCB: return directiveBytes(as, false, as.machine->directives.byteSelect);
     case CLASS_FDB: return directiveBytes(as, true, false);
     case CLASS_FCC: return directiveFcc(as);
     case CLASS_RMB: return directiveRmb(as);

@@ -9,16 +9,9 @@
 
 namespace {
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-};
-
-FILE* serveInserted(AsmState& as, const std::string& name) {
-  const Input* in = static_cast<const Input*>(as.user);
-  if (name.size() < 4 || name.compare(name.size() - 4, 4, "self") != 0 || in->size == 0)
-    return nullptr;
-  return fmemopen(const_cast<uint8_t*>(in->data), in->size, "rb");
+FILE* serveInserted(const uint8_t* data, size_t size, const std::string& name) {
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, "self") != 0) return nullptr;
+  return fmemopen(const_cast<uint8_t*>(data), size, "rb");
 }
 
 FILE* nullListing() {
@@ -30,7 +23,6 @@ FILE* nullListing() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  Input input{data, size};
   FILE* source = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!source) return 0;
   AsmState as;
@@ -38,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   as.console = nullptr;
   as.objectFile = nullptr;
   as.listingFile = nullListing();
-  as.cpuCheck = data[0] & 1;
-  as.openFile = serveInserted;
-  as.user = &input;
+  MachineState state;
+  state.cpuCheck = data[0] & 1;
+  as.state = &state;
+  as.openFile = [data, size](const std::string& name) { return serveInserted(data, size, name); };
   static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
   putObjectBytes(as, placeholder, sizeof placeholder);
   pushSourceFile(as, source, true, "fuzz.a");

@@ -15,7 +15,7 @@ void emitOpcode(AsmState& as, const OpcodeEntry& row, int slot) {
     reportError(as, "BAD OPCODE");
     return;
   }
-  if (as.cpuCheck && is65C02Opcode(op)) {
+  if (as.state->cpuCheck && is65C02Opcode(op)) {
     reportError(as, "65C02 opcode or addressing mode");
     return;
   }
@@ -227,24 +227,22 @@ namespace {
 
 int sixasmOption(AsmState& as, char letter) {
   if (letter != 'C') return 0;
-  as.cpuCheck = true;
+  as.state->cpuCheck = true;
   return 1;
 }
 
 }  // namespace
 
 const AsmMachine sixasmMachine = {
-    "Orvek 6502 Assembler v3.2a 6-30-86",
-    "sixasm",
-    ".a",
-    ".lst",
-    false,  // listing named after the source
-    true,   // DOS error numbers in open failures
-    true,   // registers a, x, y
-    false, false, false, false,
-    sixasmOption,
-    lookupOpcode,
-    assembleInstruction6502,
-    nullptr,
-    nullptr,
+    .banner = "Orvek 6502 Assembler v3.2a 6-30-86",
+    .stdinBase = "sixasm",
+    .sourceExt = ".a",
+    .listExt = ".lst",
+    .listNameFromObject = false,
+    .dosErrorNumbers = true,
+    .registers = true,
+    .directives = {},
+    .option = sixasmOption,
+    .lookupOpcode = lookupOpcode,
+    .assembleInstruction = assembleInstruction6502,
 };

@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return runAssembler(sixasmMachine, args);
+  MachineState state;
+  return runAssembler(sixasmMachine, args, &state);
 }

@@ -51,6 +51,11 @@ int lookupOpcode(const char* name, int length, const void** row);
 // True for the 27 opcodes only the 65C02 has.
 bool is65C02Opcode(uint8_t opcode);
 
+// The 6502 assembler's own run state.
+struct MachineState {
+  bool cpuCheck = false;  // -C: refuse 65C02 opcodes
+};
+
 // Assembles an instruction of one of the classes above.
 bool assembleInstruction6502(AsmState& as, int cls, const void* row);
 extern const AsmMachine sixasmMachine;

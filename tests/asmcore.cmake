@@ -1,0 +1,1 @@
+sixkit_test(NAME asmcore SOURCES asmcore_test.cpp DEPS sixkit_asmcore)
