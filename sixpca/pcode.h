@@ -1,0 +1,68 @@
+// The pseudo-code instruction table, its classes, and the pseudo-code machine of the shared
+// assembler front end, with the branch squeezing of -S.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "asmcore/asmcore.h"
+
+constexpr uint8_t PREFIX_REAL = 0xB2;  // the double and float forms
+constexpr uint8_t PREFIX_LONG = 0xB7;  // the long forms
+
+enum : int {
+  PC_PLAIN = CLASS_MACHINE,  // no operand
+  PC_WORD,                   // a 16-bit operand
+  PC_BRANCH,                 // bt, bf, brn: word operand, short forms when squeezing
+  PC_CALL,                   // the call-opcode item, then a word
+  PC_BYTE,                   // an 8-bit operand
+  PC_LOCAL,                  // frame offsets
+  PC_IMMEDIATE,              // small constants
+  PC_FIELD,                  // two 4-bit arguments
+  PC_IGNORED,                // nothing at all
+};
+
+struct PcodeEntry {
+  const char* mnemonic;
+  int cls;
+  uint8_t opcode;
+  uint8_t prefix;  // 0 for none: the row's one byte is then opcode + 0x80
+};
+
+constexpr int PCODE_ROWS = 209;
+extern const PcodeEntry pcodeTable[PCODE_ROWS];
+
+// Binary search of the lower-case name: the row's class with *row set, or -1.
+int lookupPcode(const char* name, int length, const void** row);
+
+constexpr int SQUEEZE_TABLE_SIZE = 1000;
+constexpr int32_t FAR_DISTANCE = 30000;  // a branch whose target is no label of the code
+
+struct SqueezeEntry {
+  uint8_t grown;      // 1: the branch keeps its long form
+  uint8_t growth;     // bytes the long form adds
+  int32_t distance;   // address after the branch, then target minus that, then the growth
+                      // of the entries before this one
+  AsmSymbol* target;
+};
+
+// A label's definition in the first pass and the value the second pass must give it.
+struct LabelCheck {
+  AsmSymbol* symbol;
+  uint16_t expected;
+};
+
+// The pseudo-code assembler's own run state.
+struct MachineState {
+  bool squeeze = false;
+  std::vector<SqueezeEntry> table;  // SQUEEZE_TABLE_SIZE entries while squeezing
+  int used = 0;
+  int overflow = 0;                 // branches that found the table full
+  int32_t totalGrowth = 0;          // bytes all grown entries add
+  int branches = 0;                 // squeezable branches that took an entry in this pass
+  std::vector<LabelCheck> labels;   // every label definition of the first pass, in order
+  size_t labelsSeen = 0;            // label definitions of the second pass so far
+};
+
+bool assemblePcode(AsmState& as, int cls, const void* row);
+extern const AsmMachine sixpcaMachine;
