@@ -50,3 +50,24 @@ inline std::string hex(const std::string& s) {
   }
   return out;
 }
+
+// Assembles SOURCE as P.asm with sixpca, extra arguments first.
+inline CliResult assemblePca(const std::string& source, std::vector<std::string> args = {},
+                             CliOptions options = {}) {
+  options.files["P.asm"] = source;
+  args.push_back("P.asm");
+  return runProgram("sixpca", args, options);
+}
+
+// The loader items of a module holding only literal bytes, given as one byte string: runs of at
+// most 16 bytes, then the end item.
+inline std::string literalItems(const std::string& code) {
+  std::string items;
+  for (size_t i = 0; i < code.size(); i += 16) {
+    size_t n = code.size() - i < 16 ? code.size() - i : 16;
+    items.push_back(static_cast<char>(0x10 + n - 1));
+    items += code.substr(i, n);
+  }
+  items.push_back('\0');
+  return items;
+}
