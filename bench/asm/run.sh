@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds sixasm (Release, in build/bench unless SIXKIT_BENCH_BUILD names another directory) and
-# runs the assembler benchmark: bench/asm/run.sh [bench.py options]
+# Builds sixasm and sixpca (Release, in build/bench unless SIXKIT_BENCH_BUILD names another
+# directory) and runs the assembler benchmarks: bench/asm/run.sh [bench.py options]. The
+# pseudo-code benchmark (bench_pca.py) follows the 6502 one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${SIXKIT_BENCH_BUILD:-$root/build/bench}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSIXKIT_TESTS=OFF >/dev/null
 fi
-ninja -C "$build" sixasm >/dev/null
-exec python3 "$root/bench/asm/bench.py" "$build/bin/sixasm" "$@"
+ninja -C "$build" sixasm sixpca >/dev/null
+python3 "$root/bench/asm/bench.py" "$build/bin/sixasm" "$@"
+echo
+exec python3 "$root/bench/asm/bench_pca.py" "$build/bin/sixpca"
