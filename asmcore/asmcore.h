@@ -140,6 +140,7 @@ struct SourceFile {
   int lineNumber = 0;
   std::string name;
   bool retain = false;  // every byte read stays in the buffer, so the file can be read again
+  bool binary = false;  // a NUL byte was read: this is no source text
   // Bytes read ahead from the file, filtered lazily.
   size_t pos = 0, len = 0;
   bool eof = false;
@@ -199,6 +200,8 @@ struct AsmState {
   bool writeOutput = true;       // object items and listing are written in this pass
   int errorCount = 0;
   bool endFlag = false;
+  bool stopped = false;          // the run stopped at once (a binary source): no summary
+  bool tooLarge = false;         // a segment grew past 64 KiB
   uint16_t codeCounter = 0, dataCounter = 0, bssCounter = 0;
   uint16_t location = 0;
   uint16_t lineStart = 0;
@@ -295,6 +298,9 @@ inline bool exprIsZeroPage(const AsmState& as) {
 // ---- object writer (objwrite.cpp) ----
 void putObjectByte(AsmState& as, uint8_t b);
 void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n);
+// Moves the location counter on by N bytes, marking the module too large when the segment's
+// size would pass 64 KiB.
+void advanceLocation(AsmState& as, uint16_t n);
 void emitByte(AsmState& as, uint8_t b);
 void flushBytes(AsmState& as);
 void emitValueByte(AsmState& as, bool high);

@@ -20,12 +20,15 @@ void asmPrint(AsmState& as, const char* format, ...) {
 
 namespace {
 
-// A run that ends with an error leaves no object module behind, not even an empty one.
-// Only the file this run created goes: an earlier module of the name stays as it was.
+// A run that stops leaves no object module or listing behind, not even an empty one. Only the
+// files this run created go (they are still under their temporary names): an earlier module or
+// listing of the name stays as it was.
 void discardObject(AsmState& as) {
-  if (!as.objectFile) return;
-  discardFile(as.objectFile);
+  if (as.objectFile) discardFile(as.objectFile);
   as.objectFile = nullptr;
+  if (as.listingFile) discardFile(as.listingFile);
+  as.listingFile = nullptr;
+  discardHeld();
 }
 
 }  // namespace
@@ -79,6 +82,7 @@ void resetPassState(AsmState& as) {
   as.errorCount = 0;
   as.lineNumber = 0;
   as.endFlag = false;
+  as.tooLarge = false;
   as.pendingCount = 0;
 }
 
@@ -143,11 +147,34 @@ void listLine(AsmState& as) {
   }
 }
 
+// A file that holds NUL bytes is no source text (a linked program or an object module named by
+// mistake): the run stops, naming it, with the source's likely name when that exists.
+void refuseBinary(AsmState& as, const SourceFile& src) {
+  std::string hint;
+  if (&src == &as.files[0] && !src.name.empty()) {
+    std::string text = replaceExtension(src.name, as.machine->sourceExt);
+    if (text != src.name && fileExists(text)) hint = "; the source is " + text;
+  }
+  std::string name = src.name.empty() ? "The standard input" : src.name;
+  if (as.console) std::fflush(as.console);
+  FILE* err = as.errorConsole ? as.errorConsole : stderr;
+  std::fprintf(err, "FATAL ERROR: %s holds binary data, not source text%s.\n", name.c_str(),
+               hint.c_str());
+  as.stopped = true;
+  as.endFlag = true;
+  ++as.errorCount;
+}
+
 // The next line of the current file, going back to the outer file at the end of an inserted
-// one; at the main file's end the line "\tEND\n".
-void nextLine(AsmState& as) {
+// one; at the main file's end the line "\tEND\n". False when the run stops.
+bool nextLine(AsmState& as) {
   for (;;) {
-    if (readSourceLine(as, as.files.back())) break;
+    bool got = readSourceLine(as, as.files.back());
+    if (as.files.back().binary) {
+      refuseBinary(as, as.files.back());
+      return false;
+    }
+    if (got) break;
     if (as.files.size() > 1) {
       SourceFile& src = as.files.back();
       if (src.ownsFile && src.file) std::fclose(src.file);
@@ -159,12 +186,13 @@ void nextLine(AsmState& as) {
     break;
   }
   as.lineFromMain = as.files.size() == 1;
+  return true;
 }
 
 void runPass(AsmState& as) {
   while (!as.endFlag) {
     resetLine(as);
-    nextLine(as);
+    if (!nextLine(as)) break;
     as.pos = 0;
     ++as.lineNumber;
     as.listedLineNumber = as.lineNumber;
@@ -210,21 +238,6 @@ int assembleSource(AsmState& as) {
 
 namespace {
 
-// Words of the command tail: arguments split again at blanks and tabs (DOS has no quoting).
-std::vector<std::string> commandWords(const std::vector<std::string>& args) {
-  std::vector<std::string> words;
-  for (const std::string& arg : args) {
-    size_t i = 0;
-    while (i < arg.size()) {
-      while (i < arg.size() && (arg[i] == ' ' || arg[i] == '\t')) ++i;
-      size_t start = i;
-      while (i < arg.size() && arg[i] != ' ' && arg[i] != '\t') ++i;
-      if (i > start) words.push_back(arg.substr(start, i - start));
-    }
-  }
-  return words;
-}
-
 // DOS error numbers for failed opens: 2 file not found, 3 path not found, 4 too many open
 // files, 5 access denied.
 int dosError(int err, bool creating) {
@@ -247,6 +260,14 @@ void addIncludeDir(AsmState& as, const std::string& dir) {
   as.includeDirs.push_back(dir);
 }
 
+// An output that is the same file as the source, however it is named, would destroy it: the run
+// stops before the output's final name is touched. `fromFile`: the source is a named file, else
+// standard input.
+void refuseOverwrite(AsmState& as, const std::string& output, bool fromFile) {
+  bool same = fromFile ? sameFile(output, as.sourceName) : isStandardInput(output);
+  if (same) fatalError(as, "Output file %s is the source file; nothing written.", output.c_str());
+}
+
 // The source as typed, else with the machine's extension; fatal when neither opens.
 FILE* openSource(AsmState& as, const std::string& word) {
   const AsmMachine& machine = *as.machine;
@@ -258,6 +279,8 @@ FILE* openSource(AsmState& as, const std::string& word) {
     errno = 0;
     source = openRead(opened);
   }
+  if (!source && (isSpecialFile(word) || isSpecialFile(opened)))
+    fatalError(as, "Can't open input file %s: not a regular file.", word.c_str());
   if (!source) {
     int err = fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
     if (machine.dosErrorNumbers)
@@ -265,6 +288,8 @@ FILE* openSource(AsmState& as, const std::string& word) {
     fatalError(as, "Can't open input file %s.", word.c_str());
   }
   as.sourceName = opened;
+  // An -O file named earlier must not be the source.
+  if (as.objectFromOption) refuseOverwrite(as, as.objectName, true);
   return source;
 }
 
@@ -273,7 +298,8 @@ FILE* openSource(AsmState& as, const std::string& word) {
 // then INCL65. Returns the source, or null when it is standard input.
 FILE* readCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
-  std::vector<std::string> words = commandWords(args);
+  // Each argument is one word as the shell gave it, blanks and all.
+  const std::vector<std::string>& words = args;
   bool haveSource = false;
   FILE* source = nullptr;
   for (size_t w = 0; w < words.size(); ++w) {
@@ -297,6 +323,7 @@ FILE* readCommandLine(AsmState& as, const std::vector<std::string>& args) {
           if (w + 1 >= words.size()) fatalError(as, "No output file name after -O.");
           as.objectName = words[++w];
           as.objectFromOption = true;
+          if (haveSource) refuseOverwrite(as, as.objectName, true);
           as.objectFile = createFile(as.objectName);
           if (!as.objectFile) fatalError(as, "Can't open output file %s.", as.objectName.c_str());
         } else {
@@ -325,8 +352,10 @@ FILE* readCommandLine(AsmState& as, const std::vector<std::string>& args) {
 // even when a first pass is to write nothing else.
 void openOutputs(AsmState& as, const std::string& base) {
   const AsmMachine& machine = *as.machine;
+  if (as.objectFromOption && as.sourceName.empty()) refuseOverwrite(as, as.objectName, false);
   if (!as.objectFromOption) {
     as.objectName = replaceExtension(base, ".r");
+    refuseOverwrite(as, as.objectName, !as.sourceName.empty());
     errno = 0;
     as.objectFile = createFile(as.objectName);
     if (!as.objectFile) {
@@ -339,6 +368,7 @@ void openOutputs(AsmState& as, const std::string& base) {
   if (as.listing) {
     as.listingName = replaceExtension(machine.listNameFromObject ? as.objectName : base,
                                       machine.listExt);
+    refuseOverwrite(as, as.listingName, !as.sourceName.empty());
     as.listingFile = createFile(as.listingName);
     if (!as.listingFile) fatalError(as, "Unable to create listing file, %s.", as.listingName.c_str());
   }
@@ -360,6 +390,10 @@ int finishRun(AsmState& as, int status) {
     ++as.errorCount;
     status = 1;
   }
+  if (as.listingFile && as.stopped) {
+    discardFile(as.listingFile);  // a run that read no source text lists nothing
+    as.listingFile = nullptr;
+  }
   if (as.listingFile) {
     bool listed = closeWritten(as.listingFile, true) == 0;
     as.listingFile = nullptr;
@@ -372,7 +406,7 @@ int finishRun(AsmState& as, int status) {
   if (as.files[0].ownsFile) std::fclose(as.files[0].file);
   as.files.clear();
   if (status != 0) {
-    asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
+    if (!as.stopped) asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
     std::fflush(stdout);
     discardHeld();
     return 1;
@@ -399,6 +433,10 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
   if (fromStdin) {
     source = stdin;
     as.deleteSource = false;
+    // Said on the error stream, so that it never mixes with a module or listing on the output.
+    if (standardInputIsTerminal())
+      std::fprintf(stderr, "%s: reading the source from the terminal; end it with Ctrl-D "
+                           "(--help for the usage).\n", machine.stdinBase);
   }
   openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.sourceName);
   pushSourceFile(as, source, !fromStdin, as.sourceName);

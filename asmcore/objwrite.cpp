@@ -52,10 +52,15 @@ void flushBytes(AsmState& as) {
   as.pendingCount = 0;
 }
 
+void advanceLocation(AsmState& as, uint16_t n) {
+  if (uint32_t{as.location} + n > 0xFFFF) as.tooLarge = true;  // the segment's size would wrap
+  as.location = static_cast<uint16_t>(as.location + n);
+}
+
 void emitByte(AsmState& as, uint8_t b) {
   as.pending[as.pendingCount++] = b;
   recordListed(as, b);
-  ++as.location;
+  advanceLocation(as, 1);
   if (as.pendingCount == PENDING_MAX) flushBytes(as);
 }
 
@@ -70,7 +75,7 @@ void emitValueWord(AsmState& as) {
   putObjectBytes(as, as.exprBuffer, as.exprLength);
   recordListed(as, -1);
   recordListed(as, -1);
-  as.location = static_cast<uint16_t>(as.location + 2);
+  advanceLocation(as, 2);
 }
 
 void emitValueByte(AsmState& as, bool high) {
@@ -86,7 +91,7 @@ void emitValueByte(AsmState& as, bool high) {
   putObjectBytes(as, as.exprBuffer, as.exprLength);
   if (high) putObjectByte(as, EXPR_SMALL + 8);
   recordListed(as, -1);
-  ++as.location;
+  advanceLocation(as, 1);
 }
 
 void emitBranchItem(AsmState& as) {
@@ -94,7 +99,7 @@ void emitBranchItem(AsmState& as) {
   putObjectByte(as, ITEM_BRANCH8);
   putObjectBytes(as, as.exprBuffer, as.exprLength);
   recordListed(as, -1);
-  ++as.location;
+  advanceLocation(as, 1);
 }
 
 void emitSegmentItem(AsmState& as, bool data) {
@@ -174,7 +179,7 @@ void finishModule(AsmState& as) {
   uint32_t p3 = as.outPosition;
   h.tablesEnd = static_cast<uint16_t>(p3);
   // The header's offsets are 16-bit: a module that outgrows them cannot be described.
-  if (p3 > 0xFF00 || p1 > 0xFFFF || p2 > 0xFFFF) {
+  if (p3 > 0xFF00 || p1 > 0xFFFF || p2 > 0xFFFF || as.tooLarge) {
     asmPrint(as, "Object module too large.\n");
     ++as.errorCount;
   }

@@ -1,4 +1,6 @@
 // Source lines: the 7-bit text reader, 118-character lines, and the stack of inserted files.
+#include <cstring>
+
 #include "asmcore/asmcore.h"
 #include "platform/files.h"
 
@@ -19,6 +21,10 @@ bool readChunk(SourceFile& src) {
   }
   src.pos = at;
   src.len = at + got;
+  if (std::memchr(src.buffer.data() + at, 0, got)) src.binary = true;
+  // The end seen once is the end: a terminal gives it for one Ctrl-D, and reading again would
+  // wait for more.
+  if (got < READ_CHUNK && std::feof(src.file)) src.eof = true;
   return true;
 }
 

@@ -110,7 +110,7 @@ bool directiveRmb(AsmState& as) {
   if (extra && end != TOK_EOL && end != TOK_ERROR) return reportAndSkip(as, extra);
   if (end != TOK_EOL || !exprIsAbsolute(as)) return false;
   uint16_t size = exprValue(as);
-  as.location = static_cast<uint16_t>(as.location + size);
+  advanceLocation(as, size);
   emitReserve(as, size);
   return true;
 }

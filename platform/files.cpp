@@ -282,6 +282,20 @@ int openReadError(const std::string& name) {
 
 bool fileExists(const std::string& name) { return !findFile(name).empty(); }
 
+bool isSpecialFile(const std::string& name) {
+  struct stat st;
+  return stat(hostPath(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool isStandardInput(const std::string& name) {
+  std::string path = findFile(name);
+  struct stat sn, si;
+  return !path.empty() && stat(path.c_str(), &sn) == 0 && fstat(0, &si) == 0 &&
+         sn.st_dev == si.st_dev && sn.st_ino == si.st_ino;
+}
+
+bool standardInputIsTerminal() { return isatty(0) == 1; }
+
 int renameFile(const std::string& from, const std::string& to) {
   std::string path = findFile(from);
   if (path.empty() || to.empty()) return -1;

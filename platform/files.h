@@ -67,6 +67,17 @@ int openReadError(const std::string& name);
 // True when findFile finds a regular file.
 bool fileExists(const std::string& name);
 
+// True when the name, exactly as built, is an existing file that is neither a regular file nor a
+// directory: a FIFO, a device or a socket, which a reader refuses as "not a regular file".
+bool isSpecialFile(const std::string& name);
+
+// True when the name is the very file open as standard input (the same device and inode), so an
+// output that would replace a redirected input can be refused.
+bool isStandardInput(const std::string& name);
+
+// True when standard input is a terminal.
+bool standardInputIsTerminal();
+
 // 0 on success, -1 on failure. The source is found as openRead finds it; the target is taken as
 // built and replaced if it exists.
 int renameFile(const std::string& from, const std::string& to);

@@ -1,7 +1,17 @@
 // sixasm: the 6502/65C02 cross assembler.
+#include "platform/cli.h"
 #include "sixasm/opcodes.h"
 
 int main(int argc, char** argv) {
+  static const ProgramInfo info = {
+      "sixasm", "assemble 6502 and 65C02 source into a relocatable object module for sixlink",
+      "usage: sixasm [-L] [-C] [-O OBJECT] [-IDIR] [-ZAP] [SOURCE]\n"
+      "  -L  write a listing (the source name with .lst)\n"
+      "  -C  refuse the opcodes and addressing modes only the 65C02 has\n"
+      "  -O  name the object file (default SOURCE with .r)\n"
+      "  -I  add a directory searched by instxt (also INCL65, separated by ';')\n"
+      "  SOURCE is tried as typed, then with .a; without it standard input is read\n"};
+  if (answerInfoOption(argc, argv, info)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   MachineState state;
   return runAssembler(sixasmMachine, args, &state);

@@ -88,7 +88,7 @@ bool call(AsmState& as) {
   flushBytes(as);
   putObjectByte(as, ITEM_CALLOP);
   recordListed(as, -1);  // the linker writes the program's call opcode
-  ++as.location;
+  advanceLocation(as, 1);
   if (!operand(as)) return false;
   emitValueWord(as);
   return true;
@@ -152,7 +152,7 @@ bool branch(AsmState& as, const PcodeEntry& row) {
     SqueezeEntry& e = m.table[m.used++];
     e.grown = 0;
     e.growth = 1;
-    as.location = static_cast<uint16_t>(as.location + 2);
+    advanceLocation(as, 2);
     e.distance = as.location;
     e.target = target;
     ++m.branches;

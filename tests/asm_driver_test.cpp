@@ -177,7 +177,6 @@ TEST(AsmRobustness, TextReaderFiltering) {
     std::string source;
     int codeSize;
   } cases[] = {
-      {std::string("\tn\0o\0p\n", 7), 1},           // NUL bytes dropped
       {"\t\xEE\xEF\xF0\n", 1},                      // high bits cleared: "nop"
       {"\tnop\r\n\tnop\r\n", 2},                    // CR dropped
       {"\tnop\n\x1A\tnop\n", 1},                    // Ctrl-Z ends the file
