@@ -3,6 +3,16 @@
 #include "objfmt/module.h"
 #include "platform/bytes.h"
 
+namespace {
+
+void appendWord(std::vector<uint8_t>& out, uint16_t v) {
+  const size_t at = out.size();
+  out.resize(at + 2);
+  writeWord(out.data() + at, v);
+}
+
+}  // namespace
+
 int nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position, LibraryEntry& entry) {
   if (position + 2 > length) return LIB_UNTERMINATED;
   entry.block = readWord(bytes + position);
@@ -23,27 +33,75 @@ int nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position, Libr
   return LIB_ENTRY;
 }
 
-std::vector<uint8_t> buildLibrary(const std::vector<LibraryMember>& members) {
+// Library file: dictionary (magic, a zero word, entries of block word + NUL-terminated name, a
+// zero end word) zero-filled to 2048 bytes; member k at block 16 + the blocks before it.
+int layoutLibrary(const std::vector<LibraryMember>& members, LibraryLayout& layout) {
+  layout = LibraryLayout{};
   std::vector<uint8_t> dictionary = {static_cast<uint8_t>(LIB_MAGIC & 0xFF),
                                      static_cast<uint8_t>(LIB_MAGIC >> 8), 0, 0};
   std::vector<uint8_t> body;
-  size_t block = LIB_DICTIONARY_SIZE / LIB_BLOCK_SIZE;
+  bool tooLarge = false;
   for (const LibraryMember& m : members) {
+    const size_t block = LIB_DICTIONARY_SIZE / LIB_BLOCK_SIZE + body.size() / LIB_BLOCK_SIZE;
+    if (block > 0xFFFE) tooLarge = true;
     for (const std::string& name : m.names) {
-      dictionary.push_back(static_cast<uint8_t>(block));
-      dictionary.push_back(static_cast<uint8_t>(block >> 8));
+      appendWord(dictionary, static_cast<uint16_t>(block));
       dictionary.insert(dictionary.end(), name.begin(), name.end());
       dictionary.push_back(0);
+      ++layout.symbols;
+      if (dictionary.size() + 2 <= LIB_DICTIONARY_SIZE) layout.symbolsThatFit = layout.symbols;
     }
-    body.insert(body.end(), m.module.begin(), m.module.end());
-    body.resize((body.size() + LIB_BLOCK_SIZE - 1) / LIB_BLOCK_SIZE * LIB_BLOCK_SIZE, 0);
-    block = LIB_DICTIONARY_SIZE / LIB_BLOCK_SIZE + body.size() / LIB_BLOCK_SIZE;
-    if (block > 0xFFFE) return {};
+    if (!tooLarge) {
+      body.insert(body.end(), m.module.begin(), m.module.end());
+      body.resize((body.size() + LIB_BLOCK_SIZE - 1) / LIB_BLOCK_SIZE * LIB_BLOCK_SIZE, 0);
+    }
   }
-  dictionary.push_back(0);
-  dictionary.push_back(0);
-  if (dictionary.size() > LIB_DICTIONARY_SIZE) return {};
+  appendWord(dictionary, 0);
+  layout.dictionaryBytes = dictionary.size();
+  if (dictionary.size() > LIB_DICTIONARY_SIZE) return LIB_DICTIONARY_FULL;
+  if (tooLarge) return LIB_TOO_LARGE;
   dictionary.resize(LIB_DICTIONARY_SIZE, 0);
   dictionary.insert(dictionary.end(), body.begin(), body.end());
-  return dictionary;
+  layout.bytes = std::move(dictionary);
+  return LIB_BUILT;
+}
+
+std::vector<uint8_t> buildLibrary(const std::vector<LibraryMember>& members) {
+  LibraryLayout layout;
+  return layoutLibrary(members, layout) == LIB_BUILT ? layout.bytes : std::vector<uint8_t>{};
+}
+
+int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members) {
+  members.clear();
+  if (size < LIB_DICTIONARY_START || readWord(bytes) != LIB_MAGIC) return LIB_NOT_A_LIBRARY;
+  const size_t length = size < LIB_DICTIONARY_SIZE ? size : LIB_DICTIONARY_SIZE;
+  size_t position = LIB_DICTIONARY_START;
+  for (;;) {
+    LibraryEntry e;
+    const int rc = nextLibraryEntry(bytes, length, position, e);
+    if (rc == LIB_END) break;
+    if (rc != LIB_ENTRY) return rc;
+    LibraryMemberView* member = nullptr;
+    for (LibraryMemberView& m : members)
+      if (m.block == e.block) member = &m;
+    if (!member) {
+      members.emplace_back();
+      member = &members.back();
+      member->block = e.block;
+      member->offset = static_cast<size_t>(e.block) * LIB_BLOCK_SIZE;
+      if (member->offset > size || size - member->offset < MODULE_HEADER_SIZE ||
+          !isModuleMagic(readWord(bytes + member->offset)))
+        return LIB_BAD_MEMBER;
+    }
+    member->names.emplace_back(e.name, e.nameLength);
+  }
+  for (LibraryMemberView& m : members) {
+    size_t room = size - m.offset;
+    for (const LibraryMemberView& other : members)
+      if (other.offset > m.offset && other.offset - m.offset < room) room = other.offset - m.offset;
+    ModuleHeader h;
+    decodeModuleHeader(bytes + m.offset, h);
+    m.length = h.moduleSize >= MODULE_HEADER_SIZE && h.moduleSize <= room ? h.moduleSize : room;
+  }
+  return LIB_READ;
 }

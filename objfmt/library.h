@@ -30,11 +30,46 @@ constexpr int LIB_NAME_TOO_LONG = -2;  // a name reached its 257th character
 // LIB_END or a failure. bytes/length are the dictionary bytes read (at most 2048).
 int nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position, LibraryEntry& entry);
 
-// Builds a library file from member modules (each a complete module) and, per member, the
-// names its dictionary entries carry. Members are placed at block boundaries after the
-// dictionary. Returns an empty vector when the dictionary does not fit in 2048 bytes.
+// A member to build a library from: a complete module and the names its dictionary entries
+// carry, in the order the dictionary is to hold them.
 struct LibraryMember {
   std::vector<uint8_t> module;
   std::vector<std::string> names;
 };
+
+// Results of layoutLibrary.
+constexpr int LIB_BUILT = 0;
+constexpr int LIB_DICTIONARY_FULL = -1;  // the entries and the end word pass 2048 bytes
+constexpr int LIB_TOO_LARGE = -2;        // a member would begin at block 0xFFFF or beyond
+
+struct LibraryLayout {
+  std::vector<uint8_t> bytes;  // the library file (empty on failure)
+  size_t symbols = 0;          // dictionary entries asked for
+  size_t symbolsThatFit = 0;   // how many of them, in order, fit with the end word
+  size_t dictionaryBytes = 0;  // what the whole dictionary needs, end word included
+};
+
+// Lays out a library file: the dictionary, zero-filled to 2048 bytes, then each member at the
+// next block boundary (the last member padded with zeros to a whole block).
+int layoutLibrary(const std::vector<LibraryMember>& members, LibraryLayout& layout);
+// The same, for callers that need only the bytes: an empty vector on failure.
 std::vector<uint8_t> buildLibrary(const std::vector<LibraryMember>& members);
+
+// A member found in a library file: its block, the names of its entries in dictionary order,
+// and where its module lies in the file.
+struct LibraryMemberView {
+  uint16_t block = 0;
+  std::vector<std::string> names;
+  size_t offset = 0;  // block x 128
+  size_t length = 0;  // the module size field when the member has room for it, else up to the
+                      // next member (or the end of the file)
+};
+
+// Results of readLibrary (besides LIB_UNTERMINATED and LIB_NAME_TOO_LONG of the dictionary).
+constexpr int LIB_READ = 0;
+constexpr int LIB_NOT_A_LIBRARY = -3;  // shorter than 4 bytes or no LIB_MAGIC
+constexpr int LIB_BAD_MEMBER = -4;     // a block past the end, or no module header there
+
+// Splits a library file into its members, in the order their first entries stand in the
+// dictionary; entries of one block belong to one member wherever they stand.
+int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members);

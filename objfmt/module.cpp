@@ -86,6 +86,36 @@ int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named) {
   return readSymbolName(f, entry.name, entry.nameLength);
 }
 
+int decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position, SymbolEntry& entry,
+                      bool named) {
+  entry.nameLength = 0;
+  entry.name[0] = 0;
+  entry.baseIndex = 0;
+  size_t p = position;
+  if (p > size || size - p < 4) return OBJ_READ_SHORT;
+  entry.type = bytes[p];
+  entry.flags = bytes[p + 1];
+  entry.value = readWord(bytes + p + 2);
+  p += 4;
+  if (entry.flags & SYMF_BASED) {
+    if (size - p < 2) return OBJ_READ_SHORT;
+    entry.baseIndex = readWord(bytes + p);
+    p += 2;
+  }
+  if (named) {
+    for (;;) {
+      if (p >= size) return OBJ_READ_SHORT;
+      const uint8_t c = bytes[p++];
+      if (c == 0) break;
+      if (entry.nameLength == SYMBOL_NAME_MAX) return OBJ_NAME_TOO_LONG;
+      entry.name[entry.nameLength++] = static_cast<char>(c);
+    }
+    entry.name[entry.nameLength] = 0;
+  }
+  position = p;
+  return OBJ_READ_OK;
+}
+
 void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, uint16_t value,
                        const char* name, uint16_t baseIndex) {
   out.push_back(type);
@@ -100,4 +130,32 @@ void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, u
     for (const char* p = name; *p; ++p) out.push_back(static_cast<uint8_t>(*p));
     out.push_back(0);
   }
+}
+
+bool findModules(const uint8_t* bytes, size_t size, std::vector<ModuleSpan>& modules) {
+  modules.clear();
+  size_t offset = 0;
+  while (size - offset >= MODULE_HEADER_SIZE && isModuleMagic(readWord(bytes + offset))) {
+    ModuleSpan m;
+    m.offset = offset;
+    decodeModuleHeader(bytes + offset, m.header);
+    const size_t room = size - offset;
+    const size_t step = m.header.moduleSize;
+    m.length = step >= MODULE_HEADER_SIZE && step <= room ? step : room;
+    modules.push_back(m);
+    if (step == 0 || step >= room) break;
+    offset += step;
+  }
+  return !modules.empty();
+}
+
+int readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& header,
+                   std::vector<SymbolEntry>& entries) {
+  entries.assign(header.namedCount, SymbolEntry{});
+  size_t position = header.symbolOffset;
+  for (SymbolEntry& e : entries) {
+    const int rc = decodeSymbolEntry(bytes, length, position, e, true);
+    if (rc != OBJ_READ_OK) return rc;
+  }
+  return OBJ_READ_OK;
 }

@@ -89,7 +89,28 @@ int readSymbolName(FILE* f, char* name, uint16_t& length);
 // Reads one entry at the current position (the name only when named).
 int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named);
 
+// The same entry read from bytes in memory at `position`, which advances past it.
+int decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position, SymbolEntry& entry,
+                      bool named);
+
 // One entry appended to a buffer (the base index when flagged, the name and its NUL when
 // named); name is ignored (may be null) for unnamed entries.
 void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, uint16_t value,
                        const char* name, uint16_t baseIndex = 0);
+
+// A module of an object file held in memory.
+struct ModuleSpan {
+  size_t offset = 0;
+  size_t length = 0;  // the module size field when it lies within the file, else to the end
+  ModuleHeader header;
+};
+
+// The modules of an object file, found as the linker finds them: one at offset 0, then one a
+// module size further on as long as a header with a module magic stands there (a module size
+// of 0 ends the file). false when the file does not begin with a module.
+bool findModules(const uint8_t* bytes, size_t size, std::vector<ModuleSpan>& modules);
+
+// The named table of a module (`bytes` holds the module from its header on). OBJ_READ_OK,
+// OBJ_READ_SHORT when the table runs past the bytes, or OBJ_NAME_TOO_LONG.
+int readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& header,
+                   std::vector<SymbolEntry>& entries);

@@ -75,6 +75,7 @@ struct Link {
   bool writeSym = false, writeRsm = false;
   std::string outputName, firstInput, libraryPrefix;
   int holes = 0;
+  std::vector<std::string> inputs;  // every file read: modules, libraries, command files
 
   // Messages.
   bool fileCurrent = false;
@@ -122,11 +123,11 @@ struct Link {
 };
 
 // Messages (printed on link.out). fatal() marks the run as ended; callers return at once.
-void note(Link& link, const char* format, ...);
-void warning(Link& link, const char* format, ...);
-void error(Link& link, const char* format, ...);
-void errorNoPrefix(Link& link, const char* format, ...);
-void fatal(Link& link, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void note(Link& link, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void warning(Link& link, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void error(Link& link, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void errorNoPrefix(Link& link, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void fatal(Link& link, const char* format, ...);
 
 // Symbol table.
 uint8_t symbolBucket(const char* name, size_t length);

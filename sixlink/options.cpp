@@ -1,4 +1,5 @@
 #include <cctype>
+#include <memory>
 
 #include "objfmt/filename.h"
 #include "platform/files.h"
@@ -173,6 +174,7 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
         }
         w.fileName = word;
         w.fileEnded = false;
+        link.inputs.push_back(word);
         break;
       }
       case 'l':
@@ -218,16 +220,38 @@ bool plusGroup(Link& link, Words& w, const std::string& group) {
 
 void closeWords(Words& w) { closeCommandFile(w); }
 
+// An output replaces an existing file only under its exact name (outputs are created as built),
+// so a file found only by a case-blind match is no danger.
+bool overwritesInput(Link& link, const std::string& output) {
+  const std::string found = findFile(output);
+  if (found.empty() || (found != output && found != hostPath(output))) return false;
+  for (const std::string& input : link.inputs) {
+    if (sameFile(found, input)) {
+      fatal(link, "Output file %s would overwrite the input %s.", output.c_str(), input.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+// The program, NAME.sym and NAME.rsm are checked before any of them is created.
+bool outputsSpareInputs(Link& link) {
+  link.fileCurrent = false;
+  if (overwritesInput(link, link.outputName)) return false;
+  if (link.writeSym && overwritesInput(link, replaceExtension(link.outputName, ".sym")))
+    return false;
+  if (link.writeRsm && overwritesInput(link, replaceExtension(link.outputName, ".rsm")))
+    return false;
+  return true;
+}
+
 }  // namespace
 
 int runLink(const std::vector<std::string>& args, FILE* out) {
-  Link* owned = new Link;  // large (page table and buffers): kept off the stack
+  const auto owned = std::make_unique<Link>();  // large (page table and buffers): off the stack
   Link& link = *owned;
   link.out = out;
-  auto finish = [&](int code) {
-    delete owned;
-    return code;
-  };
+  auto finish = [](int code) { return code; };
   std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
   startPassOne(link);
   link.libraryPrefix = getEnv("ORVLIB65");
@@ -255,6 +279,7 @@ int runLink(const std::vector<std::string>& args, FILE* out) {
   note(link, "pass2 (%d)", PAGE_BUFFERS);
   if (link.outputName.empty())
     link.outputName = replaceExtension(link.firstInput, link.defaultExtension);
+  if (!outputsSpareInputs(link)) return finish(10);
   chooseFormat(link);
   finishPassOne(link);
   if (!checkAddresses(link)) return finish(10);

@@ -327,6 +327,7 @@ bool readInputFile(Link& link, const std::string& name) {
     fatal(link, "Can't open.");
     return false;
   }
+  link.inputs.push_back(name);
   FILE* f = input.f;
   ModuleHeader h;
   const bool ok = readModuleHeader(f, 0, h) == 0;

@@ -171,6 +171,38 @@ TEST_F(LinkEndToEnd, ModulesDataCommonsLibraryAndBranchesRunInSim65) {
   }
 }
 
+// The library made by sixlib from the assembled members, given in either order: the linked
+// program is the one the modules give directly, and it runs.
+TEST_F(LinkEndToEnd, LibraryMadeBySixlibRunsInSim65) {
+  CliOptions o;
+  o.files = {{"main.r", str(assemble("main", MAIN_A))},
+             {"addw.r", str(assemble("addw", ADDW_A))},
+             {"table.r", str(assemble("table", TABLE_A))},
+             {"max.r", str(assemble("max", MAX_A))},
+             {"helper.r", str(assemble("helper", HELPER_A))},
+             {"unused.r", str(assemble("unused", UNUSED_A))}};
+  const CliResult direct =
+      runProgram("sixlink", {"-m", "main.r", "addw.r", "table.r", "max.r", "helper.r"}, o);
+  ASSERT_EQ(direct.status, 0) << direct.out;
+  for (const std::vector<std::string>& members :
+       {std::vector<std::string>{"helper.r", "unused.r", "max.r"},
+        std::vector<std::string>{"max.r", "unused.r", "helper.r"}}) {
+    std::vector<std::string> args = {"m.lib"};
+    args.insert(args.end(), members.begin(), members.end());
+    const CliResult lib = runProgram("sixlib", args, o);
+    ASSERT_EQ(lib.status, 0) << lib.err;
+    CliOptions withLib = o;
+    withLib.files["m.lib"] = lib.files.at("m.lib");
+    const CliResult link = runProgram("sixlink", {"-m", "main.r", "addw.r", "table.r", "-lm"}, withLib);
+    ASSERT_EQ(link.status, 0) << link.out;
+    EXPECT_EQ(link.files.at("main"), direct.files.at("main"));
+    CliOptions run;
+    run.files = {{"main.sim", sim65File(link.files.at("main"))}};
+    const CliResult r = runTool("sim65", {"main.sim"}, run);
+    EXPECT_EQ(r.status, 0x30) << r.out << r.err;
+  }
+}
+
 // Root: calls the overlay, which the loader puts just past the root's uninitialised data
 // (where _Uend_ ends), and exits with what it returns. putv and rootd serve the overlay.
 const char* const ROOT_A = R"(	public	start,putv,rootd

@@ -1,0 +1,388 @@
+#include "sixlib/librarian.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstring>
+
+#include "objfmt/library.h"
+#include "objfmt/module.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+
+namespace {
+
+struct Run {
+  FILE* out;
+  FILE* err;
+};
+
+[[gnu::format(printf, 2, 3)]] void complain(Run& run, const char* format, ...) {
+  std::fputs("sixlib: ", run.err);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(run.err, format, args);
+  va_end(args);
+  std::fputc('\n', run.err);
+}
+
+bool readWhole(const std::string& name, std::vector<uint8_t>& bytes) {
+  FILE* f = openRead(name);
+  if (!f) return false;
+  bytes.clear();
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The member name an object file gives a module whose name field is empty: the file's base
+// name (no directory, cut at its first '.'), up to 8 characters; the second and later such
+// modules of one file end in their number.
+std::string nameFromFile(const std::string& file, size_t module) {
+  const size_t slash = file.find_last_of("/\\");
+  std::string base = cutBaseName(slash == std::string::npos ? file : file.substr(slash + 1));
+  if (module == 0) return base.substr(0, MODULE_NAME_SIZE);
+  const std::string number = std::to_string(module + 1);
+  return base.substr(0, MODULE_NAME_SIZE - number.size()) + number;
+}
+
+std::string nameField(const uint8_t* module) {
+  const char* field = reinterpret_cast<const char*>(module + 2);
+  return std::string(field, strnlen(field, MODULE_NAME_SIZE));
+}
+
+void setNameField(std::vector<uint8_t>& module, const std::string& name) {
+  std::memset(module.data() + 2, 0, MODULE_NAME_SIZE);
+  std::memcpy(module.data() + 2, name.data(), std::min(name.size(), MODULE_NAME_SIZE));
+}
+
+void addOnce(std::vector<std::string>& list, const std::string& name) {
+  for (const std::string& s : list)
+    if (s == name) return;
+  list.push_back(name);
+}
+
+// The member's sizes and what it defines and needs, from its header and named table. Entries
+// that load a library member in the linker are needs: references (with or without a common
+// size) and type-4 entries of size 0; a common block of a size is neither.
+bool describeMember(Run& run, Member& m) {
+  ModuleHeader h;
+  decodeModuleHeader(m.module.data(), h);
+  m.code = h.codeSize;
+  m.data = h.dataSize;
+  m.udata = h.udataSize;
+  std::vector<SymbolEntry> entries;
+  const int rc = readNamedTable(m.module.data(), m.module.size(), h, entries);
+  if (rc != OBJ_READ_OK) {
+    complain(run, "%s: module %s: %s", m.source.c_str(), m.name.c_str(),
+             rc == OBJ_NAME_TOO_LONG ? "a symbol name is longer than 256 characters"
+                                     : "its symbol table runs past the end of the module");
+    return false;
+  }
+  for (const SymbolEntry& e : entries) {
+    if (!(e.flags & SYMF_GLOBAL)) continue;
+    const std::string name(e.name, e.nameLength);
+    const int kind = e.type & 0x0F;
+    if (kind == 0 || kind > SYM_UDATA) {
+      complain(run, "%s: module %s: unsupported symbol type %d for %s", m.source.c_str(),
+               m.name.c_str(), kind, name.c_str());
+      return false;
+    }
+    if (e.flags & SYMF_FIXED) addOnce(m.defines, name);
+    else if (kind == SYM_UNDEFINED || (kind == SYM_COMMON && e.value == 0)) addOnce(m.needs, name);
+    else if (kind != SYM_COMMON) addOnce(m.defines, name);
+  }
+  std::erase_if(m.needs, [&](const std::string& n) {
+    for (const std::string& d : m.defines)
+      if (d == n) return true;
+    return false;
+  });
+  return true;
+}
+
+// Every module of an object file, named, as members.
+bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& members) {
+  std::vector<uint8_t> bytes;
+  if (!readWhole(file, bytes)) {
+    complain(run, "cannot open %s", file.c_str());
+    return false;
+  }
+  std::vector<ModuleSpan> spans;
+  if (!findModules(bytes.data(), bytes.size(), spans)) {
+    complain(run, "%s: not an object file", file.c_str());
+    return false;
+  }
+  for (size_t k = 0; k < spans.size(); ++k) {
+    Member m;
+    m.source = file;
+    m.module.assign(bytes.begin() + static_cast<long>(spans[k].offset),
+                    bytes.begin() + static_cast<long>(spans[k].offset + spans[k].length));
+    m.name = nameField(m.module.data());
+    if (m.name.empty()) {
+      m.name = nameFromFile(file, k);
+      setNameField(m.module, m.name);
+    }
+    if (!describeMember(run, m)) return false;
+    members.push_back(std::move(m));
+  }
+  return true;
+}
+
+bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& members) {
+  std::vector<uint8_t> bytes;
+  if (!readWhole(file, bytes)) {
+    complain(run, "cannot open %s", file.c_str());
+    return false;
+  }
+  std::vector<LibraryMemberView> views;
+  const int rc = readLibrary(bytes.data(), bytes.size(), views);
+  if (rc != LIB_READ) {
+    complain(run, "%s: %s", file.c_str(),
+             rc == LIB_NOT_A_LIBRARY ? "not a library"
+             : rc == LIB_BAD_MEMBER  ? "a dictionary entry points to no module"
+             : rc == LIB_NAME_TOO_LONG ? "a dictionary name is longer than 256 characters"
+                                       : "the dictionary does not end within 2048 bytes");
+    return false;
+  }
+  for (const LibraryMemberView& v : views) {
+    Member m;
+    m.source = file;
+    m.module.assign(bytes.begin() + static_cast<long>(v.offset),
+                    bytes.begin() + static_cast<long>(v.offset + v.length));
+    m.name = nameField(m.module.data());
+    if (m.name.empty()) m.name = v.names.front().substr(0, MODULE_NAME_SIZE);
+    if (!describeMember(run, m)) return false;
+    members.push_back(std::move(m));
+  }
+  return true;
+}
+
+// An output replaces an existing file only under its exact name.
+bool isInput(const std::string& output, const std::vector<std::string>& inputs) {
+  const std::string found = findFile(output);
+  if (found.empty() || (found != output && found != hostPath(output))) return false;
+  for (const std::string& input : inputs)
+    if (sameFile(found, input)) return true;
+  return false;
+}
+
+bool writeFile(Run& run, const std::string& name, const std::vector<uint8_t>& bytes) {
+  FILE* f = createFile(name);
+  if (!f) {
+    complain(run, "cannot create %s", name.c_str());
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (closeWritten(f, ok) != 0) {
+    complain(run, "cannot write %s", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string nameList(const std::vector<Member>& members, const std::vector<size_t>& which) {
+  std::string s;
+  for (size_t k = 0; k < which.size(); ++k) {
+    if (k > 0) s += k + 1 == which.size() ? " and " : ", ";
+    s += members[which[k]].name;
+  }
+  return s;
+}
+
+// Orders the members, reports duplicate names and cycles, and writes the library.
+bool writeLibrary(Run& run, const std::string& library, std::vector<Member> members,
+                  const std::vector<std::string>& inputs) {
+  for (size_t i = 0; i < members.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (members[i].name == members[j].name) {
+        complain(run, "two members named %s: from %s and from %s", members[i].name.c_str(),
+                 members[j].source.c_str(), members[i].source.c_str());
+        return false;
+      }
+    }
+  }
+  std::vector<MemberCycle> cycles;
+  std::vector<DuplicateName> duplicates;
+  const std::vector<size_t> order = orderMembers(members, cycles, duplicates);
+  for (const DuplicateName& d : duplicates)
+    complain(run, "warning: %s is defined in both %s and %s; the linker takes the one it meets "
+             "first", d.name.c_str(), members[d.first].name.c_str(), members[d.second].name.c_str());
+  std::vector<Member> ordered;
+  for (size_t i : order) ordered.push_back(std::move(members[i]));
+  for (const MemberCycle& c : cycles) {
+    const std::string times =
+        c.listings <= 2 ? std::string("twice") : std::to_string(c.listings) + " times";
+    complain(run, "warning: members %s need each other, so no order lets one walk of the "
+             "dictionary find them all; listing the library %s on the sixlink command line "
+             "resolves it", nameList(ordered, c.members).c_str(), times.c_str());
+  }
+  std::vector<LibraryMember> parts;
+  for (const Member& m : ordered) parts.push_back({m.module, m.defines});
+  LibraryLayout layout;
+  const int rc = layoutLibrary(parts, layout);
+  if (rc == LIB_DICTIONARY_FULL) {
+    complain(run, "%s: the dictionary of %zu symbols needs %zu bytes, more than its 2048: only "
+             "the first %zu symbols fit; put the members into more than one library",
+             library.c_str(), layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
+    return false;
+  }
+  if (rc != LIB_BUILT) {
+    complain(run, "%s: the members pass the last block a dictionary can name (8 MiB)",
+             library.c_str());
+    return false;
+  }
+  if (isInput(library, inputs)) {
+    complain(run, "%s: the library would overwrite one of the object files", library.c_str());
+    return false;
+  }
+  if (!writeFile(run, library, layout.bytes)) return false;
+  std::fprintf(run.out, "%s: %zu members, %zu symbols, dictionary %zu of 2048 bytes\n",
+               library.c_str(), ordered.size(), layout.symbols, layout.dictionaryBytes);
+  return true;
+}
+
+void listMembers(Run& run, const std::vector<Member>& members) {
+  for (const Member& m : members) {
+    std::fprintf(run.out, "%-8s code %04x  data %04x  udata %04x\n", m.name.c_str(), m.code,
+                 m.data, m.udata);
+    std::string defines, needs;
+    for (const std::string& s : m.defines) defines += " " + s;
+    for (const std::string& s : m.needs) needs += " " + s;
+    std::fprintf(run.out, "  defines:%s\n", defines.empty() ? " -" : defines.c_str());
+    std::fprintf(run.out, "  needs:  %s\n", needs.empty() ? " -" : needs.c_str());
+  }
+}
+
+// The members that the names choose, in library order; all of them without names.
+bool chooseMembers(Run& run, const std::string& library, const std::vector<Member>& members,
+                   const std::vector<std::string>& names, std::vector<bool>& chosen) {
+  chosen.assign(members.size(), names.empty());
+  bool ok = true;
+  for (const std::string& name : names) {
+    bool found = false;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (members[i].name == name) {
+        chosen[i] = true;
+        found = true;
+      }
+    }
+    if (!found) {
+      complain(run, "%s has no member %s", library.c_str(), name.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// A member name becomes a file name in the current directory: none that leads elsewhere.
+bool safeFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string::npos;
+}
+
+bool extractMembers(Run& run, const std::string& library, const std::vector<Member>& members,
+                    const std::vector<bool>& chosen) {
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (!chosen[i]) continue;
+    if (!safeFileName(members[i].name)) {
+      complain(run, "%s: member %s cannot be written as a file of its own name", library.c_str(),
+               members[i].name.c_str());
+      return false;
+    }
+  }
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (!chosen[i]) continue;
+    // Beside the library, as every output goes beside its input.
+    const size_t slash = library.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? "" : library.substr(0, slash + 1);
+    const std::string file = dir + members[i].name + ".r";
+    if (isInput(file, {library})) {
+      complain(run, "%s: extracting %s would overwrite the library", library.c_str(), file.c_str());
+      return false;
+    }
+    if (!writeFile(run, file, members[i].module)) return false;
+  }
+  return true;
+}
+
+constexpr const char* USAGE =
+    "usage: sixlib LIBRARY FILE...   make LIBRARY from the modules of the object files\n"
+    "       sixlib -t LIBRARY        list the members\n"
+    "       sixlib -x LIBRARY [MEMBER...]  extract members as MEMBER.r (all without names)\n"
+    "       sixlib -r LIBRARY FILE...  replace or add members\n"
+    "       sixlib -d LIBRARY MEMBER...  delete members\n";
+
+}  // namespace
+
+const char* librarianUsage() { return USAGE; }
+
+int runLibrarian(const std::vector<std::string>& args, FILE* out, FILE* err) {
+  Run run{out, err};
+  char command = 'c';
+  size_t first = 0;
+  if (!args.empty() && args[0].size() == 2 && args[0][0] == '-') {
+    command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][1])));
+    first = 1;
+    if (std::strchr("txrd", command) == nullptr) {
+      complain(run, "unknown option %s", args[0].c_str());
+      std::fputs(USAGE, err);
+      return 1;
+    }
+  }
+  if (args.size() <= first || ((command == 'c' || command == 'r' || command == 'd') &&
+                               args.size() < first + 2) ||
+      (command == 't' && args.size() != first + 1)) {
+    std::fputs(USAGE, err);
+    return 1;
+  }
+  const std::string library = args[first];
+  const std::vector<std::string> rest(args.begin() + static_cast<long>(first) + 1, args.end());
+  std::vector<Member> members;
+  if (command == 'c') {
+    for (const std::string& file : rest)
+      if (!readObjectFile(run, file, members)) return 1;
+    return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
+  }
+  if (command == 'r' && !fileExists(library)) {
+    for (const std::string& file : rest)
+      if (!readObjectFile(run, file, members)) return 1;
+    return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
+  }
+  if (!readLibraryFile(run, library, members)) return 1;
+  if (command == 't') {
+    listMembers(run, members);
+    return 0;
+  }
+  if (command == 'x') {
+    std::vector<bool> chosen;
+    if (!chooseMembers(run, library, members, rest, chosen)) return 1;
+    return extractMembers(run, library, members, chosen) ? 0 : 1;
+  }
+  if (command == 'd') {
+    std::vector<bool> chosen;
+    if (!chooseMembers(run, library, members, rest, chosen)) return 1;
+    std::vector<Member> kept;
+    for (size_t i = 0; i < members.size(); ++i)
+      if (!chosen[i]) kept.push_back(std::move(members[i]));
+    return writeLibrary(run, library, std::move(kept), {}) ? 0 : 1;
+  }
+  // -r: a member of the same name is replaced where it stands, a new one goes at the end.
+  std::vector<Member> added;
+  for (const std::string& file : rest)
+    if (!readObjectFile(run, file, added)) return 1;
+  for (Member& m : added) {
+    bool replaced = false;
+    for (Member& old : members) {
+      if (old.name == m.name) {
+        old = std::move(m);
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) members.push_back(std::move(m));
+  }
+  return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
+}

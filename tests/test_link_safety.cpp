@@ -1,0 +1,217 @@
+// What sixlink does to the files around it: an output never replaces an input, a killed link
+// never leaves a partial program under its final name, two links writing one name leave one
+// complete program, names with blanks stay whole, and --help/--version answer.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "objfmt/items.h"
+#include "tests/link_modules.h"
+#include "tests/support/cli.h"
+
+namespace {
+
+const std::string BANNER = "Orvek C Linker v3.2a 6-30-86\n";
+
+// lda #n / rts with a global code label "start".
+std::string program(uint8_t n) {
+  TestModule m;
+  m.code = 3;
+  m.items = {0x12, 0xA9, n, 0x60, ITEM_END};
+  m.named = {{SYM_CODE, SYMF_GLOBAL, 0, "start"}};
+  return moduleFile(m);
+}
+
+// A module that needs "lib", and a library whose one member defines it.
+std::string needsLib() {
+  TestModule m;
+  m.code = 2;
+  m.items = {0x70, 0x00, ITEM_END};
+  m.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "lib"}};
+  return moduleFile(m);
+}
+std::string libraryOfLib() {
+  TestModule m;
+  m.code = 1;
+  m.items = {0x10, 0x60, ITEM_END};
+  m.named = {{SYM_CODE, SYMF_GLOBAL, 0, "lib"}};
+  return asString(buildLibrary({{buildModule(m), {"lib"}}}));
+}
+
+TEST(LinkSafety, AnOutputThatIsAnInputIsRefused) {
+  const struct {
+    const char* what;
+    std::string script;  // run by sh with the linker as $0
+    std::map<std::string, std::string> files;
+    std::string message;
+  } cases[] = {
+      {"module without an extension", "\"$0\" main", {{"main", program(1)}},
+       "Output file main would overwrite the input main.\n"},
+      {"-o naming the module", "\"$0\" -o a.r a.r", {{"a.r", program(1)}},
+       "Output file a.r would overwrite the input a.r.\n"},
+      {"-o naming the library", "\"$0\" -o m.lib n.r -lm",
+       {{"n.r", needsLib()}, {"m.lib", libraryOfLib()}},
+       "Output file m.lib would overwrite the input m.lib.\n"},
+      {"-o naming the command file", "\"$0\" -f cmd", {{"cmd", "-o cmd a.r"}, {"a.r", program(1)}},
+       "Output file cmd would overwrite the input cmd.\n"},
+      {"the .sym file is a module", "\"$0\" -t -o prog prog.sym", {{"prog.sym", program(1)}},
+       "Output file prog.sym would overwrite the input prog.sym.\n"},
+      {"the .rsm written over the .rsm read", "\"$0\" -r ovl.r ovl.rsm",
+       {{"ovl.r", program(1)}, {"ovl.rsm", std::string()}},  // filled in below
+       "Output file ovl.rsm would overwrite the input ovl.rsm.\n"},
+      {"another spelling", "\"$0\" -o ./a.r sub/../a.r", {{"a.r", program(1)}, {"sub/", ""}},
+       "Output file ./a.r would overwrite the input sub/../a.r.\n"},
+      {"a hard link", "ln a.r other && \"$0\" -o other a.r", {{"a.r", program(1)}},
+       "Output file other would overwrite the input a.r.\n"},
+  };
+  // A root symbol module to read: linked here from a module with one global.
+  CliOptions root;
+  root.files = {{"root.r", program(1)}};
+  const CliResult rootLink = runProgram("sixlink", {"-r", "root.r"}, root);
+  ASSERT_EQ(rootLink.status, 0) << rootLink.out;
+  const std::string sixlink = std::string(SIXKIT_BIN_DIR) + "/sixlink";
+  for (auto c : cases) {
+    if (c.files.count("ovl.rsm")) c.files["ovl.rsm"] = rootLink.files.at("root.rsm");
+    CliOptions o;
+    o.files = c.files;
+    const CliResult r = runTool("sh", {"-c", c.script, sixlink}, o);
+    EXPECT_EQ(r.status, 10) << c.what << "\n" << r.out;
+    EXPECT_EQ(r.out, BANNER + c.message) << c.what;
+    // Every input as it was, and nothing new beside them.
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, bytes] : c.files)
+      if (name.back() != '/') expected[name] = bytes;
+    if (c.script.find("ln a.r other") != std::string::npos) expected["other"] = c.files.at("a.r");
+    EXPECT_EQ(r.files, expected) << c.what;
+  }
+}
+
+// A name that only a case-blind search would match is another file: creating it touches no input.
+TEST(LinkSafety, AnotherCaseIsAnotherFile) {
+  CliOptions o;
+  o.files = {{"hello.r", program(1)}};
+  const CliResult r = runProgram("sixlink", {"-o", "HELLO.R", "hello.r"}, o);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files.at("hello.r"), program(1));
+  EXPECT_EQ(r.files.count("HELLO.R"), 1u);
+}
+
+// Names are taken as the shell gave them: blanks are part of the name.
+TEST(LinkSafety, NamesWithBlanks) {
+  CliOptions o;
+  o.files = {{"my prog.r", needsLib()}, {"my libs/m.lib", libraryOfLib()}};
+  o.env = {{"ORVLIB65", "my libs/"}};
+  const CliResult r = runProgram("sixlink", {"-t", "my prog.r", "-lm"}, o);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, BANNER + "Base: 0800   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n");
+  // the jump, .word lib (0x805) at 0x803, then lib's rts
+  EXPECT_EQ(r.files.at("my prog"), std::string("\x00\x08\x06\x00\x4C\x03\x08\x05\x08\x60", 10));
+  EXPECT_EQ(r.files.count("my prog.sym"), 1u);
+  const CliResult named = runProgram("sixlink", {"-o", "out put", "my prog.r", "my libs/m.lib"}, o);
+  EXPECT_EQ(named.status, 0) << named.out;
+  EXPECT_EQ(named.files.count("out put"), 1u);
+}
+
+TEST(LinkSafety, HelpAndVersion) {
+  const CliResult help = runProgram("sixlink", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("sixlink - link 6502 object modules", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("\nusage: SIXLINK [options] FILE"), std::string::npos) << help.out;
+  EXPECT_TRUE(help.files.empty());
+  const CliResult version = runProgram("sixlink", {"-t", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("sixlink (sixkit) ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.find("Orvek"), std::string::npos);  // no link was started
+}
+
+// Many modules in one object file, each a routine that calls the next: a link long enough to be
+// killed in the middle. The names share their first 8 characters.
+std::string longLink() {
+  std::string file;
+  const int count = 3000;
+  for (int i = 0; i < count; ++i) {
+    TestModule m;
+    m.code = 16;
+    m.data = 2;
+    // lda #i / sta $200 / ldx #0 / inx / cpx #16 / bne *-3 / jsr next / rts; a data word i
+    m.items = {0x1C, 0xA9, static_cast<uint8_t>(i), 0x8D, 0x00, 0x02, 0xA2, 0x00, 0xE8, 0xE0,
+               0x10, 0xD0, 0xFB, 0x20, 0x71, 0x00, 0x10, 0x60, ITEM_DATA, 0x11,
+               static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), ITEM_END};
+    m.named = {{SYM_CODE, SYMF_GLOBAL, 0, "routine_" + std::to_string(i)},
+               {SYM_UNDEFINED, SYMF_GLOBAL, 0, "routine_" + std::to_string((i + 1) % count)}};
+    file += moduleFile(m);
+  }
+  return file;
+}
+
+// kill -9 at moments spread over the whole run: the program under its final name is either
+// missing or the complete link; what a killed run leaves is only its hidden temporary file.
+TEST(LinkSafety, KilledLinkLeavesNoPartialProgram) {
+  if (!toolAvailable("sleep") || !toolAvailable("cmp")) GTEST_SKIP() << "coreutils missing";
+  CliOptions o;
+  o.files = {{"big.r", longLink()}};
+  o.timeoutSeconds = 240;
+  // The delays, in milliseconds, are those of a seeded sequence between 0 and twice the time a
+  // link takes here; each run starts after an earlier complete PROG exists, which it must not
+  // destroy either.
+  const char* script = R"sh(
+prog=$0
+"$prog" -o good big.r > /dev/null || exit 1
+start=$(date +%s%N); "$prog" -o PROG big.r > /dev/null; end=$(date +%s%N)
+span=$(( (end - start) / 1000000 * 2 + 2 ))
+seed=12345 trials=0 killed=0
+while [ $trials -lt 40 ]; do
+  seed=$(( (seed * 1103515245 + 12345) % 2147483648 ))
+  ms=$(( seed % span ))
+  "$prog" -o PROG big.r > /dev/null & pid=$!
+  sleep "$(printf '0.%03d' "$ms")"
+  kill -9 $pid 2> /dev/null && killed=$((killed + 1))
+  wait $pid 2> /dev/null
+  cmp -s PROG good || { echo "PROG is not the complete link after $ms ms"; exit 1; }
+  for f in $(ls -A); do
+    case "$f" in
+      big.r|good|PROG) ;;
+      .PROG.*) rm -f "$f" ;;
+      *) echo "unexpected file $f"; exit 1 ;;
+    esac
+  done
+  rm -f PROG; "$prog" -o PROG big.r > /dev/null
+  trials=$((trials + 1))
+done
+echo "killed $killed of $trials"
+)sh";
+  const CliResult r = runTool("sh", {"-c", script, std::string(SIXKIT_BIN_DIR) + "/sixlink"}, o);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("killed "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("killed 0 "), std::string::npos) << "no run was killed: " << r.out;
+}
+
+// Two links with different inputs write PROG at the same time: PROG is one of the two programs.
+TEST(LinkSafety, ConcurrentLinksLeaveOneCompleteProgram) {
+  CliOptions o;
+  std::string a = longLink(), b = a;
+  b[MODULE_HEADER_SIZE + 2] = '\x7E';  // the first routine loads another value
+  o.files = {{"a.r", a}, {"b.r", b}};
+  o.timeoutSeconds = 240;
+  const char* script = R"sh(
+prog=$0
+"$prog" -o goodA a.r > /dev/null && "$prog" -o goodB b.r > /dev/null || exit 1
+cmp -s goodA goodB && { echo "the two programs are the same"; exit 1; }
+i=0
+while [ $i -lt 20 ]; do
+  "$prog" -o PROG a.r > /dev/null & p1=$!
+  "$prog" -o PROG b.r > /dev/null & p2=$!
+  wait $p1 $p2
+  cmp -s PROG goodA || cmp -s PROG goodB || { echo "PROG is a blend"; exit 1; }
+  i=$((i + 1))
+done
+echo done
+)sh";
+  const CliResult r = runTool("sh", {"-c", script, std::string(SIXKIT_BIN_DIR) + "/sixlink"}, o);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "done\n");
+}
+
+}  // namespace
