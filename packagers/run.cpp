@@ -64,7 +64,7 @@ void reportFailure(int result, const PackageReport& report, const std::string& i
 
 // An output that is one of the inputs would replace it.
 bool overwritesInput(const std::string& input, const std::string& output) {
-  if (!sameFile(input, output)) return false;
+  if (!outputReplaces(output, input)) return false;
   std::fprintf(stderr, "%s: would be overwritten by the output %s\n", input.c_str(), output.c_str());
   return true;
 }

@@ -377,7 +377,7 @@ int commandGet(const std::vector<std::string>& args) {
                  file.name.c_str());
     return 1;
   }
-  if (sameFile(outName, diskName)) {
+  if (outputReplaces(outName, diskName)) {
     std::fprintf(stderr, "%s: is the disk image itself; give another OUTFILE\n", outName.c_str());
     return 1;
   }
