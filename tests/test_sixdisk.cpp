@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/full_disk.h"
 #include "tests/support/cli.h"
 
 namespace {
@@ -601,4 +602,17 @@ TEST(Sixdisk, HelpAndCommandLine) {
   r = runProgram("sixdisk", {"catalog", "NONE.dsk"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string("NONE.dsk: ") + std::strerror(ENOENT) + "\n");
+}
+
+TEST(Sixdisk, FullDiskLeavesTheImageCompleteOrAsItWas) {
+  Session s = newSession();
+  std::string before = s.image;
+  s.inputs = {{"HELLO", linked(0x800, pattern(5000, 10))}};
+  s.ok({"put", "HELLO"});
+  std::string after = s.image;
+  FullDiskCase put{"sixdisk", {"put", "D.dsk", "HELLO"}, {{"D.dsk", before}, {"HELLO", s.inputs["HELLO"]}},
+                   {{"D.dsk", after}}};
+  EXPECT_EQ(runUnderSizeLimits(put, limitsUpTo(static_cast<long>(IMAGE_SIZE))), 2);
+  FullDiskCase made{"sixdisk", {"new", "D.dsk"}, {}, {{"D.dsk", before}}};
+  EXPECT_EQ(runUnderSizeLimits(made, limitsUpTo(static_cast<long>(IMAGE_SIZE))), 2);
 }
