@@ -230,23 +230,31 @@ int commandNew(const std::vector<std::string>& args) {
   return writeWholeFile(name, disk.bytes) ? 0 : 1;
 }
 
-int commandPut(const std::vector<std::string>& args) {
-  std::vector<std::string> names;
+// put's command line: DISK.dsk FILE [NAME] with -t and -a anywhere among them.
+struct PutRequest {
+  std::string disk, file, name;
   char type = 'B';
   bool haveAddress = false;
   unsigned long address = 0;
+};
+
+// 0, or the exit code of a wrong command line (its message printed).
+int parsePut(const std::vector<std::string>& args, PutRequest& put) {
+  std::vector<std::string> names;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-t" || a == "-a" || ((a.rfind("-t", 0) == 0 || a.rfind("-a", 0) == 0) && a.size() > 2)) {
+    bool typeOption = a.rfind("-t", 0) == 0, addressOption = a.rfind("-a", 0) == 0;
+    if (typeOption || addressOption) {
+      // "-t B" or "-tB".
       std::string value = a.size() > 2 ? a.substr(2) : (i + 1 < args.size() ? args[++i] : "");
-      if (a[1] == 't') {
+      if (typeOption) {
         if (value.size() != 1 || !std::strchr("BTAIbtai", value[0]))
           return usageError("-t takes B, T, A or I: ", value);
-        type = static_cast<char>(value[0] & ~0x20);
+        put.type = static_cast<char>(value[0] & ~0x20);
       } else {
-        if (!parseNumber(value, address) || address > 0xFFFF)
+        if (!parseNumber(value, put.address) || put.address > 0xFFFF)
           return usageError("-a takes an address from 0 to 0xFFFF: ", value);
-        haveAddress = true;
+        put.haveAddress = true;
       }
     } else if (a.size() > 1 && a[0] == '-') {
       return usageError("unknown option ", a);
@@ -255,74 +263,83 @@ int commandPut(const std::vector<std::string>& args) {
     }
   }
   if (names.size() < 2 || names.size() > 3) return usageError("put takes DISK.dsk FILE [NAME]");
-  if (haveAddress && type != 'B') return usageError("-a is for B files only");
-  const std::string& diskName = names[0];
-  const std::string& fileName = names[1];
-  std::string name;
+  if (put.haveAddress && put.type != 'B') return usageError("-a is for B files only");
+  put.disk = names[0];
+  put.file = names[1];
   if (names.size() == 3) {
-    name = names[2];
+    put.name = names[2];
   } else {
-    size_t slash = fileName.find_last_of("/\\");
-    name = fileName.substr(slash == std::string::npos ? 0 : slash + 1);
-    for (char& c : name)
+    size_t slash = put.file.find_last_of("/\\");
+    put.name = put.file.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (char& c : put.name)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
-  std::string fault = nameFault(name);
-  if (!fault.empty()) {
-    std::fprintf(stderr, "%s: the name \"%s\" %s; give a NAME for the disk\n", fileName.c_str(),
-                 name.c_str(), fault.c_str());
-    return 1;
-  }
-  DiskImage disk;
-  std::vector<uint8_t> file;
-  if (!loadDisk(diskName, disk) || !readWholeFile(fileName, file)) return 1;
+  return 0;
+}
 
-  std::vector<uint8_t> data;
-  uint8_t typeByte = TYPE_BINARY;
-  if (type == 'B' && !haveAddress) {
-    if (binaryFromLinked(file, data) != 0) {
-      if (file.size() < 4)
-        std::fprintf(stderr, "%s: %zu bytes, too short for the 4-byte header of load address and "
-                             "length; to put a bare image, give its load address with -a\n",
-                     fileName.c_str(), file.size());
-      else
-        std::fprintf(stderr, "%s: its header says %u bytes but %zu follow it; to put a bare "
-                             "image, give its load address with -a\n",
-                     fileName.c_str(), file[2] | (file[3] << 8), file.size() - 4);
-      return 1;
-    }
-  } else if (type == 'B') {
-    if (binaryFromImage(static_cast<unsigned>(address), file, data) != 0) {
-      std::fprintf(stderr, "%s: %zu bytes at 0x%04lX do not fit below 0x10000\n", fileName.c_str(),
-                   file.size(), address);
-      return 1;
-    }
-  } else if (type == 'T') {
+// The DOS file's type byte and data made from the PC file; false (with the message printed)
+// when the file cannot be stored as that type.
+bool makeFileData(const PutRequest& put, const std::vector<uint8_t>& file, uint8_t& typeByte,
+                  std::vector<uint8_t>& data) {
+  const char* name = put.file.c_str();
+  if (put.type == 'B' && !put.haveAddress) {
+    typeByte = TYPE_BINARY;
+    if (binaryFromLinked(file, data) == 0) return true;
+    if (file.size() < 4)
+      std::fprintf(stderr, "%s: %zu bytes, too short for the 4-byte header of load address and "
+                           "length; to put a bare image, give its load address with -a\n",
+                   name, file.size());
+    else
+      std::fprintf(stderr, "%s: its header says %u bytes but %zu follow it; to put a bare "
+                           "image, give its load address with -a\n",
+                   name, file[2] | (file[3] << 8), file.size() - 4);
+    return false;
+  }
+  if (put.type == 'B') {
+    typeByte = TYPE_BINARY;
+    if (binaryFromImage(static_cast<unsigned>(put.address), file, data) == 0) return true;
+    std::fprintf(stderr, "%s: %zu bytes at 0x%04lX do not fit below 0x10000\n", name, file.size(),
+                 put.address);
+    return false;
+  }
+  if (put.type == 'T') {
     typeByte = TYPE_TEXT;
     size_t at = 0;
     int result = textFromPc(file, data, at);
-    if (result == CONTENTS_NUL) {
+    if (result == CONTENTS_NUL)
       std::fprintf(stderr, "%s: byte %zu is NUL, which ends a DOS text file; put it as type B\n",
-                   fileName.c_str(), at);
-      return 1;
-    }
-    if (result == CONTENTS_NOT_ASCII) {
+                   name, at);
+    else if (result == CONTENTS_NOT_ASCII)
       std::fprintf(stderr, "%s: byte %zu (0x%02X) is not 7-bit ASCII, which a DOS text file "
                            "cannot hold; put it as type B\n",
-                   fileName.c_str(), at, file[at]);
-      return 1;
-    }
-  } else {
-    typeByte = type == 'A' ? TYPE_APPLESOFT : TYPE_INTEGER;
-    if (basicFromPc(file, data) != 0) {
-      std::fprintf(stderr, "%s: %zu bytes, more than a BASIC program's length can count\n",
-                   fileName.c_str(), file.size());
-      return 1;
-    }
+                   name, at, file[at]);
+    return result == 0;
   }
+  typeByte = put.type == 'A' ? TYPE_APPLESOFT : TYPE_INTEGER;
+  if (basicFromPc(file, data) == 0) return true;
+  std::fprintf(stderr, "%s: %zu bytes, more than a BASIC program's length can count\n", name,
+               file.size());
+  return false;
+}
+
+int commandPut(const std::vector<std::string>& args) {
+  PutRequest put;
+  if (int status = parsePut(args, put)) return status;
+  std::string fault = nameFault(put.name);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "%s: the name \"%s\" %s; give a NAME for the disk\n", put.file.c_str(),
+                 put.name.c_str(), fault.c_str());
+    return 1;
+  }
+  DiskImage disk;
+  std::vector<uint8_t> file, data;
+  uint8_t typeByte = TYPE_BINARY;
+  if (!loadDisk(put.disk, disk) || !readWholeFile(put.file, file) ||
+      !makeFileData(put, file, typeByte, data))
+    return 1;
   DiskProblem problem;
-  if (addFile(disk, name, typeByte, data, problem) != 0) return diskError(diskName, problem, name);
-  return saveDisk(diskName, disk);
+  if (addFile(disk, put.name, typeByte, data, problem) != 0) return diskError(put.disk, problem, put.name);
+  return saveDisk(put.disk, disk);
 }
 
 // The letter CATALOG shows for a type byte: the lowest type bit set, T when there is none.

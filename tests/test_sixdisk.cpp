@@ -249,13 +249,13 @@ TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
   std::string prg = pattern(0x1234, 2);
   std::string text = "10 PRINT \"HI\"\nSECOND LINE\r\nLAST";  // LF and CR LF line ends
   std::string basic = pattern(300, 3);
-  s.inputs = {{"HELLO", linked(0x0800, program)}, {"GAME.PRG", prg}, {"notes.txt", text},
+  s.inputs = {{"HELLO", linked(0x0800, program)}, {"GAME.PRG", prg}, {"sub/notes.txt", text},
               {"PROG.BAS", basic}, {"INT.BAS", basic}};
   s.ok({"put", "HELLO"});
   s.ok({"put", "GAME.PRG", "-a", "0x4000"});
   s.ok({"put", "GAME.PRG", "GAME2", "-a", "$2000"});
   s.ok({"put", "-a", "2048", "GAME.PRG", "GAME3"});
-  s.ok({"put", "notes.txt", "-t", "T"});
+  s.ok({"put", "sub/notes.txt", "-t", "T"});  // named without its directory
   s.ok({"put", "PROG.BAS", "-tA"});
   s.ok({"put", "INT.BAS", "-t", "i"});
 
