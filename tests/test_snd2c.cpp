@@ -279,3 +279,24 @@ TEST(Snd2c, FullDiskLeavesCompleteFilesOrTheEarlierOnes) {
     EXPECT_EQ(runUnderSizeLimits(*c, limitsUpTo(static_cast<long>(text.size()))), 2);
   }
 }
+
+TEST(Snd2c, LongFilesOfSilentRecords) {
+  // Silent records do not count against the limit, so a file may run far past 64 KiB: what
+  // comes after them must still be read, the end mark and a record cut short among it.
+  std::string silence;
+  for (int i = 0; i < 30000; ++i) silence += record(440, 0);
+  struct Case {
+    std::string sound, line, err;
+  } cases[] = {
+      {silence + record(65, 7) + record(0xFFFF, 0) + record(440, 5), " 0,  0,  7,", ""},
+      {silence + record(65, 7) + bytes({0xFF, 0xFF}), " 0,  0,  7,", ""},
+      {silence + record(440, 10) + bytes({0x40}), " 2,  9, 10,",
+       "L.SND: the file ends inside a record; that record is dropped\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = convert("L.SND", c.sound);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.files["L.TXT"], header("L.SND", "L") + c.line + "\r\n" + closing);
+  }
+}
