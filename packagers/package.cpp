@@ -1,13 +1,12 @@
 #include "packagers/package.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/files.h"
 
 std::string cutPictureName(const std::string& name) {
@@ -60,46 +59,52 @@ int readPicture(const std::string& name, uint8_t* buffer) {
 // Input: the linker's default format, a 4-byte header (load address, image size) and then the
 // image from the load address up. Output: the image alone.
 int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
-                   int& error) {
-  error = 0;
+                   PackageReport& report) {
+  report = PackageReport();
   errno = 0;
   FILE* in = openRead(input);
   if (!in) {
-    error = openReadError(input);
+    report.error = openReadError(input);
     return PACKAGE_NO_INPUT;
   }
   long length = fileLength(in);
+  uint8_t header[PROGRAM_HEADER_SIZE];
+  report.length = length;
+  if (length < PROGRAM_HEADER_SIZE || std::fread(header, 1, sizeof header, in) != sizeof header ||
+      readWord(header + 2) + PROGRAM_HEADER_SIZE != length) {
+    // A link cut short (a full disk, a killed linker) or a file that is no link at all.
+    report.declared = length >= PROGRAM_HEADER_SIZE ? readWord(header + 2) : -1;
+    std::fclose(in);
+    return PACKAGE_BAD_HEADER;
+  }
   FILE* out = createFile(output);
   if (!out) {
-    error = errno;
+    report.error = errno;
     std::fclose(in);
     return PACKAGE_NO_OUTPUT;
   }
   int result = 0;
   std::vector<uint8_t> chunk(16384);
-  long offset = 0;  // file offset of chunk[0]
+  long offset = PROGRAM_HEADER_SIZE;  // file offset of chunk[0]
   while (offset < length) {
     size_t want = static_cast<size_t>(std::min<long>(length - offset, static_cast<long>(chunk.size())));
     size_t got = std::fread(chunk.data(), 1, want, in);
-    if (got == 0) {
-      // The file is shorter than its length said: what was there has been copied.
-      error = std::ferror(in) ? errno : 0;
-      if (std::ferror(in)) result = PACKAGE_WRITE_ERROR;
+    if (got != want) {
+      // The file shrank under us or could not be read: no output rather than a short one.
+      report.error = std::ferror(in) ? errno : EIO;
+      result = PACKAGE_READ_ERROR;
       break;
     }
-    size_t skip = offset < PROGRAM_HEADER_SIZE
-                      ? static_cast<size_t>(std::min<long>(PROGRAM_HEADER_SIZE - offset, static_cast<long>(got)))
-                      : 0;
     if (picture) {
-      for (size_t i = skip; i < got; ++i) {
+      for (size_t i = 0; i < got; ++i) {
         long image = offset + static_cast<long>(i) - PROGRAM_HEADER_SIZE;
         if (image >= PICTURE_IMAGE_OFFSET &&
             image < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE))
           chunk[i] = picture[image - PICTURE_IMAGE_OFFSET];
       }
     }
-    if (std::fwrite(chunk.data() + skip, 1, got - skip, out) != got - skip) {
-      error = errno;
+    if (std::fwrite(chunk.data(), 1, got, out) != got) {
+      report.error = errno;
       result = PACKAGE_WRITE_ERROR;
       break;
     }
@@ -107,7 +112,7 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   }
   std::fclose(in);
   if (closeWritten(out, result == 0) != 0 && result == 0) {
-    error = errno;
+    report.error = errno;
     result = PACKAGE_WRITE_ERROR;
   }
   return result;

@@ -37,12 +37,21 @@ void loadPicture(FILE* f, int rows, uint8_t* buffer);
 int readPicture(const std::string& name, uint8_t* buffer);
 
 // Result codes of packageProgram besides 0.
-constexpr int PACKAGE_NO_INPUT = -1;   // the input cannot be opened
-constexpr int PACKAGE_NO_OUTPUT = -2;  // the output cannot be created
-constexpr int PACKAGE_WRITE_ERROR = -3;  // reading or writing failed part way
+constexpr int PACKAGE_NO_INPUT = -1;    // the input cannot be opened
+constexpr int PACKAGE_NO_OUTPUT = -2;   // the output cannot be created
+constexpr int PACKAGE_WRITE_ERROR = -3;  // writing failed part way
+constexpr int PACKAGE_BAD_HEADER = -4;  // the header's image size + 4 is not the input's length
+constexpr int PACKAGE_READ_ERROR = -5;  // reading failed part way
 
-// Writes output as input without its first four bytes. With a picture, the output bytes from
-// image offset 0x1800 on are the picture's, for as far as the image reaches; the output is never
-// longer than the image. `error` gets errno of the failing call.
+// What packageProgram found besides its result.
+struct PackageReport {
+  int error = 0;       // errno of the failing call
+  long length = -1;    // the input's length
+  long declared = -1;  // the image size its header gives (-1: shorter than a header)
+};
+
+// Writes output as input without its first four bytes, once the header's image size is found
+// to match the input's length. With a picture, the output bytes from image offset 0x1800 on are
+// the picture's, for as far as the image reaches; the output is never longer than the image.
 int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
-                   int& error);
+                   PackageReport& report);

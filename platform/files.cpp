@@ -340,3 +340,11 @@ std::string getEnv(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
+
+bool outputReplaces(const std::string& output, const std::string& input) {
+  std::string in = findFile(input);
+  if (in.empty() || output.empty()) return false;
+  struct stat so, si;
+  return stat(hostPath(output).c_str(), &so) == 0 && stat(in.c_str(), &si) == 0 &&
+         so.st_dev == si.st_dev && so.st_ino == si.st_ino;
+}

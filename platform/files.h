@@ -98,3 +98,9 @@ std::string cutBaseName(const std::string& name);
 
 // The name with every '\' turned into '/'.
 std::string hostPath(const std::string& name);
+
+// True when creating `output` (the name exactly as built, as createFile takes it, through a
+// symbolic link to its target) would replace the file that `input` names, found as openRead
+// finds it: the same device and inode. Unlike sameFile, the output is not looked up ignoring
+// case, because createFile never does so.
+bool outputReplaces(const std::string& output, const std::string& input);

@@ -27,12 +27,40 @@ constexpr bool strictlyAscending() {
 }
 static_assert(strictlyAscending(), "note bounds must ascend");
 
+// One byte as "%2d, " prints it: right-aligned in two columns (three digits when it needs
+// them), then a comma and a blank. Returns the end of what was written.
+char* appendField(char* at, unsigned value) {
+  if (value >= 100) *at++ = static_cast<char>('0' + value / 100);
+  *at++ = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ';
+  *at++ = static_cast<char>('0' + value % 10);
+  *at++ = ',';
+  *at++ = ' ';
+  return at;
+}
+
+// The note of every frequency up to the highest, worked out once from the bounds: a search of
+// the bounds for every record was a large part of the run.
+struct NoteTable {
+  int8_t note[HIGHEST_FREQUENCY + 1];
+};
+constexpr NoteTable makeNoteTable() {
+  NoteTable table{};
+  int note = -1;
+  for (int f = 0; f <= HIGHEST_FREQUENCY; ++f) {
+    while (note + 1 < NOTE_COUNT && noteLowerBounds[note + 1] <= f) ++note;
+    table.note[f] = static_cast<int8_t>(note);
+  }
+  return table;
+}
+constexpr NoteTable noteTable = makeNoteTable();
+static_assert(noteTable.note[63] == NO_NOTE && noteTable.note[64] == 0 && noteTable.note[440] == 33 &&
+                  noteTable.note[HIGHEST_FREQUENCY] == NOTE_COUNT - 1,
+              "note table must follow the bounds");
+
 }  // namespace
 
 int noteForFrequency(uint16_t frequency) {
-  if (frequency < noteLowerBounds[0] || frequency > HIGHEST_FREQUENCY) return NO_NOTE;
-  const uint16_t* above = std::upper_bound(noteLowerBounds, noteLowerBounds + NOTE_COUNT, frequency);
-  return static_cast<int>(above - noteLowerBounds) - 1;
+  return frequency > HIGHEST_FREQUENCY ? NO_NOTE : noteTable.note[frequency];
 }
 
 // Sound file: records of 3 bytes, read until the end of the file
@@ -41,25 +69,36 @@ int noteForFrequency(uint16_t frequency) {
 int readSound(FILE* f, SoundData& data) {
   data.triples.clear();
   data.cutShort = false;
-  uint8_t record[3];
+  // Read in large blocks and split into records here: reading record by record through stdio
+  // was a large part of the run. `kept` bytes of a record cut by the block's end move to the
+  // front for the next block.
+  uint8_t block[3 * 21846];
+  size_t kept = 0;
   for (;;) {
-    size_t got = std::fread(record, 1, 2, f);
-    if (got == 0) break;
-    if (got == 2 && readWord(record) == 0xFFFF) break;
-    if (got < 2 || std::fread(record + 2, 1, 1, f) != 1) {
-      data.cutShort = true;
-      break;
+    size_t got = kept + std::fread(block + kept, 1, sizeof block - kept, f);
+    bool atEnd = got < sizeof block;
+    size_t at = 0;
+    for (; at + 3 <= got; at += 3) {
+      const uint8_t* record = block + at;
+      if (readWord(record) == 0xFFFF) return 0;
+      if (record[2] == 0) continue;
+      if (data.triples.size() == SOUND_TRIPLE_LIMIT) return SOUND_TOO_LONG;
+      int note = noteForFrequency(readWord(record));
+      SoundTriple t;
+      t.octave = note == NO_NOTE ? SILENT_OCTAVE : static_cast<uint8_t>(note / 12);
+      t.note = note == NO_NOTE ? SILENT_NOTE : static_cast<uint8_t>(note % 12);
+      t.duration = record[2];
+      data.triples.push_back(t);
     }
-    if (record[2] == 0) continue;
-    if (data.triples.size() == SOUND_TRIPLE_LIMIT) return SOUND_TOO_LONG;
-    int note = noteForFrequency(readWord(record));
-    SoundTriple t;
-    t.octave = note == NO_NOTE ? SILENT_OCTAVE : static_cast<uint8_t>(note / 12);
-    t.note = note == NO_NOTE ? SILENT_NOTE : static_cast<uint8_t>(note % 12);
-    t.duration = record[2];
-    data.triples.push_back(t);
+    kept = got - at;
+    if (atEnd) {
+      // What is left is shorter than a record: nothing, the end mark, or a record cut short.
+      if (kept >= 2 && readWord(block + at) == 0xFFFF) return 0;
+      data.cutShort = kept > 0;
+      return 0;
+    }
+    std::memmove(block, block + at, kept);
   }
-  return 0;
 }
 
 // Text file:
@@ -80,13 +119,24 @@ std::string formatSoundText(const std::string& fileName, const std::string& arra
   text += "/* musical array created from file " + shown + " */\r\n";
   text += "/* array structure is octave, note, duration */\r\n";
   text += "char " + arrayName + "[]={\r\n";
-  char field[32];
+  // Each triple as "%2d, %2d, %2d," would print it, at most 14 characters (15 while its blank
+  // is taken back), and a line end after every sixth; formatted by hand, because printf was
+  // most of the run.
+  size_t start = text.size();
+  text.resize(start + data.triples.size() * 14 + (data.triples.size() / 6) * 2 + 1);
+  char* at = text.data() + start;
   size_t written = 0;
   for (const SoundTriple& t : data.triples) {
-    std::snprintf(field, sizeof field, "%2d, %2d, %2d,", t.octave, t.note, t.duration);
-    text += field;
-    if (++written % 6 == 0) text += "\r\n";
+    at = appendField(at, t.octave);
+    at = appendField(at, t.note);
+    at = appendField(at, t.duration);
+    --at;  // the last field ends in "," alone
+    if (++written % 6 == 0) {
+      *at++ = '\r';
+      *at++ = '\n';
+    }
   }
+  text.resize(static_cast<size_t>(at - text.data()));
   text += "\r\n'\\xff','\\xff','\\xff'};\r\n";
   return text;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "packagers/package.h"
+#include "tests/full_disk.h"
 #include "tests/support/cli.h"
 
 namespace {
@@ -250,7 +251,7 @@ TEST(Packagers, BadInputAndUnwritableOutput) {
     CliOptions options;
     options.files = c.files;
     CliResult r = runProgram(c.program, c.args, options);
-    EXPECT_EQ(r.status, 0) << c.program << " " << c.args[0];
+    EXPECT_EQ(r.status, 1) << c.program << " " << c.args[0];
     EXPECT_EQ(r.out, "") << c.program << " " << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.program << " " << c.args[0];
     for (const auto& [name, bytes] : r.files)
@@ -270,18 +271,19 @@ TEST(Packagers, NamesPastTheirBuffersAreRefused) {
     CliResult r = runProgram(program, {longest}, options);
     EXPECT_TRUE(r.files[longest + ".PRG"] == image) << program;
     r = runProgram(program, {tooLong}, options);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, tooLong + ": name longer than 59 characters\n") << program;
     EXPECT_FALSE(r.files.count(tooLong + ".PRG")) << program;
   }
   CliOptions options;
   options.files["HELLO"] = linked(image);
   CliResult r = runProgram("mkdos33p", {"HELLO", longPicture}, options);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, longPicture + ": name longer than 63 characters\n");
   EXPECT_FALSE(r.files.count("HELLO.PRG"));
   // A name of thousands of characters does not reach the file system.
   r = runProgram("mkdos33", {std::string(5000, 'N')}, {});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.files.empty());
 }
 
@@ -318,4 +320,108 @@ TEST(Packagers, AssembledLinkedAndPackagedWithATitle) {
   expected += std::string(0x1800 - expected.size(), '\0') + picture + std::string("ABC\0", 4);
   EXPECT_TRUE(r.files["T.PRG"] == expected);
   EXPECT_EQ(r.files["T.PRG"].size(), 0x3804u);
+}
+
+TEST(Packagers, HeaderMustMatchTheLength) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string err;  // after "HELLO: "
+  } cases[] = {
+      {"a link cut short", linked(programImage(0x100)).substr(0, 0x84),
+       "its header says 256 bytes of image but 128 follow it: not a complete link\n"},
+      {"bytes past the image", linked("AB") + "CDE",
+       "its header says 2 bytes of image but 5 follow it: not a complete link\n"},
+      {"a header and nothing", linked(programImage(16)).substr(0, 4),
+       "its header says 16 bytes of image but 0 follow it: not a complete link\n"},
+      {"three bytes", std::string("\x00\x08\x00", 3), "3 bytes, too short for the linker's 4-byte header\n"},
+      {"empty", "", "0 bytes, too short for the linker's 4-byte header\n"},
+  };
+  for (const char* program : {"mkdos33", "mkdos33p"}) {
+    for (const Case& c : cases) {
+      CliOptions options;
+      options.files["HELLO"] = c.input;
+      options.files["HELLO.PRG"] = "earlier";
+      options.files["PIC.BIN"] = rawPicture();
+      std::vector<std::string> args = {"HELLO"};
+      if (program == std::string("mkdos33p")) args.push_back("PIC.BIN");
+      CliResult r = runProgram(program, args, options);
+      EXPECT_EQ(r.status, 1) << program << " " << c.what;
+      EXPECT_EQ(r.out, "") << program << " " << c.what;
+      EXPECT_EQ(r.err, "HELLO: " + c.err) << program << " " << c.what;
+      EXPECT_EQ(r.files["HELLO.PRG"], "earlier") << program << " " << c.what;
+      EXPECT_EQ(r.files.size(), 3u) << program << " " << c.what;
+    }
+  }
+}
+
+TEST(Packagers, NamesWithBlanksAreOneName) {
+  std::string image = programImage(0x3800);
+  std::string picture = rawPicture();
+  CliOptions options;
+  options.files["my prog"] = linked(image);
+  options.files["my title.BIN"] = picture;
+  CliResult r = runProgram("mkdos33", {"my prog"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.files["my prog.PRG"] == image);
+  r = runProgram("mkdos33p", {"my prog", "my title.BIN"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.files["my prog.PRG"].substr(0x1800) == picture);
+  EXPECT_EQ(r.files.size(), 3u);
+}
+
+TEST(Packagers, AnInputIsNeverTheOutput) {
+  // The earlier HELLO.PRG named as the picture: packaging would replace the picture it reads.
+  std::string image = programImage(0x3800);
+  CliOptions options;
+  options.files["HELLO"] = linked(image);
+  options.files["HELLO.PRG"] = rawPicture();
+  CliResult r = runProgram("mkdos33p", {"HELLO", "HELLO.PRG"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "HELLO.PRG: would be overwritten by the output HELLO.PRG\n");
+  EXPECT_TRUE(r.files["HELLO.PRG"] == rawPicture());
+  // A link to the input under the output's name.
+  options.files.erase("HELLO.PRG");
+  options.files["mk.sh"] = "ln -s HELLO HELLO.PRG && exec \"$1\" HELLO";
+  r = runTool("sh", {"mk.sh", std::string(SIXKIT_BIN_DIR) + "/mkdos33"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "HELLO: would be overwritten by the output HELLO.PRG\n");
+  EXPECT_TRUE(r.files["HELLO"] == linked(image));
+}
+
+TEST(Packagers, HelpAndVersion) {
+  for (const char* program : {"mkdos33", "mkdos33p"}) {
+    CliOptions options;
+    options.files["--help"] = linked("AB");
+    CliResult r = runProgram(program, {"--help"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(std::string(program) + " - a linked program", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(std::string("usage: ") + program + " NAME"), std::string::npos);
+    EXPECT_EQ(r.files.size(), 1u);  // nothing packaged
+    r = runProgram(program, {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(std::string(program) + " (sixkit) ", 0), 0u);
+    // After "--" a file may be called --help.
+    r = runProgram(program, {"--", "--help"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.files["--help.PRG"], "AB");
+  }
+}
+
+TEST(Packagers, FullDiskLeavesTheCompleteFileOrTheEarlierOne) {
+  std::string image = programImage(0x5000);
+  std::string picture = rawPicture();
+  std::string titled = image.substr(0, 0x1800) + picture + image.substr(0x3800);
+  FullDiskCase plain{"mkdos33", {"HELLO"}, {{"HELLO", linked(image)}, {"HELLO.PRG", "earlier"}}, {{"HELLO.PRG", image}}};
+  FullDiskCase withTitle{"mkdos33p", {"HELLO", "T.BIN"},
+                         {{"HELLO", linked(image)}, {"T.BIN", picture}, {"HELLO.PRG", "earlier"}},
+                         {{"HELLO.PRG", titled}}};
+  // Without an earlier file: the complete file or none.
+  FullDiskCase fresh{"mkdos33", {"HELLO"}, {{"HELLO", linked(image)}}, {{"HELLO.PRG", image}}};
+  for (const FullDiskCase* c : {&plain, &withTitle, &fresh}) {
+    std::vector<long> limits = limitsUpTo(static_cast<long>(image.size()));
+    int complete = runUnderSizeLimits(*c, limits);
+    // Only the limits that let the whole file through succeed.
+    EXPECT_EQ(complete, 2) << c->program;
+  }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "snd2c/sound.h"
+#include "tests/full_disk.h"
 #include "tests/support/cli.h"
 
 namespace {
@@ -156,7 +157,7 @@ TEST(Snd2c, CountMustFitSixteenBits) {
   r = convert("BIG.SND", full + record(440, 0));
   EXPECT_EQ(r.files["BIG.BIN"].size(), 2u + 0xFFFF);
   r = convert("BIG.SND", full + record(440, 1));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "BIG.SND: more than 21844 notes, too many for the count of BIG.BIN\n");
   EXPECT_EQ(r.files.size(), 1u);
 }
@@ -170,29 +171,40 @@ TEST(Snd2c, ArgumentsAndBadFiles) {
     std::map<std::string, std::string> files;
     std::string out, err;
     std::vector<std::string> written;  // files the run must leave beside the ones it was given
+    int status;
   } cases[] = {
-      {"no argument", {}, {{"A.SND", record(440, 1)}}, "SND filename required...", "", {}},
-      {"two arguments", {"A.SND", "B"}, {{"A.SND", record(440, 1)}}, "SND filename required...", "", {}},
-      {"missing file", {"NOPE.SND"}, {}, "", "NOPE.SND: " + noFile + "\n", {}},
-      {"directory", {"D.SND"}, {{"D.SND/", ""}}, "", "D.SND: " + isDir + "\n", {}},
-      {"missing directory", {"nodir/A.SND"}, {}, "", "nodir/A.SND: " + noFile + "\n", {}},
+      {"no argument", {}, {{"A.SND", record(440, 1)}}, "SND filename required...", "", {}, 0},
+      {"two arguments", {"A.SND", "B"}, {{"A.SND", record(440, 1)}}, "SND filename required...", "", {}, 0},
+      {"missing file", {"NOPE.SND"}, {}, "", "NOPE.SND: " + noFile + "\n", {}, 1},
+      {"directory", {"D.SND"}, {{"D.SND/", ""}}, "", "D.SND: " + isDir + "\n", {}, 1},
+      {"missing directory", {"nodir/A.SND"}, {}, "", "nodir/A.SND: " + noFile + "\n", {}, 1},
       {"long name", {std::string(4000, 'L') + ".SND"}, {}, "",
-       std::string(4000, 'L') + ".SND: " + std::strerror(ENAMETOOLONG) + "\n", {}},
-      {"no base", {".SND"}, {{".SND", record(440, 1)}}, "", ".SND: no base name before the first '.'\n", {}},
-      {"text unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.TXT/", ""}}, "", "A.TXT: " + isDir + "\n", {}},
+       std::string(4000, 'L') + ".SND: " + std::strerror(ENAMETOOLONG) + "\n", {}, 1},
+      {"no base", {".SND"}, {{".SND", record(440, 1)}}, "", ".SND: no base name before the first '.'\n", {}, 1},
+      {"text unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.TXT/", ""}}, "", "A.TXT: " + isDir + "\n",
+       {}, 1},
       {"binary unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.BIN/", ""}}, "", "A.BIN: " + isDir + "\n",
-       {"A.TXT"}},
+       {"A.TXT"}, 1},
       // An output of the same name would destroy the sound file before or after it is read.
       {"input named like the text", {"A.TXT"}, {{"A.TXT", record(440, 1)}}, "",
-       "A.TXT: the sound file would be overwritten by the output A.TXT\n", {}},
+       "A.TXT: the sound file would be overwritten by the output A.TXT\n", {}, 1},
       {"input named like the binary", {"A.BIN"}, {{"A.BIN", record(440, 1)}}, "",
-       "A.BIN: the sound file would be overwritten by the output A.BIN\n", {}},
+       "A.BIN: the sound file would be overwritten by the output A.BIN\n", {}, 1},
+      // The outputs are created with their names exactly as built: A.TXT is another file than
+      // a.txt here, so the sound file is safe.
+      {"input named like the text in small letters", {"a.txt"}, {{"a.txt", record(440, 1)}}, "", "",
+       {"a.TXT", "a.BIN"}, 0},
+      // A blank inside a name is part of it.
+      {"name with a blank", {"my tune.snd"}, {{"my tune.snd", record(440, 1)}}, "", "",
+       {"my tune.TXT", "my tune.BIN"}, 0},
+      // "--" ends the options: a file may be called --help.
+      {"after --", {"--", "--help"}, {{"--help", record(440, 1)}}, "", "", {"--help.TXT", "--help.BIN"}, 0},
   };
   for (const Case& c : cases) {
     CliOptions options;
     options.files = c.files;
     CliResult r = runProgram("snd2c", c.args, options);
-    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     size_t given = 0;
@@ -203,5 +215,88 @@ TEST(Snd2c, ArgumentsAndBadFiles) {
       EXPECT_TRUE(r.files[name] == content) << c.what << " changed " << name;
     }
     for (const std::string& name : c.written) EXPECT_TRUE(r.files.count(name)) << c.what << " " << name;
+  }
+}
+
+TEST(Snd2c, FileNameCannotCloseTheComment) {
+  // The text names the sound file in a comment; a "*/" in the name would end it early.
+  const struct {
+    std::string fileName;
+    std::string firstLine;
+  } cases[] = {
+      {"TUNE.SND", "/* musical array created from file TUNE.SND */\r\n"},
+      {"ab*/x;int y;/*.SND", "/* musical array created from file ab* /x;int y;/*.SND */\r\n"},
+      {"a**/b*/*/c", "/* musical array created from file a** /b* /* /c */\r\n"},
+  };
+  SoundData data;
+  data.triples = {{3, 4, 5}};
+  for (const auto& c : cases) {
+    const std::string text = formatSoundText(c.fileName, "x", data);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.firstLine);
+    // The rest of the text does not change with the name.
+    EXPECT_EQ(text.substr(text.find('\n') + 1),
+              "/* array structure is octave, note, duration */\r\nchar x[]={\r\n"
+              " 3,  4,  5,\r\n'\\xff','\\xff','\\xff'};\r\n");
+  }
+}
+
+TEST(Snd2c, FieldsAreTwoWideOrThreeDigits) {
+  // Worked out from "%2d, %2d, %2d,": one digit gets a blank in front, three digits no room.
+  SoundData data;
+  data.triples = {{0, 0, 0}, {7, 11, 9}, {5, 10, 10}, {2, 9, 99}, {1, 1, 100}, {0, 3, 255}, {4, 4, 1}};
+  std::string text = formatSoundText("T", "T", data);
+  std::string body = text.substr(text.find("={\r\n") + 4);
+  EXPECT_EQ(body, " 0,  0,  0, 7, 11,  9, 5, 10, 10, 2,  9, 99, 1,  1, 100, 0,  3, 255,\r\n"
+                  " 4,  4,  1,\r\n'\\xff','\\xff','\\xff'};\r\n");
+}
+
+TEST(Snd2c, HelpAndVersion) {
+  CliResult r = runProgram("snd2c", {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("snd2c - a sound file of tones to a C array", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("usage: snd2c FILE\n"), std::string::npos);
+  EXPECT_TRUE(r.files.empty());
+  r = runProgram("snd2c", {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("snd2c (sixkit) ", 0), 0u);
+}
+
+TEST(Snd2c, FullDiskLeavesCompleteFilesOrTheEarlierOnes) {
+  // 3000 notes: a text of about 36 KB and a binary of 9 KB.
+  std::string sound;
+  for (int i = 0; i < 3000; ++i) sound += record(64 + i % 4000, 1 + i % 255);
+  CliResult reference = convert("TUNE.SND", sound);
+  ASSERT_EQ(reference.status, 0);
+  std::string text = reference.files["TUNE.TXT"], binary = reference.files["TUNE.BIN"];
+  ASSERT_GT(text.size(), 30000u);
+  FullDiskCase earlier{"snd2c", {"TUNE.SND"},
+                       {{"TUNE.SND", sound}, {"TUNE.TXT", "old text"}, {"TUNE.BIN", "old binary"}},
+                       {{"TUNE.TXT", text}, {"TUNE.BIN", binary}}};
+  FullDiskCase fresh{"snd2c", {"TUNE.SND"}, {{"TUNE.SND", sound}}, {{"TUNE.TXT", text}, {"TUNE.BIN", binary}}};
+  for (const FullDiskCase* c : {&earlier, &fresh}) {
+    // The text is the larger file and is written first: only limits that let it through let
+    // both through.
+    EXPECT_EQ(runUnderSizeLimits(*c, limitsUpTo(static_cast<long>(text.size()))), 2);
+  }
+}
+
+TEST(Snd2c, LongFilesOfSilentRecords) {
+  // Silent records do not count against the limit, so a file may run far past 64 KiB: what
+  // comes after them must still be read, the end mark and a record cut short among it.
+  std::string silence;
+  for (int i = 0; i < 30000; ++i) silence += record(440, 0);
+  struct Case {
+    std::string sound, line, err;
+  } cases[] = {
+      {silence + record(65, 7) + record(0xFFFF, 0) + record(440, 5), " 0,  0,  7,", ""},
+      {silence + record(65, 7) + bytes({0xFF, 0xFF}), " 0,  0,  7,", ""},
+      {silence + record(440, 10) + bytes({0x40}), " 2,  9, 10,",
+       "L.SND: the file ends inside a record; that record is dropped\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = convert("L.SND", c.sound);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.files["L.TXT"], header("L.SND", "L") + c.line + "\r\n" + closing);
   }
 }

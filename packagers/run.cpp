@@ -1,0 +1,107 @@
+#include "packagers/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "packagers/package.h"
+#include "platform/files.h"
+
+const ProgramInfo MKDOS33_INFO = {
+    "mkdos33",
+    "a linked program without its 4-byte header, as NAME.PRG for a DOS 3.3 disk",
+    "usage: mkdos33 NAME\n"
+    "    NAME is sixlink's default output (load address and image size, then the image);\n"
+    "    NAME.PRG gets the image alone. Exit code 0 when NAME.PRG was written, 1 when NAME\n"
+    "    could not be read (or its header does not match its length) or NAME.PRG not written.\n",
+};
+
+const ProgramInfo MKDOS33P_INFO = {
+    "mkdos33p",
+    "a linked program as NAME.PRG for a DOS 3.3 disk, with a hi-res title picture at 0x2000",
+    "usage: mkdos33p NAME [PICTURE]\n"
+    "    NAME is sixlink's default output; NAME.PRG gets its image without the 4-byte header,\n"
+    "    with PICTURE laid over image offsets 0x1800-0x37FF (hi-res page 1 for a program at\n"
+    "    0x800) as far as the image reaches. PICTURE's name chooses its form: .BIN or no \".\",\n"
+    "    a raw 8192-byte screen; an extension with a B and no I after it, 192 rows of 40\n"
+    "    bytes behind a 2-byte header; any other extension, 160 such rows. A picture that\n"
+    "    cannot be opened is passed over. Exit code 0 when NAME.PRG was written, 1 when NAME\n"
+    "    could not be read (or its header does not match its length) or NAME.PRG not written.\n",
+};
+
+namespace {
+
+// The usage line, line end included.
+const char* const PACKAGER_USAGE = "Usage is [TARSEL LUMC EXECUTABLE DOS33 PRG FILE- NO EXTENSION]\n";
+
+// True when the name has at most `limit` characters; otherwise says so on the error output.
+bool nameFits(const std::string& name, size_t limit) {
+  if (name.size() <= limit) return true;
+  std::fprintf(stderr, "%s: name longer than %zu characters\n", name.c_str(), limit);
+  return false;
+}
+
+// Says on the error output why packageProgram failed. An input that cannot be opened is named by
+// `inputLabel`; a header that does not match and a failed output by their own names.
+void reportFailure(int result, const PackageReport& report, const std::string& inputLabel,
+                   const std::string& input, const std::string& output) {
+  if (result == PACKAGE_NO_INPUT) {
+    std::fprintf(stderr, "%s: %s\n", inputLabel.c_str(), std::strerror(report.error));
+  } else if (result == PACKAGE_BAD_HEADER && report.declared < 0) {
+    std::fprintf(stderr, "%s: %ld bytes, too short for the linker's 4-byte header\n", input.c_str(),
+                 report.length);
+  } else if (result == PACKAGE_BAD_HEADER) {
+    std::fprintf(stderr, "%s: its header says %ld bytes of image but %ld follow it: not a complete "
+                         "link\n",
+                 input.c_str(), report.declared, report.length - PROGRAM_HEADER_SIZE);
+  } else if (result == PACKAGE_READ_ERROR) {
+    std::fprintf(stderr, "%s: %s\n", input.c_str(), std::strerror(report.error ? report.error : EIO));
+  } else {
+    std::fprintf(stderr, "%s: %s\n", output.c_str(), std::strerror(report.error ? report.error : EIO));
+  }
+}
+
+// An output that is one of the inputs would replace it.
+bool overwritesInput(const std::string& input, const std::string& output) {
+  if (!outputReplaces(output, input)) return false;
+  std::fprintf(stderr, "%s: would be overwritten by the output %s\n", input.c_str(), output.c_str());
+  return true;
+}
+
+}  // namespace
+
+int runPackager(int argc, char** argv, bool withPicture) {
+  // "--" ends the options, so that a file may be called --help.
+  if (argc >= 2 && std::strcmp(argv[1], "--") == 0) {
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
+  if (argc < 2 || (!withPicture && argc != 2)) {
+    std::fputs(PACKAGER_USAGE, stdout);
+    if (withPicture) std::puts("Second Argument is Picture File Name");
+    return 0;
+  }
+  // Each argument is one name, blanks and all: the shell has already split the command line.
+  std::string name = argv[1];
+  // DOS held the output name in 64 bytes and the picture name in 64; longer names are refused
+  // rather than cut.
+  if (!nameFits(name, PROGRAM_NAME_LIMIT)) return 1;
+  std::string output = name + ".PRG";
+  if (overwritesInput(name, output)) return 1;
+  static uint8_t picture[PICTURE_SIZE];
+  bool havePicture = false;
+  if (withPicture && argc >= 3) {
+    std::string pictureName = cutPictureName(argv[2]);
+    if (!nameFits(pictureName, PICTURE_NAME_LIMIT)) return 1;
+    if (overwritesInput(pictureName, output)) return 1;
+    // A picture that cannot be opened is passed over without a word.
+    havePicture = readPicture(pictureName, picture) == 0;
+  }
+  PackageReport report;
+  int result = packageProgram(name, output, havePicture ? picture : nullptr, report);
+  if (result == 0) return 0;
+  reportFailure(result, report, withPicture ? name : "Sorry..", name, output);
+  return 1;
+}

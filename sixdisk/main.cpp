@@ -1,0 +1,8 @@
+// sixdisk COMMAND DISK ...: DOS 3.3 disk images made, filled, listed and read.
+#include "platform/cli.h"
+#include "sixdisk/commands.h"
+
+int main(int argc, char** argv) {
+  if (answerInfoOption(argc, argv, SIXDISK_INFO)) return 0;
+  return runSixdisk(argc, argv);
+}

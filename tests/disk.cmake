@@ -1,0 +1,1 @@
+sixkit_test(NAME sixdisk SOURCES test_sixdisk.cpp)
