@@ -26,6 +26,7 @@ struct LineSettings {
   int stripe1 = UNSET;       // first stripe colour
   int stripe2 = UNSET;       // second stripe colour
   int background = UNSET;    // text background; UNSET is transparent
+  bool operator==(const LineSettings&) const = default;
 };
 
 struct TextSettings {
@@ -34,6 +35,7 @@ struct TextSettings {
   int fillColour = 0;
   int frameColour = UNSET;
   bool single = false;  // single lo-res: 40-pixel lines drawn at double width, frame two wide
+  bool operator==(const TextSettings&) const = default;
 };
 
 // A line's text colour given with RnC0..RnC15 turns each of its colour modes not given for the
