@@ -121,7 +121,8 @@ void renderTextLine(LoresImage& image, const std::string& text, int topRow, int 
   for (int row = 0; row < TEXT_GLYPH_ROWS; ++row) {
     const int y = topRow + row;
     if (y > LORES_HEIGHT - 1) break;
-    if (line.rowRainbow) colour = rainbowColours[(y / 2) % 8];
+    // A line placed above the picture (a negative top row) still takes a colour from the table.
+    if (line.rowRainbow) colour = rainbowColours[((y / 2) % 8 + 8) % 8];
     if (line.stripes && !line.rowRainbow && y % 2 == 0)
       colour = colour == line.stripe1 ? line.stripe2 : line.stripe1;
     int running = 0;

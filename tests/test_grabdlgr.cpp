@@ -2,6 +2,7 @@
 // read back, the back-ups and the BMP writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -352,6 +353,11 @@ TEST_F(Grab, SixLinesAreDrawnAndAnEmptyOneStillTakesItsRows) {
   stamp(want, 35, 44, grabfix::kGlyphA, 15);
   EXPECT_EQ(differences(want, renderLine("A", 44, 0, {})), "");
   EXPECT_EQ(differences(Picture{}, renderLine("A", 48, 0, {})), "");
+  // One that starts above it shows its lower rows, in the row rainbow too.
+  want = {};
+  stamp(want, 35, -3, grabfix::kGlyphA, 15);
+  EXPECT_EQ(differences(want, renderLine("A", -3, 0, {})), "");
+  EXPECT_EQ(renderLine("A", -3, 0, {"FC17"})[36 + 80 * 1], 7);  // row 1 of the picture
 }
 
 TEST_F(Grab, ColourModes) {
