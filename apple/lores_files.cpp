@@ -1,5 +1,6 @@
 #include "apple/lores_files.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -19,8 +20,12 @@ static FILE* createLoresFile(const std::string& baseName, const char* extension)
 // Linear file: byte 0 the row length (80 double, 40 single), byte 1 the text rows (24, or 20
 // for mixed mode), then each text row: 40 auxiliary bytes and 40 main bytes, or for single
 // lo-res the 40 main bytes only.
+// How a written file is closed: closeWritten gives it its name at once, closeHeld keeps it for
+// commitHeld, so that a set of files replaces the old set only when all of it is written.
+using CloseFile = int (*)(FILE* f, bool writesOk);
+
 static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
-                           const void* context, const LoresOptions& options) {
+                           const void* context, const LoresOptions& options, CloseFile close) {
   const char* extension = options.low ? (options.top ? "STO" : "SLO") : (options.top ? "DTO" : "DLO");
   FILE* f = createLoresFile(baseName, extension);
   if (!f) return -1;
@@ -48,13 +53,13 @@ static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
     const size_t size = static_cast<size_t>(LORES_ROW_BYTES * textRows);
     written = written && std::fwrite(rows.bytes, 1, size, f) == size;
   }
-  return closeWritten(f, written);
+  return close(f, written);
 }
 
 // Page file: the 1016 bytes of memory 0x400..0x7F7 of one bank, screen holes zero. The
 // auxiliary page holds the even columns through auxColour, the main page the odd columns.
 static int writePageFile(const std::string& baseName, const char* extension, bool auxiliary,
-                         LoresPixelSource source, const void* context) {
+                         LoresPixelSource source, const void* context, CloseFile close) {
   FILE* f = createLoresFile(baseName, extension);
   if (!f) return -1;
   LoresPageImage page;
@@ -65,18 +70,29 @@ static int writePageFile(const std::string& baseName, const char* extension, boo
                              : sourceColour(source, context, 2 * j + 1, y);
       setLoresNibble(page.bytes, colour, j, y, LORES_PAGE);
     }
-  return closeWritten(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
+  return close(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
+}
+
+static int writeFileSet(const std::string& baseName, LoresPixelSource source, const void* context,
+                        const LoresOptions& options, CloseFile close) {
+  if (writeLinearFile(baseName, source, context, options, close) != 0) return -1;
+  if (!options.low && writePageFile(baseName, "DL1", true, source, context, close) != 0)
+    return -1;
+  return writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context, close);
 }
 
 int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,
                     const LoresOptions& options) {
-  if (writeLinearFile(baseName, source, context, options) != 0) return -1;
-  if (!options.low && writePageFile(baseName, "DL1", true, source, context) != 0) return -1;
-  return writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context);
+  return writeFileSet(baseName, source, context, options, closeWritten);
 }
 
 static int imagePixel(const void* context, int x, int y) {
   return getLoresPixel(*static_cast<const LoresImage*>(context), x, y);
+}
+
+int writeLoresFilesHeld(const std::string& baseName, const LoresImage& image,
+                        const LoresOptions& options) {
+  return writeFileSet(baseName, imagePixel, &image, options, closeHeld);
 }
 
 int writeLoresFiles(const std::string& baseName, const LoresImage& image,
@@ -87,4 +103,85 @@ int writeLoresFiles(const std::string& baseName, const LoresImage& image,
 std::string loresFileList(const std::string& baseName, const LoresOptions& options) {
   if (options.low) return baseName + ".SL2 and " + baseName + (options.top ? ".STO" : ".SLO");
   return baseName + ".DL1 & .DL2 and " + baseName + (options.top ? ".DTO" : ".DLO");
+}
+
+// Reads up to `size` bytes into a zeroed buffer and closes the file: a short file leaves the
+// rest of the picture at colour 0.
+static void readAllAndClose(FILE* f, uint8_t* buffer, size_t size) {
+  std::memset(buffer, 0, size);
+  (void)std::fread(buffer, 1, size, f);
+  std::fclose(f);
+}
+
+// Linear file, read back: byte 0 the row length w, byte 1 the text rows h, then h rows of w
+// bytes. w = 80: 40 auxiliary bytes (even columns, through mainColour) then 40 main bytes (odd
+// columns). w = 40: the 40 main bytes of a single lo-res row, each nibble filling both columns
+// of its pair. h = 24 gives pixel rows 0..47, h = 20 rows 0..39. -1 for any other header.
+static int readLinearFile(FILE* f, LoresImage& image) {
+  uint8_t header[2] = {0, 0};
+  if (std::fread(header, 1, 2, f) != 2 || (header[0] != 80 && header[0] != 40) ||
+      (header[1] != 24 && header[1] != 20)) {
+    std::fclose(f);
+    return -1;
+  }
+  const int rowBytes = header[0];
+  const int pixelRows = header[1] * 2;
+  LoresRowImage rows;
+  readAllAndClose(f, rows.bytes, static_cast<size_t>(rowBytes) * LORES_TEXT_ROWS);
+  for (int y = 0; y < pixelRows; ++y)
+    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
+      if (rowBytes == LORES_ROW_BYTES) {
+        uint8_t aux = getLoresNibble(rows.bytes, j, y, LORES_LINEAR, rowBytes);
+        setLoresPixel(image, 2 * j, y, mainColour[aux]);
+        setLoresPixel(image, 2 * j + 1, y,
+                      getLoresNibble(rows.bytes, LORES_BYTE_COLUMNS + j, y, LORES_LINEAR,
+                                     rowBytes));
+      } else {
+        uint8_t colour = getLoresNibble(rows.bytes, j, y, LORES_LINEAR, rowBytes);
+        setLoresPixel(image, 2 * j, y, colour);
+        setLoresPixel(image, 2 * j + 1, y, colour);
+      }
+    }
+  return 0;
+}
+
+int readNativeLores(const std::string& typedName, const std::string& baseName,
+                    LoresImage& image) {
+  const size_t n = typedName.size();
+  if (n <= 4 || typedName[n - 4] != '.') return -1;
+  const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(typedName[n - 3])));
+  const char shape = static_cast<char>(std::toupper(static_cast<unsigned char>(typedName[n - 2])));
+  const char third = static_cast<char>(std::toupper(static_cast<unsigned char>(typedName[n - 1])));
+  if ((kind != 'D' && kind != 'S') || (shape != 'L' && shape != 'T')) return -1;
+  std::memset(image.pixels, 0, sizeof image.pixels);
+
+  if (third == 'O') {
+    const char extension[] = {'.', kind, shape, 'O', '\0'};
+    if (FILE* f = openRead(baseName + extension)) return readLinearFile(f, image);
+  }
+
+  // The page files: .DL1 (auxiliary) and .DL2 (main) as a pair, or .SL2 alone.
+  FILE* aux = nullptr;
+  if (kind == 'D' && !(aux = openRead(baseName + ".DL1"))) return -1;
+  FILE* mainFile = openRead(baseName + (kind == 'D' ? ".DL2" : ".SL2"));
+  if (!mainFile) {
+    if (aux) std::fclose(aux);
+    return -1;
+  }
+  LoresPageImage page;
+  if (aux) {
+    readAllAndClose(aux, page.bytes, sizeof page.bytes);
+    for (int y = 0; y < LORES_HEIGHT; ++y)
+      for (int j = 0; j < LORES_BYTE_COLUMNS; ++j)
+        setLoresPixel(image, 2 * j, y,
+                      mainColour[getLoresNibble(page.bytes, j, y, LORES_PAGE, 0)]);
+  }
+  readAllAndClose(mainFile, page.bytes, sizeof page.bytes);
+  for (int y = 0; y < LORES_HEIGHT; ++y)
+    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
+      uint8_t colour = getLoresNibble(page.bytes, j, y, LORES_PAGE, 0);
+      setLoresPixel(image, 2 * j + 1, y, colour);
+      if (!aux) setLoresPixel(image, 2 * j, y, colour);
+    }
+  return 0;
 }

@@ -28,5 +28,20 @@ int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const 
 int writeLoresFiles(const std::string& baseName, const LoresImage& image,
                     const LoresOptions& options);
 
+// writeLoresFiles with a LoresImage, but every file is closed with closeHeld: none takes its
+// final name until the caller's commitHeld (or is dropped by discardHeld), so the set is
+// replaced whole or not at all. -1 as soon as one cannot be created or written.
+int writeLoresFilesHeld(const std::string& baseName, const LoresImage& image,
+                        const LoresOptions& options);
+
+// Reads the lo-res files that writeLoresFiles writes back into `image`. `typedName` chooses
+// them: it must end in "." and three letters, the first D or S, the second L or T (any case).
+// A third letter O reads the linear file of the first two ("<baseName>.DLO", .DTO, .SLO, .STO)
+// when it opens; otherwise, or for any other third letter, the page files: .DL1 and .DL2 for
+// D, .SL2 for S. Single lo-res pictures fill both columns of each pair. Short files read as
+// colour 0 for what is missing. 0, or -1 for a name of another shape, a linear header other
+// than 80 or 40 by 24 or 20, or page files that cannot be opened.
+int readNativeLores(const std::string& typedName, const std::string& baseName, LoresImage& image);
+
 // The list of files the options write, as the saved and error messages name them.
 std::string loresFileList(const std::string& baseName, const LoresOptions& options);

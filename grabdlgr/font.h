@@ -1,0 +1,21 @@
+// The 7 x 8 font that grabdlgr draws text lines with: 224 glyphs for the codes 32 to 255 (the
+// upper half shaped as a PC shows code page 437), 8 rows each, top row first, bit 0 the leftmost
+// of the 7 pixels of a row (bit 7 is never set). Most glyphs leave pixel column 0 empty, the gap
+// between characters.
+#pragma once
+
+#include <cstdint>
+
+constexpr int TEXT_FONT_FIRST = 32;
+constexpr int TEXT_FONT_GLYPHS = 224;
+constexpr int TEXT_GLYPH_ROWS = 8;
+constexpr int TEXT_GLYPH_WIDTH = 7;
+
+struct TextFont {
+  uint8_t glyphs[TEXT_FONT_GLYPHS][TEXT_GLYPH_ROWS];
+};
+
+const TextFont& textFont();
+
+// The 8 rows of the glyph for a character code; codes below 32 draw as the space.
+const uint8_t* textGlyph(uint8_t code);

@@ -1,0 +1,294 @@
+#include "grabdlgr/grabdlgr.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+
+#include "apple/lores_files.h"
+#include "grabdlgr/capture.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+const char* const grabdlgrUsage =
+    "Command line Usage is:\n"
+    "  \"GRABDLGR AppleWinScreenGrab.BMP\" or\n"
+    "  \"GRABDLGR MyNativeAppleII.DLO\" (or MyNativeAppleII.DL1)\n"
+    "  if DL1, both files in DL1,DL2 file pair must be present...\n"
+    "  \"GRABDLGR My6Line.TXT\"   (or My6Line.ASC)\n"
+    "  \"GRABDLGR My6Line.TXT F6\" (narrower font option)\n"
+    "  \"GRABDLGR My6Line.TXT FL\" (left justify font option)\n"
+    "  \"GRABDLGR My6Line.TXT FC[color 0-16]\" (font color)\n"
+    "Output default: 160 x 128 24-bit bmp with color palette\n"
+    "           and: DLO and DL1,DL2 Apple II Native DLGR files.\n"
+    "Output Palette Option:(turns palette off - default is on)\n"
+    "  \"GRABDLGR AppleWinScreenGrab.BMP P\"\n"
+    "Output Size Option:(turns double scale off - default is on)\n"
+    "  \"GRABDLGR AppleWinScreenGrab.BMP S\"\n"
+    "AppleWin Version Option: (force version - default is autodetect)\n"
+    "\tversion 120 color mapping \"GRABDLGR AppleWinScreenGrab.BMP 120\"\n"
+    "\tversion 117 color mapping \"GRABDLGR AppleWinScreenGrab.BMP 117\"\n"
+    "\tversion 116 color mapping \"GRABDLGR AppleWinScreenGrab.BMP 116\"\n"
+    "Example: \"GRABDLGR AppleWinScreenGrab.BMP P S 120\"\n"
+    "  output:  tiny 80 x 48 bmp without palette in AWin 1.20 colors.\n"
+    "FileName must use 8.3 character MS-DOS Naming... no Long Names!\n";
+
+static const char* const backUpWarning =
+    "WARNING! \"Back-Ups\" of duplicate filenames have been deleted!\n"
+    "These deleted files are probably unrecovereable, so I hope\n"
+    "you either don't care or have another copy. If that is the case\n"
+    "I understand why you have ignored GRABDLGR's Back-Up messages in the past,\n"
+    "and I apologize for this reminder... Otherwise you seem to be a little\n"
+    "behind in your housekeeping. While it is probably too late to save the file(s)\n"
+    "you have already lost... and keeping in mind that you are using GRABDLGR\n"
+    "entirely at your own risk (like any other user of this program)\n"
+    "*IF* you want to save away (or review) your other GRABDLGR \"Back-Ups\"...\n"
+    "*NOW* (or even sooner) might be a very good time! (Later will be too late!)\n"
+    "\"Back-Ups\" of the same basename *WILL* always be overwitten!\n"
+    "Use the Q (quiet) command line switch to avoid *ALL* back-up messages.\n"
+    "And may HAL be merciful!\n";
+
+static void printBanner() {
+  std::fputs(
+      "GRABDLGR Version 1.0 - AppleWin captures, lo-res files and text to Apple II double "
+      "lo-res - (c) the sixkit developers\n",
+      stdout);
+}
+
+static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number whose digits start at `at`, up to the first character that is not a
+// digit; -1 when there is no digit there. Large values stay large without overflowing.
+static int numberAt(const std::string& s, size_t at) {
+  if (at >= s.size() || !isDigit(s[at])) return -1;
+  long value = 0;
+  for (; at < s.size() && isDigit(s[at]); ++at) {
+    value = value * 10 + (s[at] - '0');
+    if (value > INT_MAX) value = INT_MAX;
+  }
+  return static_cast<int>(value);
+}
+
+int versionNumber(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  int value = numberAt(text, at);
+  return value < 0 ? 0 : value;
+}
+
+static bool isColour(int n) { return n >= 0 && n <= 15; }
+
+// The text settings after F (global) or Rn (one line), from `at` on.
+static void applyTextOption(const std::string& u, size_t at, LineSettings& s, bool global,
+                            TextSettings& text) {
+  if (at >= u.size()) return;
+  const char c = u[at];
+  if (c == 'L') {
+    s.left = 1;
+  } else if (c == 'M') {
+    s.left = 0;
+  } else if (c == '5' || c == '6' || c == '7') {
+    s.glyphWidth = c - '0';
+  } else if (c == 'F') {
+    s.narrowing = 0;
+  } else if (c == 'U' && !global) {
+    s.narrowing = 1;
+  } else if (c == 'C' && at + 1 < u.size() && u[at + 1] == 'E') {
+    int n = numberAt(u, at + 2);
+    if (isColour(n)) s.stripe1 = n;
+  } else if (c == 'C') {
+    int n = numberAt(u, at + 1);
+    if (isColour(n)) s.colour = n;
+    if (n == 16) s.charRainbow = 1;
+    if (n == 17) s.rowRainbow = 1;
+    if (n == 18) s.stripes = 1;
+  } else if (c == 'B' && at + 1 < u.size() && u[at + 1] == 'E') {
+    int n = numberAt(u, at + 2);
+    if (isColour(n)) s.stripe2 = n;
+  } else if (c == 'B') {
+    int n = numberAt(u, at + 1);
+    if (isColour(n)) (global ? text.fillColour : s.background) = n;
+  }
+}
+
+void applyGrabOption(const std::string& arg, GrabOptions& options) {
+  std::string u = arg.substr(!arg.empty() && arg[0] == '-' ? 1 : 0);
+  const std::string typed = u;
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (u.empty()) return;
+  switch (u[0]) {
+    case 'B': {
+      int n = numberAt(u, 1);
+      if (isColour(n)) options.text.frameColour = n;
+      break;
+    }
+    case 'T': options.overlayText = true; break;
+    case 'P': options.output.colourBars = false; break;
+    case 'S': options.output.doubleScale = false; break;
+    case 'Q': options.output.quiet = true; break;
+    case 'F': applyTextOption(u, 1, options.text.global, true, options.text); break;
+    case 'R':
+      if (u.size() > 1 && u[1] >= '0' && u[1] <= '5')
+        applyTextOption(u, 2, options.text.lines[u[1] - '0'], false, options.text);
+      break;
+    default:
+      if (u == "1")
+        options.output.single = true;
+      else if (u == "2")
+        options.output.single = false;
+      else if (isDigit(u[0]))
+        options.versionText = typed;
+      break;
+  }
+}
+
+static bool canOpen(const std::string& name) {
+  if (name.size() >= NAME_BUFFER_SIZE) return false;
+  FILE* f = openRead(name);
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+static void prompt(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+// The saved or error message of the native files of the mode.
+static void reportNative(int status, const std::string& base, bool single) {
+  const char* b = base.c_str();
+  if (single)
+    std::printf(status == 0 ? "%s.SL2 and %s.SLO Saved!\n" : "Error saving %s.SL2 and %s.SLO!\n",
+                b, b);
+  else
+    std::printf(status == 0 ? "%s.DL1 & .DL2 and %s.DLO Saved!\n"
+                            : "Error saving %s.DL1 & .DL2 and %s.DLO!\n",
+                b, b);
+}
+
+// The BMP of a text or native input: an older BMP is backed up to .DIB first, and is never
+// written over when that back-up fails.
+static int writeBmpOfPicture(const std::string& base, const LoresImage& image,
+                             const GrabOptions& options, BackUpLog& log) {
+  int status = backUpFile(base, "BMP", "DIB", options.output, log);
+  if (status == 0) status = writeLoresBmp(base, image, options.output);
+  std::printf(status == 0 ? "%s.BMP Created!\n" : "Error creating %s.BMP!\n", base.c_str());
+  return status;
+}
+
+// The picture being converted; static like the other large buffers of the run.
+static LoresImage loresImage;
+
+enum InputKind { INPUT_NONE, INPUT_CAPTURE, INPUT_BACKUP_CAPTURE, INPUT_NATIVE, INPUT_TEXT };
+
+static InputKind kindOfExtension(const std::string& ext) {
+  if (ext == "BMP") return INPUT_CAPTURE;
+  if (ext == "256") return INPUT_BACKUP_CAPTURE;
+  for (const char* native : {"DLO", "DTO", "DL1", "DL2", "SLO", "STO", "SL2"})
+    if (ext == native) return INPUT_NATIVE;
+  if (ext == "TXT" || ext == "ASC") return INPUT_TEXT;
+  return INPUT_NONE;
+}
+
+int runGrabdlgr(const std::vector<std::string>& args) {
+  clearScreen();
+  printBanner();
+
+  GrabOptions options;
+  std::string input;
+  if (args.empty()) {
+    std::fputs(grabdlgrUsage, stdout);
+    for (;;) {
+      prompt("Enter Input FileName (Blank to Exit): ");
+      input = readLine();
+      if (input.empty()) {
+        printFarewell();
+        return 1;
+      }
+      if (canOpen(input)) break;
+      std::printf("%s could not be opened!\n", input.c_str());
+    }
+    prompt("Enter Version Number (Blank for None) : ");
+    options.versionText = readLine();
+  } else {
+    input = args[0];
+    if (!canOpen(input)) {
+      std::printf("%s could not be opened!\n", input.c_str());
+      std::puts("Here are some things to look for besides spelling errors...");
+      if (input.size() > 12)
+        std::puts("FileName must use 8.3 character MS-DOS Naming...no Long Names!");
+      std::puts(
+          "File must exist, must not be locked,\n"
+          "and you must have full access including read and write privileges.\n"
+          "Exiting");
+      return 1;
+    }
+    for (size_t i = 1; i < args.size(); ++i) applyGrabOption(args[i], options);
+  }
+
+  int captureVersion = versionNumber(options.versionText);
+  applyLineColourRule(options.text);
+  options.text.single = options.output.single;
+
+  const size_t dot = input.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : input.substr(dot + 1, 3);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const InputKind kind = kindOfExtension(extension);
+  if (kind == INPUT_NONE) {
+    std::printf(
+        "%s is an Unsupported FileType.\nSupported Extensions are BMP,DLO,DL1,DL2,TXT or ASC.\n",
+        input.c_str());
+    return 1;
+  }
+  const std::string base = input.substr(0, dot);
+
+  BackUpLog log;
+  bool failed = false;
+  auto unsupported = [&] {
+    std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
+    failed = true;
+  };
+  if (kind == INPUT_TEXT) {
+    if (renderTextFile(loresImage, base, options.overlayText, options.text) != 0) {
+      unsupported();
+    } else {
+      int saved = writeNativeLores(base, loresImage, options.output, log);
+      reportNative(saved, base, options.output.single);
+      int created = writeBmpOfPicture(base, loresImage, options, log);
+      failed = saved != 0 || created != 0;
+    }
+  } else if (kind == INPUT_NATIVE) {
+    if (readNativeLores(input, base, loresImage) != 0) {
+      unsupported();
+    } else {
+      drawFrame(loresImage, options.text);
+      if (options.overlayText) (void)renderTextFile(loresImage, base, true, options.text);
+      failed = writeBmpOfPicture(base, loresImage, options, log) != 0;
+    }
+  } else {
+    const bool fromBackUp = kind == INPUT_BACKUP_CAPTURE;
+    if (readAppleWinLoresCapture(base, fromBackUp, captureVersion, loresImage) != 0) {
+      unsupported();
+    } else {
+      if (captureVersion == 116 || captureVersion == 117 || captureVersion == 120)
+        std::printf("Using Color Mapping for AppleWin Version %d.\n", captureVersion);
+      // The capture gives up its name for the BMP written below; if it cannot, the BMP is not
+      // written, so the capture is never overwritten.
+      int keptCapture = fromBackUp ? 0 : backUpFile(base, "BMP", "256", options.output, log);
+      drawFrame(loresImage, options.text);
+      if (options.overlayText) (void)renderTextFile(loresImage, base, true, options.text);
+      int saved = writeNativeLores(base, loresImage, options.output, log);
+      reportNative(saved, base, options.output.single);
+      int converted = keptCapture == 0 ? writeLoresBmp(base, loresImage, options.output) : -1;
+      if (converted == 0)
+        std::printf("%s.BMP Converted/Saved!\n", base.c_str());
+      else
+        std::printf("Error converting/saving %s.BMP!\n", base.c_str());
+      failed = saved != 0 || converted != 0;
+    }
+  }
+
+  if (log.deleted != 0 && !options.output.quiet) std::fputs(backUpWarning, stdout);
+  printFarewell();
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,84 @@
+#include "grabdlgr/output.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "apple/lores_files.h"
+#include "pcimage/bmp.h"
+#include "platform/files.h"
+
+int backUpFile(const std::string& baseName, const char* extension, const char* backUpExtension,
+               const OutputOptions& options, BackUpLog& log) {
+  const std::string name = baseName + "." + extension;
+  const std::string backUp = baseName + "." + backUpExtension;
+  FILE* f = openRead(name);
+  if (!f) return 0;
+  std::fclose(f);
+  if (FILE* old = openRead(backUp)) {
+    std::fclose(old);
+    (void)deleteFile(backUp);
+    ++log.deleted;
+    if (!options.quiet) std::printf("Abandoned File %s Deleted!\n", backUp.c_str());
+  }
+  // A failed rename leaves the file where it was: say nothing of a rename that did not happen.
+  if (renameFile(name, backUp) != 0 && fileExists(name)) return -1;
+  if (!options.quiet) std::printf("%s Renamed to %s.\n", name.c_str(), backUp.c_str());
+  return 0;
+}
+
+int writeNativeLores(const std::string& baseName, const LoresImage& image,
+                     const OutputOptions& options, BackUpLog& log) {
+  LoresOptions files;
+  files.low = options.single;
+  if (options.single) return writeLoresFiles(baseName, image, files);
+  if (writeLoresFilesHeld(baseName, image, files) != 0) {
+    discardHeld();
+    return -1;
+  }
+  if (backUpFile(baseName, "DLO", "BLO", options, log) != 0 ||
+      backUpFile(baseName, "DL1", "BL1", options, log) != 0 ||
+      backUpFile(baseName, "DL2", "BL2", options, log) != 0) {
+    discardHeld();
+    return -1;
+  }
+  return commitHeld();
+}
+
+int writeLoresBmp(const std::string& baseName, const LoresImage& image,
+                  const OutputOptions& options) {
+  const int scale = options.doubleScale ? 2 : 1;
+  const int width = LORES_WIDTH * scale;
+  const int barRows = options.colourBars ? 16 * scale : 0;
+  const int height = LORES_HEIGHT * scale + barRows;
+
+  const std::string name = baseName + ".BMP";
+  if (name.size() >= NAME_BUFFER_SIZE) return -1;
+  FILE* f = createFile(name);
+  if (!f) return -1;
+  BmpFileHeader file = {{'B', 'M'}, static_cast<uint32_t>(54 + width * height * 3), 0, 0, 54};
+  BmpInfoHeader info = {40, width, height, 1, 24, 0, 0, 0, 0, 0, 0};
+  bool ok = writeBmpHeaders(f, file, info) == 0;
+
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  auto fillRow = [&](int x, int colour) {
+    const RgbColour& c = loresPalette120[colour];
+    uint8_t* p = row.data() + 3 * x;
+    p[0] = c.b;
+    p[1] = c.g;
+    p[2] = c.r;
+  };
+  auto writeRow = [&] { ok = ok && std::fwrite(row.data(), 1, row.size(), f) == row.size(); };
+  for (int c = 0; c < barRows / scale; ++c) {
+    for (int x = 0; x < width; ++x) fillRow(x, c);
+    for (int i = 0; i < scale; ++i) writeRow();
+  }
+  for (int y = LORES_HEIGHT - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      int colour = getLoresPixel(image, x / scale, y);
+      fillRow(x, colour <= 15 ? colour : 0);
+    }
+    for (int i = 0; i < scale; ++i) writeRow();
+  }
+  return closeWritten(f, ok);
+}
