@@ -47,57 +47,104 @@ struct Vec {
 
 }  // namespace
 
+// The wanted colour of dot x of row y for either palette bit: the mean of the two half-dots it
+// covers.
+static void wantedColours(const LinearPicture& picture, int y, Linear (*want)[2]) {
+  const float* p = picture.pixels.data() + 3 * static_cast<size_t>(y) * picture.width;
+  auto half = [&](int h, int c) { return p[3 * (h < picture.width ? h : picture.width - 1) + c]; };
+  for (int x = 0; x < HIRES_DOTS; ++x)
+    for (int bit = 0; bit < 2; ++bit) {
+      const int h = 2 * x + bit;
+      want[x][bit] = {(half(h, 0) + half(h + 1, 0)) / 2, (half(h, 1) + half(h + 1, 1)) / 2,
+                      (half(h, 2) + half(h + 1, 2)) / 2};
+    }
+}
+
+namespace {
+
+// Error handed on along the row: to the next dot and the one after.
+struct Carry {
+  Vec next, after;
+};
+
+struct Diffusion {
+  bool floyd, atkinson;
+
+  // The wanted colour with the carried error, kept inside 0..1 so that errors cannot run away.
+  Linear with(const Linear& want, const Carry& c) const {
+    if (!floyd && !atkinson) return want;
+    return {clamp01(want.r + c.next.r), clamp01(want.g + c.next.g), clamp01(want.b + c.next.b)};
+  }
+
+  // The carry for the following dot once this dot's error is known.
+  Carry pass(const Carry& c, const Vec& e) const {
+    if (floyd) return {{e.r * 7 / 16, e.g * 7 / 16, e.b * 7 / 16}, {}};
+    if (atkinson) return {{c.after.r + e.r / 8, c.after.g + e.g / 8, c.after.b + e.b / 8}, {e.r / 8, e.g / 8, e.b / 8}};
+    return {};
+  }
+};
+
+}  // namespace
+
 void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
   std::memset(page, 0, HIRES_PAGE_SIZE);
   const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
-  const bool floyd = dither == DITHER_FLOYD, atkinson = dither == DITHER_ATKINSON;
-  const bool diffuse = floyd || atkinson;
+  const Diffusion diffusion{dither == DITHER_FLOYD, dither == DITHER_ATKINSON};
   // Pending error for this row and the two below, two dots of margin at each side.
   const int stride = HIRES_DOTS + 4;
   std::vector<Vec> below(static_cast<size_t>(3) * stride);
   auto pending = [&](int y, int x) -> Vec& { return below[static_cast<size_t>(y % 3) * stride + x + 2]; };
+  auto add = [](Vec& d, const Vec& e, float k) { d = {d.r + k * e.r, d.g + k * e.g, d.b + k * e.b}; };
 
   uint8_t row[HIRES_ROW_BYTES + 1];
-  Lab wantLab[HIRES_DOTS];
+  Linear want[HIRES_DOTS][2];
+  Linear wanted[HIRES_DOTS];  // what each settled dot wanted, its carried error included
   for (int y = 0; y < HIRES_ROWS; ++y) {
     std::memset(row, 0, sizeof row);
-    Linear want[HIRES_DOTS];
+    wantedColours(picture, y, want);
     for (int x = 0; x < HIRES_DOTS; ++x) {
-      const float* p = picture.pixels.data() + 3 * (static_cast<size_t>(y) * HIRES_DOTS + x);
       Vec& e = pending(y, x);
-      want[x] = {p[0] + e.r, p[1] + e.g, p[2] + e.b};
-      if (dither == DITHER_BAYER) {
-        const float o = bayerOffset(x, y) * 0.5f;
-        want[x] = {want[x].r + o, want[x].g + o, want[x].b + o};
-      }
+      const float o = dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
+      for (Linear& w : want[x]) w = {w.r + e.r + o, w.g + e.g + o, w.b + e.b + o};
       e = Vec{};
     }
-    Vec carry[2];  // error handed to the next two dots of the row
+    // Dots before `settled` have their final colours and have handed on their error; a dot's
+    // colour is final once the dot two to its right is chosen.
+    int settled = 0;
+    Carry carry;
     for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
-      const int x0 = 7 * k;
+      const int x0 = 7 * k, x1 = x0 + 7;
       float bestCost = 1e30f;
       int best = 0;
-      for (int candidate = 0; candidate < 256; ++candidate) {
+      for (int candidate = 0; candidate < 256 && bestCost > 0; ++candidate) {
         row[k] = static_cast<uint8_t>(candidate);
-        float cost = 0;
-        // The last two dots of the byte before may change with this byte's first dots.
-        for (int x = x0 - 2; x < x0; ++x)
-          if (x >= 0) cost += labDistance2(wantLab[x], palette.lab[hgrDotColour(row, x)]);
-        Vec c0 = carry[0], c1 = carry[1];
-        for (int i = 0; i < 7 && cost < bestCost; ++i) {
-          const int x = x0 + i;
-          Linear w = want[x];
-          if (diffuse) w = {clamp01(w.r + c0.r), clamp01(w.g + c0.g), clamp01(w.b + c0.b)};
-          const int shown = hgrDotColour(row, x);
-          cost += labDistance2(oklabOf(w), palette.lab[shown]);
-          const Linear& s = palette.linear[shown];
-          const Vec e{w.r - s.r, w.g - s.g, w.b - s.b};
-          if (floyd) {
-            c0 = {e.r * 7 / 16, e.g * 7 / 16, e.b * 7 / 16};
-          } else if (atkinson) {
-            c0 = {c1.r + e.r / 8, c1.g + e.g / 8, c1.b + e.b / 8};
-            c1 = {e.r / 8, e.g / 8, e.b / 8};
+        // Wanted and shown colours from the dot before the first unsettled one to the first
+        // dot of the next byte, so that each dot can be seen with its neighbours.
+        Linear w[12], s[12];
+        const int first = settled > 0 ? settled - 1 : 0;
+        Carry c = carry;
+        for (int x = first; x <= x1 && x < HIRES_DOTS; ++x) {
+          const int i = x - first;
+          if (x < settled) {
+            w[i] = wanted[x];
+          } else if (x == x1) {
+            w[i] = want[x][0];
+          } else {
+            w[i] = diffusion.with(want[x][row[x / 7] >> 7], c);
           }
+          s[i] = palette.linear[hgrDotColour(row, x)];
+          if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - s[i].r, w[i].g - s[i].g, w[i].b - s[i].b});
+        }
+        const int last = (x1 < HIRES_DOTS ? x1 : HIRES_DOTS - 1) - first;
+        float cost = 0;
+        // The eye sees a dot with its neighbours: both sides are compared after a 1 2 1 blur.
+        for (int x = settled; x < x1 && cost < bestCost; ++x) {
+          const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
+          const Linear wb{(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
+                          (w[l].b + 2 * w[i].b + w[r].b) / 4};
+          const Linear sb{(s[l].r + 2 * s[i].r + s[r].r) / 4, (s[l].g + 2 * s[i].g + s[r].g) / 4,
+                          (s[l].b + 2 * s[i].b + s[r].b) / 4};
+          cost += labDistance2(oklabOf(wb), oklabOf(sb));
         }
         if (cost < bestCost) {
           bestCost = cost;
@@ -105,31 +152,23 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
         }
       }
       row[k] = static_cast<uint8_t>(best);
-      // The chosen byte again, now keeping what it hands on.
-      for (int i = 0; i < 7; ++i) {
-        const int x = x0 + i;
-        Linear w = want[x];
-        if (diffuse) w = {clamp01(w.r + carry[0].r), clamp01(w.g + carry[0].g), clamp01(w.b + carry[0].b)};
-        wantLab[x] = oklabOf(w);
+      const int end = k + 1 < HIRES_ROW_BYTES ? x1 - 2 : HIRES_DOTS;
+      for (int x = settled; x < end; ++x) {
+        const Linear w = diffusion.with(want[x][row[x / 7] >> 7], carry);
+        wanted[x] = w;
         const Linear& s = palette.linear[hgrDotColour(row, x)];
         const Vec e{w.r - s.r, w.g - s.g, w.b - s.b};
-        if (floyd) {
-          carry[0] = {e.r * 7 / 16, e.g * 7 / 16, e.b * 7 / 16};
-          const float k3 = 3.0f / 16, k5 = 5.0f / 16, k1 = 1.0f / 16;
-          Vec& a = pending(y + 1, x - 1);
-          Vec& b = pending(y + 1, x);
-          Vec& c = pending(y + 1, x + 1);
-          a = {a.r + k3 * e.r, a.g + k3 * e.g, a.b + k3 * e.b};
-          b = {b.r + k5 * e.r, b.g + k5 * e.g, b.b + k5 * e.b};
-          c = {c.r + k1 * e.r, c.g + k1 * e.g, c.b + k1 * e.b};
-        } else if (atkinson) {
-          carry[0] = {carry[1].r + e.r / 8, carry[1].g + e.g / 8, carry[1].b + e.b / 8};
-          carry[1] = {e.r / 8, e.g / 8, e.b / 8};
-          for (Vec* d : {&pending(y + 1, x - 1), &pending(y + 1, x), &pending(y + 1, x + 1),
-                         &pending(y + 2, x)})
-            *d = {d->r + e.r / 8, d->g + e.g / 8, d->b + e.b / 8};
+        carry = diffusion.pass(carry, e);
+        if (diffusion.floyd) {
+          add(pending(y + 1, x - 1), e, 3.0f / 16);
+          add(pending(y + 1, x), e, 5.0f / 16);
+          add(pending(y + 1, x + 1), e, 1.0f / 16);
+        } else if (diffusion.atkinson) {
+          for (Vec* d : {&pending(y + 1, x - 1), &pending(y + 1, x), &pending(y + 1, x + 1), &pending(y + 2, x)})
+            add(*d, e, 1.0f / 8);
         }
       }
+      settled = end;
     }
     std::memcpy(page + hiresRowOffset(y), row, HIRES_ROW_BYTES);
   }

@@ -32,10 +32,11 @@ int hgrDotColour(const uint8_t* row, int x);
 // The 560 half-dot colours of a row (HgrColour values); half-dots no dot covers are black.
 void renderHgrRow(const uint8_t* row, uint8_t* halfDots);
 
-// Picks the 40 bytes of every row of a 280 x 192 picture (one linear colour per dot) into an
+// Picks the 40 bytes of every row of a 560 x 192 picture (one linear colour per half-dot) into an
 // 8192-byte page laid out as hi-res page 1 (the 8 bytes at the end of each 128-byte block
 // zero). Byte by byte, left to right, every one of the 256 values is tried: the dots it shows
-// (with the bytes before it as chosen) against the wanted colours in OKLab, the wanted colours
-// carrying the error handed on inside the row. The chosen byte's error then goes to the rows
-// below as the dither says.
+// (with the bytes before it as chosen and the next one blank) against the wanted colours in
+// OKLab, each dot wanting the half-dots the palette bit puts it on, with the error handed on
+// along the row. A dot's colour is final once the byte after it is chosen; its error then goes
+// on along the row and to the rows below as the dither says.
 void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page);

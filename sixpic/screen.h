@@ -19,7 +19,7 @@ struct ModeInfo {
 
 inline constexpr ModeInfo modeInfo[] = {
     {"lgr", 40, 48},     {"dlgr", 80, 48},       {"dhgr", 140, 192},
-    {"dhgr-mono", 560, 192}, {"hgr", 280, 192},
+    {"dhgr-mono", 560, 192}, {"hgr", 560, 192},  // hgr: half-dots, as the palette bit moves dots
 };
 
 // The mode of a name, or -1.
