@@ -239,6 +239,42 @@ TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
   }
 }
 
+namespace {
+
+// A palette BMP with a 40-byte header, written here: black, red, green, blue, then the pixels.
+std::string paletteBmp(int w, int h, int bits, int compression, const std::string& pixels) {
+  std::string out(54 + 16, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(out.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  writeDword(p + 10, 70);
+  writeDword(p + 14, 40);
+  writeDword(p + 18, static_cast<uint32_t>(w));
+  writeDword(p + 22, static_cast<uint32_t>(h));
+  writeWord(p + 26, 1);
+  writeWord(p + 28, static_cast<uint16_t>(bits));
+  writeDword(p + 30, static_cast<uint32_t>(compression));
+  writeDword(p + 46, 4);
+  const uint8_t palette[16] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // B G R 0
+  std::memcpy(p + 54, palette, 16);
+  return out + pixels;
+}
+
+}  // namespace
+
+TEST(SixpicDecode, TwoBitAndFourBitRunLengthPixelsWorkedByHand) {
+  // 2 bits: indices 0 1 2 3 1 -> 00 01 10 11, 01 000000 -> 1B 40, padded to 4 bytes.
+  RgbPicture two = decodeOrFail(paletteBmp(5, 1, 2, 0, std::string("\x1B\x40\0\0", 4)), "2-bit");
+  EXPECT_EQ(two.pixels, (std::vector<uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0}));
+  // RLE4, bottom row first: a run of 4 of 1,2 alternating; end of line; 3 absolute nibbles
+  // 2 1 2 (2 bytes, even already); end of line; end of picture. The fourth top pixel is never
+  // coded and stays black.
+  RgbPicture rle = decodeOrFail(
+      paletteBmp(4, 2, 4, 2, std::string("\x04\x12\x00\x00\x00\x03\x21\x20\x00\x00\x00\x01", 12)), "RLE4");
+  EXPECT_EQ(rle.pixels, (std::vector<uint8_t>{0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0,  // top
+                                              255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 255, 0}));
+}
+
 TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
   std::string bmp = bmp24(4, 4, testPicture(4, 4));
   struct Case {
