@@ -23,6 +23,8 @@ Linear linearOf(uint8_t r, uint8_t g, uint8_t b);
 // OKLab of a linear-light colour; components below 0 count as 0.
 Lab oklabOf(const Linear& c);
 
+inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
 inline float labDistance2(const Lab& x, const Lab& y) {
   float dl = x.L - y.L, da = x.a - y.a, db = x.b - y.b;
   return dl * dl + da * da + db * db;

@@ -20,8 +20,6 @@ struct Tap {
 constexpr Tap floydTaps[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
 constexpr Tap atkinsonTaps[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-
 }  // namespace
 
 std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPalette& palette,

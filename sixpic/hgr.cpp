@@ -37,16 +37,6 @@ void renderHgrRow(const uint8_t* row, uint8_t* halfDots) {
   }
 }
 
-namespace {
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-
-struct Vec {
-  float r = 0, g = 0, b = 0;
-};
-
-}  // namespace
-
 // The wanted colour of dot x of row y for either palette bit: the mean of the two half-dots it
 // covers.
 static void wantedColours(const LinearPicture& picture, int y, Linear (*want)[2]) {
@@ -64,7 +54,7 @@ namespace {
 
 // Error handed on along the row: to the next dot and the one after.
 struct Carry {
-  Vec next, after;
+  Linear next{}, after{};
 };
 
 struct Diffusion {
@@ -77,7 +67,7 @@ struct Diffusion {
   }
 
   // The carry for the following dot once this dot's error is known.
-  Carry pass(const Carry& c, const Vec& e) const {
+  Carry pass(const Carry& c, const Linear& e) const {
     if (floyd) return {{e.r * 7 / 16, e.g * 7 / 16, e.b * 7 / 16}, {}};
     if (atkinson) return {{c.after.r + e.r / 8, c.after.g + e.g / 8, c.after.b + e.b / 8}, {e.r / 8, e.g / 8, e.b / 8}};
     return {};
@@ -92,9 +82,9 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
   const Diffusion diffusion{dither == DITHER_FLOYD, dither == DITHER_ATKINSON};
   // Pending error for this row and the two below, two dots of margin at each side.
   const int stride = HIRES_DOTS + 4;
-  std::vector<Vec> below(static_cast<size_t>(3) * stride);
-  auto pending = [&](int y, int x) -> Vec& { return below[static_cast<size_t>(y % 3) * stride + x + 2]; };
-  auto add = [](Vec& d, const Vec& e, float k) { d = {d.r + k * e.r, d.g + k * e.g, d.b + k * e.b}; };
+  std::vector<Linear> below(static_cast<size_t>(3) * stride);
+  auto pending = [&](int y, int x) -> Linear& { return below[static_cast<size_t>(y % 3) * stride + x + 2]; };
+  auto add = [](Linear& d, const Linear& e, float k) { d = {d.r + k * e.r, d.g + k * e.g, d.b + k * e.b}; };
 
   uint8_t row[HIRES_ROW_BYTES + 1];
   Linear want[HIRES_DOTS][2];
@@ -103,10 +93,10 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
     std::memset(row, 0, sizeof row);
     wantedColours(picture, y, want);
     for (int x = 0; x < HIRES_DOTS; ++x) {
-      Vec& e = pending(y, x);
+      Linear& e = pending(y, x);
       const float o = dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
       for (Linear& w : want[x]) w = {w.r + e.r + o, w.g + e.g + o, w.b + e.b + o};
-      e = Vec{};
+      e = Linear{0, 0, 0};
     }
     // Dots before `settled` have their final colours and have handed on their error; a dot's
     // colour is final once the dot two to its right is chosen.
@@ -157,14 +147,14 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
         const Linear w = diffusion.with(want[x][row[x / 7] >> 7], carry);
         wanted[x] = w;
         const Linear& s = palette.linear[hgrDotColour(row, x)];
-        const Vec e{w.r - s.r, w.g - s.g, w.b - s.b};
+        const Linear e{w.r - s.r, w.g - s.g, w.b - s.b};
         carry = diffusion.pass(carry, e);
         if (diffusion.floyd) {
           add(pending(y + 1, x - 1), e, 3.0f / 16);
           add(pending(y + 1, x), e, 5.0f / 16);
           add(pending(y + 1, x + 1), e, 1.0f / 16);
         } else if (diffusion.atkinson) {
-          for (Vec* d : {&pending(y + 1, x - 1), &pending(y + 1, x), &pending(y + 1, x + 1), &pending(y + 2, x)})
+          for (Linear* d : {&pending(y + 1, x - 1), &pending(y + 1, x), &pending(y + 1, x + 1), &pending(y + 2, x)})
             add(*d, e, 1.0f / 8);
         }
       }
