@@ -1,0 +1,31 @@
+# A photograph-like picture to every Apple II mode with sixpic, each with a preview of what the
+# screen shows, and a hi-res title read back from its file. The picture and the previews are
+# also copied to docs/sixpic/ of the source tree, where the README shows them.
+set -euo pipefail
+python3 "$EXAMPLES/make_photo.py" PHOTO.PNG
+echo "PHOTO.PNG: an evening sky, a sun, hills, a lake and a lighthouse, 320 x 240"
+written=(PHOTO.PNG)
+for mode in lgr dlgr dhgr dhgr-mono hgr; do
+  echo "\$ sixpic PHOTO.PNG -m $mode -o PHOTO-$mode --preview PHOTO-$mode.png"
+  sixpic PHOTO.PNG -m "$mode" -o "PHOTO-$mode" --preview "PHOTO-$mode.png"
+  written+=("PHOTO-$mode".* )
+done
+echo "\$ sixpic PHOTO.PNG -m hgr -d atkinson --fill -o TITLE --preview TITLE.png"
+sixpic PHOTO.PNG -m hgr -d atkinson --fill -o TITLE --preview TITLE.png
+echo "\$ sixpic --view TITLE.BOT --preview VIEWED.png"
+sixpic --view TITLE.BOT --preview VIEWED.png
+if cmp -s TITLE.png VIEWED.png; then
+  echo "VIEWED.png, read back from TITLE.BOT, is the same picture as the preview."
+else
+  echo "VIEWED.png differs from TITLE.png!" >&2
+  exit 1
+fi
+written+=(TITLE.BIN TITLE.BOT TITLE.png VIEWED.png)
+docs="$EXAMPLES/../docs/sixpic"
+if mkdir -p "$docs" 2>/dev/null && [ -w "$docs" ]; then
+  cp PHOTO.PNG "$docs/photo.png"
+  for mode in lgr dlgr dhgr dhgr-mono hgr; do cp "PHOTO-$mode.png" "$docs/photo-$mode.png"; done
+  echo "Copied the picture and its previews to docs/sixpic/."
+fi
+echo "Files written:"
+ls -l "${written[@]}"

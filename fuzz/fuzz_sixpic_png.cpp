@@ -1,0 +1,7 @@
+// sixpic's PNG glue on arbitrary bytes.
+#include "fuzz/fuzz_sixpic_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzSixpicDecoder(decodePng, data, size);
+  return 0;
+}

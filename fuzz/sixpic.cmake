@@ -1,0 +1,5 @@
+if(TARGET sixkit_sixpic_core)
+  foreach(kind png jpeg bmp)
+    sixkit_fuzzer(NAME sixpic_${kind} SOURCES fuzz_sixpic_${kind}.cpp DEPS sixkit_sixpic_core)
+  endforeach()
+endif()

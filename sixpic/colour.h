@@ -1,0 +1,43 @@
+// sRGB, linear light and OKLab: scaling and error diffusion work in linear light, colour matching
+// in OKLab, where a distance tracks how different two colours look.
+#pragma once
+
+#include <cstdint>
+
+struct Lab {
+  float L, a, b;
+};
+
+struct Linear {
+  float r, g, b;
+};
+
+// The linear value of an 8-bit sRGB component, from a 256-entry table.
+float srgbToLinear(uint8_t v);
+
+// The nearest 8-bit sRGB component of a linear value (clamped to 0..1 first).
+uint8_t linearToSrgb(float v);
+
+Linear linearOf(uint8_t r, uint8_t g, uint8_t b);
+
+// OKLab of a linear-light colour; components below 0 count as 0.
+Lab oklabOf(const Linear& c);
+
+inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+inline float labDistance2(const Lab& x, const Lab& y) {
+  float dl = x.L - y.L, da = x.a - y.a, db = x.b - y.b;
+  return dl * dl + da * da + db * db;
+}
+
+// A palette prepared for matching: each entry's linear colour and OKLab.
+struct MatchPalette {
+  int size = 0;
+  Linear linear[16];
+  Lab lab[16];
+};
+
+MatchPalette makeMatchPalette(const uint8_t (*rgb)[3], int size);
+
+// The entry nearest in OKLab (the first of equals).
+int nearestEntry(const MatchPalette& palette, const Lab& lab);

@@ -1,0 +1,74 @@
+#include "sixpic/convert.h"
+
+#include "sixpic/hgr.h"
+
+LinearPicture scaleForMode(const RgbPicture& picture, Mode mode, FitMode fit) {
+  const ModeInfo& info = modeInfo[mode];
+  return resamplePicture(picture, info.gridWidth, info.gridHeight,
+                         placePicture(picture.width, picture.height, info.gridWidth,
+                                      info.gridHeight, fit));
+}
+
+namespace {
+
+MatchPalette loresMatchPalette() {
+  uint8_t rgb[16][3];
+  for (int i = 0; i < 16; ++i) {
+    rgb[i][0] = loresPalette120[i].r;
+    rgb[i][1] = loresPalette120[i].g;
+    rgb[i][2] = loresPalette120[i].b;
+  }
+  return makeMatchPalette(rgb, 16);
+}
+
+constexpr uint8_t monoPalette[2][3] = {{0, 0, 0}, {255, 255, 255}};
+
+}  // namespace
+
+AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither) {
+  AppleScreen screen;
+  screen.mode = mode;
+  switch (mode) {
+    case MODE_LGR:
+    case MODE_DLGR: {
+      // Ordered dither moves each pixel by up to a quarter of full scale: about one step
+      // between neighbouring colours of the 16.
+      std::vector<uint8_t> colours = ditherPicture(grid, loresMatchPalette(), dither, 0.25f);
+      for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x) {
+          const int c = colours[static_cast<size_t>(y) * grid.width + x];
+          if (mode == MODE_LGR) {
+            // Single lo-res shows the odd columns; the even ones get the same colour so that
+            // double lo-res files of the picture would look alike.
+            setLoresPixel(screen.lores, 2 * x, y, c);
+            setLoresPixel(screen.lores, 2 * x + 1, y, c);
+          } else {
+            setLoresPixel(screen.lores, x, y, c);
+          }
+        }
+      break;
+    }
+    case MODE_DHGR: {
+      std::vector<uint8_t> colours = ditherPicture(grid, makeMatchPalette(dhgrPalette, 16), dither, 0.25f);
+      clearDhgrImage(screen.dhgr);
+      for (int y = 0; y < grid.height; ++y)
+        for (int x = 0; x < grid.width; ++x)
+          plotDhgrPixel(screen.dhgr, x, y, colours[static_cast<size_t>(y) * grid.width + x]);
+      break;
+    }
+    case MODE_DHGR_MONO: {
+      std::vector<uint8_t> dots = ditherPicture(grid, makeMatchPalette(monoPalette, 2), dither, 1.0f);
+      clearDhgrImage(screen.dhgr);
+      for (int y = 0; y < grid.height; ++y) packDhgrRow(screen.dhgr, dots.data() + static_cast<size_t>(y) * grid.width, y);
+      break;
+    }
+    case MODE_HGR:
+      convertHgr(grid, dither, screen.hires);
+      break;
+  }
+  return screen;
+}
+
+AppleScreen convertPicture(const RgbPicture& picture, Mode mode, FitMode fit, Dither dither) {
+  return screenFromGrid(scaleForMode(picture, mode, fit), mode, dither);
+}

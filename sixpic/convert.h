@@ -1,0 +1,16 @@
+// A decoded picture to an Apple II screen: placed and resampled onto the mode's grid, then its
+// colours chosen from the mode's palette.
+#pragma once
+
+#include "sixpic/dither.h"
+#include "sixpic/picture.h"
+#include "sixpic/resample.h"
+#include "sixpic/screen.h"
+
+// The picture on the mode's grid in linear light, letterboxed, cropped or stretched to 4:3.
+LinearPicture scaleForMode(const RgbPicture& picture, Mode mode, FitMode fit);
+
+// The screen of a picture already on the mode's grid.
+AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither);
+
+AppleScreen convertPicture(const RgbPicture& picture, Mode mode, FitMode fit, Dither dither);

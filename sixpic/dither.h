@@ -1,0 +1,24 @@
+// Choosing palette colours for a picture in linear light: nearest in OKLab, with or without
+// dithering.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sixpic/colour.h"
+#include "sixpic/picture.h"
+
+enum Dither { DITHER_NONE, DITHER_FLOYD, DITHER_ATKINSON, DITHER_BAYER };
+
+// The 8 x 8 ordered-dither matrix, values 0..63.
+extern const uint8_t bayer8[8][8];
+
+// The threshold offset of cell (x, y), -0.5 .. 0.5.
+inline float bayerOffset(int x, int y) { return (bayer8[y & 7][x & 7] + 0.5f) / 64.0f - 0.5f; }
+
+// One palette index per pixel, rows top first. Error diffusion keeps the wanted colour inside
+// 0..1 before matching, so the error handed on never exceeds one full step and cannot run away.
+// Floyd-Steinberg runs serpentine; Atkinson hands on 6/8 of the error; Bayer moves each pixel by
+// its threshold offset times `bayerSpread` (in linear light) before matching.
+std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPalette& palette,
+                                   Dither dither, float bayerSpread);

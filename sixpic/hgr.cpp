@@ -1,0 +1,165 @@
+#include "sixpic/hgr.h"
+
+#include <cstring>
+#include <vector>
+
+#include "sixpic/colour.h"
+
+namespace {
+
+inline bool lit(const uint8_t* row, int x) {
+  return x >= 0 && x < HIRES_DOTS && ((row[x / 7] >> (x % 7)) & 1);
+}
+
+inline int paletteBit(const uint8_t* row, int x) { return row[x / 7] >> 7; }
+
+inline int loneColour(const uint8_t* row, int x) {
+  return HGR_VIOLET + (x & 1) + 2 * paletteBit(row, x);
+}
+
+}  // namespace
+
+int hgrDotColour(const uint8_t* row, int x) {
+  if (lit(row, x)) return lit(row, x - 1) || lit(row, x + 1) ? HGR_WHITE : loneColour(row, x);
+  if (lit(row, x - 1) && lit(row, x + 1) && !lit(row, x - 2) && !lit(row, x + 2) &&
+      paletteBit(row, x - 1) == paletteBit(row, x + 1))
+    return loneColour(row, x - 1);
+  return HGR_BLACK;
+}
+
+void renderHgrRow(const uint8_t* row, uint8_t* halfDots) {
+  std::memset(halfDots, HGR_BLACK, 2 * HIRES_DOTS);
+  for (int x = 0; x < HIRES_DOTS; ++x) {
+    const int colour = hgrDotColour(row, x);
+    const int h = 2 * x + paletteBit(row, x);
+    halfDots[h] = static_cast<uint8_t>(colour);
+    if (h + 1 < 2 * HIRES_DOTS) halfDots[h + 1] = static_cast<uint8_t>(colour);
+  }
+}
+
+// The wanted colour of dot x of row y for either palette bit: the mean of the two half-dots it
+// covers.
+static void wantedColours(const LinearPicture& picture, int y, Linear (*want)[2]) {
+  const float* p = picture.pixels.data() + 3 * static_cast<size_t>(y) * picture.width;
+  auto half = [&](int h, int c) { return p[3 * (h < picture.width ? h : picture.width - 1) + c]; };
+  for (int x = 0; x < HIRES_DOTS; ++x)
+    for (int bit = 0; bit < 2; ++bit) {
+      const int h = 2 * x + bit;
+      want[x][bit] = {(half(h, 0) + half(h + 1, 0)) / 2, (half(h, 1) + half(h + 1, 1)) / 2,
+                      (half(h, 2) + half(h + 1, 2)) / 2};
+    }
+}
+
+namespace {
+
+// Error handed on along the row: to the next dot and the one after.
+struct Carry {
+  Linear next{}, after{};
+};
+
+struct Diffusion {
+  bool floyd, atkinson;
+
+  // The wanted colour with the carried error, kept inside 0..1 so that errors cannot run away.
+  Linear with(const Linear& want, const Carry& c) const {
+    if (!floyd && !atkinson) return want;
+    return {clamp01(want.r + c.next.r), clamp01(want.g + c.next.g), clamp01(want.b + c.next.b)};
+  }
+
+  // The carry for the following dot once this dot's error is known.
+  Carry pass(const Carry& c, const Linear& e) const {
+    if (floyd) return {{e.r * 7 / 16, e.g * 7 / 16, e.b * 7 / 16}, {}};
+    if (atkinson) return {{c.after.r + e.r / 8, c.after.g + e.g / 8, c.after.b + e.b / 8}, {e.r / 8, e.g / 8, e.b / 8}};
+    return {};
+  }
+};
+
+}  // namespace
+
+void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
+  std::memset(page, 0, HIRES_PAGE_SIZE);
+  const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
+  const Diffusion diffusion{dither == DITHER_FLOYD, dither == DITHER_ATKINSON};
+  // Pending error for this row and the two below, two dots of margin at each side.
+  const int stride = HIRES_DOTS + 4;
+  std::vector<Linear> below(static_cast<size_t>(3) * stride);
+  auto pending = [&](int y, int x) -> Linear& { return below[static_cast<size_t>(y % 3) * stride + x + 2]; };
+  auto add = [](Linear& d, const Linear& e, float k) { d = {d.r + k * e.r, d.g + k * e.g, d.b + k * e.b}; };
+
+  uint8_t row[HIRES_ROW_BYTES + 1];
+  Linear want[HIRES_DOTS][2];
+  Linear wanted[HIRES_DOTS];  // what each settled dot wanted, its carried error included
+  for (int y = 0; y < HIRES_ROWS; ++y) {
+    std::memset(row, 0, sizeof row);
+    wantedColours(picture, y, want);
+    for (int x = 0; x < HIRES_DOTS; ++x) {
+      Linear& e = pending(y, x);
+      const float o = dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
+      for (Linear& w : want[x]) w = {w.r + e.r + o, w.g + e.g + o, w.b + e.b + o};
+      e = Linear{0, 0, 0};
+    }
+    // Dots before `settled` have their final colours and have handed on their error; a dot's
+    // colour is final once the dot two to its right is chosen.
+    int settled = 0;
+    Carry carry;
+    for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
+      const int x0 = 7 * k, x1 = x0 + 7;
+      float bestCost = 1e30f;
+      int best = 0;
+      for (int candidate = 0; candidate < 256 && bestCost > 0; ++candidate) {
+        row[k] = static_cast<uint8_t>(candidate);
+        // Wanted and shown colours from the dot before the first unsettled one to the first
+        // dot of the next byte, so that each dot can be seen with its neighbours.
+        Linear w[12], s[12];
+        const int first = settled > 0 ? settled - 1 : 0;
+        Carry c = carry;
+        for (int x = first; x <= x1 && x < HIRES_DOTS; ++x) {
+          const int i = x - first;
+          if (x < settled) {
+            w[i] = wanted[x];
+          } else if (x == x1) {
+            w[i] = want[x][0];
+          } else {
+            w[i] = diffusion.with(want[x][row[x / 7] >> 7], c);
+          }
+          s[i] = palette.linear[hgrDotColour(row, x)];
+          if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - s[i].r, w[i].g - s[i].g, w[i].b - s[i].b});
+        }
+        const int last = (x1 < HIRES_DOTS ? x1 : HIRES_DOTS - 1) - first;
+        float cost = 0;
+        // The eye sees a dot with its neighbours: both sides are compared after a 1 2 1 blur.
+        for (int x = settled; x < x1 && cost < bestCost; ++x) {
+          const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
+          const Linear wb{(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
+                          (w[l].b + 2 * w[i].b + w[r].b) / 4};
+          const Linear sb{(s[l].r + 2 * s[i].r + s[r].r) / 4, (s[l].g + 2 * s[i].g + s[r].g) / 4,
+                          (s[l].b + 2 * s[i].b + s[r].b) / 4};
+          cost += labDistance2(oklabOf(wb), oklabOf(sb));
+        }
+        if (cost < bestCost) {
+          bestCost = cost;
+          best = candidate;
+        }
+      }
+      row[k] = static_cast<uint8_t>(best);
+      const int end = k + 1 < HIRES_ROW_BYTES ? x1 - 2 : HIRES_DOTS;
+      for (int x = settled; x < end; ++x) {
+        const Linear w = diffusion.with(want[x][row[x / 7] >> 7], carry);
+        wanted[x] = w;
+        const Linear& s = palette.linear[hgrDotColour(row, x)];
+        const Linear e{w.r - s.r, w.g - s.g, w.b - s.b};
+        carry = diffusion.pass(carry, e);
+        if (diffusion.floyd) {
+          add(pending(y + 1, x - 1), e, 3.0f / 16);
+          add(pending(y + 1, x), e, 5.0f / 16);
+          add(pending(y + 1, x + 1), e, 1.0f / 16);
+        } else if (diffusion.atkinson) {
+          for (Linear* d : {&pending(y + 1, x - 1), &pending(y + 1, x), &pending(y + 1, x + 1), &pending(y + 2, x)})
+            add(*d, e, 1.0f / 8);
+        }
+      }
+      settled = end;
+    }
+    std::memcpy(page + hiresRowOffset(y), row, HIRES_ROW_BYTES);
+  }
+}

@@ -1,0 +1,9 @@
+// Writing an 8-bit RGB picture as a PNG (libpng).
+#pragma once
+
+#include <cstdio>
+
+#include "sixpic/picture.h"
+
+// Writes the whole PNG to an open file; 0, or -1 when libpng or a write failed.
+int writePng(FILE* f, const RgbPicture& picture);

@@ -1,0 +1,245 @@
+#include "sixpic/screen.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "apple/lores_files.h"
+#include "platform/files.h"
+#include "sixpic/hgr.h"
+
+int findMode(const std::string& name) {
+  for (int i = 0; i < static_cast<int>(std::size(modeInfo)); ++i)
+    if (name == modeInfo[i].name) return i;
+  return -1;
+}
+
+namespace {
+
+void fillBlock(RgbPicture& out, int x0, int y0, int w, int h, const uint8_t* rgb) {
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) std::memcpy(&out.pixels[3 * (static_cast<size_t>(y) * out.width + x)], rgb, 3);
+}
+
+}  // namespace
+
+RgbPicture renderScreen(const AppleScreen& screen) {
+  RgbPicture out;
+  out.width = PREVIEW_WIDTH;
+  out.height = PREVIEW_HEIGHT;
+  out.pixels.assign(static_cast<size_t>(3) * PREVIEW_WIDTH * PREVIEW_HEIGHT, 0);
+  static const uint8_t white[3] = {255, 255, 255};
+  switch (screen.mode) {
+    case MODE_LGR:
+    case MODE_DLGR: {
+      const bool single = screen.mode == MODE_LGR;
+      const int columns = single ? 40 : 80, blockWidth = PREVIEW_WIDTH / columns;
+      for (int y = 0; y < LORES_HEIGHT; ++y)
+        for (int c = 0; c < columns; ++c) {
+          const RgbColour& p = loresPalette120[getLoresPixel(screen.lores, single ? 2 * c + 1 : c, y)];
+          const uint8_t rgb[3] = {p.r, p.g, p.b};
+          fillBlock(out, c * blockWidth, y * 8, blockWidth, 8, rgb);
+        }
+      break;
+    }
+    case MODE_DHGR:
+      for (int y = 0; y < DHGR_ROWS; ++y)
+        for (int x = 0; x < DHGR_COLOUR_WIDTH; ++x)
+          fillBlock(out, 4 * x, 2 * y, 4, 2, dhgrPalette[readDhgrPixel(screen.dhgr, x, y)]);
+      break;
+    case MODE_DHGR_MONO: {
+      uint8_t dots[DHGR_DOTS];
+      for (int y = 0; y < DHGR_ROWS; ++y) {
+        unpackDhgrRow(screen.dhgr, y, dots);
+        for (int x = 0; x < DHGR_DOTS; ++x)
+          if (dots[x]) fillBlock(out, x, 2 * y, 1, 2, white);
+      }
+      break;
+    }
+    case MODE_HGR: {
+      uint8_t halfDots[2 * HIRES_DOTS];
+      for (int y = 0; y < HIRES_ROWS; ++y) {
+        renderHgrRow(screen.hires + hiresRowOffset(y), halfDots);
+        for (int x = 0; x < 2 * HIRES_DOTS; ++x) fillBlock(out, x, 2 * y, 1, 2, hgrPalette[halfDots[x]]);
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+constexpr const char* modeExtensions[][3] = {
+    {"SLO", "SL2", nullptr}, {"DLO", "DL1", "DL2"}, {"2FC", "AUX", "BIN"},
+    {"2FC", "AUX", "BIN"},   {"BIN", "BOT", nullptr},
+};
+
+// The hi-res pair: BIN as page 1 lies in memory, then BOT as 2 header bytes (bytes per row,
+// rows) and the rows top first. Both are held until both are complete.
+int writeHiresFiles(const uint8_t* page, const std::string& base, std::string& failed) {
+  std::vector<uint8_t> rows;
+  rows.push_back(HIRES_ROW_BYTES);
+  rows.push_back(HIRES_ROWS);
+  for (int y = 0; y < HIRES_ROWS; ++y)
+    rows.insert(rows.end(), page + hiresRowOffset(y), page + hiresRowOffset(y) + HIRES_ROW_BYTES);
+  const struct {
+    const char* extension;
+    const uint8_t* bytes;
+    size_t size;
+  } files[] = {{"BIN", page, HIRES_PAGE_SIZE}, {"BOT", rows.data(), rows.size()}};
+  for (const auto& file : files) {
+    failed = base + "." + file.extension;
+    FILE* f = createFile(failed);
+    if (!f || closeHeld(f, std::fwrite(file.bytes, 1, file.size, f) == file.size) != 0) {
+      discardHeld();
+      return -1;
+    }
+  }
+  if (commitHeld() != 0) return -1;
+  failed.clear();
+  return 0;
+}
+
+}  // namespace
+
+std::string screenFileNames(Mode mode, const std::string& base, int index) {
+  if (index < 0 || index > 2 || !modeExtensions[mode][index]) return "";
+  return base + "." + modeExtensions[mode][index];
+}
+
+std::string screenFileList(Mode mode, const std::string& base) {
+  std::string list;
+  for (int i = 0; !screenFileNames(mode, base, i).empty(); ++i)
+    list += (i ? ", " : "") + screenFileNames(mode, base, i);
+  return list;
+}
+
+int writeScreenFiles(const AppleScreen& screen, const std::string& base, std::string& failed) {
+  failed.clear();
+  switch (screen.mode) {
+    case MODE_LGR:
+    case MODE_DLGR: {
+      LoresOptions options;
+      options.low = screen.mode == MODE_LGR;
+      if (writeLoresFiles(base, screen.lores, options) == 0) return 0;
+      failed = loresFileList(base, options);
+      return -1;
+    }
+    case MODE_DHGR:
+    case MODE_DHGR_MONO:
+      return writeDhgrFiles(screen.dhgr, base, &failed);
+    case MODE_HGR:
+      return writeHiresFiles(screen.hires, base, failed);
+  }
+  return -1;
+}
+
+namespace {
+
+// Up to `limit` bytes of a file; -1 when it cannot be opened.
+long readUpTo(const std::string& name, uint8_t* buffer, size_t limit) {
+  FILE* f = openRead(name);
+  if (!f) return -1;
+  size_t got = std::fread(buffer, 1, limit, f);
+  std::fclose(f);
+  return static_cast<long>(got);
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A linear lo-res file: 2 header bytes (bytes per text row: 80 double or 40 single; text
+// rows: 24, or 20 for mixed mode), then the rows; a double row holds 40 auxiliary bytes and
+// then 40 main bytes, a single row the 40 main bytes.
+int readLinearLores(const std::string& name, AppleScreen& screen, std::string& reason) {
+  uint8_t bytes[2 + LORES_ROW_IMAGE_SIZE] = {};
+  long got = readUpTo(name, bytes, sizeof bytes);
+  if (got < 0) {
+    reason = "cannot be opened";
+    return -1;
+  }
+  const int rowBytes = bytes[0], textRows = bytes[1];
+  if (got < 2 || (rowBytes != 80 && rowBytes != 40) || textRows > LORES_TEXT_ROWS) {
+    reason = "is not a lo-res file (its header says neither 80 nor 40 bytes a row, up to 24 rows)";
+    return -1;
+  }
+  screen.mode = rowBytes == 40 ? MODE_LGR : MODE_DLGR;
+  for (int y = 0; y < 2 * textRows; ++y)
+    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
+      if (rowBytes == 40) {
+        setLoresPixel(screen.lores, 2 * j + 1, y, getLoresNibble(bytes + 2, j, y, LORES_LINEAR, 40));
+      } else {
+        setLoresPixel(screen.lores, 2 * j, y, mainColour[getLoresNibble(bytes + 2, j, y, LORES_LINEAR, 80)]);
+        setLoresPixel(screen.lores, 2 * j + 1, y, getLoresNibble(bytes + 2, 40 + j, y, LORES_LINEAR, 80));
+      }
+    }
+  return 0;
+}
+
+// Page files: 1016 bytes of 0x400..0x7F7 of one bank (.DL1 auxiliary, .DL2 and .SL2 main).
+int readLoresPages(const std::string& base, bool single, AppleScreen& screen, std::string& reason) {
+  uint8_t aux[LORES_PAGE_SIZE] = {}, main[LORES_PAGE_SIZE] = {};
+  const std::string mainName = base + (single ? ".SL2" : ".DL2");
+  if ((!single && readUpTo(base + ".DL1", aux, sizeof aux) < 0) ||
+      readUpTo(mainName, main, sizeof main) < 0) {
+    reason = single ? "cannot be opened" : "needs both " + base + ".DL1 and " + mainName;
+    return -1;
+  }
+  screen.mode = single ? MODE_LGR : MODE_DLGR;
+  for (int y = 0; y < LORES_HEIGHT; ++y)
+    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
+      if (!single) setLoresPixel(screen.lores, 2 * j, y, mainColour[getLoresNibble(aux, j, y, LORES_PAGE, 0)]);
+      setLoresPixel(screen.lores, 2 * j + 1, y, getLoresNibble(main, j, y, LORES_PAGE, 0));
+    }
+  return 0;
+}
+
+}  // namespace
+
+int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std::string& reason) {
+  screen = AppleScreen{};
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    reason = "has no extension to tell its kind by";
+    return -1;
+  }
+  const std::string base = name.substr(0, dot), ext = upper(name.substr(dot + 1));
+  const Mode dhgrMode = mono ? MODE_DHGR_MONO : MODE_DHGR;
+  if (ext == "SLO" || ext == "STO" || ext == "DLO" || ext == "DTO")
+    return readLinearLores(name, screen, reason);
+  if (ext == "SL2") return readLoresPages(base, true, screen, reason);
+  if (ext == "DL1" || ext == "DL2") return readLoresPages(base, false, screen, reason);
+  if (ext == "2FC") {
+    screen.mode = dhgrMode;
+    if (readDhgr2fc(screen.dhgr, base) == 0) return 0;
+    reason = "cannot be opened";
+    return -1;
+  }
+  if (ext == "AUX" || (ext == "BIN" && fileExists(base + ".AUX"))) {
+    screen.mode = dhgrMode;
+    if (readDhgrPair(screen.dhgr, base) == 0) return 0;
+    reason = "needs both " + base + ".AUX and " + base + ".BIN";
+    return -1;
+  }
+  if (ext == "BIN" || ext == "BOT") {
+    screen.mode = MODE_HGR;
+    uint8_t bytes[2 + HIRES_ROWS * HIRES_ROW_BYTES] = {};
+    long got = readUpTo(name, ext == "BIN" ? screen.hires : bytes,
+                        ext == "BIN" ? HIRES_PAGE_SIZE : sizeof bytes);
+    if (got < 0) {
+      reason = "cannot be opened";
+      return -1;
+    }
+    if (ext == "BOT")
+      for (int y = 0; y < HIRES_ROWS; ++y)
+        std::memcpy(screen.hires + hiresRowOffset(y), bytes + 2 + HIRES_ROW_BYTES * y, HIRES_ROW_BYTES);
+    return 0;
+  }
+  reason = "is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN .BOT)";
+  return -1;
+}

@@ -1,0 +1,236 @@
+#include "sixpic/sixpic.h"
+
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cli.h"
+#include "platform/files.h"
+#include "sixpic/convert.h"
+#include "sixpic/decode.h"
+#include "sixpic/pngwrite.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: sixpic INPUT -m MODE [-o BASE] [-d DITHER] [--fit|--fill|--stretch]\n"
+    "              [--preview FILE.png]\n"
+    "       sixpic --view FILE [-m dhgr-mono] [--preview FILE.png]\n"
+    "\n"
+    "  INPUT      a PNG, JPEG or BMP picture of any size\n"
+    "  -m MODE    lgr        40 x 48 lo-res: BASE.SLO, BASE.SL2\n"
+    "             dlgr       80 x 48 double lo-res: BASE.DLO, BASE.DL1, BASE.DL2\n"
+    "             dhgr       140 x 192 double hi-res colour: BASE.2FC, BASE.AUX, BASE.BIN\n"
+    "             dhgr-mono  560 x 192 double hi-res dots: BASE.2FC, BASE.AUX, BASE.BIN\n"
+    "             hgr        280 x 192 hi-res: BASE.BIN (page 1), BASE.BOT (192 rows)\n"
+    "  -o BASE    the output name without extension (default: INPUT without its own)\n"
+    "  -d DITHER  none, floyd (the default), atkinson or bayer\n"
+    "  --fit      the whole picture on the 4:3 screen, black bars round it (the default)\n"
+    "  --fill     the screen filled, the picture cropped\n"
+    "  --stretch  the whole picture on the whole screen\n"
+    "  --preview FILE.png  also write what the Apple II screen shows, 560 x 384\n"
+    "  --view FILE  a .SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN or .BOT file to a PNG\n"
+    "             (FILE without its extension + .PNG unless --preview names one)\n"
+    "\n"
+    "Exit status: 0 when every file was written, 1 otherwise.\n";
+
+const ProgramInfo INFO = {"sixpic", "pictures to Apple II lo-res, double lo-res, double hi-res and hi-res", USAGE};
+
+struct Arguments {
+  std::string input, base, preview, view;
+  int mode = -1;
+  Dither dither = DITHER_FLOYD;
+  FitMode fit = FIT_LETTERBOX;
+};
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "sixpic: %s\nTry 'sixpic --help' for more.\n", message.c_str());
+  return 1;
+}
+
+// 0, or the exit code after an error message.
+int parseArguments(int argc, char** argv, Arguments& a) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!a.input.empty()) return usageError("one input picture only: " + a.input + " and " + arg);
+      a.input = arg;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-m" || arg == "--mode") {
+      if (!value(v)) return usageError(arg + " needs a mode");
+      a.mode = findMode(v);
+      if (a.mode < 0) return usageError("unknown mode " + v + " (lgr, dlgr, dhgr, dhgr-mono, hgr)");
+    } else if (arg == "-o" || arg == "--output") {
+      if (!value(a.base) || a.base.empty()) return usageError(arg + " needs a base name");
+    } else if (arg == "-d" || arg == "--dither") {
+      if (!value(v)) return usageError(arg + " needs a dither");
+      static const char* const names[] = {"none", "floyd", "atkinson", "bayer"};
+      int found = -1;
+      for (int d = 0; d < 4; ++d)
+        if (v == names[d]) found = d;
+      if (found < 0) return usageError("unknown dither " + v + " (none, floyd, atkinson, bayer)");
+      a.dither = static_cast<Dither>(found);
+    } else if (arg == "--fit") {
+      a.fit = FIT_LETTERBOX;
+    } else if (arg == "--fill") {
+      a.fit = FIT_FILL;
+    } else if (arg == "--stretch") {
+      a.fit = FIT_STRETCH;
+    } else if (arg == "--preview") {
+      if (!value(a.preview) || a.preview.empty()) return usageError("--preview needs a file name");
+    } else if (arg == "--view") {
+      if (!value(a.view) || a.view.empty()) return usageError("--view needs a file name");
+    } else {
+      return usageError("unknown option " + arg);
+    }
+  }
+  if (!a.view.empty()) {
+    if (!a.input.empty()) return usageError("--view takes no input picture besides its file");
+    if (a.mode >= 0 && a.mode != MODE_DHGR_MONO) return usageError("--view takes -m dhgr-mono only");
+    return 0;
+  }
+  if (a.input.empty()) return usageError("no input picture");
+  if (a.mode < 0) return usageError("no mode: give -m lgr, dlgr, dhgr, dhgr-mono or hgr");
+  return 0;
+}
+
+// The progress line: shown only once a step has taken a second, then updated in place.
+struct Progress {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double lastShown = -1;
+  const char* name = "";
+  bool shown = false;
+};
+
+double secondsSince(const Progress& p) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - p.start).count();
+}
+
+void showProgress(void* context, double done) {
+  auto* p = static_cast<Progress*>(context);
+  const double t = secondsSince(*p);
+  if (t < 1.0 || t - p->lastShown < 0.25) return;
+  p->lastShown = t;
+  p->shown = true;
+  std::fprintf(stderr, "\rsixpic: reading %s: %3d%%", p->name, static_cast<int>(done * 100));
+  std::fflush(stderr);
+}
+
+void endProgress(Progress& p, const char* what) {
+  if (p.shown) std::fprintf(stderr, "\rsixpic: reading %s: %s\n", p.name, what);
+  p.shown = false;
+}
+
+// The whole file, or false with errno's message.
+bool readWholeFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& reason) {
+  FILE* f = openRead(name);
+  if (!f) {
+    reason = std::strerror(openReadError(name));
+    return false;
+  }
+  long length = fileLength(f);
+  if (length < 0) {
+    reason = std::strerror(errno);
+    std::fclose(f);
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(length));
+  const size_t got = length ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
+  const bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) {
+    reason = "read error";
+    return false;
+  }
+  bytes.resize(got);
+  return true;
+}
+
+int writePreview(const AppleScreen& screen, const std::string& name) {
+  FILE* f = createFile(name);
+  if (!f || closeWritten(f, writePng(f, renderScreen(screen)) == 0) != 0) {
+    std::fprintf(stderr, "sixpic: %s cannot be written\n", name.c_str());
+    return 1;
+  }
+  std::printf("sixpic: wrote %s\n", name.c_str());
+  return 0;
+}
+
+bool replacesInput(const std::string& output, const std::string& input) {
+  if (!sameFile(output, input)) return false;
+  std::fprintf(stderr, "sixpic: %s is the input; give another name with -o or --preview\n",
+               output.c_str());
+  return true;
+}
+
+int runView(const Arguments& a) {
+  AppleScreen screen;
+  std::string reason;
+  if (readScreenFile(a.view, a.mode == MODE_DHGR_MONO, screen, reason) != 0) {
+    std::fprintf(stderr, "sixpic: %s %s\n", a.view.c_str(), reason.c_str());
+    return 1;
+  }
+  const std::string preview = a.preview.empty() ? cutBaseName(a.view) + ".PNG" : a.preview;
+  if (replacesInput(preview, a.view)) return 1;
+  return writePreview(screen, preview);
+}
+
+int runConvert(const Arguments& a) {
+  const Mode mode = static_cast<Mode>(a.mode);
+  const std::string base = a.base.empty() ? cutBaseName(a.input) : a.base;
+  for (int i = 0; !screenFileNames(mode, base, i).empty(); ++i)
+    if (replacesInput(screenFileNames(mode, base, i), a.input)) return 1;
+  if (!a.preview.empty() && replacesInput(a.preview, a.input)) return 1;
+
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!readWholeFile(a.input, bytes, reason)) {
+    std::fprintf(stderr, "sixpic: %s cannot be opened: %s\n", a.input.c_str(), reason.c_str());
+    return 1;
+  }
+  Progress progress;
+  progress.name = a.input.c_str();
+  DecodeOptions options;
+  // The decoder may shrink a JPEG while it keeps twice the grid's cells each way.
+  options.keepWidth = 2 * modeInfo[mode].gridWidth;
+  options.keepHeight = 2 * modeInfo[mode].gridHeight;
+  options.progress = showProgress;
+  options.progressContext = &progress;
+  RgbPicture picture;
+  if (decodePicture(bytes.data(), bytes.size(), options, picture, reason) != DECODE_OK) {
+    endProgress(progress, "failed");
+    std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(), reason.c_str());
+    return 1;
+  }
+  std::vector<uint8_t>().swap(bytes);
+  const AppleScreen screen = convertPicture(picture, mode, a.fit, a.dither);
+  endProgress(progress, "done");
+
+  std::string failed;
+  if (writeScreenFiles(screen, base, failed) != 0) {
+    std::fprintf(stderr, "sixpic: %s cannot be written\n", failed.c_str());
+    return 1;
+  }
+  std::printf("sixpic: wrote %s\n", screenFileList(mode, base).c_str());
+  return a.preview.empty() ? 0 : writePreview(screen, a.preview);
+}
+
+}  // namespace
+
+int runSixpic(int argc, char** argv) {
+  if (answerInfoOption(argc, argv, INFO)) return 0;
+  Arguments a;
+  if (int code = parseArguments(argc, argv, a)) return code;
+  return a.view.empty() ? runConvert(a) : runView(a);
+}

@@ -1,0 +1,5 @@
+// The sixpic program: PNG, JPEG and BMP pictures to every Apple II graphics mode.
+#pragma once
+
+// The whole run; returns the exit code.
+int runSixpic(int argc, char** argv);

@@ -1,0 +1,551 @@
+// sixpic: placing and resampling, the picture decoders against ImageMagick and djpeg, the
+// command line and its errors, and every written file read back by the toolkit's own programs
+// to the pixels of the preview.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apple/lores.h"
+#include "platform/bytes.h"
+#include "sixpic/decode.h"
+#include "sixpic/resample.h"
+#include "tests/support/cli.h"
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+RgbPicture decodeOrFail(const std::string& bytes, const char* what) {
+  RgbPicture picture;
+  std::string reason;
+  std::vector<uint8_t> data = bytesOf(bytes);
+  EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, picture, reason), DECODE_OK)
+      << what << ": " << reason;
+  return picture;
+}
+
+// A 24-bit BMP, bottom row first, written here byte by byte (headers as in the BMP layout).
+std::string bmp24(int w, int h, const std::vector<uint8_t>& rgb, bool topDown = false) {
+  const int stride = (3 * w + 3) & ~3;
+  std::string out(54 + static_cast<size_t>(stride) * h, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(out.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  writeDword(p + 2, static_cast<uint32_t>(out.size()));
+  writeDword(p + 10, 54);
+  writeDword(p + 14, 40);
+  writeDword(p + 18, static_cast<uint32_t>(w));
+  writeDword(p + 22, static_cast<uint32_t>(topDown ? -h : h));
+  writeWord(p + 26, 1);
+  writeWord(p + 28, 24);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = p + 54 + static_cast<size_t>(stride) * (topDown ? y : h - 1 - y);
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) row[3 * x + c] = rgb[3 * (static_cast<size_t>(y) * w + x) + 2 - c];
+  }
+  return out;
+}
+
+// A picture with gradients, flat colours and sharp edges: sky, a red disc, a yellow block.
+std::vector<uint8_t> testPicture(int w, int h) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(3) * w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * w + x)];
+      p[0] = static_cast<uint8_t>(40 + 150 * y / h);
+      p[1] = static_cast<uint8_t>(90 + 120 * x / w);
+      p[2] = static_cast<uint8_t>(230 - 160 * y / h);
+      const int dx = x - w / 3, dy = y - h / 2;
+      if (dx * dx + dy * dy < h * h / 16) p[0] = 220, p[1] = 30, p[2] = 40;
+      if (x > w * 2 / 3 && x < w * 9 / 10 && y > h / 5 && y < h / 2) p[0] = 240, p[1] = 230, p[2] = 30;
+    }
+  return rgb;
+}
+
+}  // namespace
+
+// ---- placing and resampling ----------------------------------------------------------------
+
+TEST(SixpicPlacement, FitFillAndStretchOnTheFourThreeScreen) {
+  struct Case {
+    int sw, sh, gw, gh;
+    FitMode fit;
+    Placement want;
+  } cases[] = {
+      // 16:9 letterboxed on 140 x 192: 192 * (4/3) / (16/9) = 144 rows, 24 black above.
+      {1920, 1080, 140, 192, FIT_LETTERBOX, {0, 0, 1920, 1080, 0, 24, 140, 168}},
+      // A square picture on 40 x 48 blocks: 40 * 3/4 = 30 columns, 5 black each side.
+      {600, 600, 40, 48, FIT_LETTERBOX, {0, 0, 600, 600, 5, 0, 35, 48}},
+      // 16:9 filled: 900 * 4/3 = 1200 columns of the source, 200 cut at each side.
+      {1600, 900, 80, 48, FIT_FILL, {200, 0, 1400, 900, 0, 0, 80, 48}},
+      // Portrait filled: 300 / (4/3) = 225 rows, 37.5 cut above and below.
+      {300, 300, 280, 192, FIT_FILL, {0, 37.5, 300, 262.5, 0, 0, 280, 192}},
+      {1600, 900, 80, 48, FIT_STRETCH, {0, 0, 1600, 900, 0, 0, 80, 48}},
+  };
+  for (const Case& c : cases) {
+    Placement p = placePicture(c.sw, c.sh, c.gw, c.gh, c.fit);
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " fit " + std::to_string(c.fit));
+    EXPECT_DOUBLE_EQ(p.sx0, c.want.sx0);
+    EXPECT_DOUBLE_EQ(p.sy0, c.want.sy0);
+    EXPECT_DOUBLE_EQ(p.sx1, c.want.sx1);
+    EXPECT_DOUBLE_EQ(p.sy1, c.want.sy1);
+    EXPECT_EQ(p.dx0, c.want.dx0);
+    EXPECT_EQ(p.dy0, c.want.dy0);
+    EXPECT_EQ(p.dx1, c.want.dx1);
+    EXPECT_EQ(p.dy1, c.want.dy1);
+  }
+}
+
+TEST(SixpicResample, AveragesInLinearLightAndKeepsASameSizePicture) {
+  // Black and white side by side, shrunk to one pixel: half the light, sRGB 188, not 128.
+  RgbPicture two{2, 1, {0, 0, 0, 255, 255, 255}};
+  LinearPicture one = resamplePicture(two, 1, 1, placePicture(2, 1, 1, 1, FIT_STRETCH));
+  ASSERT_EQ(one.pixels.size(), 3u);
+  EXPECT_NEAR(one.pixels[0], 0.5f, 1e-6);
+
+  // Same size: every cell is its own source pixel.
+  RgbPicture src{5, 3, {}};
+  for (int i = 0; i < 45; ++i) src.pixels.push_back(static_cast<uint8_t>(i * 5));
+  LinearPicture same = resamplePicture(src, 5, 3, placePicture(5, 3, 5, 3, FIT_STRETCH));
+  for (int i = 0; i < 45; ++i) {
+    double v = i * 5 / 255.0;
+    double expected = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    EXPECT_NEAR(same.pixels[i], expected, 1e-6) << i;
+  }
+
+  // Letterboxed cells stay black; a 3 x 1 picture on 3 x 3 fit keeps the middle row.
+  RgbPicture row{3, 1, {255, 255, 255, 255, 255, 255, 255, 255, 255}};
+  LinearPicture boxed = resamplePicture(row, 4, 4, placePicture(3, 1, 4, 4, FIT_LETTERBOX));
+  EXPECT_EQ(boxed.pixels[0], 0.0f);
+  float lit = 0;
+  for (float v : boxed.pixels) lit += v;
+  EXPECT_GT(lit, 0.0f);
+}
+
+// ---- the decoders against independent ones --------------------------------------------------
+
+namespace {
+
+// A binary PPM (P6, maxval 255) as written by ImageMagick and djpeg.
+RgbPicture ppmPixels(const std::string& ppm) {
+  RgbPicture p;
+  int maxval = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxval, &used) != 3 || maxval != 255)
+    return RgbPicture{};
+  const size_t size = static_cast<size_t>(3) * p.width * p.height;
+  if (ppm.size() < used + 1 + size) return RgbPicture{};
+  p.pixels.assign(ppm.begin() + used + 1, ppm.begin() + used + 1 + static_cast<long>(size));
+  return p;
+}
+
+// ImageMagick's reading of a file, as 8-bit RGB over black.
+RgbPicture magickPixels(const std::string& name, const std::string& bytes) {
+  CliOptions options;
+  options.files[name] = bytes;
+  CliResult r = runTool("convert", {name, "-background", "black", "-flatten", "-depth", "8", "PPM:out.ppm"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return ppmPixels(r.files["out.ppm"]);
+}
+
+// Pictures ImageMagick writes in the kinds a user meets.
+std::string magickWrite(const std::vector<std::string>& args, const std::string& out) {
+  CliOptions options;
+  options.files["in.bmp"] = bmp24(64, 48, testPicture(64, 48));
+  std::vector<std::string> all = {"in.bmp"};
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back(out);
+  CliResult r = runTool("convert", all, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string name = out.substr(out.find(':') + 1);
+  return r.files[name];
+}
+
+void expectSamePixels(const RgbPicture& ours, const RgbPicture& theirs, int tolerance, const std::string& what) {
+  ASSERT_EQ(ours.width, theirs.width) << what;
+  ASSERT_EQ(ours.height, theirs.height) << what;
+  ASSERT_EQ(ours.pixels.size(), theirs.pixels.size()) << what;
+  int worst = 0;
+  size_t at = 0;
+  for (size_t i = 0; i < ours.pixels.size(); ++i) {
+    int d = std::abs(ours.pixels[i] - theirs.pixels[i]);
+    if (d > worst) worst = d, at = i;
+  }
+  EXPECT_LE(worst, tolerance) << what << ": byte " << at << " of pixel data differs by " << worst;
+}
+
+}  // namespace
+
+TEST(SixpicDecode, BmpKindsReadAsImageMagickReadsThem) {
+  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
+      {"BMP3:24.bmp", {}},
+      {"BMP3:1bit.bmp", {"-type", "bilevel"}},
+      {"BMP3:4bit.bmp", {"-colors", "16", "-type", "palette"}},
+      {"BMP3:8bit.bmp", {"-colors", "200", "-type", "palette"}},
+      {"BMP3:rle8.bmp", {"-colors", "100", "-type", "palette", "-compress", "RLE"}},
+      {"BMP:v5-32.bmp", {"-alpha", "on", "-channel", "A", "-evaluate", "set", "100%", "+channel", "-define", "bmp:format=bmp4"}},
+      {"BMP:565.bmp", {"-define", "bmp:subtype=RGB565"}},
+      {"BMP:555.bmp", {"-define", "bmp:subtype=RGB555"}},
+      {"BMP2:os2.bmp", {"-colors", "64", "-type", "palette"}},
+  };
+  for (const auto& [out, args] : kinds) {
+    std::string file = magickWrite(args, out);
+    ASSERT_FALSE(file.empty()) << out;
+    std::string name = out.substr(out.find(':') + 1);
+    // 5- and 6-bit fields are widened to 8 bits by rounding here, by repeating bits there.
+    const int tolerance = name == "565.bmp" || name == "555.bmp" ? 1 : 0;
+    expectSamePixels(decodeOrFail(file, name.c_str()), magickPixels(name, file), tolerance, name);
+  }
+  // Top-down rows (negative height), written here.
+  std::vector<uint8_t> rgb = testPicture(7, 5);
+  RgbPicture top = decodeOrFail(bmp24(7, 5, rgb, true), "top-down");
+  EXPECT_EQ(top.pixels, rgb);
+  EXPECT_EQ(decodeOrFail(bmp24(7, 5, rgb, false), "bottom-up").pixels, rgb);
+}
+
+TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
+  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> pngs = {
+      {"PNG24:rgb.png", {}},
+      {"PNG8:palette.png", {}},
+      {"PNG:grey.png", {"-colorspace", "gray"}},
+      {"PNG:interlaced.png", {"-interlace", "PNG"}},
+      {"PNG48:deep.png", {"-depth", "16"}},
+      // Alpha: a left-to-right ramp, put over black by both readers.
+      {"PNG32:alpha.png", {"(", "-size", "64x48", "gradient:", "-rotate", "90", ")", "-alpha", "off",
+                           "-compose", "CopyOpacity", "-composite"}},
+  };
+  for (const auto& [out, args] : pngs) {
+    std::string file = magickWrite(args, out);
+    std::string name = out.substr(out.find(':') + 1);
+    // ImageMagick rounds alpha and 16-bit samples its own way: one step either way.
+    expectSamePixels(decodeOrFail(file, name.c_str()), magickPixels(name, file), 1, name);
+  }
+  for (const auto& [out, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"JPEG:photo.jpg", {"-quality", "85"}},
+           {"JPEG:grey.jpg", {"-colorspace", "gray"}},
+           {"JPEG:progressive.jpg", {"-interlace", "JPEG"}}}) {
+    std::string file = magickWrite(args, out);
+    std::string name = out.substr(out.find(':') + 1);
+    if (!toolAvailable("djpeg")) GTEST_SKIP() << "no djpeg";
+    CliOptions options;
+    options.files[name] = file;
+    CliResult r = runTool("djpeg", {"-rgb", "-outfile", "out.ppm", name}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectSamePixels(decodeOrFail(file, name.c_str()), ppmPixels(r.files["out.ppm"]), 0, name);
+  }
+}
+
+namespace {
+
+// A palette BMP with a 40-byte header, written here: black, red, green, blue, then the pixels.
+std::string paletteBmp(int w, int h, int bits, int compression, const std::string& pixels) {
+  std::string out(54 + 16, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(out.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  writeDword(p + 10, 70);
+  writeDword(p + 14, 40);
+  writeDword(p + 18, static_cast<uint32_t>(w));
+  writeDword(p + 22, static_cast<uint32_t>(h));
+  writeWord(p + 26, 1);
+  writeWord(p + 28, static_cast<uint16_t>(bits));
+  writeDword(p + 30, static_cast<uint32_t>(compression));
+  writeDword(p + 46, 4);
+  const uint8_t palette[16] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // B G R 0
+  std::memcpy(p + 54, palette, 16);
+  return out + pixels;
+}
+
+}  // namespace
+
+TEST(SixpicDecode, TwoBitAndFourBitRunLengthPixelsWorkedByHand) {
+  // 2 bits: indices 0 1 2 3 1 -> 00 01 10 11, 01 000000 -> 1B 40, padded to 4 bytes.
+  RgbPicture two = decodeOrFail(paletteBmp(5, 1, 2, 0, std::string("\x1B\x40\0\0", 4)), "2-bit");
+  EXPECT_EQ(two.pixels, (std::vector<uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0}));
+  // RLE4, bottom row first: a run of 4 of 1,2 alternating; end of line; 3 absolute nibbles
+  // 2 1 2 (2 bytes, even already); end of line; end of picture. The fourth top pixel is never
+  // coded and stays black.
+  RgbPicture rle = decodeOrFail(
+      paletteBmp(4, 2, 4, 2, std::string("\x04\x12\x00\x00\x00\x03\x21\x20\x00\x00\x00\x01", 12)), "RLE4");
+  EXPECT_EQ(rle.pixels, (std::vector<uint8_t>{0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0,  // top
+                                              255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 255, 0}));
+}
+
+TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
+  std::string bmp = bmp24(4, 4, testPicture(4, 4));
+  struct Case {
+    std::string bytes;
+    int result;
+    const char* reason;
+  } cases[] = {
+      {"hello, world", DECODE_UNSUPPORTED, "not a PNG, JPEG or BMP picture"},
+      {"GIF89a....", DECODE_UNSUPPORTED, "GIF pictures are not read; convert the picture to PNG first"},
+      {bmp.substr(0, 20), DECODE_BAD, "damaged BMP: the headers are cut short"},
+      {bmp.substr(0, 54), DECODE_BAD, "damaged BMP: the pixel data offset is outside the file"},
+      {std::string("\x89PNG\r\n\x1a\n", 8) + "\0\0\0\rIHDR", DECODE_BAD, "damaged PNG: the file ends early"},
+      {"\xFF\xD8\xFF\xE0", DECODE_BAD, "damaged JPEG: "},
+  };
+  for (const Case& c : cases) {
+    RgbPicture out;
+    std::string reason;
+    std::vector<uint8_t> data = bytesOf(c.bytes);
+    EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, out, reason), c.result) << c.reason;
+    EXPECT_EQ(reason.substr(0, std::strlen(c.reason)), c.reason);
+    EXPECT_TRUE(out.pixels.empty());
+  }
+  // Too many pixels is refused before the pixels are allocated.
+  std::string huge = bmp;
+  auto* p = reinterpret_cast<uint8_t*>(huge.data());
+  writeDword(p + 18, 100000);
+  writeDword(p + 22, 100000);
+  RgbPicture out;
+  std::string reason;
+  std::vector<uint8_t> data = bytesOf(huge);
+  EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, out, reason), DECODE_TOO_LARGE);
+}
+
+// ---- the program -----------------------------------------------------------------------------
+
+namespace {
+
+CliOptions withPicture(const std::string& name, int w = 160, int h = 100) {
+  CliOptions options;
+  options.files[name] = bmp24(w, h, testPicture(w, h));
+  return options;
+}
+
+RgbPicture previewOf(CliResult& r, const std::string& name) {
+  EXPECT_TRUE(r.files.count(name)) << name << " was not written";
+  return decodeOrFail(r.files[name], name.c_str());
+}
+
+const uint8_t* pixelAt(const RgbPicture& p, int x, int y) { return &p.pixels[3 * (static_cast<size_t>(y) * p.width + x)]; }
+
+// Hi-res as the format facts describe the NTSC screen, written here apart from sixpic: the colour
+// of each of the 280 dots of a row of 40 bytes.
+void ntscRow(const uint8_t* row, int* colour) {
+  auto on = [&](int x) { return x >= 0 && x < 280 && (row[x / 7] & (1 << (x % 7))) != 0; };
+  auto set = [&](int x) { return row[x / 7] >> 7; };
+  for (int x = 0; x < 280; ++x) {
+    int lone = 2 + x % 2 + 2 * set(x);  // violet, green, blue, orange
+    if (on(x)) {
+      colour[x] = on(x - 1) || on(x + 1) ? 1 : lone;
+    } else if (on(x - 1) && on(x + 1) && !on(x - 2) && !on(x + 2) && set(x - 1) == set(x + 1)) {
+      colour[x] = 2 + (x - 1) % 2 + 2 * set(x - 1);
+    } else {
+      colour[x] = 0;
+    }
+  }
+}
+
+constexpr uint8_t ntscColours[6][3] = {{0, 0, 0},       {255, 255, 255}, {0xFF, 0x44, 0xFD},
+                                       {0x14, 0xF5, 0x3C}, {0x14, 0xCF, 0xFD}, {0xFF, 0x6A, 0x3C}};
+
+}  // namespace
+
+TEST(SixpicCli, HelpVersionAndUsageErrors) {
+  CliResult help = runProgram("sixpic", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("sixpic - pictures to Apple II", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("usage: sixpic INPUT -m MODE"), std::string::npos);
+  CliResult version = runProgram("sixpic", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("sixpic (sixkit) ", 0), 0u);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "sixpic: no input picture\n"},
+      {{"PIC.BMP"}, "sixpic: no mode: give -m lgr, dlgr, dhgr, dhgr-mono or hgr\n"},
+      {{"PIC.BMP", "-m", "gr"}, "sixpic: unknown mode gr (lgr, dlgr, dhgr, dhgr-mono, hgr)\n"},
+      {{"PIC.BMP", "-m", "lgr", "-d", "random"}, "sixpic: unknown dither random (none, floyd, atkinson, bayer)\n"},
+      {{"PIC.BMP", "-m"}, "sixpic: -m needs a mode\n"},
+      {{"PIC.BMP", "-m", "lgr", "--sharpen"}, "sixpic: unknown option --sharpen\n"},
+      {{"A.BMP", "B.BMP", "-m", "lgr"}, "sixpic: one input picture only: A.BMP and B.BMP\n"},
+      {{"--view", "PIC.SLO", "-m", "dhgr"}, "sixpic: --view takes -m dhgr-mono only\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = runProgram("sixpic", c.args, withPicture("PIC.BMP"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message + "Try 'sixpic --help' for more.\n");
+    EXPECT_EQ(r.files.size(), 1u) << "nothing but the input may be left";
+  }
+}
+
+TEST(SixpicCli, UnreadableInputsAndUnwritableOutputsFailWithTheirName) {
+  CliOptions options = withPicture("PIC.BMP");
+  options.files["NOTES.TXT"] = "not a picture";
+  options.files["CUT.PNG"] = std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+  options.files["ANIM.GIF"] = "GIF89a";
+  options.files["ro/"] = "";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"MISSING.PNG", "-m", "lgr"}, "sixpic: MISSING.PNG cannot be opened: No such file or directory\n"},
+      {{"NOTES.TXT", "-m", "lgr"}, "sixpic: NOTES.TXT: not a PNG, JPEG or BMP picture\n"},
+      {{"CUT.PNG", "-m", "dhgr"}, "sixpic: CUT.PNG: damaged PNG: the file ends early\n"},
+      {{"ANIM.GIF", "-m", "hgr"}, "sixpic: ANIM.GIF: GIF pictures are not read; convert the picture to PNG first\n"},
+      {{"PIC.BMP", "-m", "lgr", "-o", "nodir/PIC"}, "sixpic: nodir/PIC.SL2 and nodir/PIC.SLO cannot be written\n"},
+      {{"PIC.BMP", "-m", "hgr", "-o", "nodir/PIC"}, "sixpic: nodir/PIC.BIN cannot be written\n"},
+      {{"PIC.BMP", "-m", "lgr", "--preview", "PIC.BMP"}, "sixpic: PIC.BMP is the input; give another name with -o or --preview\n"},
+      {{"--view", "MISSING.2FC"}, "sixpic: MISSING.2FC cannot be opened\n"},
+      {{"--view", "NOTES.TXT"}, "sixpic: NOTES.TXT is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN .BOT)\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = runProgram("sixpic", c.args, options);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.files.size(), options.files.size() - 1) << c.message << ": no file may be left";
+  }
+  // An input picture that the outputs would replace: a BMP named PIC.BIN for hi-res.
+  CliOptions bin;
+  bin.files["PIC.BIN"] = options.files["PIC.BMP"];
+  CliResult r = runProgram("sixpic", {"PIC.BIN", "-m", "hgr"}, bin);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sixpic: PIC.BIN is the input; give another name with -o or --preview\n");
+  EXPECT_EQ(r.files["PIC.BIN"], bin.files["PIC.BIN"]);
+}
+
+// Each mode: the files as the other programs and the format facts read them show exactly the
+// preview's pixels, and --view of each file gives the preview again.
+TEST(SixpicCli, EveryModeReadsBackToThePreview) {
+  struct Mode {
+    const char* name;
+    std::vector<std::string> files;
+  } modes[] = {
+      {"lgr", {"OUT.SLO", "OUT.SL2"}},
+      {"dlgr", {"OUT.DLO", "OUT.DL1", "OUT.DL2"}},
+      {"dhgr", {"OUT.2FC", "OUT.AUX", "OUT.BIN"}},
+      {"dhgr-mono", {"OUT.2FC", "OUT.AUX", "OUT.BIN"}},
+      {"hgr", {"OUT.BIN", "OUT.BOT"}},
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    for (const char* dither : {"floyd", "none", "atkinson", "bayer"}) {
+      CliResult r = runProgram("sixpic", {"PIC.BMP", "-m", m.name, "-d", dither, "-o", "OUT", "--preview", "SEE.PNG"},
+                               withPicture("PIC.BMP"));
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      RgbPicture preview = previewOf(r, "SEE.PNG");
+      ASSERT_EQ(preview.width, 560);
+      ASSERT_EQ(preview.height, 384);
+      for (const std::string& file : m.files) ASSERT_TRUE(r.files.count(file)) << file;
+
+      // --view of every file of the set.
+      CliOptions again;
+      for (const std::string& file : m.files) again.files[file] = r.files[file];
+      for (const std::string& file : m.files) {
+        std::vector<std::string> args = {"--view", file, "--preview", "V.PNG"};
+        if (std::string(m.name) == "dhgr-mono") args.insert(args.end(), {"-m", "dhgr-mono"});
+        if (std::string(m.name) == "hgr") again.files.erase("OUT.AUX");
+        CliResult v = runProgram("sixpic", args, again);
+        ASSERT_EQ(v.status, 0) << file << ": " << v.err;
+        EXPECT_EQ(previewOf(v, "V.PNG").pixels, preview.pixels) << file;
+      }
+      if (std::string(dither) != "floyd") continue;
+
+      const std::string mode = m.name;
+      int mismatches = 0;
+      if (mode == "lgr" || mode == "dlgr") {
+        // The linear file by its layout: 2 header bytes, 24 rows of 40 (single) or 40 + 40
+        // (double) bytes; the upper pixel in the low nibble, auxiliary nibbles rotated right.
+        const std::string& lin = r.files[m.files[0]];
+        const bool single = mode == "lgr";
+        ASSERT_EQ(lin.size(), single ? 962u : 1922u);
+        for (int y = 0; y < 48; ++y)
+          for (int x = 0; x < (single ? 40 : 80); ++x) {
+            int byte;
+            if (single) {
+              byte = static_cast<uint8_t>(lin[2 + 40 * (y / 2) + x]);
+            } else {
+              byte = static_cast<uint8_t>(lin[2 + 80 * (y / 2) + (x % 2 ? 40 : 0) + x / 2]);
+            }
+            int nibble = (byte >> (4 * (y % 2))) & 15;
+            int colour = single || x % 2 ? nibble : ((nibble << 1) | (nibble >> 3)) & 15;
+            const RgbColour& c = loresPalette120[colour];
+            const uint8_t want[3] = {c.r, c.g, c.b};
+            const int bw = single ? 14 : 7;
+            for (int py = 8 * y; py < 8 * y + 8; ++py)
+              for (int px = bw * x; px < bw * x + bw; ++px)
+                if (std::memcmp(pixelAt(preview, px, py), want, 3) != 0) ++mismatches;
+          }
+      } else if (mode == "dhgr") {
+        CliOptions files;
+        files.files["OUT.2FC"] = r.files["OUT.2FC"];
+        CliResult d = runProgram("dhgr2pc", {"OUT.2FC"}, files);
+        ASSERT_EQ(d.status, 0) << d.out;
+        RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "dhgr2pc's BMP");
+        ASSERT_EQ(bmp.width, 280);
+        for (int y = 0; y < 384; ++y)
+          for (int x = 0; x < 560; ++x)
+            if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x / 2, y / 2), 3) != 0) ++mismatches;
+      } else if (mode == "dhgr-mono") {
+        CliOptions files;
+        files.files["OUT.2FC"] = r.files["OUT.2FC"];
+        CliResult d = runProgram("dhgrgray", {"OUT.2FC"}, files);
+        ASSERT_EQ(d.status, 0) << d.out;
+        RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "dhgrgray's BMP");
+        ASSERT_EQ(bmp.width, 560);
+        ASSERT_EQ(bmp.height, 384);
+        for (int y = 0; y < 384; ++y)
+          for (int x = 0; x < 560; ++x)
+            if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x, y), 3) != 0) ++mismatches;
+      } else {
+        // mkdos33p lays each form of the picture over a program at 0x2000: the same page.
+        CliOptions files;
+        files.files["OUT.BIN"] = r.files["OUT.BIN"];
+        files.files["OUT.BOT"] = r.files["OUT.BOT"];
+        std::string program(4 + 0x3800, '\0');
+        program[0] = 0x00, program[1] = 0x08, program[2] = 0x00, program[3] = 0x38;
+        files.files["PROG"] = program;
+        files.files["PROGB"] = program;
+        CliResult raw = runProgram("mkdos33p", {"PROG", "OUT.BIN"}, files);
+        CliResult rows = runProgram("mkdos33p", {"PROGB", "OUT.BOT"}, files);
+        const std::string page = raw.files["PROG.PRG"].substr(0x1800, 8192);
+        ASSERT_EQ(page.size(), 8192u);
+        EXPECT_EQ(page, r.files["OUT.BIN"]);
+        EXPECT_EQ(rows.files["PROGB.PRG"].substr(0x1800, 8192), page);
+        for (int y = 0; y < 192; ++y) {
+          const size_t offset = (y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40;
+          const auto* row = reinterpret_cast<const uint8_t*>(page.data() + offset);
+          int colour[280];
+          ntscRow(row, colour);
+          // Dot x covers half-dots 2x and 2x + 1, one further right with the palette bit.
+          std::vector<int> half(560, 0);
+          for (int x = 0; x < 280; ++x)
+            for (int h = 2 * x + (row[x / 7] >> 7), i = 0; i < 2; ++i)
+              if (h + i < 560) half[h + i] = colour[x];
+          for (int x = 0; x < 560; ++x)
+            for (int py = 2 * y; py < 2 * y + 2; ++py)
+              if (std::memcmp(pixelAt(preview, x, py), ntscColours[half[x]], 3) != 0) ++mismatches;
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
+    }
+  }
+}
+
+TEST(SixpicCli, LetterboxAndCropShowOnTheScreen) {
+  // A white 16:9 picture: --fit leaves black bars above and below, --fill and --stretch none.
+  std::vector<uint8_t> white(static_cast<size_t>(3) * 320 * 180, 255);
+  CliOptions options;
+  options.files["WIDE.BMP"] = bmp24(320, 180, white);
+  for (const char* fit : {"--fit", "--fill", "--stretch"}) {
+    CliResult r = runProgram("sixpic", {"WIDE.BMP", "-m", "dhgr", fit, "--preview", "P.PNG"}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "sixpic: wrote WIDE.2FC, WIDE.AUX, WIDE.BIN\nsixpic: wrote P.PNG\n");
+    RgbPicture p = previewOf(r, "P.PNG");
+    // 192 * (4/3) / (16/9) = 144 rows of picture, 24 black rows above (48 preview rows).
+    const bool boxed = std::string(fit) == "--fit";
+    EXPECT_EQ(pixelAt(p, 280, 47)[0], boxed ? 0 : 255) << fit;
+    EXPECT_EQ(pixelAt(p, 280, 48)[0], 255) << fit;
+    EXPECT_EQ(pixelAt(p, 280, 335)[0], 255) << fit;
+    EXPECT_EQ(pixelAt(p, 280, 336)[0], boxed ? 0 : 255) << fit;
+  }
+}
