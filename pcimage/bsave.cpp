@@ -4,12 +4,11 @@
 
 #include "pcimage/canvas.h"
 #include "platform/files.h"
+#include "platform/video.h"
 
 namespace {
 
-constexpr long BSAVE_HEADER_SIZE = 7;
-constexpr long ODD_ROWS_OFFSET = BSAVE_HEADER_SIZE + 8192;
-constexpr int CGA_ROW_BYTES = 80;
+constexpr size_t BSAVE_HEADER_SIZE = 7;
 
 // Expands the bytes read of one row; a short read leaves the rest of the row alone.
 void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
@@ -23,31 +22,24 @@ void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
 int readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
   if (name.empty()) return -1;
-  // Two handles, one walking the even rows and one the odd rows.
-  FILE* even = openRead(name);
-  FILE* odd = openRead(name);
-  if (!even || !odd) {
-    if (even) std::fclose(even);
-    if (odd) std::fclose(odd);
-    return -1;
-  }
+  FILE* f = openRead(name);
+  if (!f) return -1;
   uint8_t header[BSAVE_HEADER_SIZE] = {};
-  size_t got = std::fread(header, 1, sizeof header, even);
+  size_t got = std::fread(header, 1, sizeof header, f);
   if (got < 3 || header[0] != 0xFD || header[1] != 0x00 || header[2] != 0xB8) {
-    std::fclose(even);
-    std::fclose(odd);
+    std::fclose(f);
     return -1;
   }
-  std::fseek(even, BSAVE_HEADER_SIZE, SEEK_SET);
-  std::fseek(odd, ODD_ROWS_OFFSET, SEEK_SET);
-  uint8_t bytes[CGA_ROW_BYTES];
-  for (int y = 0; y < CANVAS_HEIGHT; y += 2) {
-    got = std::fread(bytes, 1, sizeof bytes, even);
-    expandRow(bytes, got, canvas + y * CANVAS_WIDTH);
-    got = std::fread(bytes, 1, sizeof bytes, odd);
-    expandRow(bytes, got, canvas + (y + 1) * CANVAS_WIDTH);
+  // The screen memory as far as the file holds it; each row is found where the CGA interleave
+  // puts it.
+  static uint8_t screen[CGA_MEMORY_SIZE];
+  size_t held = got == sizeof header ? std::fread(screen, 1, sizeof screen, f) : 0;
+  std::fclose(f);
+  for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+    size_t offset = static_cast<size_t>(cgaRowOffset(y));
+    size_t rowGot = held <= offset ? 0 : held - offset;
+    if (rowGot > static_cast<size_t>(CGA_ROW_BYTES)) rowGot = CGA_ROW_BYTES;
+    expandRow(screen + offset, rowGot, canvas + y * CANVAS_WIDTH);
   }
-  std::fclose(even);
-  std::fclose(odd);
   return 0;
 }

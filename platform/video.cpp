@@ -20,6 +20,7 @@ int currentMode = VIDEO_MODE_TEXT;
 bool windowShown = false;
 uint8_t dac[DAC_REGISTERS * 3];
 uint8_t memory[VGA_MEMORY_SIZE];
+uint8_t cgaScreen[CGA_MEMORY_SIZE];
 
 void hint(const std::string& text) { std::fprintf(stderr, "sixkit: %s\n", text.c_str()); }
 
@@ -71,6 +72,47 @@ void leaveGraphics() {
   }
 }
 
+// Mode 5 as the window and the screenshot take it: one colour number 0..3 a pixel, row-major,
+// shown through four DAC-style triples of 6-bit components.
+struct CgaShown {
+  uint8_t pixels[CGA_WIDTH * CGA_HEIGHT];
+  uint8_t dac[4 * 3];
+};
+
+const CgaShown& showCgaScreen() {
+  static CgaShown shown;
+  for (int y = 0; y < CGA_HEIGHT; ++y) {
+    const uint8_t* row = cgaScreen + cgaRowOffset(y);
+    for (int x = 0; x < CGA_WIDTH; ++x) {
+      shown.pixels[y * CGA_WIDTH + x] = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    }
+  }
+  for (int c = 0; c < 4 * 3; ++c) shown.dac[c] = cgaPalette[c / 3][c % 3] >> 2;
+  return shown;
+}
+
+// The screen of the current mode as pixels and the DAC they show through.
+void shownScreen(const uint8_t*& pixels, const uint8_t*& palette) {
+  if (currentMode == VIDEO_MODE_CGA) {
+    const CgaShown& shown = showCgaScreen();
+    pixels = shown.pixels;
+    palette = shown.dac;
+  } else {
+    pixels = memory;
+    palette = dac;
+  }
+}
+
+// Setting a graphics mode clears its memory (and, for mode 13h, the DAC).
+void clearModeMemory(int mode) {
+  if (mode == VIDEO_MODE_CGA) {
+    std::memset(cgaScreen, 0, sizeof cgaScreen);
+  } else {
+    std::memset(memory, 0, sizeof memory);
+    std::memset(dac, 0, sizeof dac);
+  }
+}
+
 // A program that ends in graphics mode still leaves its screenshot and closes its window.
 void atExit() {
   if (currentMode != VIDEO_MODE_TEXT) {
@@ -82,7 +124,7 @@ void atExit() {
 }  // namespace
 
 void biosSetVideoMode(int mode) {
-  if (mode == VIDEO_MODE_VGA) {
+  if (mode == VIDEO_MODE_VGA || mode == VIDEO_MODE_CGA) {
     if (backend == BACKEND_UNCHOSEN) {
       static bool exitHandlerSet = false;
       if (!exitHandlerSet) std::atexit(atExit);
@@ -98,16 +140,14 @@ void biosSetVideoMode(int mode) {
       }
       windowShown = true;
     }
-    std::memset(memory, 0, sizeof memory);
-    std::memset(dac, 0, sizeof dac);
+    clearModeMemory(mode);
     currentMode = mode;
     presentScreen();
   } else if (mode == VIDEO_MODE_TEXT) {
     if (currentMode != VIDEO_MODE_TEXT) leaveGraphics();
     currentMode = mode;
   }
-  // Other modes (CGA mode 5 among them) are not shown yet: the current mode stays, as on a
-  // display adapter that lacks them.
+  // Other modes are not shown: the current mode stays, as on a display adapter that lacks them.
 }
 
 int biosGetVideoMode() { return currentMode; }
@@ -127,11 +167,23 @@ uint8_t* vgaMemory() { return memory; }
 
 int biosReadPixel(int x, int y) {
   if (x < 0 || x >= VGA_WIDTH || y < 0 || y >= VGA_HEIGHT) return 0;
+  if (currentMode == VIDEO_MODE_CGA) {
+    return (cgaScreen[cgaRowOffset(y) + (x >> 2)] >> (6 - 2 * (x & 3))) & 3;
+  }
   return memory[y * VGA_WIDTH + x];
 }
 
+uint8_t* cgaMemory() { return cgaScreen; }
+
+const uint8_t cgaPalette[4][3] = {
+    {0x00, 0x00, 0x00}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0xFF}};
+
 void presentScreen() {
-  if (windowShown && currentMode == VIDEO_MODE_VGA) windowPresent(memory, dac);
+  if (!windowShown || currentMode == VIDEO_MODE_TEXT) return;
+  const uint8_t* pixels;
+  const uint8_t* palette;
+  shownScreen(pixels, palette);
+  windowPresent(pixels, palette);
 }
 
 const char* videoBackendName() {
@@ -151,7 +203,8 @@ void resetVideo() {
 }
 
 // 24-bit BMP, bottom row first, 960 bytes per row (already a multiple of 4). A 6-bit DAC
-// component v shows as the 8-bit value (v << 2) | (v >> 4), so 63 is 255 and 0 is 0.
+// component v shows as the 8-bit value (v << 2) | (v >> 4), so 63 is 255 and 0 is 0; the mode 5
+// colours 0x55 and 0xFF pass through that widening unchanged.
 int writeScreenBmp(const char* fileName) {
   constexpr uint32_t rowBytes = VGA_WIDTH * 3;
   constexpr uint32_t pixelBytes = rowBytes * VGA_HEIGHT;
@@ -170,11 +223,14 @@ int writeScreenBmp(const char* fileName) {
   writeDword(header + 42, 2835);
   FILE* f = std::fopen(fileName, "wb");
   if (!f) return -1;
+  const uint8_t* pixels;
+  const uint8_t* palette;
+  shownScreen(pixels, palette);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
   uint8_t row[rowBytes];
   for (int y = VGA_HEIGHT - 1; y >= 0 && ok; --y) {
     for (int x = 0; x < VGA_WIDTH; ++x) {
-      const uint8_t* rgb = dac + memory[y * VGA_WIDTH + x] * 3;
+      const uint8_t* rgb = palette + pixels[y * VGA_WIDTH + x] * 3;
       for (int c = 0; c < 3; ++c) {
         row[x * 3 + 2 - c] = static_cast<uint8_t>((rgb[c] << 2) | (rgb[c] >> 4));
       }

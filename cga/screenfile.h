@@ -1,0 +1,23 @@
+// The four-colour screen saved with BASIC's BSAVE (.BAS): a 7-byte header, then the 16384 bytes
+// of the mode 5 memory as they stand (even rows, then odd rows from offset 8192).
+//
+//   0  0xFD   1  segment (16) 0xB800   3  offset (16) 0   5  length (16) 0x4000   7  memory
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr size_t BSAVE_HEADER_BYTES = 7;
+
+// Loads the file into the screen memory. -1 when it cannot be opened, does not start with the
+// BSAVE marker 0xFD, or holds no screen byte after its header. A file shorter than the screen
+// loads as far as it goes and leaves the rest of the screen as it was; bytes past the 16384 of
+// the screen are not read.
+int loadCgaScreen(const std::string& name);
+
+// Saves the screen memory under `name` (written whole under a temporary name first). 0 or -1.
+int saveCgaScreen(const std::string& name);
+
+// The 7-byte BSAVE header for `length` bytes saved from segment:offset.
+void writeBsaveHeader(uint8_t* header, uint16_t segment, uint16_t offset, uint16_t length);

@@ -1,0 +1,31 @@
+// Hi-res raster rows from the four-colour screen, and the run-length encoding of the .RAX file.
+//
+// A raster byte: bit 7 the row's palette bit, bits 0..6 seven dots, bit 0 the leftmost.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int RASTER_MAX_WIDTH = 280;  // dots: 40 bytes a row
+constexpr int RASTER_MAX_ROWS = 192;
+
+struct RasterColours {
+  int even = 1;  // a run of this colour lights the even dot of each pair
+  int odd = 2;   // and this one the odd dot
+  uint8_t paletteBit = 0x80;
+};
+
+// A fragment width in pixels rounded up to a multiple of 14 (0 stays 0).
+int rasterWidth(int width);
+
+// One raster row from pixels p[0 .. W-1] of a screen row (W a multiple of 14): W / 7 bytes.
+// White lights a dot, black none; two or more neighbouring pixels of the even colour light the
+// even dot of every dot pair they touch and clear its odd dot, the odd colour the reverse; a
+// lone pixel of either colour lights nothing of its own.
+void buildRasterRow(const uint8_t* pixels, int W, const RasterColours& colours,
+                    uint8_t paletteBit, uint8_t* out);
+
+// Appends the encoding of `count` bytes to `out`: runs of equal bytes in pieces of at most 63;
+// a piece of one byte below 0xC0 is that byte, every other piece 0xC0 + its length and its value.
+void encodeRax(const uint8_t* bytes, size_t count, std::vector<uint8_t>& out);

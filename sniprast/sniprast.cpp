@@ -1,0 +1,180 @@
+#include "sniprast/sniprast.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cga/cga.h"
+#include "cga/getarray.h"
+#include "fragments/put.h"
+#include "fragments/raster.h"
+#include "fragments/rasterfiles.h"
+#include "platform/cli.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+
+const char* const SNIPRAST_USAGE =
+    "Usage is \"SNIPRAST MY.PUT\"\n"
+    "Option   \"SNIPRAST MY.PUT G\" - Violet Green Palette\n"
+    "Option   \"SNIPRAST MY.PUT O\" - Blue Orange Palette (default)\n"
+    "Option   \"SNIPRAST MY.PUT F\" - Flip Blue to Orange, Orange to Blue\n"
+    "Option   \"SNIPRAST MY.PUT B\" - Batch Mode (do not pause for keypress)\n"
+    "Option   \"SNIPRAST MY.PUT R\" - Reverse Image\n"
+    "Option   \"SNIPRAST MY.PUT OFBR\" - Options can be combined.\n"
+    "Outputs  \"MY.RAG MY.RAX MY.RAT\" Raw, Encoded and Embedded Apple II Graphic\n"
+    "Read the source code for additional options (mapping file etc.).\n";
+
+namespace {
+
+struct Options {
+  RasterColours colours;
+  bool reverse = false, fill = false, batch = false;
+};
+
+// Letters one by one, either case; later ones win, unknown ones are ignored.
+Options readOptions(const char* letters) {
+  Options o;
+  for (const char* p = letters; p && *p; ++p) {
+    switch (std::toupper(static_cast<unsigned char>(*p))) {
+      case 'G': o.colours.paletteBit = 0; break;
+      case 'O': o.colours.paletteBit = 0x80; break;
+      case 'F': o.colours.even = 2; o.colours.odd = 1; break;
+      case 'R': o.reverse = true; break;
+      case 'B': o.batch = true; break;
+      case 'C': o.fill = true; break;
+      default: break;
+    }
+  }
+  return o;
+}
+
+void fail(const std::string& message) { std::fprintf(stderr, "sniprast: %s\n", message.c_str()); }
+
+// Esc abandons (false); R inverts the screen again and waits on; any other key goes on, an
+// extended key with its second byte dropped.
+bool waitForKeys() {
+  for (;;) {
+    int key = readKey();
+    if (key == KEY_ESCAPE) return false;
+    if (key == 0) {
+      readKey();
+      return true;
+    }
+    if (std::toupper(key) != 'R') return true;
+    cgaInvertScreen();
+  }
+}
+
+// Why a fragment cannot be converted, "" when it can.
+std::string loadFault(int result, const std::string& name, const PutFragment& fragment) {
+  switch (result) {
+    case PUT_OK: break;
+    case PUT_CANNOT_OPEN: return "cannot read " + name;
+    case PUT_NOT_FRAGMENT: return name + " is not a fragment file (no BSAVE marker 0xFD)";
+    case PUT_SHORT: return name + " is shorter than the rows its header names";
+    default: return name + " is larger than the screen";
+  }
+  if (fragment.width > RASTER_MAX_WIDTH || fragment.height > RASTER_MAX_ROWS) {
+    return name + " is " + std::to_string(fragment.width) + " x " +
+           std::to_string(fragment.height) + " pixels; a hi-res raster holds at most 280 x 192";
+  }
+  if (fragment.width == 0 || fragment.height == 0) return name + " holds no pixels";
+  return "";
+}
+
+// The raster read back from the screen, row by row, each row with its palette bit.
+std::vector<uint8_t> readRaster(int W, int rows, const RasterColours& colours,
+                                const uint8_t* rowPalette) {
+  std::vector<uint8_t> raster(static_cast<size_t>(W / 7) * rows);
+  std::vector<uint8_t> pixels(W);
+  for (int j = 0; j < rows; ++j) {
+    for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cgaPixel(k, j));
+    buildRasterRow(pixels.data(), W, colours, rowPalette[j], raster.data() + j * (W / 7));
+  }
+  return raster;
+}
+
+// Writes the three outputs. .RAG and .RAX are one set: both are complete or neither is
+// replaced. A .RAT that cannot be written leaves them as they are. 0 or 1.
+int writeOutputs(const std::string& input, const std::string& base, int W, int rows,
+                 const std::vector<uint8_t>& raster) {
+  const std::string rag = base + ".RAG", rax = base + ".RAX", rat = base + ".RAT";
+  for (const std::string& out : {rag, rax, rat}) {
+    if (sameFile(input, out)) {
+      fail("will not write " + out + " over the fragment it is made from");
+      return 1;
+    }
+  }
+  std::vector<uint8_t> ragData = ragBytes(W / 7, rows, raster);
+  std::vector<uint8_t> raxData = raxBytes(W / 7, rows, raster);
+  FILE* ragFile = createFile(rag);
+  if (!ragFile) {
+    fail("cannot create " + rag);
+    return 1;
+  }
+  FILE* raxFile = createFile(rax);
+  if (!raxFile) {
+    discardFile(ragFile);
+    fail("cannot create " + rax);
+    return 1;
+  }
+  bool ragOk = std::fwrite(ragData.data(), 1, ragData.size(), ragFile) == ragData.size();
+  bool raxOk = std::fwrite(raxData.data(), 1, raxData.size(), raxFile) == raxData.size();
+  ragOk = closeHeld(ragFile, ragOk) == 0;
+  raxOk = closeHeld(raxFile, raxOk) == 0;
+  if (!ragOk || !raxOk) {
+    discardHeld();
+    fail("cannot write " + (ragOk ? rax : rag));
+    return 1;
+  }
+  if (commitHeld() != 0) {
+    fail("cannot write " + rag + " and " + rax);
+    return 1;
+  }
+  // The C arrays are named after the picture, without a directory in front.
+  std::string name = base.substr(base.find_last_of("/\\") + 1);
+  if (writeDosText(rat, ratText(name, ragData, raxData)) != 0) {
+    fail("cannot write " + rat);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runSniprast(int argc, char** argv) {
+  if (argc < 2) {
+    std::printf("SNIPRAST (sixkit) %s\nCGA picture fragments to Apple II hi-res rasters\n%s",
+                sixkitVersion(), SNIPRAST_USAGE);
+    return 0;
+  }
+  const std::string input = argv[1];
+  Options options = readOptions(argc > 2 ? argv[2] : nullptr);
+  if (!setCgaMode()) {
+    fail("cannot set the four-colour graphics mode");
+    return 1;
+  }
+  PutFragment fragment;
+  std::string fault = loadFault(readPutFragment(input, fragment), input, fragment);
+  if (!fault.empty()) {
+    setTextMode();
+    fail(fault);
+    return 1;
+  }
+  if (options.fill) cgaFillMemory(fragment.array.size() > GET_HEADER_SIZE ? fragment.array[4] : 0);
+  cgaPut(fragment.array.data(), fragment.array.size(), 0, 0);
+  if (options.reverse) cgaInvertScreen();
+  if (!options.batch && !waitForKeys()) {
+    setTextMode();
+    return 0;
+  }
+  int W = rasterWidth(fragment.width);
+  uint8_t rowPalette[RASTER_MAX_ROWS];
+  for (uint8_t& bit : rowPalette) bit = options.colours.paletteBit;
+  const std::string base = cutBaseName(input);
+  readRowPaletteMap(base + ".MAP", rowPalette, options.colours.paletteBit);
+  std::vector<uint8_t> raster = readRaster(W, fragment.height, options.colours, rowPalette);
+  setTextMode();
+  return writeOutputs(input, base, W, fragment.height, raster);
+}
