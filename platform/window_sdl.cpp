@@ -13,12 +13,14 @@
 
 namespace {
 
+// clang-format off
 #define SIXKIT_SDL_FUNCTIONS(X)                                                                \
   X(SDL_SetHint) X(SDL_Init) X(SDL_Quit) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)          \
   X(SDL_GetNumVideoDisplays) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_ShowWindow)        \
   X(SDL_RaiseWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_CreateTexture)         \
   X(SDL_DestroyTexture) X(SDL_UpdateTexture) X(SDL_RenderClear) X(SDL_RenderCopy)              \
   X(SDL_RenderPresent) X(SDL_StartTextInput) X(SDL_PollEvent) X(SDL_WaitEventTimeout)
+// clang-format on
 
 // Pointers to the SDL2 functions used, with the types the header declares.
 struct SdlFunctions {
@@ -43,12 +45,12 @@ bool loadSdl(std::string& reason) {
     reason = std::string("SDL2 cannot be loaded: ") + (why ? why : "libSDL2-2.0.so.0 not found");
     return false;
   }
-#define SIXKIT_SDL_LOOKUP(name)                                                   \
-  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));          \
-  if (!sdl.name) {                                                                \
-    reason = "SDL2 cannot be loaded: it lacks " #name;                            \
-    dlclose(library);                                                             \
-    return false;                                                                 \
+#define SIXKIT_SDL_LOOKUP(name)                                          \
+  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  if (!sdl.name) {                                                       \
+    reason = "SDL2 cannot be loaded: it lacks " #name;                   \
+    dlclose(library);                                                    \
+    return false;                                                        \
   }
   SIXKIT_SDL_FUNCTIONS(SIXKIT_SDL_LOOKUP)
 #undef SIXKIT_SDL_LOOKUP
@@ -159,12 +161,12 @@ bool windowOpen(std::string& reason) {
     initialised = true;
   }
   window = sdl.SDL_CreateWindow("sixkit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            SCREEN_W * ZOOM, SCREEN_H * ZOOM, SDL_WINDOW_SHOWN);
+                                SCREEN_W * ZOOM, SCREEN_H * ZOOM, SDL_WINDOW_SHOWN);
   if (window) renderer = sdl.SDL_CreateRenderer(window, -1, 0);
   if (window && !renderer) renderer = sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer) {
     texture = sdl.SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                SCREEN_W, SCREEN_H);
+                                    SCREEN_W, SCREEN_H);
   }
   if (!texture) {
     reason = sdl.SDL_GetError();

@@ -66,7 +66,8 @@ struct Prepared {
 const Prepared& prepared() {
   static const Prepared p = [] {
     Prepared made;
-    CliResult as = runProgram("sixasm", {"HELLO.a"}, options({{"HELLO.a", example("HELLO.a")}}, ""));
+    CliResult as =
+        runProgram("sixasm", {"HELLO.a"}, options({{"HELLO.a", example("HELLO.a")}}, ""));
     made.module = as.files["HELLO.r"];
     CliResult ln = runProgram("sixlink", {"HELLO.r"}, options({{"HELLO.r", made.module}}, ""));
     made.program = ln.files["HELLO"];
@@ -80,30 +81,59 @@ const Prepared& prepared() {
 
 std::vector<Job> writingJobs() {
   const Prepared& p = prepared();
-  std::string sound = "\x06\x01\x10\x26\x01\x10\x4A\x01\x10\x5D\x01\x10\x88\x01\x10\xB8\x01\x10"
-                      "\xEE\x01\x10\x0B\x02\x20";
+  std::string sound =
+      "\x06\x01\x10\x26\x01\x10\x4A\x01\x10\x5D\x01\x10\x88\x01\x10\xB8\x01\x10"
+      "\xEE\x01\x10\x0B\x02\x20";
   std::string minipic(576, '\0');
   for (size_t i = 0; i < minipic.size(); ++i) minipic[i] = static_cast<char>(i * 37);
   return {
-      {"pc2lgr", {"TITLE.BMP"}, {{"TITLE.BMP", example("TITLE.BMP")}}, "",
-       {"TITLE.DLO", "TITLE.DL1", "TITLE.DL2"}, true},
+      {"pc2lgr",
+       {"TITLE.BMP"},
+       {{"TITLE.BMP", example("TITLE.BMP")}},
+       "",
+       {"TITLE.DLO", "TITLE.DL1", "TITLE.DL2"},
+       true},
       // Not yet written as a set: a full disk can leave the new .STO beside the earlier .SL2.
-      {"pc2lgr", {"TITLE.BMP", "OUT", "L", "T"}, {{"TITLE.BMP", example("TITLE.BMP")}}, "",
+      {"pc2lgr",
+       {"TITLE.BMP", "OUT", "L", "T"},
+       {{"TITLE.BMP", example("TITLE.BMP")}},
+       "",
        {"OUT.STO", "OUT.SL2"}},
-      {"pc2dhgr", {"CASTLE.PCX"}, {{"CASTLE.PCX", example("CASTLE.PCX")}}, " S",
-       {"CASTLE.2FC", "CASTLE.AUX", "CASTLE.BIN"}, true},
-      {"dhgr2pc", {"SHIP.2FC"}, {{"SHIP.2FC", dhgrfix::screenFromDots(dhgrfix::randomDots(5))}}, "",
+      {"pc2dhgr",
+       {"CASTLE.PCX"},
+       {{"CASTLE.PCX", example("CASTLE.PCX")}},
+       " S",
+       {"CASTLE.2FC", "CASTLE.AUX", "CASTLE.BIN"},
+       true},
+      {"dhgr2pc",
+       {"SHIP.2FC"},
+       {{"SHIP.2FC", dhgrfix::screenFromDots(dhgrfix::randomDots(5))}},
+       "",
        {"SHIP.BMP"}},
-      {"dhgrgray", {"SHIP.2FC"}, {{"SHIP.2FC", dhgrfix::screenFromDots(dhgrfix::randomDots(6))}},
-       "", {"SHIP.BMP"}},
-      {"dhgrgray", {"MONO.BMP"}, {{"MONO.BMP", dhgrfix::monoBmp(dhgrfix::randomDots(7), true)}},
-       "", {"MONO.2FC", "MONO.AUX", "MONO.BIN"}, true},
+      {"dhgrgray",
+       {"SHIP.2FC"},
+       {{"SHIP.2FC", dhgrfix::screenFromDots(dhgrfix::randomDots(6))}},
+       "",
+       {"SHIP.BMP"}},
+      {"dhgrgray",
+       {"MONO.BMP"},
+       {{"MONO.BMP", dhgrfix::monoBmp(dhgrfix::randomDots(7), true)}},
+       "",
+       {"MONO.2FC", "MONO.AUX", "MONO.BIN"},
+       true},
       {"clip2pc", {"PIC.MIN"}, {{"PIC.MIN", minipic}}, "", {"PIC.BMP"}},
-      {"sixasm", {"-L", "HELLO.a"}, {{"HELLO.a", example("HELLO.a")}}, "", {"HELLO.r", "HELLO.lst"}},
+      {"sixasm",
+       {"-L", "HELLO.a"},
+       {{"HELLO.a", example("HELLO.a")}},
+       "",
+       {"HELLO.r", "HELLO.lst"}},
       {"sixlink", {"-t", "HELLO.r"}, {{"HELLO.r", p.module}}, "", {"HELLO", "HELLO.sym"}},
       {"mkdos33", {"HELLO"}, {{"HELLO", p.program}}, "", {"HELLO.PRG"}},
-      {"mkdos33p", {"HELLOT", "SPLASH.BIN"},
-       {{"HELLOT", p.titled}, {"SPLASH.BIN", example("SPLASH.BIN")}}, "", {"HELLOT.PRG"}},
+      {"mkdos33p",
+       {"HELLOT", "SPLASH.BIN"},
+       {{"HELLOT", p.titled}, {"SPLASH.BIN", example("SPLASH.BIN")}},
+       "",
+       {"HELLOT.PRG"}},
       {"snd2c", {"TUNE.SND"}, {{"TUNE.SND", sound}}, "", {"TUNE.TXT", "TUNE.BIN"}},
   };
 }
@@ -114,7 +144,8 @@ std::vector<long> limits(const std::vector<size_t>& sizes) {
   std::set<long> s = {0, 1, 2, 4, 14, 54, 118, 512, 1023, 1024, 4095, 4096, 4097, 8191, 8192};
   size_t largest = *std::max_element(sizes.begin(), sizes.end());
   for (size_t size : sizes)
-    for (long d : {-1L, 0L}) s.insert(static_cast<long>(size) + d), s.insert(static_cast<long>(size / 2));
+    for (long d : {-1L, 0L})
+      s.insert(static_cast<long>(size) + d), s.insert(static_cast<long>(size / 2));
   for (int step = 1; step < 12; ++step) s.insert(static_cast<long>(largest * step / 12));
   std::vector<long> v;
   for (long l : s)
@@ -141,8 +172,8 @@ TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
     CliResult full = runJob(job, -1, job.inputs);
     std::vector<size_t> sizes;
     for (const std::string& name : job.outputs) {
-      ASSERT_TRUE(full.files.count(name)) << describe(job) << " did not write " << name << ": "
-                                          << full.out << full.err;
+      ASSERT_TRUE(full.files.count(name))
+          << describe(job) << " did not write " << name << ": " << full.out << full.err;
       sizes.push_back(full.files[name].size());
     }
     int partial = 0, bitten = 0;
@@ -165,8 +196,9 @@ TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
           if (!complete && !asItWas && ++partial <= 3)
             ADD_FAILURE() << describe(job) << " with at most " << limit << " bytes a file"
                           << (earlier ? " over earlier files" : "") << ": " << name << " has "
-                          << (left == r.files.end() ? std::string("gone")
-                                                    : std::to_string(left->second.size()) + " bytes");
+                          << (left == r.files.end()
+                                  ? std::string("gone")
+                                  : std::to_string(left->second.size()) + " bytes");
         }
         bitten += completed < job.outputs.size();
         if (job.set && completed > 0 && completed < job.outputs.size() && ++partial <= 3)
@@ -190,7 +222,8 @@ TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
 TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
   const Prepared& p = prepared();
   ASSERT_FALSE(p.module.empty());
-  CliResult other = runProgram("sixasm", {"B.a"}, options({{"B.a", source("A SECOND PROGRAM")}}, ""));
+  CliResult other =
+      runProgram("sixasm", {"B.a"}, options({{"B.a", source("A SECOND PROGRAM")}}, ""));
   const std::string secondModule = other.files["B.r"];
   ASSERT_FALSE(secondModule.empty()) << other.out;
   std::string minipicB(605, '\x55');
@@ -201,24 +234,46 @@ TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
     std::string keys;
     std::vector<std::string> outputs;
   } pairs[] = {
-      {"pc2lgr", {"A.BMP", "OUT"}, {"B.BMP", "OUT"},
+      {"pc2lgr",
+       {"A.BMP", "OUT"},
+       {"B.BMP", "OUT"},
        {{"A.BMP", lofix::patternBmp()},
         {"B.BMP", lofix::makeBmp({}, [](int, int) { return lofix::kEmulator[9]; })}},
-       "", {"OUT.DLO", "OUT.DL1", "OUT.DL2"}},
-      {"pc2dhgr", {"A.PCX", "OUT"}, {"B.PCX", "OUT"},
-       {{"A.PCX", example("CASTLE.PCX")},
-        {"B.PCX", fixtures::pcxPicture([](int, int i) -> uint8_t { return i < 40 ? 0x55 : 0xAA; })}},
-       " S", {"OUT.2FC", "OUT.AUX", "OUT.BIN"}},
-      {"dhgr2pc", {"A.2FC", "OUT"}, {"B.2FC", "OUT"},
+       "",
+       {"OUT.DLO", "OUT.DL1", "OUT.DL2"}},
+      {"pc2dhgr",
+       {"A.PCX", "OUT"},
+       {"B.PCX", "OUT"},
+       {{"A.PCX", example("CASTLE.PCX")}, {"B.PCX", fixtures::pcxPicture([](int, int i) -> uint8_t {
+                                             return i < 40 ? 0x55 : 0xAA;
+                                           })}},
+       " S",
+       {"OUT.2FC", "OUT.AUX", "OUT.BIN"}},
+      {"dhgr2pc",
+       {"A.2FC", "OUT"},
+       {"B.2FC", "OUT"},
        {{"A.2FC", dhgrfix::screenFromDots(dhgrfix::randomDots(8))},
         {"B.2FC", dhgrfix::screenFromDots(dhgrfix::randomDots(9))}},
-       "", {"OUT.BMP"}},
-      {"clip2pc", {"A.MIN", "OUT"}, {"B.MIN", "OUT"},
-       {{"A.MIN", std::string(576, '\x0F')}, {"B.MIN", minipicB}}, "", {"OUT.BMP"}},
-      {"sixasm", {"-O", "OUT.r", "A.a"}, {"-O", "OUT.r", "B.a"},
-       {{"A.a", example("HELLO.a")}, {"B.a", source("A SECOND PROGRAM")}}, "", {"OUT.r"}},
-      {"sixlink", {"-o", "OUT", "A.r"}, {"-o", "OUT", "B.r"},
-       {{"A.r", p.module}, {"B.r", secondModule}}, "", {"OUT"}},
+       "",
+       {"OUT.BMP"}},
+      {"clip2pc",
+       {"A.MIN", "OUT"},
+       {"B.MIN", "OUT"},
+       {{"A.MIN", std::string(576, '\x0F')}, {"B.MIN", minipicB}},
+       "",
+       {"OUT.BMP"}},
+      {"sixasm",
+       {"-O", "OUT.r", "A.a"},
+       {"-O", "OUT.r", "B.a"},
+       {{"A.a", example("HELLO.a")}, {"B.a", source("A SECOND PROGRAM")}},
+       "",
+       {"OUT.r"}},
+      {"sixlink",
+       {"-o", "OUT", "A.r"},
+       {"-o", "OUT", "B.r"},
+       {{"A.r", p.module}, {"B.r", secondModule}},
+       "",
+       {"OUT"}},
   };
   for (const Pair& pair : pairs) {
     CliResult a = runProgram(pair.program, pair.argsA, options(pair.inputs, pair.keys));

@@ -37,10 +37,10 @@ const std::string clearSequence = "\033[H\033[2J";
 using TerminalEnv = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct TerminalRun {
-  int status = -1;          // wait status
-  std::string out;          // what the terminal showed (standard output and error)
-  double seconds = 0;       // how long the program ran
-  std::string maps;         // the program's /proc/PID/maps once it waited for keys in raw mode
+  int status = -1;     // wait status
+  std::string out;     // what the terminal showed (standard output and error)
+  double seconds = 0;  // how long the program ran
+  std::string maps;    // the program's /proc/PID/maps once it waited for keys in raw mode
 };
 
 // Runs a program on a pseudo-terminal in `dir`. When `keys` is not empty they are typed once the
@@ -243,16 +243,36 @@ TEST(BaseNames, ADotInADirectoryNameIsNoExtension) {
     std::string input, bytes, keys;
     std::set<std::string> outputs;
   } cases[] = {
-      {"pc2lgr", {"v1.0/rose.bmp"}, "v1.0/rose.bmp", lofix::patternBmp(), "",
+      {"pc2lgr",
+       {"v1.0/rose.bmp"},
+       "v1.0/rose.bmp",
+       lofix::patternBmp(),
+       "",
        {"v1.0/rose.DLO", "v1.0/rose.DL1", "v1.0/rose.DL2"}},
-      {"pc2lgr", {"my.proj/PIC.PCX"}, "my.proj/PIC.PCX", pcx, " S",
+      {"pc2lgr",
+       {"my.proj/PIC.PCX"},
+       "my.proj/PIC.PCX",
+       pcx,
+       " S",
        {"my.proj/PIC.DLO", "my.proj/PIC.DL1", "my.proj/PIC.DL2"}},
-      {"pc2dhgr", {"v1.0/rose.pcx"}, "v1.0/rose.pcx", pcx, " S",
+      {"pc2dhgr",
+       {"v1.0/rose.pcx"},
+       "v1.0/rose.pcx",
+       pcx,
+       " S",
        {"v1.0/rose.2FC", "v1.0/rose.AUX", "v1.0/rose.BIN"}},
       {"dhgrgray", {"v1.0/rose.2fc"}, "v1.0/rose.2fc", dhgr, "", {"v1.0/rose.BMP"}},
-      {"clip2pc", {"v1.0/rose.min"}, "v1.0/rose.min", std::string(605, '\x55'), "",
+      {"clip2pc",
+       {"v1.0/rose.min"},
+       "v1.0/rose.min",
+       std::string(605, '\x55'),
+       "",
        {"v1.0/rose.BMP"}},
-      {"clip2pc", {"a.b/c.d/PIC.MIN"}, "a.b/c.d/PIC.MIN", std::string(576, '\0'), "",
+      {"clip2pc",
+       {"a.b/c.d/PIC.MIN"},
+       "a.b/c.d/PIC.MIN",
+       std::string(576, '\0'),
+       "",
        {"a.b/c.d/PIC.BMP"}},
   };
   for (const Case& c : cases) {
@@ -271,9 +291,12 @@ TEST(BaseNames, ADotInADirectoryNameIsNoExtension) {
 // With "pic.bmp" and "PIC.BMP" side by side, the one typed is the one read, although each
 // reader builds "pic.BMP" from the base name.
 TEST(TypedNames, TheSpellingTypedWinsOverOtherCases) {
-  const std::string black = fixtures::trueColourBmp(320, 200, [](int, int) { return Colour{0, 0, 0}; });
-  const std::string white =
-      fixtures::trueColourBmp(320, 200, [](int, int) { return Colour{255, 255, 255}; });
+  const std::string black = fixtures::trueColourBmp(320, 200, [](int, int) {
+    return Colour{0, 0, 0};
+  });
+  const std::string white = fixtures::trueColourBmp(320, 200, [](int, int) {
+    return Colour{255, 255, 255};
+  });
   const std::string pattern = lofix::patternBmp();
   const std::string plain = lofix::makeBmp({}, [](int, int) { return lofix::kEmulator[3]; });
   const std::string dotsA = dhgrfix::monoBmp(dhgrfix::randomDots(1), true);
@@ -317,8 +340,9 @@ TEST(Screenshot, NamingAnInputIsRefusedAndFailuresAreReported) {
     o.files["CASTLE.PCX"] = pcx;
     o.stdinData = " S";
     o.env = {{"SIXKIT_VIDEO", ""}, {"SIXKIT_SCREENSHOT", shot}};
-    CliResult r = runTool("sh", {"-c", "ln CASTLE.PCX castle.lnk && exec \"$0\" CASTLE.PCX O",
-                                 std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
+    CliResult r = runTool("sh",
+                          {"-c", "ln CASTLE.PCX castle.lnk && exec \"$0\" CASTLE.PCX O",
+                           std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
                           o);
     EXPECT_EQ(r.files["CASTLE.PCX"], pcx) << shot;
     EXPECT_NE(r.err.find(std::string("the screenshot ") + shot +

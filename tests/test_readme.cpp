@@ -80,7 +80,10 @@ CliResult shell(const std::string& dir, const std::string& command, const std::s
   CliOptions o;
   o.stdinData = keys;
   o.env = {{"PATH", std::string(SIXKIT_BIN_DIR) + ":" + getenv("PATH")},
-           {"SIXKIT_VIDEO", ""}, {"SIXKIT_SCREENSHOT", ""}, {"INCL65", ""}, {"ORVLIB65", ""}};
+           {"SIXKIT_VIDEO", ""},
+           {"SIXKIT_SCREENSHOT", ""},
+           {"INCL65", ""},
+           {"ORVLIB65", ""}};
   return runTool("sh", {"-c", "cd \"$0\" && " + command, dir}, o);
 }
 
@@ -98,9 +101,11 @@ TEST(Readme, EveryExampleRunsAsWritten) {
   const std::vector<std::pair<std::string, std::string>> inputs = {
       {"TITLE.BMP", example("TITLE.BMP")},
       {"CASTLE.PCX", example("CASTLE.PCX")},
-      {"PHOTO.BMP", fixtures::trueColourBmp(320, 200, [](int x, int) {
-         return fixtures::Colour{static_cast<uint8_t>(x < 160 ? 255 : 0), 128, 0};
-       })},
+      {"PHOTO.BMP", fixtures::trueColourBmp(
+                        320, 200,
+                        [](int x, int) {
+                          return fixtures::Colour{static_cast<uint8_t>(x < 160 ? 255 : 0), 128, 0};
+                        })},
       {"SHIP.2FC", dhgrfix::screenFromDots(dots)},
       {"CAPTURE.BMP", dhgrfix::capture(dots, dhgrfix::randomDots(12))},
       {"PIC.MIN", std::string(576, '\x3C')},
