@@ -85,8 +85,8 @@ int runDhgrgray(int argc, char** argv) {
     if (argc > 2 && std::string(argv[2]).compare(0, 3, "192") == 0) tall = false;
   }
 
-  // Here the first "." ends the base name, so "..\PIC.2FC" has no known extension.
-  size_t dot = input.find('.');
+  // The base name ends at the first "." of the last path component.
+  size_t dot = baseNameDot(input);
   std::string base = input.substr(0, dot);
   std::string extension = dot == std::string::npos ? "" : input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -97,6 +97,7 @@ int runDhgrgray(int argc, char** argv) {
   }
   if (input.size() >= NAME_LIMIT) return reportUnsupported(input);
 
+  noteTypedName(input);
   int read = -1;
   if (extension == "BMP") {
     read = convertCapture(image, input, base);

@@ -1,5 +1,6 @@
 // Shared by the fuzz targets whose readers open files by name: a private scratch directory made
-// once per process, and the input bytes written to a file in it.
+// once per process (under TMPDIR, else /tmp) and removed with its files when the process exits,
+// and the input bytes written to a file in it.
 #pragma once
 
 #include <unistd.h>
@@ -7,15 +8,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 // The path of `name` inside the scratch directory.
 inline std::string fuzzScratchPath(const char* name) {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/sixkit-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    return std::string(pattern);
-  }();
+  static std::string dir;
+  if (dir.empty()) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/sixkit-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    dir = pattern;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+  }
   return dir + "/" + name;
 }
 

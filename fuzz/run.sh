@@ -18,9 +18,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 ninja -C "$build" "fuzz_$target" >/dev/null
 scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$root/fuzz/findings"
 seeds=()
 [ -d "$root/fuzz/corpus/$target" ] && seeds=("$root/fuzz/corpus/$target")
 "$build/bin/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$root/fuzz/findings/$target-" "$@" "$scratch" "${seeds[@]}"
-rm -rf "$scratch"

@@ -189,6 +189,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
     std::fputs("Out of Memory...\n", stdout);
     return 1;
   }
+  noteTypedName(inputName);
   std::string baseName = cutBaseName(inputName);
   if (outputBase.empty()) outputBase = baseName;
 

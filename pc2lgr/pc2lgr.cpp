@@ -107,6 +107,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
 
   // A name as typed that does not fit its 128-byte buffer is refused like a file that cannot be
   // opened; base names too long for "%s.EXT" are refused by the readers themselves.
+  noteTypedName(parsed.inputName);
   std::string baseName = cutBaseName(parsed.inputName);
   std::string outputBase = parsed.outputBase.empty() ? baseName : parsed.outputBase;
   bool nameFits = parsed.inputName.size() < PICTURE_NAME_SIZE;

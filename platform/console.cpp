@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// Clearing by default would wipe the user's scrollback (a make log among it), so it is asked for.
 void clearScreen() {
-  if (isatty(STDOUT_FILENO)) {
+  const char* wanted = std::getenv("SIXKIT_CLEAR");
+  if (wanted && std::strcmp(wanted, "1") == 0 && isatty(STDOUT_FILENO)) {
     std::fputs("\033[H\033[2J", stdout);
     std::fflush(stdout);
   }

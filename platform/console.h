@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <string>
 
-// Sends the terminal's clear sequence, only when standard output is a terminal, so piped or
-// captured output holds just the program's own text.
+// Sends the terminal's clear sequence, only when standard output is a terminal and SIXKIT_CLEAR=1
+// is set: piped or captured output holds just the program's own text, and a terminal keeps its
+// scrollback unless the user asks.
 void clearScreen();
 
 // The longest piece of a line that readLine returns at once, far beyond any name buffer.

@@ -66,8 +66,44 @@ bool wildcardMatch(const char* pattern, const char* name) {
 
 }  // namespace
 
+namespace {
+
+std::string typedName;  // the input name as the user typed it, "" when none was noted
+
+// A file opened for reading in this run: the path opened, its device and inode then.
+struct RunInput {
+  std::string path;
+  dev_t device;
+  ino_t inode;
+};
+
+std::vector<RunInput>& runInputs() {
+  static std::vector<RunInput> inputs;
+  return inputs;
+}
+
+// The typed name when `built` was made from it: the same up to the typed base-name "." and the
+// same extension ignoring case ("pic.bmp" typed, "pic.BMP" built).
+std::string typedSpellingOf(const std::string& built) {
+  size_t dot = baseNameDot(typedName);
+  if (dot == std::string::npos || built.size() != typedName.size() || built == typedName ||
+      built.compare(0, dot, typedName, 0, dot) != 0 ||
+      strcasecmp(built.c_str() + dot, typedName.c_str() + dot) != 0)
+    return "";
+  return typedName;
+}
+
+}  // namespace
+
+void noteTypedName(const std::string& typed) { typedName = typed; }
+
 std::string findFile(const std::string& name) {
   if (name.empty()) return "";
+  std::string typed = typedSpellingOf(name);
+  if (!typed.empty()) {
+    if (isRegularFile(typed)) return typed;
+    if (isRegularFile(hostPath(typed))) return hostPath(typed);
+  }
   if (isRegularFile(name)) return name;
   std::string path = hostPath(name);
   if (path != name && isRegularFile(path)) return path;
@@ -93,7 +129,29 @@ std::string findFile(const std::string& name) {
 
 FILE* openRead(const std::string& name) {
   std::string path = findFile(name);
-  return path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  struct stat st;
+  if (f && fstat(fileno(f), &st) == 0) {
+    auto& inputs = runInputs();
+    bool known = std::any_of(inputs.begin(), inputs.end(), [&](const RunInput& input) {
+      return input.inode == st.st_ino && input.device == st.st_dev && input.path == path;
+    });
+    if (!known) inputs.push_back({path, st.st_dev, st.st_ino});
+  }
+  return f;
+}
+
+bool isRunInput(const std::string& name) {
+  struct stat st, then;
+  if (name.empty() || stat(hostPath(name).c_str(), &st) != 0) return false;
+  // The input must still be where it was opened: an inode freed by a deleted input and taken
+  // by a new file is no input.
+  for (const RunInput& input : runInputs())
+    if (input.device == st.st_dev && input.inode == st.st_ino &&
+        stat(input.path.c_str(), &then) == 0 && then.st_dev == st.st_dev &&
+        then.st_ino == st.st_ino)
+      return true;
+  return false;
 }
 
 namespace {
@@ -330,11 +388,15 @@ std::vector<std::string> listMatches(const std::string& pattern) {
   return names;
 }
 
-std::string cutBaseName(const std::string& name) {
-  for (size_t i = 1; i < name.size(); ++i)
-    if (name[i] == '.' && name[i - 1] != '.') return name.substr(0, i);
-  return name;
+size_t baseNameDot(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  for (size_t i = start + 1; i < name.size(); ++i)
+    if (name[i] == '.' && name[i - 1] != '.') return i;
+  return std::string::npos;
 }
+
+std::string cutBaseName(const std::string& name) { return name.substr(0, baseNameDot(name)); }
 
 std::string getEnv(const char* name) {
   const char* value = std::getenv(name);

@@ -11,14 +11,25 @@
 // longer name is refused, never cut.
 constexpr size_t NAME_BUFFER_SIZE = 128;
 
-// The path openRead would open: the name as built if it is a regular file, else the regular
-// file of its directory whose name matches the last component ignoring case (the first in byte
-// order when several do); "" if none.
+// The path openRead would open: first the name the user typed (see noteTypedName) when `name`
+// was built from it, that is the same up to the typed name's base-name "." and the same after it
+// ignoring case; then the name as built if it is a regular file; else the regular file of its
+// directory whose name matches the last component ignoring case (the first in byte order when
+// several do); "" if none. So with "pic.bmp" and "PIC.BMP" side by side, the one typed wins.
 std::string findFile(const std::string& name);
 
+// Remembers the input name as the user typed it, for findFile: a reader that appends its own
+// extension to the base name ("pic.bmp" -> "pic" -> "pic.BMP") still opens the spelling typed.
+void noteTypedName(const std::string& typed);
+
 // Opens a regular file for binary reading, found as findFile finds it; nullptr otherwise
-// (missing files and directories alike).
+// (missing files and directories alike). Every file opened is remembered as an input of the run
+// (see isRunInput).
 FILE* openRead(const std::string& name);
+
+// True when `name` (taken as spelled) is a file that this run opened with openRead: the same
+// device and inode. So an output named by the environment (a screenshot) never replaces an input.
+bool isRunInput(const std::string& name);
 
 // Creates a file for binary writing (and reading back), with the name exactly as built. The
 // bytes go to a temporary file beside it (".NAME.XXXXXX" in the same directory), which takes the
@@ -92,8 +103,12 @@ std::vector<std::string> listMatches(const std::string& pattern);
 // The value of an environment variable, "" when it is not set.
 std::string getEnv(const char* name);
 
-// A DOS base name: the name cut at its first "." that follows a character other than ".", so
-// "PIC.BMP" gives "PIC" and "../PIC.BMP" or "..\PIC.BMP" keep their directory.
+// Where a DOS base name ends: the first "." of the last path component ('/' or '\\' end a
+// directory) that follows a character other than "."; std::string::npos when there is none.
+size_t baseNameDot(const std::string& name);
+
+// A DOS base name: the name cut at baseNameDot, so "PIC.BMP" gives "PIC", "../PIC.BMP" or
+// "..\PIC.BMP" keep their directory, and "v1.0/PIC.BMP" gives "v1.0/PIC".
 std::string cutBaseName(const std::string& name);
 
 // The name with every '\' turned into '/'.

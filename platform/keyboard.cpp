@@ -92,82 +92,118 @@ int terminalByte(int timeoutMilliseconds) {
   return -2;
 }
 
-// After ESC: "[" or "O", digits and ';', then a final byte. Arrows, Home and End are final
-// letters; Home, End, Insert, Delete, Page Up and Page Down also come as a number and "~".
-// An unknown sequence is dropped whole; ESC alone (nothing following soon) is the Esc key.
-void decodeEscape() {
-  int c = terminalByte(50);
-  if (c < 0) {
-    pending.push_back(KEY_ESCAPE);
-    return;
-  }
-  if (c != '[' && c != 'O') {
-    pending.push_back(KEY_ESCAPE);
-    pending.push_back(static_cast<uint8_t>(c));
-    return;
-  }
-  // "ESC [ 5 ; 2 ~": modifiers follow the ';', the key number is the one before it.
-  int number = 0;
-  bool inModifiers = false;
-  int finalByte = -1;
-  for (int count = 0; count < 16; ++count) {
-    int b = terminalByte(50);
-    if (b < 0) break;
-    if (b >= '0' && b <= '9') {
-      if (!inModifiers && number < 1000) number = number * 10 + (b - '0');
-    } else if (b == ';') {
-      inModifiers = true;
-    } else {
-      finalByte = b;
-      break;
-    }
-  }
-  int scan = -1;
-  switch (finalByte) {
-    case 'A': scan = SCAN_UP; break;
-    case 'B': scan = SCAN_DOWN; break;
-    case 'C': scan = SCAN_RIGHT; break;
-    case 'D': scan = SCAN_LEFT; break;
-    case 'H': scan = SCAN_HOME; break;
-    case 'F': scan = SCAN_END; break;
-    default: break;
-  }
-  if (finalByte == '~') {
-    switch (number) {
-      case 1: case 7: scan = SCAN_HOME; break;
-      case 4: case 8: scan = SCAN_END; break;
-      case 2: scan = SCAN_INSERT; break;
-      case 3: scan = SCAN_DELETE; break;
-      case 5: scan = SCAN_PAGE_UP; break;
-      case 6: scan = SCAN_PAGE_DOWN; break;
-      default: break;
-    }
-  }
-  if (scan >= 0) {
-    pending.push_back(0);
-    pending.push_back(static_cast<uint8_t>(scan));
-  }
+// Bytes from the terminal not decoded yet: the start of an escape sequence still coming in.
+std::string undecoded;
+
+void takeKeys(const std::string& keys) {
+  for (char k : keys) pending.push_back(static_cast<uint8_t>(k));
 }
 
+// Reads the terminal until a key is decoded. After ESC the next bytes of a sequence are waited
+// for a short while only, so ESC alone (nothing following soon) is the Esc key.
 void readTerminal() {
   enterRawMode();
   while (pending.empty()) {
-    int c = terminalEnded ? -2 : terminalByte(-1);
-    if (c == -2) {
+    if (terminalEnded) {
       pending.push_back(KEY_ESCAPE);
-    } else if (c == KEY_ESCAPE) {
-      decodeEscape();
-    } else if (c >= 0) {
-      pending.push_back(static_cast<uint8_t>(c));
+      break;
     }
+    int c = terminalByte(undecoded.empty() ? -1 : 50);
+    if (c >= 0) undecoded.push_back(static_cast<char>(c));
+    if (undecoded.empty()) continue;
+    // A pause or the end of input: what came is all of the sequence.
+    bool more = c >= 0;
+    std::string keys;
+    size_t used = decodeTerminalBytes(reinterpret_cast<const uint8_t*>(undecoded.data()),
+                                      undecoded.size(), more, keys);
+    undecoded.erase(0, used);
+    takeKeys(keys);
   }
 }
 
 }  // namespace
 
+// After ESC: "[" or "O", digits and ';', then a final byte. Arrows, Home and End are final
+// letters; Home, End, Insert, Delete, Page Up and Page Down also come as a number and "~".
+// An unknown sequence is dropped whole, as is one of 16 bytes that has not ended; ESC followed by
+// another byte is the Esc key and that byte.
+size_t decodeTerminalBytes(const uint8_t* bytes, size_t size, bool more, std::string& keys) {
+  size_t i = 0;
+  while (i < size) {
+    if (bytes[i] != KEY_ESCAPE) {
+      keys.push_back(static_cast<char>(bytes[i++]));
+      continue;
+    }
+    if (i + 1 == size) {
+      if (more) return i;
+      keys.push_back(static_cast<char>(KEY_ESCAPE));
+      return size;
+    }
+    uint8_t c = bytes[i + 1];
+    if (c != '[' && c != 'O') {
+      keys.push_back(static_cast<char>(KEY_ESCAPE));
+      keys.push_back(static_cast<char>(c));
+      i += 2;
+      continue;
+    }
+    // "ESC [ 5 ; 2 ~": modifiers follow the ';', the key number is the one before it.
+    int number = 0;
+    bool inModifiers = false;
+    int finalByte = -1;
+    size_t j = i + 2;
+    for (int count = 0; count < 16 && j < size; ++count, ++j) {
+      uint8_t b = bytes[j];
+      if (b >= '0' && b <= '9') {
+        if (!inModifiers && number < 1000) number = number * 10 + (b - '0');
+      } else if (b == ';') {
+        inModifiers = true;
+      } else {
+        finalByte = b;
+        ++j;
+        break;
+      }
+    }
+    if (finalByte < 0 && j == size && j - (i + 2) < 16 && more) return i;  // still coming
+    int scan = -1;
+    switch (finalByte) {
+      case 'A': scan = SCAN_UP; break;
+      case 'B': scan = SCAN_DOWN; break;
+      case 'C': scan = SCAN_RIGHT; break;
+      case 'D': scan = SCAN_LEFT; break;
+      case 'H': scan = SCAN_HOME; break;
+      case 'F': scan = SCAN_END; break;
+      default: break;
+    }
+    if (finalByte == '~') {
+      switch (number) {
+        case 1: case 7: scan = SCAN_HOME; break;
+        case 4: case 8: scan = SCAN_END; break;
+        case 2: scan = SCAN_INSERT; break;
+        case 3: scan = SCAN_DELETE; break;
+        case 5: scan = SCAN_PAGE_UP; break;
+        case 6: scan = SCAN_PAGE_DOWN; break;
+        default: break;
+      }
+    }
+    if (scan >= 0) {
+      keys.push_back(0);
+      keys.push_back(static_cast<char>(scan));
+    }
+    i = j;
+  }
+  return size;
+}
+
 void useKeyScript(const std::string& keys) {
   scripted = true;
   script = keys;
+  scriptPos = 0;
+  pending.clear();
+}
+
+void endKeyScript() {
+  scripted = false;
+  script.clear();
   scriptPos = 0;
   pending.clear();
 }

@@ -14,6 +14,8 @@
 // runs out ends the interaction instead of hanging.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 constexpr int KEY_ESCAPE = 27;
@@ -38,6 +40,15 @@ bool keyWaiting();
 // Takes the keys from these bytes, one key press per byte, instead of standard input; end of
 // the script reads as Esc. For running an interaction inside one process.
 void useKeyScript(const std::string& keys);
+
+// Ends a key script: keys come from standard input again.
+void endKeyScript();
+
+// Turns bytes from a terminal into key bytes, appended to `keys`: its escape sequences for the
+// moving keys become 0 and the scan code, other bytes stay as they are. With `more` (further
+// bytes may follow at once), an escape sequence cut off at the end is left undecoded; without,
+// the bytes are all there is (ESC at the end is the Esc key). Returns how many bytes were used.
+size_t decodeTerminalBytes(const uint8_t* bytes, size_t size, bool more, std::string& keys);
 
 // Puts the terminal back as it was found, if raw mode was entered (also done at exit).
 void restoreTerminal();

@@ -63,7 +63,10 @@ void chooseBackend() {
 
 void leaveGraphics() {
   const char* shot = std::getenv("SIXKIT_SCREENSHOT");
-  if (shot && *shot && writeScreenBmp(shot) != 0) {
+  // A screenshot named like an input of the run would replace that input with a BMP.
+  if (shot && *shot && isRunInput(shot)) {
+    hint(std::string("the screenshot ") + shot + " is not written: it is an input of this run");
+  } else if (shot && *shot && writeScreenBmp(shot) != 0) {
     hint(std::string("cannot write the screenshot ") + shot);
   }
   if (windowShown) {
@@ -221,7 +224,7 @@ int writeScreenBmp(const char* fileName) {
   writeDword(header + 34, pixelBytes);
   writeDword(header + 38, 2835);
   writeDword(header + 42, 2835);
-  FILE* f = std::fopen(fileName, "wb");
+  FILE* f = createFile(fileName);
   if (!f) return -1;
   const uint8_t* pixels;
   const uint8_t* palette;

@@ -1,9 +1,82 @@
 // The preview window on SDL2: the 320 x 200 screen scaled up three times, and its keys.
+//
+// SDL2 is loaded (dlopen) only when a window is first opened, and only where a display is named:
+// a run that never opens a window loads no SDL2 and none of the libraries it pulls in. The
+// header gives the types; the few functions used are looked up by name.
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/window.h"
 
 namespace {
+
+// clang-format off
+#define SIXKIT_SDL_FUNCTIONS(X)                                                                \
+  X(SDL_SetHint) X(SDL_Init) X(SDL_Quit) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)          \
+  X(SDL_GetNumVideoDisplays) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_ShowWindow)        \
+  X(SDL_RaiseWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_CreateTexture)         \
+  X(SDL_DestroyTexture) X(SDL_UpdateTexture) X(SDL_RenderClear) X(SDL_RenderCopy)              \
+  X(SDL_RenderPresent) X(SDL_StartTextInput) X(SDL_PollEvent) X(SDL_WaitEventTimeout)
+// clang-format on
+
+// Pointers to the SDL2 functions used, with the types the header declares.
+struct SdlFunctions {
+#define SIXKIT_SDL_POINTER(name) decltype(&::name) name;
+  SIXKIT_SDL_FUNCTIONS(SIXKIT_SDL_POINTER)
+#undef SIXKIT_SDL_POINTER
+};
+
+SdlFunctions sdl;
+bool sdlLoaded = false;
+
+// Loads SDL2 once; false with a reason when the library or one of its functions is missing.
+bool loadSdl(std::string& reason) {
+  if (sdlLoaded) return true;
+  void* library = nullptr;
+  for (const char* name : {"libSDL2-2.0.so.0", "libSDL2-2.0.so", "libSDL2.so"}) {
+    library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (library) break;
+  }
+  if (!library) {
+    const char* why = dlerror();
+    reason = std::string("SDL2 cannot be loaded: ") + (why ? why : "libSDL2-2.0.so.0 not found");
+    return false;
+  }
+#define SIXKIT_SDL_LOOKUP(name)                                          \
+  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  if (!sdl.name) {                                                       \
+    reason = "SDL2 cannot be loaded: it lacks " #name;                   \
+    dlclose(library);                                                    \
+    return false;                                                        \
+  }
+  SIXKIT_SDL_FUNCTIONS(SIXKIT_SDL_LOOKUP)
+#undef SIXKIT_SDL_LOOKUP
+  sdlLoaded = true;
+  return true;
+}
+
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// SDL2 falls back to drivers that draw nowhere when there is no display (over SSH, on a console):
+// a window there would wait for keys that can never come.
+bool realVideoDriver(std::string& reason) {
+  const char* driver = sdl.SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    reason = std::string("SDL2 has no real video driver, only ") + (driver ? driver : "none");
+    return false;
+  }
+  if (sdl.SDL_GetNumVideoDisplays() < 1) {
+    reason = std::string("SDL2's ") + driver + " driver reports no display";
+    return false;
+  }
+  return true;
+}
 
 constexpr int SCREEN_W = 320, SCREEN_H = 200, ZOOM = 3;
 
@@ -66,45 +139,54 @@ void keyDown(const SDL_Keysym& key, std::deque<uint8_t>& keys) {
 
 bool windowOpen(std::string& reason) {
   if (window) {
-    SDL_ShowWindow(window);
+    sdl.SDL_ShowWindow(window);
     return true;
   }
   if (!initialised) {
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+      reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return false;
+    }
+    if (!loadSdl(reason)) return false;
     // Ctrl-C in the terminal should end the program as usual, not become a window event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      reason = SDL_GetError();
+    sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0) {
+      reason = sdl.SDL_GetError();
+      return false;
+    }
+    if (!realVideoDriver(reason)) {
+      sdl.SDL_Quit();
       return false;
     }
     initialised = true;
   }
-  window = SDL_CreateWindow("sixkit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            SCREEN_W * ZOOM, SCREEN_H * ZOOM, SDL_WINDOW_SHOWN);
-  if (window) renderer = SDL_CreateRenderer(window, -1, 0);
-  if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  window = sdl.SDL_CreateWindow("sixkit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                SCREEN_W * ZOOM, SCREEN_H * ZOOM, SDL_WINDOW_SHOWN);
+  if (window) renderer = sdl.SDL_CreateRenderer(window, -1, 0);
+  if (window && !renderer) renderer = sdl.SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer) {
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                SCREEN_W, SCREEN_H);
+    texture = sdl.SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    SCREEN_W, SCREEN_H);
   }
   if (!texture) {
-    reason = SDL_GetError();
+    reason = sdl.SDL_GetError();
     windowClose();
     return false;
   }
-  SDL_StartTextInput();
-  SDL_RaiseWindow(window);
+  sdl.SDL_StartTextInput();
+  sdl.SDL_RaiseWindow(window);
   return true;
 }
 
 void windowClose() {
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
+  if (texture) sdl.SDL_DestroyTexture(texture);
+  if (renderer) sdl.SDL_DestroyRenderer(renderer);
+  if (window) sdl.SDL_DestroyWindow(window);
   texture = nullptr;
   renderer = nullptr;
   window = nullptr;
   if (initialised) {
-    SDL_Quit();
+    sdl.SDL_Quit();
     initialised = false;
   }
 }
@@ -117,10 +199,10 @@ void windowPresent(const uint8_t* memory, const uint8_t* dac) {
              b = (rgb[2] << 2) | (rgb[2] >> 4);
     pixels[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
   }
-  SDL_UpdateTexture(texture, nullptr, pixels, SCREEN_W * 4);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);
+  sdl.SDL_UpdateTexture(texture, nullptr, pixels, SCREEN_W * 4);
+  sdl.SDL_RenderClear(renderer);
+  sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  sdl.SDL_RenderPresent(renderer);
 }
 
 void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds) {
@@ -129,8 +211,8 @@ void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds) {
     return;
   }
   SDL_Event event;
-  bool got = waitMilliseconds > 0 ? SDL_WaitEventTimeout(&event, waitMilliseconds) != 0
-                                  : SDL_PollEvent(&event) != 0;
+  bool got = waitMilliseconds > 0 ? sdl.SDL_WaitEventTimeout(&event, waitMilliseconds) != 0
+                                  : sdl.SDL_PollEvent(&event) != 0;
   while (got) {
     switch (event.type) {
       case SDL_QUIT: push(keys, 27); break;
@@ -142,13 +224,13 @@ void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds) {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED && renderer) {
-          SDL_RenderClear(renderer);
-          SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-          SDL_RenderPresent(renderer);
+          sdl.SDL_RenderClear(renderer);
+          sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+          sdl.SDL_RenderPresent(renderer);
         }
         break;
       default: break;
     }
-    got = SDL_PollEvent(&event) != 0;
+    got = sdl.SDL_PollEvent(&event) != 0;
   }
 }

@@ -172,8 +172,7 @@ TEST(Dhgrgray, OtherBmpsAreRefused) {
 TEST(Dhgrgray, ExtensionsNotRecognised) {
   CliOptions options = opts({{"PIC", "x"}, {"PIC.PCX", "x"}, {"PIC.2FC", ""}});
   const std::string longName(200, 'P');  // too long to be a name, but the extension decides first
-  for (const std::string& input : {std::string("PIC"), std::string("PIC.PCX"),
-                                   std::string("../PIC.2FC"), std::string("PIC."),
+  for (const std::string& input : {std::string("PIC"), std::string("PIC.PCX"), std::string("PIC."),
                                    std::string("PIC.BM2"), longName, longName + ".PCX"}) {
     CliResult r = runProgram("dhgrgray", {input}, options);
     EXPECT_EQ(r.status, 1) << input;

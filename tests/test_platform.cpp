@@ -14,6 +14,7 @@
 #include "platform/bytes.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
 
@@ -220,6 +221,76 @@ TEST_F(Files, OfSeveralSpellingsTheFirstInByteOrderIsFound) {
   EXPECT_EQ(findFile("pic.bmp"), "pic.bmp");  // the name as built comes first
 }
 
+TEST(BaseName, CutInTheLastPathComponentOnly) {
+  const struct {
+    const char* name;
+    const char* base;
+  } cases[] = {{"PIC.BMP", "PIC"},           {"v1.0/rose.bmp", "v1.0/rose"},
+               {"my.proj\\PIC.BMP", "my.proj\\PIC"}, {"a.b/c.d/PIC", "a.b/c.d/PIC"},
+               {"../PIC.BMP", "../PIC"},      {"..", ".."},
+               {"dir/.hidden", "dir/.hidden"}, {"A..B", "A"}};
+  for (const auto& c : cases) EXPECT_EQ(cutBaseName(c.name), c.base) << c.name;
+  EXPECT_EQ(baseNameDot("v1.0/rose"), std::string::npos);
+}
+
+TEST_F(Files, TheTypedSpellingComesFirstThenTheBuiltNameThenAnyCase) {
+  for (const char* n : {"pic.bmp", "PIC.BMP", "pic.BMP"}) ASSERT_TRUE(writeFileBytes(n, n));
+  noteTypedName("pic.bmp");
+  EXPECT_EQ(findFile("pic.BMP"), "pic.bmp") << "built from the typed name";
+  EXPECT_EQ(findFile("pic.PCX"), "") << "another extension is not the typed name";
+  EXPECT_EQ(findFile("PIC.BMP"), "PIC.BMP") << "not built from the typed base";
+  noteTypedName("Pic.bmp");  // typed, but not there: the name as built
+  EXPECT_EQ(findFile("Pic.BMP"), "PIC.BMP");
+  noteTypedName("");
+  std::remove("pic.BMP");
+  EXPECT_EQ(findFile("pic.BMP"), "PIC.BMP") << "then the first case-blind match";
+}
+
+TEST_F(Files, OpenedInputsAreKnownWhateverTheSpelling) {
+  writeFileBytes("IN.PCX", "x");
+  writeFileBytes("OTHER", "y");
+  fs::create_hard_link("IN.PCX", "alias");
+  EXPECT_FALSE(isRunInput("IN.PCX"));
+  FILE* f = openRead("in.pcx");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(isRunInput("IN.PCX"));
+  EXPECT_TRUE(isRunInput("./alias"));
+  EXPECT_FALSE(isRunInput("OTHER"));
+  EXPECT_FALSE(isRunInput("MISSING"));
+}
+
+TEST(TerminalBytes, EscapeSequencesBecomeScanCodes) {
+  const struct {
+    std::string bytes;
+    bool more;
+    std::string keys;
+    size_t used;
+  } cases[] = {
+      {"ab\r", false, "ab\r", 3},
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", false, std::string("\0H\0P\0M\0K", 8), 12},
+      {"\x1bOH\x1bOF\x1b[H\x1b[F", false, std::string("\0G\0O\0G\0O", 8), 12},
+      {"\x1b[1~\x1b[7~\x1b[4~\x1b[8~", false, std::string("\0G\0G\0O\0O", 8), 16},
+      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", false, std::string("\0R\0S\0I\0Q", 8), 16},
+      {"\x1b[5;2~x", false, std::string("\0Ix", 3), 7},   // modifiers are dropped
+      {"\x1b[1;5C", false, std::string("\0M", 2), 6},
+      {"\x1b[9~\x1b[Zq", false, "q", 8},                   // unknown: dropped whole
+      {"\x1bx", false, "\x1bx", 2},                        // Esc, then the key
+      {"\x1b", false, "\x1b", 1},                          // Esc alone
+      {"a\x1b", true, "a", 1},                             // the rest may follow
+      {"a\x1b[12", true, "a", 1},
+      {"\x1b[12", false, "", 4},                           // cut off: dropped
+      {std::string("\x1b[") + std::string(16, '1') + "A", false, "A", 19},  // too long: dropped
+  };
+  for (const auto& c : cases) {
+    std::string keys;
+    size_t used = decodeTerminalBytes(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                      c.bytes.size(), c.more, keys);
+    EXPECT_EQ(keys, c.keys) << c.bytes.substr(1);
+    EXPECT_EQ(used, c.used) << c.bytes.substr(1);
+  }
+}
+
 using Console = TempDir;
 
 TEST_F(Console, ReadLineStripsLineEndsAndEndOfInputIsEmpty) {
@@ -281,7 +352,17 @@ TEST(Terminal, FarewellOnATerminalShowsSmilingFacesOnlyInUtf8) {
   EXPECT_EQ(onTerminal("C.UTF-8", printFarewell),
             "\xE2\x98\xBA\xE2\x98\xBBHave a Nice Dos!\xE2\x98\xBB\xE2\x98\xBA\r\n");
   EXPECT_EQ(onTerminal("C", printFarewell), std::string("\x01\x02Have a Nice Dos!\x02\x01\r\n"));
-  EXPECT_EQ(onTerminal("C", clearScreen), "\033[H\033[2J");
+  // The clear sequence only when asked for, so the terminal keeps its scrollback.
+  EXPECT_EQ(onTerminal("C", [] {
+              unsetenv("SIXKIT_CLEAR");
+              clearScreen();
+            }),
+            "");
+  EXPECT_EQ(onTerminal("C", [] {
+              setenv("SIXKIT_CLEAR", "1", 1);
+              clearScreen();
+            }),
+            "\033[H\033[2J");
 }
 
 TEST(BmpHeaders, EncodeAndDecodeByHandLayout) {
