@@ -48,7 +48,7 @@ static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
     const size_t size = static_cast<size_t>(LORES_ROW_BYTES * textRows);
     written = written && std::fwrite(rows.bytes, 1, size, f) == size;
   }
-  return closeWritten(f, written);
+  return closeHeld(f, written);
 }
 
 // Page file: the 1016 bytes of memory 0x400..0x7F7 of one bank, screen holes zero. The
@@ -65,14 +65,19 @@ static int writePageFile(const std::string& baseName, const char* extension, boo
                              : sourceColour(source, context, 2 * j + 1, y);
       setLoresNibble(page.bytes, colour, j, y, LORES_PAGE);
     }
-  return closeWritten(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
+  return closeHeld(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
 }
 
+// The files are one set: each is held under its temporary name until all are complete.
 int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,
                     const LoresOptions& options) {
-  if (writeLinearFile(baseName, source, context, options) != 0) return -1;
-  if (!options.low && writePageFile(baseName, "DL1", true, source, context) != 0) return -1;
-  return writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context);
+  if (writeLinearFile(baseName, source, context, options) != 0 ||
+      (!options.low && writePageFile(baseName, "DL1", true, source, context) != 0) ||
+      writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context) != 0) {
+    discardHeld();
+    return -1;
+  }
+  return commitHeld();
 }
 
 static int imagePixel(const void* context, int x, int y) {

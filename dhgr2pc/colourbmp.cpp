@@ -13,16 +13,15 @@
 //        multiple of 4, so rows carry no padding
 int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
   constexpr int width = 2 * DHGR_COLOUR_WIDTH;
-  constexpr uint32_t rowBytes = 3 * width;
-  constexpr uint32_t imageSize = rowBytes * DHGR_ROWS;
+  constexpr uint32_t rowBytes = bmpRowBytes(width, 24);
+  static_assert(rowBytes == 3 * width);
 
   FILE* f = createFile(outputBase + ".BMP");
   if (!f) return -1;
 
-  BmpFileHeader file{{'B', 'M'}, static_cast<uint32_t>(BMP_HEADERS_SIZE) + imageSize, 0, 0,
-                     static_cast<uint32_t>(BMP_HEADERS_SIZE)};
-  BmpInfoHeader info{static_cast<uint32_t>(BMP_INFO_HEADER_SIZE), width, DHGR_ROWS, 1, 24, 0,
-                     imageSize, 0, 0, 0, 0};
+  BmpFileHeader file;
+  BmpInfoHeader info;
+  makeBmpHeaders(width, DHGR_ROWS, 24, 0, file, info);
   bool written = writeBmpHeaders(f, file, info) == 0;
 
   uint8_t row[rowBytes];

@@ -8,7 +8,7 @@ static int findInEmulatorPalette(const RgbColour (&palette)[16], uint8_t r, uint
   return -1;
 }
 
-int matchLoresColour(uint8_t r, uint8_t g, uint8_t b) {
+int matchLoresColour(uint8_t r, uint8_t g, uint8_t b, const PcColourMap& pcToLores) {
   int colour = findInEmulatorPalette(loresPalette120, r, g, b);
   if (colour < 0) colour = findInEmulatorPalette(loresPalette116, r, g, b);
   if (colour < 0) colour = lookupLoresRgb(r, g, b);

@@ -183,9 +183,9 @@ TEST(ColourMatch, EveryPcPaletteRowIsFound) {
 }
 
 TEST(ColourMatch, UsesTheWorkingCopyOfThePcMap) {
+  PcColourMap pcToLores = defaultPcToLores;
   pcToLores[4] = 13;  // as a 16-colour BMP reader may
-  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00), 13);
-  resetPcToLores();
+  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00, pcToLores), 13);
   EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00), 1);
 }
 
