@@ -34,8 +34,8 @@ int reportUnsupported(const std::string& input) {
   return 1;
 }
 
-// base.2FC, refused unless it holds exactly the two banks: a shorter file is a damaged copy
-// whose missing rows would come out black.
+}  // namespace
+
 int readWhole2fc(DhgrImage& picture, const std::string& base) {
   FILE* f = openRead(base + ".2FC");
   if (!f) return -1;
@@ -44,8 +44,6 @@ int readWhole2fc(DhgrImage& picture, const std::string& base) {
   if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return -1;
   return readDhgr2fc(picture, base);
 }
-
-}  // namespace
 
 int convertCapture(DhgrImage& picture, const std::string& base, const std::string& outputBase) {
   CaptureConversion conversion;

@@ -15,6 +15,11 @@ extern const PictureProgram dhgr2pcProgram;
 // a message and exit code 1.
 int convertCapture(DhgrImage& image, const std::string& base, const std::string& outputBase);
 
+// Reads base.2FC, refused (-1) unless it holds exactly the two banks, 16384 bytes: a shorter
+// file is a damaged copy whose missing rows would come out black. -1 also when it cannot be
+// opened; the image is then untouched.
+int readWhole2fc(DhgrImage& image, const std::string& base);
+
 // The whole program; returns its exit code: 0 when the BMP was saved, 1 when the input could
 // not be read or an output could not be written.
 int runDhgr2pc(int argc, char** argv);

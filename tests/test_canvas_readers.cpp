@@ -3,6 +3,7 @@
 // the file layouts (CGA pixel values 0..3 show as 0, 2, 1, 15).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,41 @@ TEST(ReferenceColours, MatchesAndQuantises) {
       EXPECT_EQ(defaultPcToApple[pc], k.apple);
     }
   }
+}
+
+// The matcher answers from a table; the answers must be those of the rule, scanning the five
+// palettes for the colour, then for it rounded to 00 55 AA FF. Whether a colour hits a palette
+// exactly depends on its components being among the palettes' values, and the rounding on which
+// side of 43, 128 and 213 (red 224) each lies, so every class of colour is covered by all
+// combinations of those values, their neighbours and the rounding edges.
+TEST(ReferenceColours, TheTableGivesTheAnswersOfTheRule) {
+  auto scan = [](uint8_t r, uint8_t g, uint8_t b) {
+    for (const auto& table : referencePalettes)
+      for (int i = 0; i < 16; ++i)
+        if (table[i].r == r && table[i].g == g && table[i].b == b) return i;
+    return -1;
+  };
+  auto round = [](uint8_t v, int top) -> uint8_t {
+    return v < 43 ? 0x00 : v < 128 ? 0x55 : v < top ? 0xAA : 0xFF;
+  };
+  std::vector<int> values = {0, 42, 43, 127, 128, 212, 213, 223, 224, 255};
+  for (const auto& table : referencePalettes)
+    for (const Rgb& c : table)
+      for (int v : {c.r, c.g, c.b})
+        for (int n : {v - 1, v, v + 1})
+          if (n >= 0 && n <= 255) values.push_back(n);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  int exact = 0;
+  for (int r : values)
+    for (int g : values)
+      for (int b : values) {
+        int want = scan(r, g, b);
+        exact += want >= 0;
+        if (want < 0) want = scan(round(r, 224), round(g, 213), round(b, 213));
+        ASSERT_EQ(matchReferenceColour(r, g, b), want) << r << " " << g << " " << b;
+      }
+  EXPECT_GE(exact, 40) << "the palettes' own colours are among those tried";
 }
 
 TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
