@@ -25,11 +25,15 @@ int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
   bool written = writeBmpHeaders(f, file, info) == 0;
 
   uint8_t row[rowBytes];
+  uint8_t dots[DHGR_DOTS];
   for (int y = DHGR_ROWS - 1; y >= 0; --y) {
     uint8_t* out = row;
+    unpackDhgrRow(image, y, dots);
     for (int x = 0; x < DHGR_COLOUR_WIDTH; ++x) {
-      int c = readDhgrPixel(image, x, y);
-      if (c < 0 || c > 15) c = 0;
+      // Colour pixel x is dots 4x..4x+3 of the row, dot 4x + k being bit (k + 1) % 4 of the
+      // colour: the pixel readDhgrPixel finds, read off the row at once.
+      const uint8_t* d = dots + 4 * x;
+      int c = d[3] | d[0] << 1 | d[1] << 2 | d[2] << 3;
       for (int twice = 0; twice < 2; ++twice) {
         *out++ = dhgrPalette[c][2];
         *out++ = dhgrPalette[c][1];

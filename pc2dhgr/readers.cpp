@@ -6,68 +6,22 @@
 #include "apple/dhgr.h"
 #include "pcimage/bmp.h"
 #include "pcimage/canvas.h"
+#include "pcimage/match.h"
 #include "pcimage/palettebmp.h"
 #include "platform/files.h"
 
-namespace {
-
-int findReference(uint8_t r, uint8_t g, uint8_t b) {
-  for (const auto& table : referencePalettes)
-    for (int i = 0; i < 16; ++i)
-      if (table[i].r == r && table[i].g == g && table[i].b == b) return i;
-  return -1;
-}
-
-// The level (0..3) of 00 55 AA FF that a component rounds to.
-constexpr uint8_t level(uint8_t v, int upper) {
-  return static_cast<uint8_t>(v < 43 ? 0 : v < 128 ? 1 : v < upper ? 2 : 3);
-}
-
-// The answer table: every colour of the five palettes with the first index that names it, kept
-// in a small open-addressed hash, and the answer for each of the 64 quantised colours. Built
-// once, on first use; every answer is the one the scan of the palettes gives.
-struct ReferenceLookup {
-  static constexpr int SLOTS = 256;  // over three times the 80 colours
-  uint32_t key[SLOTS];                // 0x01RRGGBB, 0 for an empty slot
-  int8_t exact[SLOTS];
-  int8_t quantised[64];
-  uint8_t redLevel[256], otherLevel[256];
-};
-
-uint32_t slotOf(uint32_t key) { return (key * 2654435761u) >> 24; }
-
-ReferenceLookup buildReferenceLookup() {
-  ReferenceLookup t{};
-  for (const auto& table : referencePalettes)
-    for (int i = 0; i < 16; ++i) {
-      uint32_t key = 0x01000000u | (table[i].r << 16) | (table[i].g << 8) | table[i].b;
-      uint32_t slot = slotOf(key);
-      while (t.key[slot] != 0 && t.key[slot] != key) slot = (slot + 1) % ReferenceLookup::SLOTS;
-      if (t.key[slot] == key) continue;  // the first index that names the colour wins
-      t.key[slot] = key;
-      t.exact[slot] = static_cast<int8_t>(i);
-    }
-  constexpr uint8_t levels[4] = {0x00, 0x55, 0xAA, 0xFF};
-  for (int q = 0; q < 64; ++q)
-    t.quantised[q] = static_cast<int8_t>(findReference(levels[q >> 4], levels[(q >> 2) & 3],
-                                                       levels[q & 3]));
-  for (int v = 0; v < 256; ++v) {
-    t.redLevel[v] = level(static_cast<uint8_t>(v), 224);
-    t.otherLevel[v] = level(static_cast<uint8_t>(v), 213);
-  }
-  return t;
-}
-
-}  // namespace
-
 int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b) {
-  static const ReferenceLookup lookup = buildReferenceLookup();
-  uint32_t key = 0x01000000u | (r << 16) | (g << 8) | b;
-  for (uint32_t slot = slotOf(key); lookup.key[slot] != 0;
-       slot = (slot + 1) % ReferenceLookup::SLOTS)
-    if (lookup.key[slot] == key) return lookup.exact[slot];
-  return lookup.quantised[(lookup.redLevel[r] << 4) | (lookup.otherLevel[g] << 2) |
-                          lookup.otherLevel[b]];
+  // The five palettes in search order, each colour with the first index that names it.
+  static const ColourIndex reference = [] {
+    ColourIndex index;
+    for (const auto& table : referencePalettes)
+      for (int i = 0; i < 16; ++i) addToColourIndex(index, table[i].r, table[i].g, table[i].b, i);
+    return index;
+  }();
+  int found = findInColourIndex(reference, r, g, b);
+  if (found >= 0) return found;
+  return findInColourIndex(reference, roundToCgaLevel(r, 224), roundToCgaLevel(g, 213),
+                           roundToCgaLevel(b, 213));
 }
 
 namespace {

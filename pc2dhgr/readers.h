@@ -36,7 +36,7 @@ inline constexpr auto& referencePalettes = referencePaletteTables.table;
 
 // The PC colour number of (r, g, b): the first exact hit in the five reference palettes, else
 // the first hit of the colour quantised to 00 55 AA FF (red below 43, 128, 224; green and blue
-// below 43, 128, 213), else -1. Answered from a table built on first use.
+// below 43, 128, 213), else -1. Answered from a ColourIndex built on first use.
 int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b);
 
 // 16-colour BMP of exactly 320 x 200 (placed at 0, 0) or 280 x 192 (canvas cleared, placed at
