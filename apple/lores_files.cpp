@@ -19,8 +19,12 @@ static FILE* createLoresFile(const std::string& baseName, const char* extension)
 // Linear file: byte 0 the row length (80 double, 40 single), byte 1 the text rows (24, or 20
 // for mixed mode), then each text row: 40 auxiliary bytes and 40 main bytes, or for single
 // lo-res the 40 main bytes only.
+// How a written file is closed: closeWritten gives it its name at once, closeHeld keeps it for
+// commitHeld, so that a set of files replaces the old set only when all of it is written.
+using CloseFile = int (*)(FILE* f, bool writesOk);
+
 static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
-                           const void* context, const LoresOptions& options) {
+                           const void* context, const LoresOptions& options, CloseFile close) {
   const char* extension = options.low ? (options.top ? "STO" : "SLO") : (options.top ? "DTO" : "DLO");
   FILE* f = createLoresFile(baseName, extension);
   if (!f) return -1;
@@ -48,13 +52,13 @@ static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
     const size_t size = static_cast<size_t>(LORES_ROW_BYTES * textRows);
     written = written && std::fwrite(rows.bytes, 1, size, f) == size;
   }
-  return closeHeld(f, written);
+  return close(f, written);
 }
 
 // Page file: the 1016 bytes of memory 0x400..0x7F7 of one bank, screen holes zero. The
 // auxiliary page holds the even columns through auxColour, the main page the odd columns.
 static int writePageFile(const std::string& baseName, const char* extension, bool auxiliary,
-                         LoresPixelSource source, const void* context) {
+                         LoresPixelSource source, const void* context, CloseFile close) {
   FILE* f = createLoresFile(baseName, extension);
   if (!f) return -1;
   LoresPageImage page;
@@ -65,15 +69,21 @@ static int writePageFile(const std::string& baseName, const char* extension, boo
                              : sourceColour(source, context, 2 * j + 1, y);
       setLoresNibble(page.bytes, colour, j, y, LORES_PAGE);
     }
-  return closeHeld(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
+  return close(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
+}
+
+static int writeFileSet(const std::string& baseName, LoresPixelSource source, const void* context,
+                        const LoresOptions& options, CloseFile close) {
+  if (writeLinearFile(baseName, source, context, options, close) != 0) return -1;
+  if (!options.low && writePageFile(baseName, "DL1", true, source, context, close) != 0)
+    return -1;
+  return writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context, close);
 }
 
 // The files are one set: each is held under its temporary name until all are complete.
 int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,
                     const LoresOptions& options) {
-  if (writeLinearFile(baseName, source, context, options) != 0 ||
-      (!options.low && writePageFile(baseName, "DL1", true, source, context) != 0) ||
-      writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context) != 0) {
+  if (writeFileSet(baseName, source, context, options, closeHeld) != 0) {
     discardHeld();
     return -1;
   }
