@@ -115,18 +115,20 @@ int writeDhgrFiles(const DhgrImage& image, const std::string& base, std::string*
   const Part parts[3] = {{".2FC", image.bytes, DHGR_IMAGE_SIZE},
                          {".AUX", dhgrAuxBank(image), DHGR_BANK_SIZE},
                          {".BIN", dhgrMainBank(image), DHGR_BANK_SIZE}};
+  // The three are one set: each is held under its temporary name until all are complete.
   for (const Part& part : parts) {
     std::string name = base + part.extension;
     FILE* f = createFile(name);
-    if (!f) {
+    bool written = f && std::fwrite(part.bytes, 1, part.size, f) == part.size;
+    if (!f || closeHeld(f, written) != 0) {
+      discardHeld();
       if (failedName) *failedName = name;
       return -1;
     }
-    bool written = std::fwrite(part.bytes, 1, part.size, f) == part.size;
-    if (closeWritten(f, written) != 0) {
-      if (failedName) *failedName = name;
-      return -1;
-    }
+  }
+  if (commitHeld() != 0) {
+    if (failedName) *failedName = base + parts[0].extension;
+    return -1;
   }
   return 0;
 }

@@ -109,8 +109,10 @@ void packDhgrRow(DhgrImage& image, const uint8_t* dots, int y);
 void unpackDhgrRow(const DhgrImage& image, int y, uint8_t* dots);
 
 // Creates base.2FC (the whole image), then base.AUX (auxiliary bank), then base.BIN (main
-// bank), each closed before the next. -1 as soon as one cannot be created or written in full
-// (a full disk), the files before it staying; `failedName`, when given, then receives the name that failed.
+// bank), each closed before the next, as one set: they take their names only when all three are
+// complete. -1 as soon as one cannot be created or written in full (a full disk); then none of
+// the set is replaced (earlier files of those names stay as they were) and `failedName`, when
+// given, receives the name that failed.
 int writeDhgrFiles(const DhgrImage& image, const std::string& base,
                    std::string* failedName = nullptr);
 

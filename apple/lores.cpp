@@ -1,8 +1,5 @@
 #include "apple/lores.h"
 
-std::array<uint8_t, 16> pcToLores = defaultPcToLores;
-
-void resetPcToLores() { pcToLores = defaultPcToLores; }
 
 uint8_t getLoresPixel(const LoresImage& image, int x, int y) {
   if (x < 0 || x >= LORES_WIDTH) x = 0;

@@ -97,15 +97,12 @@ constexpr Rgb pcPalettes[4][16] = {
      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}},
 };
 
+// A map from PC colour number to a colour number of the target screen. A run keeps its working
+// copy, which a 16-colour BMP reader may rewrite from the file's palette.
+using PcColourMap = std::array<uint8_t, 16>;
+
 // PC colour number -> lo-res colour number. The light grey (8) maps to white like 15.
-constexpr std::array<uint8_t, 16> defaultPcToLores = {0, 2, 4, 6, 1, 3, 8, 5,
-                                                     15, 7, 12, 14, 9, 11, 13, 15};
-
-// The working copy that matching uses; a 16-colour BMP reader may rewrite it.
-extern std::array<uint8_t, 16> pcToLores;
-
-// Puts the default map back into the working copy.
-void resetPcToLores();
+constexpr PcColourMap defaultPcToLores = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
 
 // Colour number -> nibble that shows it from auxiliary memory: rotate right one bit in four.
 constexpr uint8_t auxColour[16] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};

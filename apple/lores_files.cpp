@@ -81,9 +81,14 @@ static int writeFileSet(const std::string& baseName, LoresPixelSource source, co
   return writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context, close);
 }
 
+// The files are one set: each is held under its temporary name until all are complete.
 int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,
                     const LoresOptions& options) {
-  return writeFileSet(baseName, source, context, options, closeWritten);
+  if (writeFileSet(baseName, source, context, options, closeHeld) != 0) {
+    discardHeld();
+    return -1;
+  }
+  return commitHeld();
 }
 
 static int imagePixel(const void* context, int x, int y) {

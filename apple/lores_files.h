@@ -18,9 +18,10 @@ using LoresPixelSource = int (*)(const void* context, int x, int y);
 //   T:       .DTO 1602 (80, 20, rows 0..19) and .DL1, .DL2 as above (all 48 pixel rows)
 //   L:       .SLO  962 (40, 24, the 40 main bytes of rows 0..23) and .SL2 1016 (main page)
 //   L and T: .STO  802 (40, 20, main bytes of rows 0..19) and .SL2
-// 0 when every file was written; -1 as soon as one cannot be created (a name that does not fit
-// the 128-byte name buffer cannot be) or written in full (a full disk), leaving the files
-// written before it and skipping the rest.
+// The files are one set, taking their names only when all are complete. 0 when every file was
+// written; -1 as soon as one cannot be created (a name that does not fit the 128-byte name
+// buffer cannot be) or written in full (a full disk), the rest then skipped and none of the set
+// replaced: earlier files of those names stay as they were.
 int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,
                     const LoresOptions& options);
 

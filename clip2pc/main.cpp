@@ -3,22 +3,31 @@
 #include <string>
 
 #include "clip2pc/minipic.h"
+#include "pcimage/picture_cli.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
+// The usage lines; the prompt that follows them goes on the last one.
+#define CLIP2PC_USAGE                                                        \
+  "Usage is \"CLIP2PC MyAppleIIMiniPic [optional - outfile basename]\"\n" \
+  "MS-DOS file names only (8 character basenames) - No long names!"
+
+static const PictureProgram clip2pcProgram = {
+    {"clip2pc", "Apple II Minipic pictures (88 x 52, one bit a pixel) to 16-colour BMPs",
+     CLIP2PC_USAGE "\n"},
+    "CLIP2PC.C Version 1.0 by the sixkit developers\n",
+};
+
 int main(int argc, char** argv) {
+  if (answerPictureInfo(argc, argv, clip2pcProgram)) return 0;
   clearScreen();
-  std::puts("CLIP2PC.C Version 1.0 by the sixkit developers");
+  printBanner(clip2pcProgram);
   std::string fileName, baseName;
   if (argc < 2) {
-    std::fputs("Usage is \"CLIP2PC MyAppleIIMiniPic [optional - outfile basename]\"\n"
-               "MS-DOS file names only (8 character basenames) - No long names!",
-               stdout);
-    std::fputs("Enter Minipic FileName (Blank to Exit): ", stdout);
-    fileName = readLine();
+    std::fputs(CLIP2PC_USAGE, stdout);
+    fileName = promptLine("Enter Minipic FileName (Blank to Exit): ");
     if (fileName.empty()) return 1;
-    std::fputs("Enter Output BMP BaseName (Blank for Same) : ", stdout);
-    baseName = readLine();
+    baseName = promptLine("Enter Output BMP BaseName (Blank for Same) : ");
   } else {
     fileName = argv[1];
     if (argc > 2) baseName = argv[2];
@@ -35,10 +44,13 @@ int main(int argc, char** argv) {
     std::printf("%s is not a Minipic\n", fileName.c_str());
     return 1;
   }
-  if (writeMinipicBmp(baseName, picture) != 0)
+  int status = 0;
+  if (writeMinipicBmp(baseName, picture) != 0) {
     std::printf("Can't open %s.BMP\n", baseName.c_str());
-  else
+    status = 1;
+  } else {
     std::printf("%s.BMP created!\n", baseName.c_str());
+  }
   printFarewell();
-  return 0;
+  return status;
 }

@@ -12,6 +12,7 @@ constexpr size_t PALETTE_OFFSET = BMP_HEADERS_SIZE;      // 54
 constexpr size_t PIXEL_OFFSET = PALETTE_OFFSET + 16 * 4;  // 118
 constexpr size_t BMP_ROW_BYTES = MINIPIC_WIDTH / 2;       // 44, already a multiple of 4
 static_assert(PIXEL_OFFSET + BMP_ROW_BYTES * MINIPIC_HEIGHT == MINIPIC_BMP_SIZE);
+static_assert(BMP_ROW_BYTES == bmpRowBytes(MINIPIC_WIDTH, 4));
 
 // The Windows 16-colour set as red, green, blue.
 constexpr uint8_t windowsPalette[16][3] = {
@@ -55,18 +56,9 @@ int readMinipic(const std::string& fileName, Minipic& picture) {
 //   54   16 palette entries blue, green, red, 0
 //   118  52 rows of 44 bytes, bottom row first, two pixels a byte, the left one high
 void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp) {
-  BmpFileHeader file{};
-  file.signature[0] = 'B';
-  file.signature[1] = 'M';
-  file.fileSize = MINIPIC_BMP_SIZE;
-  file.pixelOffset = PIXEL_OFFSET;
-  BmpInfoHeader info{};
-  info.headerSize = BMP_INFO_HEADER_SIZE;
-  info.width = MINIPIC_WIDTH;
-  info.height = MINIPIC_HEIGHT;
-  info.planes = 1;
-  info.bitsPerPixel = 4;
-  info.imageSize = BMP_ROW_BYTES * MINIPIC_HEIGHT;
+  BmpFileHeader file;
+  BmpInfoHeader info;
+  makeBmpHeaders(MINIPIC_WIDTH, MINIPIC_HEIGHT, 4, 16, file, info);
   encodeBmpHeaders(file, info, bmp);
   for (int i = 0; i < 16; ++i) {
     uint8_t* entry = bmp + PALETTE_OFFSET + i * 4;

@@ -13,24 +13,27 @@
 //        multiple of 4, so rows carry no padding
 int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
   constexpr int width = 2 * DHGR_COLOUR_WIDTH;
-  constexpr uint32_t rowBytes = 3 * width;
-  constexpr uint32_t imageSize = rowBytes * DHGR_ROWS;
+  constexpr uint32_t rowBytes = bmpRowBytes(width, 24);
+  static_assert(rowBytes == 3 * width);
 
   FILE* f = createFile(outputBase + ".BMP");
   if (!f) return -1;
 
-  BmpFileHeader file{{'B', 'M'}, static_cast<uint32_t>(BMP_HEADERS_SIZE) + imageSize, 0, 0,
-                     static_cast<uint32_t>(BMP_HEADERS_SIZE)};
-  BmpInfoHeader info{static_cast<uint32_t>(BMP_INFO_HEADER_SIZE), width, DHGR_ROWS, 1, 24, 0,
-                     imageSize, 0, 0, 0, 0};
+  BmpFileHeader file;
+  BmpInfoHeader info;
+  makeBmpHeaders(width, DHGR_ROWS, 24, 0, file, info);
   bool written = writeBmpHeaders(f, file, info) == 0;
 
   uint8_t row[rowBytes];
+  uint8_t dots[DHGR_DOTS];
   for (int y = DHGR_ROWS - 1; y >= 0; --y) {
     uint8_t* out = row;
+    unpackDhgrRow(image, y, dots);
     for (int x = 0; x < DHGR_COLOUR_WIDTH; ++x) {
-      int c = readDhgrPixel(image, x, y);
-      if (c < 0 || c > 15) c = 0;
+      // Colour pixel x is dots 4x..4x+3 of the row, dot 4x + k being bit (k + 1) % 4 of the
+      // colour: the pixel readDhgrPixel finds, read off the row at once.
+      const uint8_t* d = dots + 4 * x;
+      int c = d[3] | d[0] << 1 | d[1] << 2 | d[2] << 3;
       for (int twice = 0; twice < 2; ++twice) {
         *out++ = dhgrPalette[c][2];
         *out++ = dhgrPalette[c][1];

@@ -4,43 +4,46 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pcimage/dhgrcapture.h"
 #include "dhgr2pc/colourbmp.h"
+#include "pcimage/canvas.h"
+#include "pcimage/dhgrcapture.h"
 #include "platform/console.h"
+#include "platform/files.h"
+
+const PictureProgram dhgr2pcProgram = {
+    {"dhgr2pc",
+     "Apple II double hi-res pictures (.2FC, .AUX and .BIN pairs, emulator screen captures) to "
+     "280 x 192 colour BMPs",
+     "Command line Usage is \"DHGR2PC MyDHires.2FC\"\n"
+     "                      \"DHGR2PC MyDHires.BIN\"\n"
+     "                      \"DHGR2PC MyDHires.AUX\"\n"
+     "                      \"DHGR2PC MyAppleWinDHiresMonoScreenCapture.\"\n"
+     "                      \"DHGR2PC MyDHires.2FC OutfileBaseName\"\n"
+     "                      \"DHGR2PC MyDHires.BIN OutfileBaseName\"\n"
+     "                      \"DHGR2PC MyDHires.AUX OutfileBaseName\"\n"
+     "If converting .BIN and .AUX file pairs, both must be present.\n"},
+    "DHGR2PC Version 3.0\n"
+    "Double hi-res to colour BMP, part of the sixkit Apple II picture tools\n",
+};
 
 namespace {
 
-// Names live in 128-byte buffers on the PC; longer ones are refused rather than cut.
-constexpr size_t NAME_LIMIT = 128;
-constexpr size_t EXTENSION_ROOM = 4;  // ".BMP" and the like
-
-DhgrImage image;  // zero at start
-
-void printBanner() {
-  std::fputs("DHGR2PC Version 3.0\n", stdout);
-  std::fputs("Double hi-res to colour BMP, part of the sixkit Apple II picture tools\n", stdout);
-}
-
-void printUsage() {
-  std::fputs(
-      "Command line Usage is \"DHGR2PC MyDHires.2FC\"\n"
-      "                      \"DHGR2PC MyDHires.BIN\"\n"
-      "                      \"DHGR2PC MyDHires.AUX\"\n"
-      "                      \"DHGR2PC MyAppleWinDHiresMonoScreenCapture.\"\n"
-      "                      \"DHGR2PC MyDHires.2FC OutfileBaseName\"\n"
-      "                      \"DHGR2PC MyDHires.BIN OutfileBaseName\"\n"
-      "                      \"DHGR2PC MyDHires.AUX OutfileBaseName\"\n"
-      "If converting .BIN and .AUX file pairs, both must be present.\n",
-      stdout);
-}
-
 int reportUnsupported(const std::string& input) {
-  printBanner();
-  std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
+  printBanner(dhgr2pcProgram);
+  printUnsupported(input);
   return 1;
 }
 
 }  // namespace
+
+int readWhole2fc(DhgrImage& picture, const std::string& base) {
+  FILE* f = openRead(base + ".2FC");
+  if (!f) return -1;
+  long length = fileLength(f);
+  std::fclose(f);
+  if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return -1;
+  return readDhgr2fc(picture, base);
+}
 
 int convertCapture(DhgrImage& picture, const std::string& base, const std::string& outputBase) {
   CaptureConversion conversion;
@@ -50,12 +53,12 @@ int convertCapture(DhgrImage& picture, const std::string& base, const std::strin
     case CAPTURE_NOT_FOUND:
       return -1;
     case CAPTURE_NOT_A_CAPTURE:
-      printBanner();
+      printBanner(dhgr2pcProgram);
       std::printf("%s is not a Supported 560 x 384 AppleWin Screen Capture.\n",
                   conversion.openedName.c_str());
       std::exit(1);
     case CAPTURE_CANNOT_CREATE:
-      printBanner();
+      printBanner(dhgr2pcProgram);
       std::printf("%s cannot be created.\n", conversion.failedName.c_str());
       std::exit(1);
   }
@@ -65,14 +68,13 @@ int convertCapture(DhgrImage& picture, const std::string& base, const std::strin
 int runDhgr2pc(int argc, char** argv) {
   clearScreen();
   std::string input, outputBase;
+  static DhgrImage image;  // zero at start
   if (argc < 2) {
-    printBanner();
-    printUsage();
-    std::fputs("Enter Input FileName (Blank to Exit): ", stdout);
-    input = readLine();
+    printBanner(dhgr2pcProgram);
+    printUsage(dhgr2pcProgram);
+    input = promptLine("Enter Input FileName (Blank to Exit): ");
     if (input.empty()) return 1;
-    std::fputs("Enter Output FileBaseName (Blank for None) : ", stdout);
-    outputBase = readLine();
+    outputBase = promptLine("Enter Output FileBaseName (Blank for None) : ");
   } else {
     input = argv[1];
     if (argc > 2) outputBase = argv[2];
@@ -83,25 +85,22 @@ int runDhgr2pc(int argc, char** argv) {
   if (dot == std::string::npos) return reportUnsupported(input);
   std::string base = input.substr(0, dot);
   if (outputBase.empty()) outputBase = base;
-  if (input.size() >= NAME_LIMIT || outputBase.size() + EXTENSION_ROOM >= NAME_LIMIT)
+  if (!fitsNameBuffer(input) || !fitsNameBuffer(outputBase + ".BMP"))
     return reportUnsupported(input);
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
-    if (convertCapture(image, base, outputBase) == 0) read = readDhgr2fc(image, outputBase);
+    if (convertCapture(image, base, outputBase) == 0) read = readWhole2fc(image, outputBase);
   } else if (extension == "2FC") {
-    read = readDhgr2fc(image, base);
+    read = readWhole2fc(image, base);
   } else if (extension == "BIN" || extension == "AUX") {
     read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
 
-  if (writeColourBmp(image, outputBase) == 0)
-    std::printf("%s.BMP Saved!\n", outputBase.c_str());
-  else
-    std::printf("Error saving %s.BMP!\n", outputBase.c_str());
+  int status = reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
   printFarewell();
-  return 0;
+  return status;
 }

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "apple/dhgr.h"
+#include "pcimage/picture_cli.h"
+
+extern const PictureProgram dhgr2pcProgram;
 
 // Turns the capture base.BMP (else base.BM2) into outputBase.2FC, .AUX and .BIN, keeping the
 // capture as base.BM2. 0 on success, -1 when neither file can be opened. A file that is not a
@@ -12,5 +15,11 @@
 // a message and exit code 1.
 int convertCapture(DhgrImage& image, const std::string& base, const std::string& outputBase);
 
-// The whole program; returns its exit code.
+// Reads base.2FC, refused (-1) unless it holds exactly the two banks, 16384 bytes: a shorter
+// file is a damaged copy whose missing rows would come out black. -1 also when it cannot be
+// opened; the image is then untouched.
+int readWhole2fc(DhgrImage& image, const std::string& base);
+
+// The whole program; returns its exit code: 0 when the BMP was saved, 1 when the input could
+// not be read or an output could not be written.
 int runDhgr2pc(int argc, char** argv);

@@ -4,43 +4,36 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pcimage/dhgrcapture.h"
 #include "dhgrgray/monobmp.h"
+#include "pcimage/canvas.h"
+#include "pcimage/dhgrcapture.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
+const PictureProgram dhgrgrayProgram = {
+    {"dhgrgray",
+     "Apple II double hi-res pictures to 560-dot monochrome BMPs, and such BMPs (or emulator "
+     "screen captures) back to double hi-res files",
+     "Command line Usage is \"DHGRGRAY MyHires.2FC\"\n"
+     "                      \"DHGRGRAY MyHires.BIN\"\n"
+     "                      \"DHGRGRAY MyHires.AUX\"\n"
+     "                      \"DHGRGRAY MyAppleWinDHiresMonoScreenCapture.\"\n"
+     "Default output BMP is 560 x 384\n"
+     "Optional argument for 560 x 192 (squashed) output:\n"
+     "                      \"DHGRGRAY MyInputFile 192\"\n"
+     "To output Mono DHGR files from a 560 x 384 or 560 x 192 BMP:\n"
+     "                      \"DHGRGRAY MyMono.BMP\"\n"
+     "If converting .BIN and .AUX file pairs, both must be present.\n"
+     "All input filenames must be entered with extensions.\n"},
+    "DHGRGRAY Version 1.0\n"
+    "Double hi-res to monochrome BMP and back, part of the sixkit Apple II picture tools\n",
+};
+
 namespace {
 
-// Names live in 128-byte buffers on the PC; longer ones are refused rather than cut.
-constexpr size_t NAME_LIMIT = 128;
-
-DhgrImage image;  // zero at start
-
-void printBanner() {
-  std::fputs("DHGRGRAY Version 1.0\n", stdout);
-  std::fputs("Double hi-res to monochrome BMP and back, part of the sixkit Apple II picture tools\n",
-             stdout);
-}
-
-void printUsage() {
-  std::fputs(
-      "Command line Usage is \"DHGRGRAY MyHires.2FC\"\n"
-      "                      \"DHGRGRAY MyHires.BIN\"\n"
-      "                      \"DHGRGRAY MyHires.AUX\"\n"
-      "                      \"DHGRGRAY MyAppleWinDHiresMonoScreenCapture.\"\n"
-      "Default output BMP is 560 x 384\n"
-      "Optional argument for 560 x 192 (squashed) output:\n"
-      "                      \"DHGRGRAY MyInputFile 192\"\n"
-      "To output Mono DHGR files from a 560 x 384 or 560 x 192 BMP:\n"
-      "                      \"DHGRGRAY MyMono.BMP\"\n"
-      "If converting .BIN and .AUX file pairs, both must be present.\n"
-      "All input filenames must be entered with extensions.\n",
-      stdout);
-}
-
 int reportUnsupported(const std::string& input) {
-  printBanner();
-  std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
+  printBanner(dhgrgrayProgram);
+  printUnsupported(input);
   return 1;
 }
 
@@ -49,7 +42,7 @@ int reportUnsupported(const std::string& input) {
 int convertCapture(DhgrImage& picture, const std::string& input, const std::string& base) {
   FILE* typed = openRead(input);
   if (!typed) {
-    printBanner();
+    printBanner(dhgrgrayProgram);
     std::printf("%s cannot be opened.\n", input.c_str());
     std::exit(1);
   }
@@ -63,7 +56,7 @@ int convertCapture(DhgrImage& picture, const std::string& input, const std::stri
     case CAPTURE_NOT_A_CAPTURE:
       return -1;  // perhaps a monochrome BMP
     case CAPTURE_CANNOT_CREATE:
-      printBanner();
+      printBanner(dhgrgrayProgram);
       std::printf("%s cannot be created.\n", conversion.failedName.c_str());
       std::exit(1);
   }
@@ -73,12 +66,12 @@ int convertCapture(DhgrImage& picture, const std::string& input, const std::stri
 int runDhgrgray(int argc, char** argv) {
   clearScreen();
   std::string input;
+  static DhgrImage image;  // zero at start
   bool tall = true;
   if (argc < 2) {
-    printBanner();
-    printUsage();
-    std::fputs("Enter Input FileName (Blank to Exit): ", stdout);
-    input = readLine();
+    printBanner(dhgrgrayProgram);
+    printUsage(dhgrgrayProgram);
+    input = promptLine("Enter Input FileName (Blank to Exit): ");
     if (input.empty()) return 1;
   } else {
     input = argv[1];
@@ -91,11 +84,11 @@ int runDhgrgray(int argc, char** argv) {
   std::string extension = dot == std::string::npos ? "" : input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (extension != "BMP" && extension != "2FC" && extension != "BIN" && extension != "AUX") {
-    printBanner();
+    printBanner(dhgrgrayProgram);
     std::printf("%s is an Unsupported Format. File extension not recognized.\n", input.c_str());
     return 1;
   }
-  if (input.size() >= NAME_LIMIT) return reportUnsupported(input);
+  if (!fitsNameBuffer(input)) return reportUnsupported(input);
 
   noteTypedName(input);
   int read = -1;
@@ -103,12 +96,9 @@ int runDhgrgray(int argc, char** argv) {
     read = convertCapture(image, input, base);
     if (read != 0) {
       if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
-      if (writeDhgrFiles(image, base) == 0)
-        std::printf("%s.AUX & .BIN and %s.2FC Saved!\n", base.c_str(), base.c_str());
-      else
-        std::printf("Error saving %s.AUX & .BIN and %s.2FC!\n", base.c_str(), base.c_str());
+      int status = reportSave(writeDhgrFiles(image, base), dhgrFileList(base), "!");
       printFarewell();
-      return 0;
+      return status;
     }
   } else if (extension == "2FC") {
     read = readDhgr2fc(image, base);
@@ -117,10 +107,7 @@ int runDhgrgray(int argc, char** argv) {
   }
   if (read != 0) return reportUnsupported(input);
 
-  if (writeMonoBmp(image, base, tall) == 0)
-    std::printf("%s.BMP Saved!\n", base.c_str());
-  else
-    std::printf("Error saving %s.BMP!\n", base.c_str());
+  int status = reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");
   printFarewell();
-  return 0;
+  return status;
 }

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "apple/dhgr.h"
+#include "pcimage/picture_cli.h"
+
+extern const PictureProgram dhgrgrayProgram;
 
 // Turns the capture base.BMP into base.2FC, .AUX and .BIN and keeps it as base.BM2. 0 on
 // success; -1 when base.BMP cannot be opened or is not a capture. An input that cannot be
@@ -12,5 +15,6 @@
 // program with a message and exit code 1.
 int convertCapture(DhgrImage& image, const std::string& input, const std::string& base);
 
-// The whole program; returns its exit code.
+// The whole program; returns its exit code: 0 when its files were saved, 1 when the input could
+// not be read or an output could not be written.
 int runDhgrgray(int argc, char** argv);

@@ -15,12 +15,11 @@
 //        significant bit, a set bit white (dot on); then 2 padding bytes FF. The tall
 //        picture stores every screen row twice.
 void makeMonoBmpHeader(bool tall, uint8_t* bytes) {
-  int32_t height = tall ? 2 * DHGR_ROWS : DHGR_ROWS;
-  uint32_t imageSize = static_cast<uint32_t>(MONO_BMP_ROW_SIZE) * static_cast<uint32_t>(height);
-  BmpFileHeader file{{'B', 'M'}, static_cast<uint32_t>(MONO_BMP_HEADER_SIZE) + imageSize, 0, 0,
-                     static_cast<uint32_t>(MONO_BMP_HEADER_SIZE)};
-  BmpInfoHeader info{static_cast<uint32_t>(BMP_INFO_HEADER_SIZE), DHGR_DOTS, height, 1, 1, 0,
-                     imageSize, 0, 0, 0, 0};
+  static_assert(MONO_BMP_ROW_SIZE == bmpRowBytes(DHGR_DOTS, 1));
+  static_assert(MONO_BMP_HEADER_SIZE == BMP_HEADERS_SIZE + 2 * 4);
+  BmpFileHeader file;
+  BmpInfoHeader info;
+  makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
   encodeBmpHeaders(file, info, bytes);
   writeDword(bytes + BMP_HEADERS_SIZE, 0x00000000);      // black
   writeDword(bytes + BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00

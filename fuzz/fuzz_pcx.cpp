@@ -4,6 +4,6 @@
 #include "pcimage/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzCanvasReader(".PCX", data, size, readCgaPcx);
+  fuzzCanvasReader(".PCX", data, size, readCgaPcxCanvas);
   return 0;
 }

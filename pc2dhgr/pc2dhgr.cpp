@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "pc2dhgr/readers.h"
-#include "pcimage/bsave.h"
 #include "pcimage/canvas.h"
-#include "pcimage/pcx.h"
+#include "pcimage/picture_cli.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "vga/helpbox.h"
+#include "vga/clipbox.h"
 #include "vga/vga.h"
 
 const char* const dhgrHelpLines[20] = {
@@ -36,134 +35,84 @@ const char* const dhgrHelpLines[20] = {
     "                                   ",
 };
 
+const PictureProgram pc2dhgrProgram = {
+    {"pc2dhgr",
+     "PC pictures (CGA PCX, BSAVE screens, 16-colour and 24-bit BMPs) clipped on the VGA "
+     "preview to Apple II double hi-res files",
+     "Command line Usage is \"PC2DHGR MyCGA.PCX\"\n"
+     "                      \"PC2DHGR MyBSAVE.BAS\"\n"
+     "                      \"PC2DHGR My16Color.BMP\"\n"
+     "                      \"PC2DHGR My24Bit.BMP\"\n"
+     "                      \"PC2DHGR MyCGA.PCX OutfileBaseName\"\n"
+     "                      \"PC2DHGR MyBSAVE.BAS OutfileBaseName\"\n"
+     "                      \"PC2DHGR My16Color.BMP OutfileBaseName\"\n"
+     "                      \"PC2DHGR My24Bit.BMP OutfileBaseName\"\n"},
+    "PC2DHGR Version 3.0\n"
+    "PC pictures to Apple II double hi-res - (c) the sixkit developers\n",
+};
+
 namespace {
 
-constexpr int SCREEN_RIGHT = 319, SCREEN_BOTTOM = 199;
-
-// After a move left or up: back inside at the left or top edge.
-void clampLeftUp(DhgrClip& c) {
-  if (c.x1 < 0) {
-    c.x1 = 0;
-    c.x2 = 140 * c.scale - 1;
-  }
-  if (c.y1 < 0) {
-    c.y1 = 0;
-    c.y2 = 96 * c.scale - 1;
-  }
+// The box at scale 2 covers 280 x 192 screen pixels, at scale 1 140 x 96.
+ClipBox boxOf(const DhgrClip& c) {
+  return ClipBox{c.x1, c.y1, DHGR_COLOUR_WIDTH * c.scale, DHGR_ROWS / 2 * c.scale};
 }
 
-// After a move right or down (or a change of scale): back inside at the right or bottom edge.
-void clampRightDown(DhgrClip& c) {
-  if (c.x2 > SCREEN_RIGHT) {
-    c.x2 = SCREEN_RIGHT;
-    c.x1 = SCREEN_RIGHT + 1 - 140 * c.scale;
-  }
-  if (c.y2 > SCREEN_BOTTOM) {
-    c.y2 = SCREEN_BOTTOM;
-    c.y1 = SCREEN_BOTTOM + 1 - 96 * c.scale;
-  }
+DhgrClip clipOf(const ClipBox& box, int scale) {
+  return DhgrClip{scale, box.x1, box.y1, box.x1 + box.width - 1, box.y1 + box.height - 1};
 }
 
-void invertClip(const DhgrClip& c) { invertRectangle(c.x1, c.y1, c.x2, c.y2); }
-
-void printBanner() {
-  std::fputs("PC2DHGR Version 3.0\n", stdout);
-  std::fputs("PC pictures to Apple II double hi-res - (c) the sixkit developers\n", stdout);
+// "X": the other scale, the box keeping its top-left corner (the clip engine then keeps it on
+// the screen).
+bool switchScale(void* context, int key, ClipBox& box) {
+  if (key != 'X') return false;
+  int& scale = *static_cast<int*>(context);
+  scale = 3 - scale;
+  box = boxOf(DhgrClip{scale, box.x1, box.y1, 0, 0});
+  return true;
 }
 
-void printUsage() {
-  std::fputs(
-      "Command line Usage is \"PC2DHGR MyCGA.PCX\"\n"
-      "                      \"PC2DHGR MyBSAVE.BAS\"\n"
-      "                      \"PC2DHGR My16Color.BMP\"\n"
-      "                      \"PC2DHGR My24Bit.BMP\"\n"
-      "                      \"PC2DHGR MyCGA.PCX OutfileBaseName\"\n"
-      "                      \"PC2DHGR MyBSAVE.BAS OutfileBaseName\"\n"
-      "                      \"PC2DHGR My16Color.BMP OutfileBaseName\"\n"
-      "                      \"PC2DHGR My24Bit.BMP OutfileBaseName\"\n",
-      stdout);
-}
-
-using CanvasReader = int (*)(const std::string& baseName, uint8_t* canvas);
-constexpr CanvasReader dhgrReaders[] = {readCgaPcx, readBsaveScreen, readScreenPaletteBmp,
+constexpr CanvasReader dhgrReaders[] = {readCgaPcxCanvas, readBsaveCanvas, readScreenPaletteBmp,
                                         readScreenTrueColourBmp};
-
-// The double hi-res colours as the colour toggles cycle through them.
-Rgb dhgrColours[16];
-
-DhgrImage dhgrImage;
 
 }  // namespace
 
 DhgrClip moveDhgrClip(DhgrClip c, int key, int scan) {
-  if (key != 0) {
-    if (key != 'X' && key != 'x') return c;
-    c.scale = 3 - c.scale;
-    c.x2 = c.x1 + 140 * c.scale - 1;
-    c.y2 = c.y1 + 96 * c.scale - 1;
-    clampRightDown(c);
-    return c;
+  const ClipRules rules;
+  ClipBox box = boxOf(c);
+  if (key == 0) {
+    box = moveClipBox(box, scan, rules);
+  } else if (switchScale(&c.scale, upperKey(key), box)) {
+    box = keepClipBoxInside(box, rules);
   }
-  switch (scan) {
-    case SCAN_HOME: c.x1 = 0; [[fallthrough]];
-    case SCAN_LEFT: c.x1 -= 1; c.x2 -= 1; clampLeftUp(c); break;
-    case SCAN_END: c.x2 = SCREEN_RIGHT; [[fallthrough]];
-    case SCAN_RIGHT: c.x1 += 4; c.x2 += 4; clampRightDown(c); break;
-    case SCAN_PAGE_UP: c.y1 = 0; [[fallthrough]];
-    case SCAN_UP: c.y1 -= 1; c.y2 -= 1; clampLeftUp(c); break;
-    case SCAN_PAGE_DOWN: c.y2 = SCREEN_BOTTOM; [[fallthrough]];
-    case SCAN_DOWN: c.y1 += 4; c.y2 += 4; clampRightDown(c); break;
-    default: break;
-  }
-  return c;
+  return clipOf(box, c.scale);
 }
 
-DhgrOutcome runDhgrClipBox(const uint8_t* canvas, DhgrClip& clip) {
-  if (setVideoMode(0x13) != 0x13) return DHGR_QUIT;
-  rebuildDacPalette();
-  loadDacPalette();
-  showCanvas(canvas);
-  showHelpBox(dhgrHelpLines, 20);
-  showCanvas(canvas);
-  DhgrClip drawn = clip;
-  invertClip(drawn);
-  for (;;) {
-    int key = readKey();
-    int scan = key == 0 ? readKey() : 0;
-    key = upperKey(key);
-    if (key == 'S' || key == KEY_ENTER) return DHGR_SAVE;
-    if (key == 'Q' || key == KEY_ESCAPE) return DHGR_QUIT;
-    if (key == 'H') {
-      invertClip(drawn);
-      showHelpBox(dhgrHelpLines, 20);
-      showCanvas(canvas);
-      invertClip(drawn);
-    } else if (key == 'X') {
-      invertClip(drawn);
-      clip = moveDhgrClip(clip, key, 0);
-      drawn = clip;
-      invertClip(drawn);
-    } else if (key == 0) {
-      clip = moveDhgrClip(clip, 0, scan);
-    } else {
-      toggleColour(key);
-    }
-    if (clip.x1 != drawn.x1 || clip.y1 != drawn.y1) {
-      invertClip(drawn);
-      drawn = clip;
-      invertClip(drawn);
-    }
-  }
+DhgrOutcome runDhgrClipBox(const uint8_t* canvas, PreviewColours& colours, DhgrClip& clip) {
+  ClipScreen screen;
+  screen.canvas = canvas;
+  screen.helpLines = dhgrHelpLines;
+  screen.helpCount = 20;
+  screen.colours = &colours;
+  screen.hideBoxUnderHelp = true;
+  screen.programKey = switchScale;
+  int scale = clip.scale;
+  screen.context = &scale;
+  ClipBox box = boxOf(clip);
+  ClipOutcome outcome = runClipKeys(screen, box);
+  clip = clipOf(box, scale);
+  return outcome == CLIP_SAVE ? DHGR_SAVE : DHGR_QUIT;
 }
 
-void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, DhgrImage& image) {
+void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, const uint8_t* toggle,
+                    DhgrImage& image) {
   clearDhgrImage(image);
   for (int i = 0; i < DHGR_ROWS; ++i) {
     for (int j = 0; j < DHGR_COLOUR_WIDTH; ++j) {
       int x = clip.scale == 1 ? clip.x1 + j : clip.x1 + 2 * j;
       int y = clip.scale == 1 ? clip.y1 + i / 2 : clip.y1 + i;
       uint8_t v = canvas[y * CANVAS_WIDTH + x];
-      plotDhgrPixel(image, j, i, v < 16 ? colourToggle[v] : 0);
+      plotDhgrPixel(image, j, i, v < 16 ? toggle[v] : 0);
     }
   }
 }
@@ -171,13 +120,11 @@ void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, DhgrImage& imag
 int runPc2dhgr(const std::vector<std::string>& args) {
   std::string inputName, outputBase;
   if (args.empty()) {
-    printBanner();
-    printUsage();
-    std::fputs("Enter Input FileName (Blank to Exit): ", stdout);
-    inputName = readLine();
+    printBanner(pc2dhgrProgram);
+    printUsage(pc2dhgrProgram);
+    inputName = promptLine("Enter Input FileName (Blank to Exit): ");
     if (inputName.empty()) return 1;
-    std::fputs("Enter Output FileBaseName (Blank for None) : ", stdout);
-    outputBase = readLine();
+    outputBase = promptLine("Enter Output FileBaseName (Blank for None) : ");
   } else {
     inputName = args[0];
     if (args.size() > 1) outputBase = args[1];
@@ -185,7 +132,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
 
   uint8_t* canvas = allocateCanvas();
   if (!canvas) {
-    printBanner();
+    printBanner(pc2dhgrProgram);
     std::fputs("Out of Memory...\n", stdout);
     return 1;
   }
@@ -193,46 +140,44 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   std::string baseName = cutBaseName(inputName);
   if (outputBase.empty()) outputBase = baseName;
 
-  // A name as typed that does not fit the 128-byte buffer is refused like a missing file.
-  bool loaded = false;
-  pcToApple = defaultPcToApple;
-  if (inputName.size() < 128) {
-    for (CanvasReader reader : dhgrReaders) {
-      if (reader(baseName, canvas) == 0) {
-        loaded = true;
-        break;
-      }
-    }
-  }
-  if (!loaded) {
-    printBanner();
-    std::printf("%s is an Unsupported Format or cannot be opened.\n", inputName.c_str());
+  // A name as typed that does not fit the name buffer is refused like a missing file.
+  // The run's working colour map, which a 16-colour BMP rewrites from its palette.
+  PcColourMap pcToApple = defaultPcToApple;
+  bool nameFits = fitsNameBuffer(inputName);
+  if (!nameFits || readCanvasWith(dhgrReaders, baseName, canvas, pcToApple) != 0) {
+    printBanner(pc2dhgrProgram);
+    printUnsupported(inputName);
+    if (nameFits)
+      explainRefusedBmp(baseName + ".BMP",
+                        "only uncompressed 16-colour and 24-bit BMPs are read");
     freeCanvas(canvas);
     return 1;
   }
 
-  for (int i = 0; i < 16; ++i) dhgrColours[i] = Rgb{dhgrPalette[i][0], dhgrPalette[i][1],
-                                                    dhgrPalette[i][2]};
-  resetColourToggles(dhgrColours);
+  // The double hi-res colours as the colour toggles cycle through them.
+  Rgb dhgrColours[16];
+  for (int i = 0; i < 16; ++i)
+    dhgrColours[i] = Rgb{dhgrPalette[i][0], dhgrPalette[i][1], dhgrPalette[i][2]};
+  PreviewColours colours;
+  resetColourToggles(colours, dhgrColours);
   DhgrClip clip;
-  DhgrOutcome outcome = runDhgrClipBox(canvas, clip);
-  bool graphics = biosGetVideoMode() == 0x13;
+  DhgrOutcome outcome = runDhgrClipBox(canvas, colours, clip);
+  bool graphics = biosGetVideoMode() == VIDEO_MODE_VGA;
   int saved = -1;
   if (outcome == DHGR_SAVE) {
-    buildDhgrImage(canvas, clip, dhgrImage);
-    // The output names are held in 128-byte buffers: a base too long for "%s.2FC" cannot be
+    static DhgrImage dhgrImage;  // static like the other large buffers of the run
+    buildDhgrImage(canvas, clip, colours.toggle, dhgrImage);
+    // The output names are held in the name buffers: a base too long for "%s.2FC" cannot be
     // created, and nothing is written under a name longer than that.
-    if (!canvasFileName(outputBase, ".2FC").empty()) saved = writeDhgrFiles(dhgrImage, outputBase);
+    if (fitsNameBuffer(outputBase + ".2FC")) saved = writeDhgrFiles(dhgrImage, outputBase);
   }
-  if (graphics) setVideoMode(3);
+  if (graphics) setVideoMode(VIDEO_MODE_TEXT);
+  int status = 0;
   if (outcome != DHGR_SAVE)
     std::fputs("Exiting without saving...\n", stdout);
-  else if (saved != 0)
-    std::printf("Error saving %s.AUX & .BIN and %s.2FC!\n", outputBase.c_str(),
-                outputBase.c_str());
   else
-    std::printf("%s.AUX & .BIN and %s.2FC Saved!\n", outputBase.c_str(), outputBase.c_str());
+    status = reportSave(saved, dhgrFileList(outputBase), "!");
   freeCanvas(canvas);
   printFarewell();
-  return 0;
+  return status;
 }

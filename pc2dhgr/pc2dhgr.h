@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "apple/dhgr.h"
+#include "pcimage/picture_cli.h"
+#include "vga/vga.h"
+
+extern const PictureProgram pc2dhgrProgram;
 
 // The clip box: scale 2 takes a 280 x 192 area and keeps every other column, scale 1 a
 // 140 x 96 area and doubles every row. Corners in screen pixels, inclusive.
@@ -14,25 +18,28 @@ struct DhgrClip {
   int x1 = 20, y1 = 4, x2 = 299, y2 = 195;
 };
 
-// The box after one key: "X" switches the scale, an extended key (key 0 and its scan code)
-// moves the box. Left and Up move 1 pixel, Right and Down 4; Home, End, Page Up and Page Down
-// go to the edges; the box never leaves the screen. Other keys leave it.
+// The box after one key, by the rules of the clip engine: "X" switches the scale, an extended
+// key (key 0 and its scan code) moves the box. Left and Up move 1 pixel, Right and Down 4;
+// Home, End, Page Up and Page Down go to the edges; the box never leaves the screen. Other keys
+// leave it.
 DhgrClip moveDhgrClip(DhgrClip clip, int key, int scan);
 
 enum DhgrOutcome { DHGR_QUIT, DHGR_SAVE };
 
-// Sets mode 13h (quit at once if the BIOS does not report it), shows the canvas through
-// displayPalette with the help box, then runs the keys until save or quit. On save `clip` holds
-// the box. The caller sets text mode after when mode 13h was set.
-DhgrOutcome runDhgrClipBox(const uint8_t* canvas, DhgrClip& clip);
+// The clip engine with pc2dhgr's box, help lines and "X" key: sets mode 13h (quit at once if
+// the BIOS does not report it), shows the canvas through the preview's colours with the help
+// box, then runs the keys until save or quit. On save `clip` holds the box. The caller sets
+// text mode after when mode 13h was set.
+DhgrOutcome runDhgrClipBox(const uint8_t* canvas, PreviewColours& colours, DhgrClip& clip);
 
-// Clears the image and plots the clipped canvas through colourToggle: output pixel (j, i) from
-// (x1 + j, y1 + i / 2) at scale 1 and (x1 + 2 j, y1 + i) at scale 2.
-void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, DhgrImage& image);
-
+// Clears the image and plots the clipped canvas through the 16 colour toggles: output pixel
+// (j, i) from (x1 + j, y1 + i / 2) at scale 1 and (x1 + 2 j, y1 + i) at scale 2.
+void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, const uint8_t* toggle,
+                    DhgrImage& image);
 
 // The help box lines (20 of 35 characters).
 extern const char* const dhgrHelpLines[20];
 
-// The whole run; returns the exit code.
+// The whole run; returns the exit code: 0 when the files were saved or the user quit, 1 when
+// the input could not be read or a file could not be written.
 int runPc2dhgr(const std::vector<std::string>& args);

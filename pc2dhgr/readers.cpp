@@ -6,73 +6,75 @@
 #include "apple/dhgr.h"
 #include "pcimage/bmp.h"
 #include "pcimage/canvas.h"
+#include "pcimage/match.h"
+#include "pcimage/palettebmp.h"
 #include "platform/files.h"
 
-std::array<uint8_t, 16> pcToApple = defaultPcToApple;
+int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b) {
+  // The five palettes in search order, each colour with the first index that names it.
+  static const ColourIndex reference = [] {
+    ColourIndex index;
+    for (const auto& table : referencePalettes)
+      for (int i = 0; i < 16; ++i) addToColourIndex(index, table[i].r, table[i].g, table[i].b, i);
+    return index;
+  }();
+  int found = findInColourIndex(reference, r, g, b);
+  if (found >= 0) return found;
+  return findInColourIndex(reference, roundToCgaLevel(r, 224), roundToCgaLevel(g, 213),
+                           roundToCgaLevel(b, 213));
+}
 
 namespace {
 
-int findReference(uint8_t r, uint8_t g, uint8_t b) {
-  for (const auto& table : referencePalettes)
-    for (int i = 0; i < 16; ++i)
-      if (table[i].r == r && table[i].g == g && table[i].b == b) return i;
-  return -1;
-}
-
-uint8_t quantise(uint8_t v, int upper) {
-  if (v < 43) return 0x00;
-  if (v < 128) return 0x55;
-  if (v < upper) return 0xAA;
-  return 0xFF;
-}
-
-bool screenHeaders(FILE* f, int bitsPerPixel, BmpInfoHeader& info) {
+// Opens "<baseName>.BMP" and reads headers accepted with `bitsPerPixel` bits and `paletteBytes`
+// of palette; nullptr (file closed) when it cannot be opened or they are refused.
+FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteBytes,
+                    BmpLayout& layout) {
+  std::string name = canvasFileName(baseName, ".BMP");
+  if (name.empty()) return nullptr;
+  FILE* f = openRead(name);
+  if (!f) return nullptr;
   BmpFileHeader file;
+  BmpInfoHeader info;
   readBmpHeaders(f, file, info);
-  return info.compression == 0 && file.signature[0] == 'B' && file.signature[1] == 'M' &&
-         info.planes == 1 && info.bitsPerPixel == bitsPerPixel;
+  if (!bmpHeadersAccepted(file, info, bitsPerPixel) ||
+      findBmpLayout(file, info, paletteBytes, layout) != 0) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+// Canvas row of file row `n` (0 the first stored) of a picture of `rows` rows.
+int canvasRow(const BmpLayout& layout, int rows, int n) {
+  return layout.topDown ? n : rows - 1 - n;
 }
 
 }  // namespace
 
-int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b) {
-  int c = findReference(r, g, b);
-  if (c >= 0) return c;
-  return findReference(quantise(r, 224), quantise(g, 213), quantise(b, 213));
-}
-
-int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas) {
-  std::string name = canvasFileName(baseName, ".BMP");
-  if (name.empty()) return -1;
-  FILE* f = openRead(name);
+int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToApple) {
+  BmpLayout layout;
+  FILE* f = openScreenBmp(baseName, 4, 64, layout);
   if (!f) return -1;
-  BmpInfoHeader info;
-  bool ok = screenHeaders(f, 4, info);
-  int width = info.width, height = info.height, left = 0, top = 0;
-  if (ok && width == 280 && height == 192) {
+  int width = layout.width, height = layout.height, left = 0, top = 0;
+  if (width == 280 && height == 192) {
     std::memset(canvas, 0, CANVAS_PIXELS);  // the picture; the spare tail is never used
     left = 20;
     top = 4;
-  } else if (!ok || width != 320 || height != 200) {
+  } else if (width != 320 || height != 200) {
     std::fclose(f);
     return -1;
   }
   uint8_t palette[16 * 4] = {};
+  std::fseek(f, layout.paletteOffset, SEEK_SET);
   std::fread(palette, 1, sizeof palette, f);
-  for (int i = 0; i < 16; ++i) {
-    const uint8_t* entry = palette + i * 4;
-    int c = matchReferenceColour(entry[2], entry[1], entry[0]);
-    if (c < 0) {
-      pcToApple = defaultPcToApple;
-      break;
-    }
-    pcToApple[i] = defaultPcToApple[c];
-  }
+  mapBmpPalette(palette, matchReferenceColour, defaultPcToApple, pcToApple);
   int rowBytes = width / 2;
   uint8_t row[CANVAS_WIDTH / 2];
-  for (int y = height - 1; y >= 0; --y) {
+  std::fseek(f, layout.pixelOffset, SEEK_SET);
+  for (int n = 0; n < height; ++n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (top + y) * CANVAS_WIDTH + left;
+    uint8_t* line = canvas + (top + canvasRow(layout, height, n)) * CANVAS_WIDTH + left;
     for (size_t i = 0; i < got; ++i) {
       line[2 * i] = pcToApple[row[i] >> 4];
       line[2 * i + 1] = pcToApple[row[i] & 0x0F];
@@ -82,20 +84,18 @@ int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas) {
   return 0;
 }
 
-int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas) {
-  std::string name = canvasFileName(baseName, ".BMP");
-  if (name.empty()) return -1;
-  FILE* f = openRead(name);
+int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
+                            PcColourMap& pcToApple) {
+  BmpLayout layout;
+  FILE* f = openScreenBmp(baseName, 24, 0, layout);
   if (!f) return -1;
-  BmpInfoHeader info;
-  bool ok = screenHeaders(f, 24, info);
-  int width = info.width, height = info.height;
+  int width = layout.width, height = layout.height;
   int rows, left, top;
-  if (ok && width == 320 && (height == 200 || height == 400)) {
+  if (width == 320 && (height == 200 || height == 400)) {
     rows = 200;
     left = 0;
     top = 0;
-  } else if (ok && width == 280 && (height == 192 || height == 384)) {
+  } else if (width == 280 && (height == 192 || height == 384)) {
     std::memset(canvas, 0, CANVAS_PIXELS);  // the picture; the spare tail is never used
     rows = 192;
     left = 20;
@@ -105,12 +105,15 @@ int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas) {
     return -1;
   }
   long rowBytes = width * 3L;
-  // Of a double-height picture the lower half comes first in the file and is dropped.
-  if (height == 2 * rows) std::fseek(f, 54 + rows * rowBytes, SEEK_SET);
+  // Of a double-height picture the lower half is dropped: it comes first in a bottom-up file
+  // and last in a top-down one.
+  long start = layout.pixelOffset;
+  if (height == 2 * rows && !layout.topDown) start += rows * rowBytes;
+  std::fseek(f, start, SEEK_SET);
   uint8_t row[CANVAS_WIDTH * 3];
-  for (int y = rows - 1; y >= 0; --y) {
+  for (int n = 0; n < rows; ++n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (top + y) * CANVAS_WIDTH + left;
+    uint8_t* line = canvas + (top + canvasRow(layout, rows, n)) * CANVAS_WIDTH + left;
     for (size_t x = 0; x < got / 3; ++x) {
       const uint8_t* bgr = row + 3 * x;
       int c = matchReferenceColour(bgr[2], bgr[1], bgr[0]);

@@ -11,11 +11,8 @@
 
 // PC colour number -> double hi-res colour number. Unlike the lo-res map, the light grey PC 8
 // stays light grey (10).
-inline constexpr std::array<uint8_t, 16> defaultPcToApple = {0, 2, 4, 6, 1, 3, 8, 5,
-                                                            10, 7, 12, 14, 9, 11, 13, 15};
-
-// The working map; only the 16-colour BMP reader rewrites it.
-extern std::array<uint8_t, 16> pcToApple;
+inline constexpr PcColourMap defaultPcToApple = {0, 2, 4, 6, 1, 3, 8, 5,
+                                                10, 7, 12, 14, 9, 11, 13, 15};
 
 struct ReferencePalettes {
   Rgb table[5][16];
@@ -39,7 +36,7 @@ inline constexpr auto& referencePalettes = referencePaletteTables.table;
 
 // The PC colour number of (r, g, b): the first exact hit in the five reference palettes, else
 // the first hit of the colour quantised to 00 55 AA FF (red below 43, 128, 224; green and blue
-// below 43, 128, 213), else -1.
+// below 43, 128, 213), else -1. Answered from a ColourIndex built on first use.
 int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b);
 
 // 16-colour BMP of exactly 320 x 200 (placed at 0, 0) or 280 x 192 (canvas cleared, placed at
@@ -47,14 +44,20 @@ int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b);
 //   0    14-byte file header "BM"        54   16 palette entries blue, green, red, reserved
 //   14   40-byte information header:     118  rows bottom first, two pixels a byte (high
 //        planes 1, 4 bits, compression 0      nibble first), not padded: 160 or 140 bytes
-// The palette sets pcToApple (a palette with any entry that is no reference colour gives the
-// default map). -1 when the file cannot be opened or is not of this kind; otherwise 0. Rows a
-// short file lacks keep what the canvas held.
-int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas);
+// A negative height is a top-down picture (rows top first). With the larger V4 and V5 headers
+// the palette follows the header and the rows start at the file header's pixel offset; with the
+// 40-byte header the pixel offset is not consulted.
+// The palette sets the run's working `pcToApple` through mapBmpPalette (matchReferenceColour,
+// defaultPcToApple). -1 when the file cannot be opened or is not of this kind; otherwise 0. Rows
+// a short file lacks keep what the canvas held.
+int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToApple);
 
 // 24-bit BMP, read as "<baseName>.BMP": 320 x 200 or 320 x 400 into the whole canvas (of 400
 // rows the upper 200 are kept), 280 x 192 or 280 x 384 at 20, 4 of a cleared canvas (of 384
-// rows the upper 192). Headers as above with 24 bits per pixel; rows from byte 54, bottom first,
-// blue, green, red, not padded (960 or 840 bytes). Each pixel is matchReferenceColour through
-// pcToApple, unknown colours black. -1 when the file cannot be opened or is not of this kind.
-int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas);
+// rows the upper 192). Headers as above with 24 bits per pixel; rows from byte 54 (or the pixel
+// offset of a larger header), bottom first unless top-down, blue, green, red, not padded (960 or
+// 840 bytes). Each pixel is matchReferenceColour through `pcToApple` (only read, the map being
+// passed as to every canvas reader), unknown colours black. -1 when the file cannot be opened or
+// is not of this kind.
+int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
+                            PcColourMap& pcToApple);

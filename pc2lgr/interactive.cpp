@@ -1,21 +1,14 @@
 #include "pc2lgr/interactive.h"
 
-#include "pcimage/bsave.h"
 #include "pcimage/palettebmp.h"
-#include "pcimage/pcx.h"
 #include "platform/video.h"
 #include "vga/clipbox.h"
-#include "vga/vga.h"
 
 // Canvas readers, tried in this order.
-using CanvasReader = int (*)(const std::string& baseName, uint8_t* canvas);
+constexpr CanvasReader canvasReaders[] = {readCgaPcxCanvas, readBsaveCanvas, readPaletteBmp};
 
-constexpr CanvasReader canvasReaders[] = {readCgaPcx, readBsaveScreen, readPaletteBmp};
-
-int readCanvasPicture(const std::string& baseName, uint8_t* canvas) {
-  for (CanvasReader reader : canvasReaders)
-    if (reader(baseName, canvas) == 0) return 0;
-  return -1;
+int readCanvasPicture(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToLores) {
+  return readCanvasWith(canvasReaders, baseName, canvas, pcToLores);
 }
 
 // The help box of the lo-res preview, 15 lines of 35 characters.
@@ -37,20 +30,17 @@ static const char* const helpLines[] = {
     "                                   ",
 };
 
-// Canvas colour -> saved colour; canvas values are 0..15, the rest map to 0.
-static uint8_t savedColour[256];
-
-int clipCanvas(const uint8_t* canvas, CanvasClip& clip) {
-  resetColourToggles(loresPalette);
-  ClipPosition box;
+int clipCanvas(const uint8_t* canvas, PreviewColours& colours, CanvasClip& clip) {
+  resetColourToggles(colours, loresPalette);
+  ClipBox box;
   ClipOutcome outcome =
-      runClipBox(canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]), box);
+      runClipBox(canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]),
+                 colours, box);
   // Text mode comes back only when the VGA mode was set.
-  if (biosGetVideoMode() == 0x13) setVideoMode(3);
+  if (biosGetVideoMode() == VIDEO_MODE_VGA) setVideoMode(VIDEO_MODE_TEXT);
   if (outcome != CLIP_SAVE) return 0;
-  for (int i = 0; i < 256; ++i) savedColour[i] = i < 16 ? colourToggle[i] : 0;
+  for (int i = 0; i < 256; ++i) clip.toggle[i] = i < 16 ? colours.toggle[i] : 0;
   clip.canvas = canvas;
-  clip.toggle = savedColour;
   clip.left = box.x1;
   clip.top = box.y1;
   return 1;

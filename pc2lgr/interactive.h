@@ -6,22 +6,24 @@
 #include <string>
 
 #include "pcimage/canvas.h"
+#include "vga/vga.h"
 
 // Tries the canvas readers in order (CGA PCX "%s.PCX", BSAVE screen "%s.BAS", 16-colour BMP
 // "%s.BMP"); 0 as soon as one has loaded the picture into the canvas, -1 when none takes it.
-int readCanvasPicture(const std::string& baseName, uint8_t* canvas);
+// The 16-colour BMP reader rewrites the run's working map.
+int readCanvasPicture(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToLores);
 
 // Where the user left the clip box, and the colour toggles to apply to canvas pixels.
 struct CanvasClip {
   const uint8_t* canvas = nullptr;
-  const uint8_t* toggle = nullptr;  // 256 entries: canvas colour -> lo-res colour
+  uint8_t toggle[256] = {};  // canvas colour -> lo-res colour; values above 15 map to 0
   int left = 0, top = 0;
 };
 
-// Shows the canvas with the help box and lets the user place the clip box. 1 when the user
-// saves (clip filled in), 0 when the user quits or the VGA mode cannot be set. Text mode is
-// restored when the VGA mode was set.
-int clipCanvas(const uint8_t* canvas, CanvasClip& clip);
+// Shows the canvas with the help box and lets the user place the clip box, the preview's
+// colours kept in `colours`. 1 when the user saves (clip filled in), 0 when the user quits or
+// the VGA mode cannot be set. Text mode is restored when the VGA mode was set.
+int clipCanvas(const uint8_t* canvas, PreviewColours& colours, CanvasClip& clip);
 
 // Pixel source for writeLoresFiles: toggle[canvas[(top + y) * 320 + left + x]].
 int clippedCanvasPixel(const void* context, int x, int y);

@@ -4,40 +4,38 @@
 #include <cstdio>
 
 #include "apple/lores.h"
-#include "pc2lgr/interactive.h"
 #include "apple/lores_files.h"
+#include "pc2lgr/interactive.h"
 #include "pcimage/canvas.h"
 #include "pcimage/truecolour.h"
+#include "pcimage/picture_cli.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
-static void printBanner() {
-  std::fputs("PC2LGR Version 3.0 - PC pictures to Apple II lo-res - (c) the sixkit developers\n",
-             stdout);
-}
-
-static void printUsage() {
-  std::fputs(
-      "Non-Interactive Conversion    24Bit.BMP (sizes below - supported colors only)\n"
-      " (\"screens\" 160 x 96, 160 x 128, 80 x 48 and \"minipix\" 88 x 52, 176 x 104)\n"
-      "Interactive Conversion        CGA.PCX, CGA.BAS, 16Color.BMP\n"
-      " (\"minipix\" clips - \"9 clip canvas\" or 16 color \"fragment\" - sizes below)\n"
-      "Command line Usage is \"PC2LGR MyCGA.PCX\"     (320 x 200 9 clip canvas)\n"
-      "       80 x 48 output \"PC2LGR MyBSAVE.BAS\"   (320 x 200 9 clip canvas)\n"
-      "                      \"PC2LGR My16Color.BMP\" (320 x 200 max fragment size)\n"
-      " MS-DOS 8.3 style     \"PC2LGR My24Bit.BMP\"   (assorted sizes listed at top)\n"
-      " File Names Only      \"PC2LGR MyCGA.PCX OutfileBaseName\"\n"
-      "                      \"PC2LGR MyBSAVE.BAS OutfileBaseName\"\n"
-      "                      \"PC2LGR My16Color.BMP OutfileBaseName\"\n"
-      "                      \"PC2LGR My24Bit.BMP OutfileBaseName\"\n"
-      "Option:80 x 40 output \"PC2LGR MyInputfile T\" (Top - mixed mode image)\n"
-      "                      \"PC2LGR MyInputfile OutfileBaseName T\"\n"
-      "Option:40 x 48 output \"PC2LGR My24Bit.BMP L\" (Low - single lo-res)\n"
-      " (24 bit BMP's only)  \"PC2LGR My24Bit.BMP OutfileBaseName L\"\n"
-      "Both Options          \"PC2LGR My24Bit.BMP L T\"\n"
-      " (24 bit BMP's only)  \"PC2LGR My24Bit.BMP OutfileBaseName L T\"\n",
-      stdout);
-}
+const PictureProgram pc2lgrProgram = {
+    {"pc2lgr",
+     "PC pictures (24-bit BMPs, or CGA PCX, BSAVE screens and 16-colour BMPs clipped on the "
+     "VGA preview) to Apple II lo-res and double lo-res files",
+     "Non-Interactive Conversion    24Bit.BMP (sizes below - supported colors only)\n"
+     " (\"screens\" 160 x 96, 160 x 128, 80 x 48 and \"minipix\" 88 x 52, 176 x 104)\n"
+     "Interactive Conversion        CGA.PCX, CGA.BAS, 16Color.BMP\n"
+     " (\"minipix\" clips - \"9 clip canvas\" or 16 color \"fragment\" - sizes below)\n"
+     "Command line Usage is \"PC2LGR MyCGA.PCX\"     (320 x 200 9 clip canvas)\n"
+     "       80 x 48 output \"PC2LGR MyBSAVE.BAS\"   (320 x 200 9 clip canvas)\n"
+     "                      \"PC2LGR My16Color.BMP\" (320 x 200 max fragment size)\n"
+     " MS-DOS 8.3 style     \"PC2LGR My24Bit.BMP\"   (assorted sizes listed at top)\n"
+     " File Names Only      \"PC2LGR MyCGA.PCX OutfileBaseName\"\n"
+     "                      \"PC2LGR MyBSAVE.BAS OutfileBaseName\"\n"
+     "                      \"PC2LGR My16Color.BMP OutfileBaseName\"\n"
+     "                      \"PC2LGR My24Bit.BMP OutfileBaseName\"\n"
+     "Option:80 x 40 output \"PC2LGR MyInputfile T\" (Top - mixed mode image)\n"
+     "                      \"PC2LGR MyInputfile OutfileBaseName T\"\n"
+     "Option:40 x 48 output \"PC2LGR My24Bit.BMP L\" (Low - single lo-res)\n"
+     " (24 bit BMP's only)  \"PC2LGR My24Bit.BMP OutfileBaseName L\"\n"
+     "Both Options          \"PC2LGR My24Bit.BMP L T\"\n"
+     " (24 bit BMP's only)  \"PC2LGR My24Bit.BMP OutfileBaseName L T\"\n"},
+    "PC2LGR Version 3.0 - PC pictures to Apple II lo-res - (c) the sixkit developers\n",
+};
 
 static bool isOption(const std::string& arg, char letter) {
   return arg.size() == 1 && (arg[0] == letter || arg[0] == letter - 'A' + 'a');
@@ -62,32 +60,22 @@ Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args) {
   return parsed;
 }
 
-static void printSaveResult(int status, const std::string& outputBase,
-                            const LoresOptions& options) {
-  std::string list = loresFileList(outputBase, options);
-  if (status == 0)
-    std::printf("%s Saved!\n", list.c_str());
-  else
-    std::printf("Error saving %s.\n", list.c_str());
+// The saved or error message for the files of the options; the exit code for it.
+static int reportLoresSave(int status, const std::string& outputBase,
+                           const LoresOptions& options) {
+  return reportSave(status, loresFileList(outputBase, options), ".");
 }
-
-// The picture being converted; static like the other large buffers of the run.
-static LoresImage loresImage;
 
 int runPc2lgr(const std::vector<std::string>& args) {
   clearScreen();
-  printBanner();
+  printBanner(pc2lgrProgram);
 
   Pc2lgrArguments parsed;
   if (args.empty()) {
-    printUsage();
-    std::fputs("Enter Input FileName (Blank to Exit): ", stdout);
-    std::fflush(stdout);
-    parsed.inputName = readLine();
+    printUsage(pc2lgrProgram);
+    parsed.inputName = promptLine("Enter Input FileName (Blank to Exit): ");
     if (parsed.inputName.empty()) return 1;
-    std::fputs("Enter OutputFile BaseName (Blank for Default) : ", stdout);
-    std::fflush(stdout);
-    parsed.outputBase = readLine();
+    parsed.outputBase = promptLine("Enter OutputFile BaseName (Blank for Default) : ");
   } else {
     parsed = parsePc2lgrArguments(args);
   }
@@ -105,34 +93,43 @@ int runPc2lgr(const std::vector<std::string>& args) {
     return 1;
   }
 
-  // A name as typed that does not fit its 128-byte buffer is refused like a file that cannot be
+  // A name as typed that does not fit its name buffer is refused like a file that cannot be
   // opened; base names too long for "%s.EXT" are refused by the readers themselves.
   noteTypedName(parsed.inputName);
   std::string baseName = cutBaseName(parsed.inputName);
   std::string outputBase = parsed.outputBase.empty() ? baseName : parsed.outputBase;
-  bool nameFits = parsed.inputName.size() < PICTURE_NAME_SIZE;
+  bool nameFits = fitsNameBuffer(parsed.inputName);
+  // The run's working colour map, which a 16-colour BMP rewrites from its palette.
+  PcColourMap pcToLores = defaultPcToLores;
 
-  if (nameFits && readCanvasPicture(baseName, canvas) == 0) {
+  if (nameFits && readCanvasPicture(baseName, canvas, pcToLores) == 0) {
+    PreviewColours colours;
     CanvasClip clip;
-    int saved = clipCanvas(canvas, clip);
-    printBanner();
+    int saved = clipCanvas(canvas, colours, clip);
+    printBanner(pc2lgrProgram);
+    int status = 0;
     if (saved)
-      printSaveResult(writeLoresFiles(outputBase, clippedCanvasPixel, &clip, options), outputBase,
-                      options);
+      status = reportLoresSave(writeLoresFiles(outputBase, clippedCanvasPixel, &clip, options),
+                               outputBase, options);
     else
       std::fputs("Exiting without saving...\n", stdout);
     freeCanvas(canvas);
     printFarewell();
-    return 0;
+    return status;
   }
 
-  if (!nameFits || readTrueColourBmp(baseName, loresImage) != 0) {
-    std::printf("%s is an Unsupported Format or cannot be opened.\n", parsed.inputName.c_str());
+  LoresImage loresImage;
+  if (!nameFits || readTrueColourBmp(baseName, loresImage, pcToLores) != 0) {
+    printUnsupported(parsed.inputName);
+    if (nameFits)
+      explainRefusedBmp(baseName + ".BMP",
+                        "only uncompressed 24-bit and 16-colour BMPs are read");
     freeCanvas(canvas);
     return 1;
   }
-  printSaveResult(writeLoresFiles(outputBase, loresImage, options), outputBase, options);
+  int status = reportLoresSave(writeLoresFiles(outputBase, loresImage, options), outputBase,
+                               options);
   freeCanvas(canvas);
   printFarewell();
-  return 0;
+  return status;
 }

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "pcimage/picture_cli.h"
+
+extern const PictureProgram pc2lgrProgram;
+
 // The output base name and options given on the command line.
 struct Pc2lgrArguments {
   std::string inputName;
@@ -17,6 +21,6 @@ struct Pc2lgrArguments {
 // given yet, so "PIC T T" names the output T. Arguments after the fourth are ignored.
 Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args);
 
-
-// The whole run; returns the exit code.
+// The whole run; returns the exit code: 0 when the files were saved or the user quit the
+// preview, 1 when the input could not be read or a file could not be written.
 int runPc2lgr(const std::vector<std::string>& args);

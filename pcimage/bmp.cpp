@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 void decodeBmpHeaders(const uint8_t* b, BmpFileHeader& file, BmpInfoHeader& info) {
   file.signature[0] = b[0];
@@ -56,4 +57,68 @@ int writeBmpHeaders(FILE* f, const BmpFileHeader& file, const BmpInfoHeader& inf
   uint8_t bytes[BMP_HEADERS_SIZE];
   encodeBmpHeaders(file, info, bytes);
   return f && std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes ? 0 : -1;
+}
+
+void makeBmpHeaders(int width, int height, int bitsPerPixel, int paletteEntries,
+                    BmpFileHeader& file, BmpInfoHeader& info) {
+  const uint32_t pixelOffset =
+      static_cast<uint32_t>(BMP_HEADERS_SIZE) + 4 * static_cast<uint32_t>(paletteEntries);
+  const uint32_t imageSize = bmpRowBytes(width, bitsPerPixel) * static_cast<uint32_t>(height);
+  file = BmpFileHeader{{'B', 'M'}, pixelOffset + imageSize, 0, 0, pixelOffset};
+  info = BmpInfoHeader{static_cast<uint32_t>(BMP_INFO_HEADER_SIZE),
+                       width,
+                       height,
+                       1,
+                       static_cast<uint16_t>(bitsPerPixel),
+                       0,
+                       imageSize,
+                       0,
+                       0,
+                       0,
+                       0};
+}
+
+bool bmpHeadersAccepted(const BmpFileHeader& file, const BmpInfoHeader& info, int bitsPerPixel) {
+  return file.signature[0] == 'B' && file.signature[1] == 'M' && info.compression == 0 &&
+         info.planes == 1 && info.bitsPerPixel == bitsPerPixel;
+}
+
+int findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long paletteBytes,
+                  BmpLayout& layout) {
+  layout.width = info.width;
+  layout.topDown = info.height < 0;
+  // Negated in 64 bits, so the most negative height cannot overflow.
+  const int64_t rows = layout.topDown ? -static_cast<int64_t>(info.height) : info.height;
+  layout.height = rows > INT32_MAX ? INT32_MAX : static_cast<int>(rows);
+  if (info.headerSize <= BMP_INFO_HEADER_SIZE) {
+    layout.paletteOffset = static_cast<long>(BMP_HEADERS_SIZE);
+    layout.pixelOffset = layout.paletteOffset + paletteBytes;
+    return 0;
+  }
+  layout.paletteOffset = static_cast<long>(BMP_FILE_HEADER_SIZE + info.headerSize);
+  layout.pixelOffset = static_cast<long>(file.pixelOffset);
+  return layout.pixelOffset < layout.paletteOffset + paletteBytes ? -1 : 0;
+}
+
+uint32_t bmpCompressionOf(const std::string& name) {
+  FILE* f = openRead(name);
+  if (!f) return 0;
+  BmpFileHeader file;
+  BmpInfoHeader info;
+  int read = readBmpHeaders(f, file, info);
+  std::fclose(f);
+  if (read != 0 || file.signature[0] != 'B' || file.signature[1] != 'M') return 0;
+  return info.compression;
+}
+
+std::string bmpCompressionName(uint32_t compression) {
+  switch (compression) {
+    case 1: return "RLE8 compression";
+    case 2: return "RLE4 compression";
+    case 3: return "bit-field pixels";
+    case 4: return "JPEG data";
+    case 5: return "PNG data";
+    case 6: return "bit-field pixels with alpha";
+    default: return "compression type " + std::to_string(compression);
+  }
 }

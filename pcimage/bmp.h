@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr size_t BMP_FILE_HEADER_SIZE = 14;
 constexpr size_t BMP_INFO_HEADER_SIZE = 40;
@@ -53,3 +54,45 @@ int readBmpHeaders(FILE* f, BmpFileHeader& file, BmpInfoHeader& info);
 
 // Writes the 54 header bytes at the current position. 0, or -1 on a write error.
 int writeBmpHeaders(FILE* f, const BmpFileHeader& file, const BmpInfoHeader& info);
+
+// Bytes of one pixel row of `width` pixels, padded to a multiple of 4.
+constexpr uint32_t bmpRowBytes(int width, int bitsPerPixel) {
+  return (static_cast<uint32_t>(width) * static_cast<uint32_t>(bitsPerPixel) + 31) / 32 * 4;
+}
+
+// The headers of every BMP the toolkit writes: "BM", one plane, no compression, a 40-byte
+// information header, `paletteEntries` entries of 4 bytes after it, then `height` rows bottom
+// first. File size, pixel offset and image size follow from these; reserved fields,
+// resolutions and colour counts are 0.
+void makeBmpHeaders(int width, int height, int bitsPerPixel, int paletteEntries,
+                    BmpFileHeader& file, BmpInfoHeader& info);
+
+// True for the headers of a BMP the readers take: "BM", one plane, no compression and
+// `bitsPerPixel` bits per pixel. Every other field is the reader's own business.
+bool bmpHeadersAccepted(const BmpFileHeader& file, const BmpInfoHeader& info, int bitsPerPixel);
+
+// Where a reader finds the palette and the pixels, and which way the rows run.
+//   Information header of 40 bytes (or fewer): the palette at 54, the pixels straight after
+//   the palette; the file header's pixel offset is not consulted.
+//   Larger headers (the V4 header of 108 bytes, V5 of 124): the palette after the header, at
+//   14 + header size, and the pixels at the file header's pixel offset.
+//   A negative height is a top-down picture: rows run top row first.
+struct BmpLayout {
+  int width = 0;
+  int height = 0;  // the row count, positive either way
+  bool topDown = false;
+  long paletteOffset = 0;
+  long pixelOffset = 0;
+};
+
+// The layout of headers accepted by bmpHeadersAccepted, with `paletteBytes` of palette. -1 when
+// a larger header's pixel offset falls inside the headers or the palette.
+int findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long paletteBytes,
+                  BmpLayout& layout);
+
+// What the readers say of a BMP they refuse for its compression: the compression field of
+// "<name>", when the file opens, starts with "BM" and has a compression other than 0; else 0.
+uint32_t bmpCompressionOf(const std::string& name);
+
+// A few words for a compression value ("RLE8 compression", "bit fields", ...).
+std::string bmpCompressionName(uint32_t compression);

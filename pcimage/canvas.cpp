@@ -2,11 +2,22 @@
 
 #include <new>
 
+#include "pcimage/bsave.h"
+#include "pcimage/pcx.h"
+
 uint8_t* allocateCanvas() { return new (std::nothrow) uint8_t[CANVAS_SIZE](); }
 
 void freeCanvas(uint8_t* canvas) { delete[] canvas; }
 
 std::string canvasFileName(const std::string& baseName, const char* extension) {
   std::string name = baseName + extension;
-  return name.size() < 128 ? name : std::string();
+  return fitsNameBuffer(name) ? name : std::string();
+}
+
+int readCgaPcxCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap&) {
+  return readCgaPcx(baseName, canvas);
+}
+
+int readBsaveCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap&) {
+  return readBsaveScreen(baseName, canvas);
 }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "apple/lores.h"
+#include "platform/files.h"
+
 constexpr int CANVAS_SIZE = 65000;
 constexpr int CANVAS_WIDTH = 320;
 constexpr int CANVAS_HEIGHT = 200;
@@ -16,12 +19,33 @@ constexpr int CANVAS_PIXELS = CANVAS_WIDTH * CANVAS_HEIGHT;
 // CGA pixel value (two bits) -> colour number: black, dark blue, magenta, white.
 inline constexpr uint8_t cgaColourMap[4] = {0, 2, 1, 15};
 
+// A picture reader of the interactive converters: "<baseName>.EXT" into the canvas, with the
+// run's working colour map, which only the 16-colour BMP readers rewrite. 0 when it took the
+// picture, -1 when not.
+using CanvasReader = int (*)(const std::string& baseName, uint8_t* canvas, PcColourMap& map);
+
+// Tries the readers in order; 0 as soon as one has taken the picture, -1 when none does.
+template <size_t N>
+int readCanvasWith(const CanvasReader (&readers)[N], const std::string& baseName,
+                   uint8_t* canvas, PcColourMap& map) {
+  for (CanvasReader reader : readers)
+    if (reader(baseName, canvas, map) == 0) return 0;
+  return -1;
+}
+
+// The CGA readers, which need no colour map, as canvas readers.
+int readCgaPcxCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap& map);
+int readBsaveCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap& map);
+
 // A zeroed canvas of CANVAS_SIZE bytes, or nullptr when there is no memory for it.
 uint8_t* allocateCanvas();
 
 // Gives back a canvas from allocateCanvas (nullptr is fine).
 void freeCanvas(uint8_t* canvas);
 
-// "<baseName><extension>" when it fits the 128-byte name buffers of the picture converters
-// (terminating zero included); "" otherwise, which readers treat as a file that cannot be opened.
+// True when the name fits the name buffers of the picture programs, terminating zero included.
+inline bool fitsNameBuffer(const std::string& name) { return name.size() < NAME_BUFFER_SIZE; }
+
+// "<baseName><extension>" when it fits the name buffers of the picture converters; "" otherwise,
+// which readers treat as a file that cannot be opened.
 std::string canvasFileName(const std::string& baseName, const char* extension);

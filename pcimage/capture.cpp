@@ -9,8 +9,7 @@ int readAppleWinCapture(FILE* f, DhgrImage& image) {
   BmpFileHeader file;
   BmpInfoHeader info;
   if (readBmpHeaders(f, file, info) != 0) return -1;
-  if (info.compression != 0 || file.signature[0] != 'B' || file.signature[1] != 'M' ||
-      info.planes != 1 || info.bitsPerPixel != 8 || info.width != CAPTURE_WIDTH ||
+  if (!bmpHeadersAccepted(file, info, 8) || info.width != CAPTURE_WIDTH ||
       info.height != CAPTURE_HEIGHT)
     return -1;
 

@@ -1,5 +1,6 @@
 #include "pcimage/truecolour.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,48 +15,54 @@ constexpr int widestTrueColourRow() {
   return widest;
 }
 
-static const TrueColourSize* findTrueColourSize(const BmpInfoHeader& info) {
-  // Only the low 16 bits of width and height count, so a top-down (negative) height never fits.
-  int width = static_cast<uint16_t>(info.width);
-  int height = static_cast<uint16_t>(info.height);
+static const TrueColourSize* findTrueColourSize(const BmpLayout& layout) {
+  // Only the low 16 bits of width and height count.
+  int width = static_cast<uint16_t>(layout.width);
+  int height = static_cast<uint16_t>(layout.height);
   for (const TrueColourSize& size : trueColourSizes)
     if (size.width == width && size.height == height) return &size;
   return nullptr;
 }
 
 // Layout read:
-//   0   file header (14 bytes): "BM", file size, two reserved words, pixel offset (unused)
-//   14  information header (40 bytes): planes 1, 24 bits per pixel, compression 0
-//   54  pixel rows, bottom row first, width x 3 bytes each (blue, green, red per pixel); every
-//       accepted width makes that a multiple of 4, so rows carry no padding.
-// Rows under the part used (16 for 80 x 64, 32 for 160 x 128, 2 for 88 x 52, 4 for 176 x 104)
-// are skipped; with a row step of 2 the upper row of each pair is kept; rows above the last
-// one needed are never read.
-int readTrueColourBmp(const std::string& baseName, LoresImage& image) {
+//   0   file header (14 bytes): "BM", file size, two reserved words, pixel offset
+//   14  information header: planes 1, 24 bits per pixel, compression 0; width and height as
+//       their low 16 bits, a negative height (top-down rows) taken by its size
+//   54  pixel rows for a 40-byte information header (the pixel offset is not consulted); for
+//       the larger V4 and V5 headers the rows start at the pixel offset. Bottom row first
+//       (top row first for a top-down picture), width x 3 bytes each (blue, green, red per
+//       pixel); every accepted width makes that a multiple of 4, so rows carry no padding.
+// Only the rows used are read: with a row step of 2 the upper row of each pair; a file that
+// ends before the last row needed is refused.
+int readTrueColourBmp(const std::string& baseName, LoresImage& image,
+                      const PcColourMap& pcToLores) {
   std::string name = baseName + ".BMP";
-  if (name.size() >= PICTURE_NAME_SIZE) return -1;
+  if (!fitsNameBuffer(name)) return -1;
   FILE* f = openRead(name);
   if (!f) return -1;
 
   BmpFileHeader file;
   BmpInfoHeader info;
+  BmpLayout layout;
   const TrueColourSize* size = nullptr;
-  if (readBmpHeaders(f, file, info) == 0 && file.signature[0] == 'B' &&
-      file.signature[1] == 'M' && info.compression == 0 && info.planes == 1 &&
-      info.bitsPerPixel == 24)
-    size = findTrueColourSize(info);
+  if (readBmpHeaders(f, file, info) == 0 && bmpHeadersAccepted(file, info, 24) &&
+      findBmpLayout(file, info, 0, layout) == 0)
+    size = findTrueColourSize(layout);
   if (!size) {
     std::fclose(f);
     return -1;
   }
 
-  // A file that ends inside the rows needed is damaged: reject it rather than invent black rows.
+  // Picture row t (0 at the top) lies at this offset.
   const long rowBytes = size->width * 3L;
-  const long skipRows = size->height - size->y0 - size->sy * LORES_HEIGHT;
-  const long rowsNeeded = skipRows + size->sy * LORES_HEIGHT;
+  auto rowOffset = [&](int t) {
+    return layout.pixelOffset + (layout.topDown ? t : size->height - 1 - t) * rowBytes;
+  };
+  const int firstRow = size->y0, lastRow = size->y0 + size->sy * (LORES_HEIGHT - 1);
+  const long end = std::max(rowOffset(firstRow), rowOffset(lastRow)) + rowBytes;
+  // A file that ends inside the rows needed is damaged: reject it rather than invent black rows.
   const long length = fileLength(f);
-  if (length < 0 || length < static_cast<long>(BMP_HEADERS_SIZE) + rowsNeeded * rowBytes ||
-      std::fseek(f, static_cast<long>(BMP_HEADERS_SIZE + skipRows * rowBytes), SEEK_SET) != 0) {
+  if (length < 0 || length < end) {
     std::fclose(f);
     return -1;
   }
@@ -63,16 +70,15 @@ int readTrueColourBmp(const std::string& baseName, LoresImage& image) {
   LoresImage picture;
   std::memset(picture.pixels, 0, sizeof picture.pixels);
   uint8_t row[widestTrueColourRow()];
-  for (int y = LORES_HEIGHT - 1; y >= 0; --y) {
-    for (int i = 0; i < size->sy; ++i) {
-      if (std::fread(row, 1, static_cast<size_t>(rowBytes), f) != static_cast<size_t>(rowBytes)) {
-        std::fclose(f);
-        return -1;
-      }
+  for (int y = 0; y < LORES_HEIGHT; ++y) {
+    if (std::fseek(f, rowOffset(size->y0 + size->sy * y), SEEK_SET) != 0 ||
+        std::fread(row, 1, static_cast<size_t>(rowBytes), f) != static_cast<size_t>(rowBytes)) {
+      std::fclose(f);
+      return -1;
     }
     const uint8_t* pixel = row + 3 * size->x0;
     for (int x = 0; x < LORES_WIDTH; ++x, pixel += 3 * size->sx)
-      setLoresPixel(picture, x, y, matchLoresColour(pixel[2], pixel[1], pixel[0]));
+      setLoresPixel(picture, x, y, matchLoresColour(pixel[2], pixel[1], pixel[0], pcToLores));
   }
   std::fclose(f);
   image = picture;

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "apple/lores.h"
-
-// Size of the name buffers of the picture converters, terminating zero included: a name built
-// from a base name and an extension must fit, or the file is taken as one that cannot be opened.
-constexpr size_t PICTURE_NAME_SIZE = NAME_BUFFER_SIZE;
+#include "pcimage/canvas.h"
 
 // One accepted picture size: output pixel (x, y) comes from image column x0 + sx x and row
 // y0 + sy y, counted from the top-left corner.
@@ -27,7 +24,8 @@ constexpr TrueColourSize trueColourSizes[] = {
     {176, 104, 8, 4, 2, 2},  // even columns and rows of the centre 160 x 96
 };
 
-// Reads "<baseName>.BMP" into image, every pixel through matchLoresColour. 0 on success; -1 when
-// the file cannot be opened, is not an accepted 24-bit BMP, or ends before the rows needed. On
-// -1 the image is left as it was. The file is closed in every case.
-int readTrueColourBmp(const std::string& baseName, LoresImage& image);
+// Reads "<baseName>.BMP" into image, every pixel through matchLoresColour with the run's working
+// map. 0 on success; -1 when the file cannot be opened, is not an accepted 24-bit BMP, or ends
+// before the rows needed. On -1 the image is left as it was. The file is closed in every case.
+int readTrueColourBmp(const std::string& baseName, LoresImage& image,
+                      const PcColourMap& pcToLores = defaultPcToLores);

@@ -3,6 +3,7 @@
 // the file layouts (CGA pixel values 0..3 show as 0, 2, 1, 15).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,10 @@ class CanvasReaders : public ::testing::Test {
   const std::string& dir = scratch.path();
   void SetUp() override {
     ASSERT_FALSE(dir.empty());
-    resetPcToLores();
-    pcToApple = defaultPcToApple;
   }
+  // The runs' working colour maps, fresh for each test.
+  PcColourMap workingLores = defaultPcToLores;
+  PcColourMap workingApple = defaultPcToApple;
   std::string put(const std::string& name, const std::string& bytes) {
     writeFileBytes(dir + "/" + name, bytes);
     return dir + "/" + name.substr(0, name.find('.'));
@@ -61,7 +63,7 @@ class CanvasReaders : public ::testing::Test {
   };
   // Each fault patched into an otherwise good BMP is refused and stores nothing: the reader's
   // own faults, and the signature and planes checks every BMP reader makes.
-  void expectHeaderFaultsRefused(int (*reader)(const std::string&, uint8_t*),
+  void expectHeaderFaultsRefused(CanvasReader reader,
                                  const std::string& good, std::vector<HeaderFault> faults) {
     faults.push_back({"signature BA", 0, "BA"});
     faults.push_back({"signature MM", 0, "MM"});
@@ -70,7 +72,7 @@ class CanvasReaders : public ::testing::Test {
       std::string bytes = good;
       bytes.replace(k.at, k.bytes.size(), k.bytes);
       GuardedCanvas e;
-      EXPECT_EQ(reader(put("NO.BMP", bytes), e.bytes), -1) << k.what;
+      EXPECT_EQ(reader(put("NO.BMP", bytes), e.bytes, workingApple), -1) << k.what;
       EXPECT_EQ(e.countNonZero(), 0) << k.what;
     }
   }
@@ -208,7 +210,7 @@ TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
     for (int r = 0; r < z.height; ++r)
       for (int i = (z.width + 1) / 2; i < z.rowBytes; ++i) bytes[118 + r * z.rowBytes + i] = '\xFF';
     GuardedCanvas c;
-    ASSERT_EQ(readPaletteBmp(put("PIC.BMP", bytes), c.bytes), 0);
+    ASSERT_EQ(readPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingLores), 0);
     for (int y = 0; y < z.height; ++y)
       for (int x = 0; x < z.width; ++x)
         EXPECT_EQ(c.at(x, y), pcMap[(x + 5 * y) % 16]) << x << "," << y;
@@ -224,8 +226,8 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
   const uint8_t windowsMap[16] = {0, 1, 4, 8, 2, 3, 6, 15, 5, 9, 12, 13, 7, 11, 14, 15};
   auto everyIndex = [](int x, int) { return x; };
   GuardedCanvas c;
-  ASSERT_EQ(readPaletteBmp(put("WIN.BMP", paletteBmp(16, 1, windowsPalette, everyIndex)), c.bytes),
-            0);
+  std::string win = paletteBmp(16, 1, windowsPalette, everyIndex);
+  ASSERT_EQ(readPaletteBmp(put("WIN.BMP", win), c.bytes, workingLores), 0);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(x, 0), windowsMap[x]) << x;
   // One entry (5) that is no PC colour even quantised: the default map for all 16 entries,
   // those before entry 5 included.
@@ -233,7 +235,8 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
   std::vector<Colour> odd = windowsPalette;
   odd[5] = {0x12, 0x34, 0x56};
   GuardedCanvas d;
-  ASSERT_EQ(readPaletteBmp(put("ODD.BMP", paletteBmp(16, 1, odd, everyIndex)), d.bytes), 0);
+  std::string oddBmp = paletteBmp(16, 1, odd, everyIndex);
+  ASSERT_EQ(readPaletteBmp(put("ODD.BMP", oddBmp), d.bytes, workingLores), 0);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 0), defaultMap[x]) << x;
 }
 
@@ -250,7 +253,6 @@ TEST_F(CanvasReaders, SixteenColourBmpLimits) {
       {"320 x 200", paletteBmp(320, 200, windowsPalette, zero), 0},
       {"321 x 200", paletteBmp(321, 200, windowsPalette, zero), -1},
       {"320 x 201", paletteBmp(320, 201, windowsPalette, zero), -1},
-      {"top-down", paletteBmp(8, 1, windowsPalette, zero).replace(22, 4, "\xFF\xFF\xFF\xFF"), -1},
       {"8 bits", bmpHeaders(8, 1, 8), -1},
       {"RLE", bmpHeaders(8, 1, 4, 2), -1},
       {"two planes", changed(26, std::string("\x02\0", 2)), -1},
@@ -262,14 +264,14 @@ TEST_F(CanvasReaders, SixteenColourBmpLimits) {
   };
   for (const Case& k : cases) {
     GuardedCanvas c;
-    EXPECT_EQ(readPaletteBmp(put("T.BMP", k.bytes), c.bytes), k.expected) << k.what;
+    EXPECT_EQ(readPaletteBmp(put("T.BMP", k.bytes), c.bytes, workingLores), k.expected) << k.what;
     EXPECT_EQ(c.countNonZero(), k.expected == 0 ? 64000 : 0) << k.what;
     EXPECT_TRUE(c.tailIntact());
   }
   // Headers and palette only: accepted, nothing stored.
   GuardedCanvas e;
   std::string cut = paletteBmp(320, 200, windowsPalette, zero).substr(0, 118);
-  EXPECT_EQ(readPaletteBmp(put("CUT.BMP", cut), e.bytes), 0);
+  EXPECT_EQ(readPaletteBmp(put("CUT.BMP", cut), e.bytes, workingLores), 0);
   EXPECT_EQ(e.countNonZero(), 0);
 }
 
@@ -308,6 +310,41 @@ TEST(ReferenceColours, MatchesAndQuantises) {
   }
 }
 
+// The matcher answers from a table; the answers must be those of the rule, scanning the five
+// palettes for the colour, then for it rounded to 00 55 AA FF. Whether a colour hits a palette
+// exactly depends on its components being among the palettes' values, and the rounding on which
+// side of 43, 128 and 213 (red 224) each lies, so every class of colour is covered by all
+// combinations of those values, their neighbours and the rounding edges.
+TEST(ReferenceColours, TheTableGivesTheAnswersOfTheRule) {
+  auto scan = [](uint8_t r, uint8_t g, uint8_t b) {
+    for (const auto& table : referencePalettes)
+      for (int i = 0; i < 16; ++i)
+        if (table[i].r == r && table[i].g == g && table[i].b == b) return i;
+    return -1;
+  };
+  auto round = [](uint8_t v, int top) -> uint8_t {
+    return v < 43 ? 0x00 : v < 128 ? 0x55 : v < top ? 0xAA : 0xFF;
+  };
+  std::vector<int> values = {0, 42, 43, 127, 128, 212, 213, 223, 224, 255};
+  for (const auto& table : referencePalettes)
+    for (const Rgb& c : table)
+      for (int v : {c.r, c.g, c.b})
+        for (int n : {v - 1, v, v + 1})
+          if (n >= 0 && n <= 255) values.push_back(n);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  int exact = 0;
+  for (int r : values)
+    for (int g : values)
+      for (int b : values) {
+        int want = scan(r, g, b);
+        exact += want >= 0;
+        if (want < 0) want = scan(round(r, 224), round(g, 213), round(b, 213));
+        ASSERT_EQ(matchReferenceColour(r, g, b), want) << r << " " << g << " " << b;
+      }
+  EXPECT_GE(exact, 40) << "the palettes' own colours are among those tried";
+}
+
 TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   auto red = [](int, int) { return Colour{250, 10, 10}; };
   // 320 x 400: the upper 200 rows (orange after matching) are kept, the lower ones dropped.
@@ -315,7 +352,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   std::string tall = trueColourBmp(320, 400, [](int, int y) {
     return y < 200 ? Colour{250, 10, 10} : Colour{0, 0, 255};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("TALL.BMP", tall), c.bytes), 0);
+  ASSERT_EQ(readScreenTrueColourBmp(put("TALL.BMP", tall), c.bytes, workingApple), 0);
   EXPECT_EQ(c.at(0, 0), 9);
   EXPECT_EQ(c.at(319, 199), 9);
   EXPECT_EQ(c.countNonZero(), 64000);
@@ -326,7 +363,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
     if (x == 0 && y == 0) return Colour{170, 85, 0};
     return Colour{208, 0, 48};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("SMALL.BMP", small), d.bytes), 0);
+  ASSERT_EQ(readScreenTrueColourBmp(put("SMALL.BMP", small), d.bytes, workingApple), 0);
   EXPECT_EQ(d.at(20, 4), 0);
   EXPECT_EQ(d.at(21, 4), 1);
   EXPECT_EQ(d.at(299, 195), 1);
@@ -340,7 +377,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   std::string tallSmall = trueColourBmp(280, 384, [](int, int y) {
     return y < 192 ? Colour{208, 0, 48} : Colour{0, 0, 255};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.bytes), 0);
+  ASSERT_EQ(readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.bytes, workingApple), 0);
   EXPECT_EQ(t.at(20, 4), 1);
   EXPECT_EQ(t.at(299, 195), 1);
   EXPECT_EQ(t.at(19, 4), 0);
@@ -348,7 +385,8 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   const std::pair<int, int> refused[] = {{320, 201}, {280, 200}, {160, 96}};
   for (auto [w, h] : refused) {
     GuardedCanvas e;
-    EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", trueColourBmp(w, h, red)), e.bytes), -1)
+    std::string no = trueColourBmp(w, h, red);
+    EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", no), e.bytes, workingApple), -1)
         << w << " x " << h;
   }
   expectHeaderFaultsRefused(readScreenTrueColourBmp, trueColourBmp(320, 200, red),
@@ -357,7 +395,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   // Width compared as a whole 32-bit value: 320 + 65536 is not 320.
   std::string wide = trueColourBmp(320, 200, red);
   wide[20] = 1;
-  EXPECT_EQ(readScreenTrueColourBmp(put("WIDE.BMP", wide), c.bytes), -1);
+  EXPECT_EQ(readScreenTrueColourBmp(put("WIDE.BMP", wide), c.bytes, workingApple), -1);
 }
 
 TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
@@ -375,7 +413,7 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   ASSERT_EQ(bytes.size(), 118u + 140u * 192u);
   GuardedCanvas c;
   for (int i = 0; i < 64000; ++i) c.bytes[i] = 3;
-  ASSERT_EQ(readScreenPaletteBmp(put("PIC.BMP", bytes), c.bytes), 0);
+  ASSERT_EQ(readScreenPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingApple), 0);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(20 + x, 4), appleMap[x]) << x;
   EXPECT_EQ(c.at(20 + 279, 195), appleMap[279 % 16]);
   EXPECT_EQ(c.at(19, 4), 0);
@@ -385,7 +423,7 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   table1[1] = {255, 0, 0};  // would be PC 12 (orange) if the palette were taken
   GuardedCanvas d;
   std::string odd = paletteBmp(320, 200, table1, [](int x, int) { return x % 16; }, 160);
-  ASSERT_EQ(readScreenPaletteBmp(put("ODD.BMP", odd), d.bytes), 0);
+  ASSERT_EQ(readScreenPaletteBmp(put("ODD.BMP", odd), d.bytes, workingApple), 0);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 199), appleMap[x]) << x;
   const std::pair<int, int> refused[] = {{320, 199}, {7, 3}, {280, 200}};
   for (auto [w, h] : refused) {
@@ -393,7 +431,7 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
     EXPECT_EQ(readScreenPaletteBmp(put("NO.BMP", paletteBmp(w, h, table1, [](int, int) {
                                          return 1;
                                        })),
-                                   e.bytes),
+                                   e.bytes, workingApple),
               -1)
         << w << " x " << h;
   }

@@ -207,11 +207,11 @@ TEST(Clip2pc, BadFilesNeverCrash) {
       {"missing", {"NOPE.MIN"}, {}, 1, "Can't open NOPE.MIN\n"},
       {"directory", {"DIR.MIN"}, {{"DIR.MIN/", ""}}, 1, "Can't open DIR.MIN\n"},
       {"long name", {longName}, {}, 1, "Can't open " + longName + "\n"},
-      {"output is a directory", {"PIC.MIN"}, {{"PIC.MIN", std::string(576, '\0')}, {"PIC.BMP/", ""}}, 0,
+      {"output is a directory", {"PIC.MIN"}, {{"PIC.MIN", std::string(576, '\0')}, {"PIC.BMP/", ""}}, 1,
        "Can't open PIC.BMP\n" + farewell},
-      {"output under a missing directory", {"PIC.MIN", "nodir/OUT"}, {{"PIC.MIN", std::string(576, '\0')}}, 0,
+      {"output under a missing directory", {"PIC.MIN", "nodir/OUT"}, {{"PIC.MIN", std::string(576, '\0')}}, 1,
        "Can't open nodir/OUT.BMP\n" + farewell},
-      {"long output name", {"PIC.MIN", longName}, {{"PIC.MIN", std::string(576, '\0')}}, 0,
+      {"long output name", {"PIC.MIN", longName}, {{"PIC.MIN", std::string(576, '\0')}}, 1,
        "Can't open " + longName + ".BMP\n" + farewell},
   };
   for (const Case& c : cases) {

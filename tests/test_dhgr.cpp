@@ -161,7 +161,9 @@ TEST_F(DhgrFiles, WrittenFilesHoldTheBanksAndReadBack) {
   EXPECT_TRUE(sameBytes(bytesOf(back), whole));
 }
 
-TEST_F(DhgrFiles, CreateFailureStopsAndNamesTheFile) {
+// The three files are one set: a failure on any of them replaces none, and an earlier set of
+// the same names stays as it was.
+TEST_F(DhgrFiles, CreateFailureStopsNamesTheFileAndLeavesNoneOfTheSet) {
   DhgrImage image;
   clearDhgrImage(image);
   std::string failed;
@@ -170,8 +172,17 @@ TEST_F(DhgrFiles, CreateFailureStopsAndNamesTheFile) {
   fs::create_directory("P.AUX");
   EXPECT_EQ(writeDhgrFiles(image, "P", &failed), -1);
   EXPECT_EQ(failed, "P.AUX");
-  EXPECT_EQ(fs::file_size("P.2FC"), 16384u) << "files written before the failure stay";
+  EXPECT_FALSE(fs::exists("P.2FC")) << "the file written before the failure is not kept";
   EXPECT_FALSE(fs::exists("P.BIN"));
+  writeFileBytes("Q.2FC", "old screen");
+  writeFileBytes("Q.AUX", "old aux");
+  fs::create_directory("Q.BIN");
+  EXPECT_EQ(writeDhgrFiles(image, "Q", &failed), -1);
+  EXPECT_EQ(failed, "Q.BIN");
+  EXPECT_EQ(readFileBytes("Q.2FC"), "old screen");
+  EXPECT_EQ(readFileBytes("Q.AUX"), "old aux");
+  for (const auto& entry : fs::directory_iterator("."))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file remains";
 }
 
 TEST_F(DhgrFiles, PairNeedsBothFiles) {

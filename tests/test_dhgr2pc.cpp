@@ -32,6 +32,9 @@ std::string unsupported(const std::string& input) {
   return BANNER + input + " is an Unsupported Format or cannot be opened.\n";
 }
 
+// A double hi-res screen with every dot off.
+const std::string BLANK_2FC(16384, '\0');
+
 // Every colour at every position: in each row, pixel 7g + p has colour (7g + p + 3y) % 16, and
 // as g runs over 20 groups, 7g covers every value mod 16.
 int colourAt(int x, int y) { return (x + 3 * y) % 16; }
@@ -80,10 +83,22 @@ TEST(Dhgr2pc, EveryColourAtEveryPositionReadsBackInPillow) {
   }
 }
 
-TEST(Dhgr2pc, EmptyPictureGivesBlackBmp) {
-  CliResult r = runProgram("dhgr2pc", {"PIC.2FC"}, opts({{"PIC.2FC", ""}}));
+TEST(Dhgr2pc, AZeroScreenGivesABlackBmp) {
+  CliResult r = runProgram("dhgr2pc", {"PIC.2FC"}, opts({{"PIC.2FC", BLANK_2FC}}));
   ASSERT_EQ(r.status, 0);
   EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], colourBmp(Dots(192, std::vector<uint8_t>(560, 0)))));
+}
+
+// A .2FC holds exactly the two 8,192-byte banks: a shorter (truncated) or longer file is no
+// double hi-res screen, and is refused rather than read with black or stray rows.
+TEST(Dhgr2pc, A2fcThatIsNotTheWholeScreenIsRefused) {
+  for (size_t size : {size_t{0}, size_t{4096}, size_t{16383}, size_t{16385}}) {
+    CliResult r =
+        runProgram("dhgr2pc", {"PIC.2FC"}, opts({{"PIC.2FC", std::string(size, '\x2A')}}));
+    EXPECT_EQ(r.status, 1) << size;
+    EXPECT_EQ(r.out, unsupported("PIC.2FC")) << size;
+    EXPECT_EQ(r.files.count("PIC.BMP"), 0u) << size;
+  }
 }
 
 TEST(Dhgr2pc, AFullDiskIsAnErrorNotASave) {
@@ -91,7 +106,7 @@ TEST(Dhgr2pc, AFullDiskIsAnErrorNotASave) {
   CliResult r = runTool("sh", {"-c", "ln -s /dev/full PIC.BMP && \"$0\" PIC.2FC",
                                std::string(SIXKIT_BIN_DIR) + "/dhgr2pc"},
                         opts({{"PIC.2FC", screenFromDots(randomDots(5))}}));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
 }
 
@@ -170,8 +185,8 @@ TEST(Dhgr2pc, NotACaptureAndCannotCreate) {
   EXPECT_TRUE(sameBytes(r.files["CAP.BMP"], cap)) << "the capture is kept";
   EXPECT_TRUE(sameBytes(r.files["CAP.2FC"], screenFromDots(dots)));
 
-  r = runProgram("dhgr2pc", {"PIC.2FC", "nodir/OUT"}, opts({{"PIC.2FC", ""}}));
-  EXPECT_EQ(r.status, 0);
+  r = runProgram("dhgr2pc", {"PIC.2FC", "nodir/OUT"}, opts({{"PIC.2FC", BLANK_2FC}}));
+  EXPECT_EQ(r.status, 1) << "a failed save is a failure";
   EXPECT_EQ(r.out, std::string("Error saving nodir/OUT.BMP!\n") + FAREWELL);
 }
 
@@ -215,13 +230,13 @@ TEST(Dhgr2pc, PromptsWithoutArguments) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, BANNER + USAGE + prompts);
 
-  r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", ""}}, "PIC.2FC\nOUT\n"));
+  r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", BLANK_2FC}}, "PIC.2FC\nOUT\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, BANNER + USAGE + prompts + "Enter Output FileBaseName (Blank for None) : " +
                        saved("OUT"));
   EXPECT_EQ(r.files["OUT.BMP"].size(), 161334u);
 
-  r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", ""}}, "PIC.2FC\r\n\r\n"));
+  r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", BLANK_2FC}}, "PIC.2FC\r\n\r\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.files.count("PIC.BMP"), 1u) << "a blank output name keeps the input's base";
 }

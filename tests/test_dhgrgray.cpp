@@ -232,7 +232,7 @@ TEST(Dhgrgray, CaptureGivesFilesAndTallMonoBmp) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, BANNER + "sub/CAP.AUX cannot be created.\n");
   EXPECT_EQ(r.files.count("sub/CAP.BMP"), 1u);
-  EXPECT_EQ(r.files.count("sub/CAP.2FC"), 1u) << "files written before the failure stay";
+  EXPECT_EQ(r.files.count("sub/CAP.2FC"), 0u) << "a set that fails leaves none of its files";
 
   r = runProgram("dhgrgray", {"CAP.BMP"}, opts({{"CAP.BMP", cap}, {"CAP.BM2/", ""}}));
   EXPECT_EQ(r.status, 1);
@@ -240,16 +240,16 @@ TEST(Dhgrgray, CaptureGivesFilesAndTallMonoBmp) {
   EXPECT_TRUE(sameBytes(r.files["CAP.BMP"], cap)) << "the capture is not overwritten";
 }
 
-// A run that got as far as saving ends with 0 even when the saving fails.
+// A save that fails is reported and ends with exit code 1, so a script or make sees it.
 TEST(Dhgrgray, SavingFailuresAreReported) {
   Dots dots = randomDots(49);
   CliResult r = runProgram("dhgrgray", {"sub/PIC.BMP"},
                            opts({{"sub/PIC.BMP", monoBmp(dots, true)}, {"sub/PIC.2FC/", ""}}));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("Error saving sub/PIC.AUX & .BIN and sub/PIC.2FC!\n") + FAREWELL);
 
   r = runProgram("dhgrgray", {"PIC.2FC"}, opts({{"PIC.2FC", screenFromDots(dots)}, {"PIC.BMP/", ""}}));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
 }
 
@@ -260,15 +260,15 @@ TEST(Dhgrgray, AFullDiskIsAnErrorNotASave) {
   Dots dots = randomDots(50);
   CliResult r = runTool("sh", {"-c", "ln -s /dev/full PIC.BMP && \"$0\" PIC.2FC", program},
                         opts({{"PIC.2FC", screenFromDots(dots)}}));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
 
   r = runTool("sh", {"-c", "ln -s /dev/full PIC.AUX && \"$0\" PIC.BMP", program},
               opts({{"PIC.BMP", monoBmp(dots, true)}}));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("Error saving PIC.AUX & .BIN and PIC.2FC!\n") + FAREWELL);
   EXPECT_EQ(r.files.count("PIC.BIN"), 0u) << "nothing is written after the failing file";
-  EXPECT_TRUE(sameBytes(r.files["PIC.2FC"], screenFromDots(dots)));
+  EXPECT_EQ(r.files.count("PIC.2FC"), 0u) << "nor is the file before it: the set is one";
 }
 
 // Files cut short or made longer never crash: what they hold is read, the rest is black.

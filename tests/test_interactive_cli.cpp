@@ -226,12 +226,12 @@ TEST(Pc2dhgr, SavesTheClipWithItsMessages) {
   // A file that cannot be created: the output base names a missing directory.
   CliResult e = runProgram("pc2dhgr", {"PIC.PCX", "NODIR/OUT"}, scripted(" S", {{"PIC.PCX", pcx}}));
   EXPECT_EQ(e.out, "Error saving NODIR/OUT.AUX & .BIN and NODIR/OUT.2FC!\n" + farewell);
-  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.status, 1) << "a failed save is a failure";
   // An output base too long for the 128-byte name buffers is refused the same way.
   const std::string longBase(124, 'B');
   CliResult l = runProgram("pc2dhgr", {"PIC.PCX", longBase}, scripted(" S", {{"PIC.PCX", pcx}}));
   EXPECT_EQ(l.out, "Error saving " + longBase + ".AUX & .BIN and " + longBase + ".2FC!\n" + farewell);
-  EXPECT_EQ(l.status, 0);
+  EXPECT_EQ(l.status, 1);
   EXPECT_EQ(l.files.size(), 1u);
   // One character shorter, "%s.2FC" fits its buffer with the terminating zero.
   CliResult fits = runProgram("pc2dhgr", {"PIC.PCX", longBase.substr(1)},

@@ -1,6 +1,9 @@
 // The lo-res screen model, its tables and the two colour matchers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstring>
 
 #include "apple/lores.h"
@@ -182,10 +185,60 @@ TEST(ColourMatch, EveryPcPaletteRowIsFound) {
     }
 }
 
+// The matchers answer from an index; the answers must be those of the scans they replace. An
+// exact hit needs every component among the tables' values, and the rounding depends on which
+// side of 43, 128 and 213 (red 224) a component lies, so all combinations of those values, their
+// neighbours and the rounding edges cover every class of colour.
+TEST(ColourMatch, TheIndexGivesTheAnswersOfTheScans) {
+  auto scanPc = [](int r, int g, int b) {
+    for (const auto& palette : pcPalettes)
+      for (int pc = 0; pc < 16; ++pc)
+        if (palette[pc].r == r && palette[pc].g == g && palette[pc].b == b) return pc;
+    return -1;
+  };
+  auto round = [](int v, int top) {
+    return v < 43 ? 0x00 : v < 128 ? 0x55 : v < top ? 0xAA : 0xFF;
+  };
+  auto scanLores = [&](int r, int g, int b, const PcColourMap& map) {
+    for (const auto* palette : {&loresPalette120, &loresPalette116})
+      for (const RgbColour& row : *palette)
+        if (row.r == r && row.g == g && row.b == b) return static_cast<int>(row.colour);
+    for (int c = 0; c < 16; ++c)
+      if (loresPalette[c].r == r && loresPalette[c].g == g && loresPalette[c].b == b) return c;
+    int pc = scanPc(r, g, b);
+    if (pc < 0) pc = scanPc(round(r, 224), round(g, 213), round(b, 213));
+    return pc > 0 ? static_cast<int>(map[pc]) : 0;
+  };
+  std::vector<int> values = {0, 42, 43, 127, 128, 212, 213, 223, 224, 255};
+  auto take = [&](int v) {
+    for (int n : {v - 1, v, v + 1})
+      if (n >= 0 && n <= 255) values.push_back(n);
+  };
+  for (const auto* palette : {&loresPalette120, &loresPalette116})
+    for (const RgbColour& row : *palette) take(row.r), take(row.g), take(row.b);
+  for (const Rgb& c : loresPalette) take(c.r), take(c.g), take(c.b);
+  for (const auto& palette : pcPalettes)
+    for (const Rgb& c : palette) take(c.r), take(c.g), take(c.b);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  const PcColourMap reversed = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  for (int r : values)
+    for (int g : values)
+      for (int b : values) {
+        int pc = scanPc(r, g, b);
+        if (pc < 0) pc = scanPc(round(r, 224), round(g, 213), round(b, 213));
+        ASSERT_EQ(matchPcColour(r, g, b), pc) << r << " " << g << " " << b;
+        ASSERT_EQ(matchLoresColour(r, g, b), scanLores(r, g, b, defaultPcToLores))
+            << r << " " << g << " " << b;
+        ASSERT_EQ(matchLoresColour(r, g, b, reversed), scanLores(r, g, b, reversed))
+            << r << " " << g << " " << b;
+      }
+}
+
 TEST(ColourMatch, UsesTheWorkingCopyOfThePcMap) {
+  PcColourMap pcToLores = defaultPcToLores;
   pcToLores[4] = 13;  // as a 16-colour BMP reader may
-  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00), 13);
-  resetPcToLores();
+  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00, pcToLores), 13);
   EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00), 1);
 }
 

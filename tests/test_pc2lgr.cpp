@@ -309,6 +309,7 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
   const struct {
     const char* what;
     std::map<std::string, std::string> files;
+    std::string note = "";  // the line after the unsupported one
   } cases[] = {
       {"missing", {}},
       {"empty", {{"PIC.BMP", ""}}},
@@ -318,8 +319,15 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
       {"a directory", {{"PIC.BMP/", ""}}},
       {"81 x 48", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.width = 81; })}}},
       {"8-bit", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.bits = 8; })}}},
-      {"compressed", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.compression = 1; })}}},
-      {"top-down", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.height = -48; })}}},
+      // Compressed and bit-field BMPs are refused with a line saying what they are.
+      {"compressed",
+       {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.compression = 1; })}},
+       "PIC.BMP is a BMP with RLE8 compression; only uncompressed 24-bit and 16-colour BMPs "
+       "are read.\n"},
+      {"bit fields",
+       {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.compression = 3; })}},
+       "PIC.BMP is a BMP with bit-field pixels; only uncompressed 24-bit and 16-colour BMPs "
+       "are read.\n"},
       {"only a PCX of another kind", {{"PIC.PCX", "not a picture"}}},
   };
   for (const auto& c : cases) {
@@ -328,7 +336,7 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
     options.files = c.files;
     CliResult r = runProgram("pc2lgr", {"PIC.BMP", "OUT"}, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, unsupported("PIC.BMP"));
+    EXPECT_EQ(r.out, unsupported("PIC.BMP") + c.note);
     EXPECT_EQ(r.files.size(), c.files.size() - (c.what == std::string("a directory")));
   }
 }
@@ -369,25 +377,25 @@ TEST(Pc2lgr, NamesLongerThanTheBuffersAreRefused) {
   // An output base name too long to build its file names: nothing can be saved.
   std::string longOutput(124, 'O');
   r = runProgram("pc2lgr", {"PIC.BMP", longOutput}, options);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + "Error saving " + longOutput + ".DL1 & .DL2 and " + longOutput +
                        ".DLO.\n" + kFarewell);
   EXPECT_EQ(r.files.size(), options.files.size());
 }
 
-TEST(Pc2lgr, AFileThatCannotBeCreatedStopsTheSaveAndKeepsWhatWasWritten) {
+TEST(Pc2lgr, AFileThatCannotBeCreatedStopsTheSaveAndLeavesNoneOfTheSet) {
   CliOptions options;
   options.files["PIC.BMP"] = lofix::patternBmp();
   options.files["OUT.DL1/"] = "";  // a directory where the aux page should go
   CliResult r = runProgram("pc2lgr", {"PIC.BMP", "OUT"}, options);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + "Error saving OUT.DL1 & .DL2 and OUT.DLO.\n" + kFarewell);
-  std::map<std::string, std::string> want = {{"OUT.DLO", expectedLinear(pattern, false, false)}};
-  EXPECT_EQ(outputs(r, "PIC.BMP"), want);
+  EXPECT_EQ(outputs(r, "PIC.BMP"), (std::map<std::string, std::string>{}))
+      << "the linear file written before the failure does not take its name";
 }
 
-// The error message names the same list as the saved one, and the writer stops at the first
-// file it cannot create: linear file first, then the aux page, then the main page.
+// The error message names the same list as the saved one, the exit code is 1, and whichever
+// file of the set cannot be created (linear file, aux page, main page), none of the set is left.
 TEST(Pc2lgr, ErrorMessagesNameTheFilesOfEachCombination) {
   const struct {
     std::vector<std::string> args;
@@ -395,15 +403,12 @@ TEST(Pc2lgr, ErrorMessagesNameTheFilesOfEachCombination) {
     std::string blocked;  // made a directory, so it cannot be created
     std::string list;
     bool top, low;
-    std::vector<std::string> kept;
   } cases[] = {
-      {{"PIC.BMP", "OUT"}, "OUT", "OUT.DL2", "OUT.DL1 & .DL2 and OUT.DLO", false, false,
-       {"OUT.DLO", "OUT.DL1"}},
-      {{"PIC.BMP", "OUT", "T"}, "OUT", "OUT.DTO", "OUT.DL1 & .DL2 and OUT.DTO", true, false, {}},
-      {{"PIC.BMP", "L", "OUT"}, "OUT", "OUT.SL2", "OUT.SL2 and OUT.SLO", false, true,
-       {"OUT.SLO"}},
-      {{"PIC.BMP", "T", "L"}, "PIC", "PIC.SL2", "PIC.SL2 and PIC.STO", true, true, {"PIC.STO"}},
-      {{"PIC.BMP", "T", "L"}, "PIC", "PIC.STO", "PIC.SL2 and PIC.STO", true, true, {}},
+      {{"PIC.BMP", "OUT"}, "OUT", "OUT.DL2", "OUT.DL1 & .DL2 and OUT.DLO", false, false},
+      {{"PIC.BMP", "OUT", "T"}, "OUT", "OUT.DTO", "OUT.DL1 & .DL2 and OUT.DTO", true, false},
+      {{"PIC.BMP", "L", "OUT"}, "OUT", "OUT.SL2", "OUT.SL2 and OUT.SLO", false, true},
+      {{"PIC.BMP", "T", "L"}, "PIC", "PIC.SL2", "PIC.SL2 and PIC.STO", true, true},
+      {{"PIC.BMP", "T", "L"}, "PIC", "PIC.STO", "PIC.SL2 and PIC.STO", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blocked);
@@ -411,13 +416,10 @@ TEST(Pc2lgr, ErrorMessagesNameTheFilesOfEachCombination) {
     options.files["PIC.BMP"] = lofix::patternBmp();
     options.files[c.blocked + "/"] = "";
     CliResult r = runProgram("pc2lgr", c.args, options);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kBanner + currentOptions(c.top, c.low) + "Error saving " + c.list + ".\n" +
                          kFarewell);
-    std::map<std::string, std::string> all = expectedFiles(c.base, c.top, c.low);
-    std::map<std::string, std::string> want;
-    for (const std::string& name : c.kept) want[name] = all[name];
-    EXPECT_EQ(outputs(r, "PIC.BMP"), want);
+    EXPECT_EQ(outputs(r, "PIC.BMP"), (std::map<std::string, std::string>{}));
   }
 }
 
@@ -429,9 +431,9 @@ TEST(Pc2lgr, AFullDiskIsAnErrorNotASave) {
   CliResult r = runTool("sh", {"-c", "ln -s /dev/full OUT.DL1 && \"$0\" PIC.BMP OUT",
                                std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
                         options);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + "Error saving OUT.DL1 & .DL2 and OUT.DLO.\n" + kFarewell);
-  EXPECT_EQ(r.files.count("OUT.DLO"), 1u);
+  EXPECT_EQ(r.files.count("OUT.DLO"), 0u);
   EXPECT_EQ(r.files.count("OUT.DL2"), 0u);
 }
 

@@ -133,7 +133,6 @@ TEST_F(TrueColourBmp, RefusedFilesLeaveTheImageAlone) {
       {"ends inside the header", good.substr(0, 40)},
       {"ends inside the rows", good.substr(0, good.size() - 1)},
       {"81 x 48", with([](BmpFields& s) { s.width = 81; })},
-      {"top-down", with([](BmpFields& s) { s.height = -48; })},
       {"compression 3", with([](BmpFields& s) { s.compression = 3; })},
       {"8 bits per pixel", with([](BmpFields& s) { s.bits = 8; })},
       {"two planes", with([](BmpFields& s) { s.planes = 2; })},

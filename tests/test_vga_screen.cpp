@@ -16,6 +16,9 @@
 
 namespace {
 
+// The preview colours the tests run with, as a program's run would own them.
+PreviewColours colours;
+
 int px(int x, int y) { return vgaMemory()[y * 320 + x]; }
 
 // Mode 13h on the headless screen, filled with one colour.
@@ -115,32 +118,32 @@ TEST(VgaScreen, RectanglesTouchTheOutlineOnce) {
 }
 
 TEST(VgaScreen, PaletteAndToggles) {
-  resetColourToggles(loresPalette);
-  rebuildDacPalette();
+  resetColourToggles(colours, loresPalette);
+  rebuildDacPalette(colours);
   // E3 1E 60 / 4 = 38 07 18; 255 white; the rest black.
-  EXPECT_EQ(dacPalette[1][0], 0x38);
-  EXPECT_EQ(dacPalette[1][1], 0x07);
-  EXPECT_EQ(dacPalette[1][2], 0x18);
-  EXPECT_EQ(dacPalette[255][0], 63);
-  EXPECT_EQ(dacPalette[254][0] | dacPalette[100][1] | dacPalette[16][2], 0);
-  toggleColour('3');  // canvas colour 3 now shows as lo-res 4: 00 A3 60 / 4 = 00 28 18
-  EXPECT_EQ(colourToggle[3], 4);
-  EXPECT_EQ(dacPalette[3][1], 0x28);
-  EXPECT_EQ(dacPalette[3][2], 0x18);
-  for (int i = 0; i < 15; ++i) toggleColour('3');
-  EXPECT_EQ(colourToggle[3], 3);
-  EXPECT_EQ(dacPalette[3][0], 0xFF / 4);
-  toggleColour('f');
-  EXPECT_EQ(colourToggle[15], 0);
-  toggleColour('G');
-  toggleColour('/');
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(colourToggle[i], i);
+  EXPECT_EQ(colours.dac[1][0], 0x38);
+  EXPECT_EQ(colours.dac[1][1], 0x07);
+  EXPECT_EQ(colours.dac[1][2], 0x18);
+  EXPECT_EQ(colours.dac[255][0], 63);
+  EXPECT_EQ(colours.dac[254][0] | colours.dac[100][1] | colours.dac[16][2], 0);
+  toggleColour(colours, '3');  // canvas colour 3 now shows as lo-res 4: 00 A3 60 / 4 = 00 28 18
+  EXPECT_EQ(colours.toggle[3], 4);
+  EXPECT_EQ(colours.dac[3][1], 0x28);
+  EXPECT_EQ(colours.dac[3][2], 0x18);
+  for (int i = 0; i < 15; ++i) toggleColour(colours, '3');
+  EXPECT_EQ(colours.toggle[3], 3);
+  EXPECT_EQ(colours.dac[3][0], 0xFF / 4);
+  toggleColour(colours, 'f');
+  EXPECT_EQ(colours.toggle[15], 0);
+  toggleColour(colours, 'G');
+  toggleColour(colours, '/');
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(colours.toggle[i], i);
 }
 
 TEST(VgaScreen, HelpBoxLayout) {
   headlessScreen(7);
-  resetColourToggles(loresPalette);
-  rebuildDacPalette();
+  resetColourToggles(colours, loresPalette);
+  rebuildDacPalette(colours);
   drawHelpBox(testLines, 15);
   EXPECT_EQ(helpBoxTop(15), 31);
   EXPECT_EQ(helpBoxTop(20), 11);
@@ -210,7 +213,7 @@ TEST(VgaScreen, HelpBoxLayout) {
 
 TEST(VgaScreen, HelpBoxOfTwentyLines) {
   headlessScreen(7);
-  rebuildDacPalette();
+  rebuildDacPalette(colours);
   drawHelpBox(dhgrHelpLines, 20);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(std::strlen(dhgrHelpLines[i]), 35u) << i;
   // The lines whose words are fixed (1 and 7 to 20, counted from 1); 2 names the version.
@@ -258,17 +261,17 @@ namespace {
 // runClipBox on a canvas that is 0 in its left half and 5 in its right half.
 struct ClipRun {
   uint8_t canvas[65000] = {};
-  ClipPosition box;
+  ClipBox box;
   ClipOutcome outcome;
   explicit ClipRun(const std::string& script) {
     for (int y = 0; y < 200; ++y)
       for (int x = 160; x < 320; ++x) canvas[y * 320 + x] = 5;
     setenv("SIXKIT_VIDEO", "headless", 1);
     resetVideo();
-    resetColourToggles(loresPalette);
+    resetColourToggles(colours, loresPalette);
     useKeyScript(script);
     box.x1 = box.y1 = -1;
-    outcome = runClipBox(canvas, testLines, 15, box);
+    outcome = runClipBox(canvas, testLines, 15, colours, box);
   }
 };
 
@@ -352,9 +355,9 @@ TEST(ClipBox, HelpPutsThePictureAndTheBoxBack) {
 
 TEST(ClipBox, ColourKeysEitherCase) {
   ClipRun run(" 3a" + repeat("b", 16) + "S");
-  EXPECT_EQ(colourToggle[3], 4);
-  EXPECT_EQ(colourToggle[10], 11);
-  EXPECT_EQ(colourToggle[11], 11);
+  EXPECT_EQ(colours.toggle[3], 4);
+  EXPECT_EQ(colours.toggle[10], 11);
+  EXPECT_EQ(colours.toggle[11], 11);
   const uint8_t* dac = dacRegisters();
   EXPECT_EQ(dac[3 * 3 + 1], 0xA3 / 4);  // lo-res 4 is 00 A3 60
   EXPECT_EQ(dac[10 * 3], 0xFF / 4);     // lo-res 11 is FF A0 D0
@@ -365,9 +368,9 @@ TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
   setenv("SIXKIT_VIDEO", "none", 1);
   resetVideo();
   uint8_t canvas[65000] = {};
-  ClipPosition box;
+  ClipBox box;
   useKeyScript(" S");
-  EXPECT_EQ(runClipBox(canvas, testLines, 15, box), CLIP_QUIT);
+  EXPECT_EQ(runClipBox(canvas, testLines, 15, colours, box), CLIP_QUIT);
   EXPECT_EQ(biosGetVideoMode(), 3);
   EXPECT_EQ(readKey(), ' ');  // no key was read
 }
@@ -418,10 +421,10 @@ TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   resetVideo();
   static uint8_t canvas[65000] = {};
-  resetColourToggles(loresPalette);
+  resetColourToggles(colours, loresPalette);
   useKeyScript(" XS");
   DhgrClip clip;
-  ASSERT_EQ(runDhgrClipBox(canvas, clip), DHGR_SAVE);
+  ASSERT_EQ(runDhgrClipBox(canvas, colours, clip), DHGR_SAVE);
   EXPECT_EQ(clip.scale, 1);
   // The new box (20, 4)-(159, 99) is white; nothing is left of the old one at x 299, y 195.
   EXPECT_EQ(px(20, 4), 255);
@@ -437,10 +440,10 @@ TEST(DhgrClip, HelpPutsThePictureAndTheBoxBack) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   resetVideo();
   static uint8_t canvas[65000] = {};
-  resetColourToggles(loresPalette);
+  resetColourToggles(colours, loresPalette);
   useKeyScript(" h S");
   DhgrClip clip;
-  ASSERT_EQ(runDhgrClipBox(canvas, clip), DHGR_SAVE);
+  ASSERT_EQ(runDhgrClipBox(canvas, colours, clip), DHGR_SAVE);
   // The starting box (20, 4)-(299, 195) is shown again; the help frame at (21, 12) is gone.
   EXPECT_EQ(px(20, 4), 255);
   EXPECT_EQ(px(299, 195), 255);

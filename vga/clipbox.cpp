@@ -2,62 +2,83 @@
 
 #include "platform/keyboard.h"
 #include "vga/helpbox.h"
-#include "vga/vga.h"
 
-ClipPosition moveClipBox(ClipPosition box, int key, int scan) {
-  if (key != 0) return box;
-  switch (scan) {
-    case SCAN_HOME: box.x1 = 0; break;
-    case SCAN_LEFT: box.x1 = box.x1 - 1 < 0 ? 0 : box.x1 - 1; break;
-    case SCAN_RIGHT: box.x1 = box.x1 + 4 > CLIP_MAX_X ? CLIP_MAX_X : box.x1 + 4; break;
-    case SCAN_END: box.x1 = CLIP_MAX_X; break;
-    case SCAN_PAGE_UP: box.y1 = 0; break;
-    case SCAN_UP: box.y1 = box.y1 - 1 < 0 ? 0 : box.y1 - 1; break;
-    case SCAN_DOWN: box.y1 = box.y1 + 4 > CLIP_MAX_Y ? CLIP_MAX_Y : box.y1 + 4; break;
-    case SCAN_PAGE_DOWN: box.y1 = CLIP_MAX_Y; break;
-    default: break;
-  }
+ClipBox keepClipBoxInside(ClipBox box, const ClipRules& rules) {
+  if (box.x1 + box.width > rules.right) box.x1 = rules.right - box.width;
+  if (box.y1 + box.height > rules.bottom) box.y1 = rules.bottom - box.height;
+  if (box.x1 < 0) box.x1 = 0;
+  if (box.y1 < 0) box.y1 = 0;
   return box;
 }
 
-static void invertBox(ClipPosition box) {
-  invertRectangle(box.x1, box.y1, box.x1 + CLIP_WIDTH - 1, box.y1 + CLIP_HEIGHT - 1);
+ClipBox moveClipBox(ClipBox box, int scan, const ClipRules& rules) {
+  switch (scan) {
+    case SCAN_HOME: box.x1 = 0; break;
+    case SCAN_LEFT: box.x1 -= rules.backStep; break;
+    case SCAN_RIGHT: box.x1 += rules.forwardStep; break;
+    case SCAN_END: box.x1 = rules.right - box.width; break;
+    case SCAN_PAGE_UP: box.y1 = 0; break;
+    case SCAN_UP: box.y1 -= rules.backStep; break;
+    case SCAN_DOWN: box.y1 += rules.forwardStep; break;
+    case SCAN_PAGE_DOWN: box.y1 = rules.bottom - box.height; break;
+    default: break;
+  }
+  return keepClipBoxInside(box, rules);
 }
 
-ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
-                       ClipPosition& box) {
-  if (setVideoMode(0x13) != 0x13) return CLIP_QUIT;
-  rebuildDacPalette();
-  loadDacPalette();
-  showCanvas(canvas);
-  showHelpBox(helpLines, helpCount);
-  showCanvas(canvas);
-  ClipPosition drawn;
+static void invertBox(const ClipBox& box) {
+  invertRectangle(box.x1, box.y1, box.x1 + box.width - 1, box.y1 + box.height - 1);
+}
+
+static bool sameBox(const ClipBox& a, const ClipBox& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.width == b.width && a.height == b.height;
+}
+
+ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
+  if (setVideoMode(VIDEO_MODE_VGA) != VIDEO_MODE_VGA) return CLIP_QUIT;
+  rebuildDacPalette(*screen.colours);
+  loadDacPalette(*screen.colours);
+  showCanvas(screen.canvas);
+  showHelpBox(screen.helpLines, screen.helpCount);
+  showCanvas(screen.canvas);
+  ClipBox drawn = box;
   invertBox(drawn);
-  ClipPosition current = drawn;
   for (;;) {
     int key = readKey();
     if (key == 0) {
-      current = moveClipBox(current, 0, readKey());
+      box = moveClipBox(box, readKey(), screen.rules);
     } else {
       key = upperKey(key);
-      if (key == 'S' || key == KEY_ENTER) {
-        box = current;
-        return CLIP_SAVE;
-      }
+      if (key == 'S' || key == KEY_ENTER) return CLIP_SAVE;
       if (key == KEY_ESCAPE || key == 'Q') return CLIP_QUIT;
       if (key == 'H') {
-        showHelpBox(helpLines, helpCount);
-        showCanvas(canvas);
+        if (screen.hideBoxUnderHelp) invertBox(drawn);
+        showHelpBox(screen.helpLines, screen.helpCount);
+        showCanvas(screen.canvas);
         invertBox(drawn);
+      } else if (screen.programKey && screen.programKey(screen.context, key, box)) {
+        box = keepClipBoxInside(box, screen.rules);
       } else {
-        toggleColour(key);
+        toggleColour(*screen.colours, key);
       }
     }
-    if (current.x1 != drawn.x1 || current.y1 != drawn.y1) {
+    if (!sameBox(box, drawn)) {
       invertBox(drawn);
-      drawn = current;
+      drawn = box;
       invertBox(drawn);
     }
   }
+}
+
+ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
+                       PreviewColours& colours, ClipBox& box) {
+  ClipScreen screen;
+  screen.canvas = canvas;
+  screen.helpLines = helpLines;
+  screen.helpCount = helpCount;
+  screen.colours = &colours;
+  ClipBox current;
+  ClipOutcome outcome = runClipKeys(screen, current);
+  if (outcome == CLIP_SAVE) box = current;
+  return outcome;
 }

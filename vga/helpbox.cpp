@@ -22,22 +22,23 @@ void drawHelpBox(const char* const* lines, int count) {
   if (count <= 0) return;
   int top = helpBoxTop(count);
   for (int i = 0; i < count; ++i)
-    drawCentredText(lines[i], HELP_CENTRE_X, top + 8 * i, 1, helpTextColour, helpBackgroundColour);
+    drawCentredText(lines[i], HELP_CENTRE_X, top + 8 * i, 1, HELP_TEXT_COLOUR,
+                    HELP_BACKGROUND_COLOUR);
   int legendY = top + 8 * count;
-  drawCentredText(lines[count - 1], HELP_CENTRE_X, legendY, 1, helpTextColour,
-                  helpBackgroundColour);
-  drawCentredText(lines[count - 1], HELP_CENTRE_X, legendY + 8, 1, helpTextColour,
-                  helpBackgroundColour);
+  drawCentredText(lines[count - 1], HELP_CENTRE_X, legendY, 1, HELP_TEXT_COLOUR,
+                  HELP_BACKGROUND_COLOUR);
+  drawCentredText(lines[count - 1], HELP_CENTRE_X, legendY + 8, 1, HELP_TEXT_COLOUR,
+                  HELP_BACKGROUND_COLOUR);
   for (int k = 0; k < 16; ++k) {
     int colour = k + 1 < 15 ? k + 1 : 15;
-    drawOneCharacter(legendLabel[k], 31 + 8 * k, legendY, colour, helpTextColour);
+    drawOneCharacter(legendLabel[k], 31 + 8 * k, legendY, colour, HELP_TEXT_COLOUR);
   }
   for (int k = 0; k < 16; ++k) {
     drawOneCharacter(legendDigits[k], 159 + 8 * k, legendY, k,
-                     k == 0 ? helpBackgroundColour : helpTextColour);
+                     k == 0 ? HELP_BACKGROUND_COLOUR : HELP_TEXT_COLOUR);
   }
   drawRectangle(161 - 4 * HELP_LINE_LENGTH, top + 1, 158 + 4 * HELP_LINE_LENGTH,
-                top + 8 * count + 14, helpTextColour);
+                top + 8 * count + 14, HELP_TEXT_COLOUR);
 }
 
 void showHelpBox(const char* const* lines, int count) {

@@ -6,14 +6,7 @@
 #include "platform/video.h"
 #include "vga/font.h"
 
-uint8_t dacPalette[256][3];
-Rgb displayPalette[16];
-uint8_t colourToggle[16];
-int helpTextColour = HELP_TEXT_COLOUR, helpBackgroundColour = HELP_BACKGROUND_COLOUR;
-
 namespace {
-
-const Rgb* togglePalette = loresPalette;
 
 bool onScreen(int x, int y) { return x >= 0 && x < VGA_WIDTH && y >= 0 && y < VGA_HEIGHT; }
 
@@ -24,25 +17,25 @@ int setVideoMode(int mode) {
   return biosGetVideoMode();
 }
 
-void loadDacPalette() { biosSetDacBlock(0, 256, &dacPalette[0][0]); }
-
-void rebuildDacPalette() {
-  std::memset(dacPalette, 0, sizeof dacPalette);
-  for (int i = 0; i < 16; ++i) {
-    dacPalette[i][0] = displayPalette[i].r / 4;
-    dacPalette[i][1] = displayPalette[i].g / 4;
-    dacPalette[i][2] = displayPalette[i].b / 4;
-  }
-  dacPalette[255][0] = dacPalette[255][1] = dacPalette[255][2] = 63;
-  helpTextColour = HELP_TEXT_COLOUR;
-  helpBackgroundColour = HELP_BACKGROUND_COLOUR;
+void loadDacPalette(const PreviewColours& colours) {
+  biosSetDacBlock(0, DAC_REGISTERS, &colours.dac[0][0]);
 }
 
-void resetColourToggles(const Rgb* palette) {
-  togglePalette = palette;
+void rebuildDacPalette(PreviewColours& colours) {
+  std::memset(colours.dac, 0, sizeof colours.dac);
   for (int i = 0; i < 16; ++i) {
-    displayPalette[i] = palette[i];
-    colourToggle[i] = static_cast<uint8_t>(i);
+    colours.dac[i][0] = colours.display[i].r / 4;
+    colours.dac[i][1] = colours.display[i].g / 4;
+    colours.dac[i][2] = colours.display[i].b / 4;
+  }
+  colours.dac[255][0] = colours.dac[255][1] = colours.dac[255][2] = 63;
+}
+
+void resetColourToggles(PreviewColours& colours, const Rgb* palette) {
+  colours.togglePalette = palette;
+  for (int i = 0; i < 16; ++i) {
+    colours.display[i] = palette[i];
+    colours.toggle[i] = static_cast<uint8_t>(i);
   }
 }
 
@@ -111,7 +104,7 @@ void flushKeyboard() {
 
 int upperKey(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
 
-void toggleColour(int key) {
+void toggleColour(PreviewColours& colours, int key) {
   key = upperKey(key);
   int i;
   if (key >= '0' && key <= '9')
@@ -120,10 +113,10 @@ void toggleColour(int key) {
     i = key - 'A' + 10;
   else
     return;
-  colourToggle[i] = static_cast<uint8_t>((colourToggle[i] + 1) & 15);
-  displayPalette[i] = togglePalette[colourToggle[i]];
-  rebuildDacPalette();
-  loadDacPalette();
+  colours.toggle[i] = static_cast<uint8_t>((colours.toggle[i] + 1) & 15);
+  colours.display[i] = colours.togglePalette[colours.toggle[i]];
+  rebuildDacPalette(colours);
+  loadDacPalette(colours);
 }
 
 void showCanvas(const uint8_t* canvas) { std::memcpy(vgaMemory(), canvas, VGA_MEMORY_SIZE); }

@@ -14,27 +14,28 @@
 constexpr int HELP_TEXT_COLOUR = 254;        // black
 constexpr int HELP_BACKGROUND_COLOUR = 255;  // white
 
-// 256 DAC registers of red, green, blue, 6 bits each.
-extern uint8_t dacPalette[256][3];
-// What each of the 16 canvas colours shows as (8-bit components).
-extern Rgb displayPalette[16];
-// Which colour each canvas colour is shown and saved as.
-extern uint8_t colourToggle[16];
-// The help box colours, set by rebuildDacPalette.
-extern int helpTextColour, helpBackgroundColour;
+// The colours of one preview, owned by the program's run.
+struct PreviewColours {
+  uint8_t dac[256][3] = {};  // the DAC registers to load: red, green, blue, 6 bits each
+  Rgb display[16] = {};      // what each of the 16 canvas colours shows as (8-bit components)
+  uint8_t toggle[16] = {};   // which colour each canvas colour is shown and saved as
+  const Rgb* togglePalette = loresPalette;  // the colours the toggles cycle through
+};
 
-// Sets a BIOS video mode and returns the mode the BIOS then reports (0x13 only when it took).
+// Sets a BIOS video mode and returns the mode the BIOS then reports (VIDEO_MODE_VGA only when
+// it took).
 int setVideoMode(int mode);
 
-// Loads all 256 registers of dacPalette into the DAC.
-void loadDacPalette();
+// Loads all 256 registers of colours.dac into the DAC.
+void loadDacPalette(const PreviewColours& colours);
 
-// dacPalette from scratch: all 0, registers 0..15 displayPalette / 4, 255 white (63, 63, 63).
-void rebuildDacPalette();
+// colours.dac from scratch: all 0, registers 0..15 the display colours / 4, 255 white
+// (63, 63, 63).
+void rebuildDacPalette(PreviewColours& colours);
 
-// Starts the colours of a preview: displayPalette a copy of `palette`, colourToggle 0..15, and
-// the toggles cycling through `palette` (loresPalette unless a program says otherwise).
-void resetColourToggles(const Rgb* palette);
+// Starts the colours of a preview: the display colours a copy of `palette`, the toggles 0..15,
+// cycling through `palette` (loresPalette unless a program says otherwise).
+void resetColourToggles(PreviewColours& colours, const Rgb* palette);
 
 // Stores colour at (x, y) when 0 <= x < 320 and 0 <= y < 200.
 void plotPixel(int x, int y, int colour);
@@ -62,9 +63,9 @@ void drawCentredText(const char* text, int centreX, int y, int scale, int foregr
 void flushKeyboard();
 
 // "0".."9" and "A".."F" (either case) select canvas colour 0..15: its toggle advances (0 after
-// 15), its displayPalette row becomes the toggle palette's row of the new value, and the DAC is
+// 15), its display colour becomes the toggle palette's row of the new value, and the DAC is
 // rebuilt and loaded. Other keys do nothing. The screen pixels are not touched.
-void toggleColour(int key);
+void toggleColour(PreviewColours& colours, int key);
 
 // Copies the first 64000 bytes of the canvas to the screen.
 void showCanvas(const uint8_t* canvas);

@@ -1,0 +1,44 @@
+#include "pcimage/picture_cli.h"
+
+#include <cstdio>
+
+#include "pcimage/bmp.h"
+#include "platform/console.h"
+
+bool answerPictureInfo(int argc, char** argv, const PictureProgram& program) {
+  return answerInfoOption(argc, argv, program.info);
+}
+
+void printBanner(const PictureProgram& program) { std::fputs(program.banner, stdout); }
+
+void printUsage(const PictureProgram& program) { std::fputs(program.info.usage, stdout); }
+
+std::string promptLine(const char* prompt) {
+  std::fputs(prompt, stdout);
+  std::fflush(stdout);
+  return readLine();
+}
+
+void printUnsupported(const std::string& input) {
+  std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
+}
+
+void explainRefusedBmp(const std::string& name, const char* accepted) {
+  uint32_t compression = bmpCompressionOf(name);
+  if (compression != 0)
+    std::printf("%s is a BMP with %s; %s.\n", name.c_str(),
+                bmpCompressionName(compression).c_str(), accepted);
+}
+
+int reportSave(int status, const std::string& files, const char* errorEnd) {
+  if (status == 0) {
+    std::printf("%s Saved!\n", files.c_str());
+    return 0;
+  }
+  std::printf("Error saving %s%s\n", files.c_str(), errorEnd);
+  return 1;
+}
+
+std::string dhgrFileList(const std::string& base) {
+  return base + ".AUX & .BIN and " + base + ".2FC";
+}

@@ -1,0 +1,38 @@
+// The console side that the picture programs share: banner and usage, prompts, the messages for
+// an unsupported input and for a save, and --help/--version. This is the one part of pcimage
+// that prints; it is its own library (sixkit_picture_cli), linked by the programs only, so the
+// readers and writers stay silent.
+#pragma once
+
+#include <string>
+
+#include "platform/cli.h"
+
+// What a picture program says of itself.
+struct PictureProgram {
+  ProgramInfo info;    // --help and --version; info.usage is the usage text printed below
+  const char* banner;  // the banner lines, each ending in "\n"
+};
+
+// Answers --help or --version (true: the program then exits with 0).
+bool answerPictureInfo(int argc, char** argv, const PictureProgram& program);
+
+void printBanner(const PictureProgram& program);
+void printUsage(const PictureProgram& program);
+
+// Prints the prompt, then reads one line (see readLine).
+std::string promptLine(const char* prompt);
+
+// "<input> is an Unsupported Format or cannot be opened.\n", the input name as typed.
+void printUnsupported(const std::string& input);
+
+// When "<name>" is a BMP refused for its compression or bit fields, one line saying what it is
+// and what the program reads instead; nothing otherwise.
+void explainRefusedBmp(const std::string& name, const char* accepted);
+
+// "<files> Saved!\n" when status is 0, else "Error saving <files><errorEnd>\n". The exit code for
+// the result: 0 saved, 1 not.
+int reportSave(int status, const std::string& files, const char* errorEnd);
+
+// "<base>.AUX & .BIN and <base>.2FC", the double hi-res set as the messages name it.
+std::string dhgrFileList(const std::string& base);
