@@ -18,13 +18,13 @@ header += struct.pack("<IiiHHIIiiII", 40, 560, 384, 1, 8, 0, 0, 0, 0, 0, 0)
 colours = b"".join(bytes([c[2], c[1], c[0], 0]) for c in palette)
 open("GRAB.BMP", "wb").write(header + colours + b"".join(rows))
 PY
-printf 'Apple II\r\n\r\nDouble\r\nLo-Res\r\n\r\nsixkit\r\n' > TITLE.TXT
+printf 'Apple II\r\n\r\nDouble\r\nLo-Res\r\n\r\nsixkit\r\n' > BANNER.TXT
 echo "\$ grabdlgr GRAB.BMP"
 grabdlgr GRAB.BMP
-echo "\$ grabdlgr TITLE.TXT FC17 R5C15 B5"
-grabdlgr TITLE.TXT FC17 R5C15 B5
-echo "\$ pc2lgr TITLE.BMP BACK"
-pc2lgr TITLE.BMP BACK
-cmp TITLE.DLO BACK.DLO && echo "BACK.DLO is TITLE.DLO: the BMP reads back to the same picture"
+echo "\$ grabdlgr BANNER.TXT FC17 R5C15 B5"
+grabdlgr BANNER.TXT FC17 R5C15 B5
+echo "\$ pc2lgr BANNER.BMP BACK"
+pc2lgr BANNER.BMP BACK
+cmp BANNER.DLO BACK.DLO && echo "BACK.DLO is BANNER.DLO: the BMP reads back to the same picture"
 echo "Files written:"
-ls -l GRAB.256 GRAB.DLO GRAB.DL1 GRAB.DL2 GRAB.BMP TITLE.DLO TITLE.DL1 TITLE.DL2 TITLE.BMP
+ls -l GRAB.256 GRAB.DLO GRAB.DL1 GRAB.DL2 GRAB.BMP BANNER.DLO BANNER.DL1 BANNER.DL2 BANNER.BMP

@@ -24,18 +24,20 @@ head -n 11 BANDS.RAT | tr -d '\r'
 written=(BANDS.PUT BANDS.RAG BANDS.RAX BANDS.RAT)
 if [ -f HELLOT ]; then
   # A name whose extension starts with B (and has no I after it) is read as a 192-row raster.
+  # RASTER is a copy of the linked HELLOT, so the packaging step's HELLOT.PRG stays as it was.
   cp BANDS.RAG BANDS.BRS
-  echo "\$ mkdos33p HELLOT BANDS.BRS"
-  mkdos33p HELLOT BANDS.BRS
+  cp HELLOT RASTER
+  echo "\$ mkdos33p RASTER BANDS.BRS"
+  mkdos33p RASTER BANDS.BRS
   # Row 0 of the raster lands at image offset 0x1800, row 1 at 0x1C00.
-  if cmp -s <(tail -c +$((0x1800 + 1)) HELLOT.PRG | head -c 40) <(tail -c +3 BANDS.RAG | head -c 40) &&
-     cmp -s <(tail -c +$((0x1C00 + 1)) HELLOT.PRG | head -c 40) <(tail -c +43 BANDS.RAG | head -c 40); then
-    echo "HELLOT.PRG holds the raster's rows at their hi-res addresses from 0x2000."
+  if cmp -s <(tail -c +$((0x1800 + 1)) RASTER.PRG | head -c 40) <(tail -c +3 BANDS.RAG | head -c 40) &&
+     cmp -s <(tail -c +$((0x1C00 + 1)) RASTER.PRG | head -c 40) <(tail -c +43 BANDS.RAG | head -c 40); then
+    echo "RASTER.PRG holds the raster's rows at their hi-res addresses from 0x2000."
   else
-    echo "HELLOT.PRG does not hold the raster at 0x2000." >&2
+    echo "RASTER.PRG does not hold the raster at 0x2000." >&2
     exit 1
   fi
-  written+=(BANDS.BRS HELLOT.PRG)
+  written+=(BANDS.BRS RASTER RASTER.PRG)
 else
   echo "HELLOT was not linked by the earlier steps; laying the raster over it is skipped."
 fi

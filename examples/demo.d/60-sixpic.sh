@@ -10,17 +10,17 @@ for mode in lgr dlgr dhgr dhgr-mono hgr; do
   sixpic PHOTO.PNG -m "$mode" -o "PHOTO-$mode" --preview "PHOTO-$mode.png"
   written+=("PHOTO-$mode".* )
 done
-echo "\$ sixpic PHOTO.PNG -m hgr -d atkinson --fill -o TITLE --preview TITLE.png"
-sixpic PHOTO.PNG -m hgr -d atkinson --fill -o TITLE --preview TITLE.png
-echo "\$ sixpic --view TITLE.BOT --preview VIEWED.png"
-sixpic --view TITLE.BOT --preview VIEWED.png
-if cmp -s TITLE.png VIEWED.png; then
-  echo "VIEWED.png, read back from TITLE.BOT, is the same picture as the preview."
+echo "\$ sixpic PHOTO.PNG -m hgr -d atkinson --fill -o SCENE --preview SCENE.png"
+sixpic PHOTO.PNG -m hgr -d atkinson --fill -o SCENE --preview SCENE.png
+echo "\$ sixpic --view SCENE.BOT --preview VIEWED.png"
+sixpic --view SCENE.BOT --preview VIEWED.png
+if cmp -s SCENE.png VIEWED.png; then
+  echo "VIEWED.png, read back from SCENE.BOT, is the same picture as the preview."
 else
-  echo "VIEWED.png differs from TITLE.png!" >&2
+  echo "VIEWED.png differs from SCENE.png!" >&2
   exit 1
 fi
-written+=(TITLE.BIN TITLE.BOT TITLE.png VIEWED.png)
+written+=(SCENE.BIN SCENE.BOT SCENE.png VIEWED.png)
 docs="$EXAMPLES/../docs/sixpic"
 if mkdir -p "$docs" 2>/dev/null && [ -w "$docs" ]; then
   cp PHOTO.PNG "$docs/photo.png"
