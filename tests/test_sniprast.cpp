@@ -274,19 +274,11 @@ TEST(Sniprast, CSourceCompiles) {
   }
 }
 
-#ifdef SIXKIT_HAVE_WINDOW
-constexpr bool windowBuilt = true;
-#else
-constexpr bool windowBuilt = false;
-#endif
-
 // The four-colour screen in the SDL2 window under Xvfb: the window captured while the fragment
 // is shown, then a key typed into it converts.
 TEST(SniprastWindow, FragmentShownAndKeyTypedWithXdotool) {
-  if (!windowBuilt) GTEST_SKIP() << "built without SDL2 (libsdl2-dev): no window to test";
-  for (const char* tool : {"Xvfb", "xdotool", "import"})
-    if (!toolAvailable(tool))
-      GTEST_SKIP() << tool << " is not installed (Debian: xvfb, xdotool, imagemagick)";
+  std::string missing = windowTestMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
   XvfbDisplay x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   ScratchDir scratch;
@@ -295,8 +287,7 @@ TEST(SniprastWindow, FragmentShownAndKeyTypedWithXdotool) {
   tool.timeoutSeconds = 90;
   std::string windowId;
   std::thread typist([&] {
-    CliResult found = runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "sixkit"}, tool);
-    windowId = found.out.substr(0, found.out.find('\n'));
+    windowId = findSixkitWindow(tool);
     if (windowId.empty()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + scratch / "WIN.BMP"}, tool);
@@ -316,17 +307,7 @@ TEST(SniprastWindow, FragmentShownAndKeyTypedWithXdotool) {
   // The window shows the screen three times its size.
   std::string win = readFileBytes(scratch / "WIN.BMP");
   ASSERT_GT(win.size(), 54u) << "the window was not captured";
-  auto pixel = [&](int px, int py) {
-    int width = static_cast<uint8_t>(win[18]) | static_cast<uint8_t>(win[19]) << 8;
-    int height = static_cast<uint8_t>(win[22]) | static_cast<uint8_t>(win[23]) << 8;
-    int bpp = static_cast<uint8_t>(win[28]) / 8;
-    size_t rowBytes = (static_cast<size_t>(width) * bpp + 3) / 4 * 4;
-    size_t offset = static_cast<uint8_t>(win[10]) | static_cast<uint8_t>(win[11]) << 8;
-    size_t at = offset + static_cast<size_t>(height - 1 - py) * rowBytes + px * bpp;
-    if (at + 3 > win.size()) return std::vector<int>{};
-    return std::vector<int>{static_cast<uint8_t>(win[at + 2]), static_cast<uint8_t>(win[at + 1]),
-                            static_cast<uint8_t>(win[at])};
-  };
+  auto pixel = [&](int px, int py) { return capturedPixel(win, px, py); };
   EXPECT_EQ(pixel(2 * 3 + 1, 1 * 3 + 1), cyan);
   EXPECT_EQ(pixel(10 * 3 + 1, 3 * 3 + 1), magenta);
   EXPECT_EQ(pixel(10 * 3 + 1, 4 * 3 + 1), black);

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
+
+#include "tests/support/cli.h"
 
 class XvfbDisplay {
  public:
@@ -51,3 +54,40 @@ class XvfbDisplay {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// Why a window test cannot run here ("" when it can): the window must be built and Xvfb,
+// xdotool and ImageMagick's import must be installed.
+inline std::string windowTestMissing() {
+#ifndef SIXKIT_HAVE_WINDOW
+  return "built without SDL2 (libsdl2-dev): no window to test";
+#else
+  for (const char* tool : {"Xvfb", "xdotool", "import"})
+    if (!toolAvailable(tool))
+      return std::string(tool) + " is not installed (Debian: xvfb, xdotool, imagemagick)";
+  return "";
+#endif
+}
+
+// The X window id of the first visible window named sixkit on the display (waiting for one
+// to appear), "" when none does in time.
+inline std::string findSixkitWindow(const CliOptions& onDisplay) {
+  CliResult found =
+      runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "sixkit"}, onDisplay);
+  return found.out.substr(0, found.out.find('\n'));
+}
+
+// Pixel (x, y) of a bottom-up 24- or 32-bit BMP (a window captured by import) as R, G, B;
+// empty when outside the file.
+inline std::vector<int> capturedPixel(const std::string& bmp, int x, int y) {
+  if (bmp.size() < 54) return {};
+  auto field = [&](int at) {
+    return static_cast<uint8_t>(bmp[at]) | static_cast<uint8_t>(bmp[at + 1]) << 8 |
+           static_cast<uint8_t>(bmp[at + 2]) << 16;
+  };
+  int width = field(18), height = field(22), bytes = field(28) / 8;
+  size_t rowBytes = (static_cast<size_t>(width) * bytes + 3) / 4 * 4;
+  size_t at = field(10) + static_cast<size_t>(height - 1 - y) * rowBytes + x * bytes;
+  if (y >= height || at + 3 > bmp.size()) return {};
+  return {static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]),
+          static_cast<uint8_t>(bmp[at])};
+}
