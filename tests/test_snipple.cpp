@@ -412,36 +412,19 @@ TEST(SnippleWindow, ClipTypedWithXdotoolUnderXvfb) {
   XvfbDisplay x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   ScratchDir scratch;
-  CliOptions tool;
-  tool.env = {{"DISPLAY", x.display()}};
-  tool.timeoutSeconds = 90;
-  std::string windowId;
-  auto type = [&](std::initializer_list<const char*> keys) {
-    for (const char* k : keys) {
-      runTool("xdotool", {"key", k}, tool);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-  };
-  std::thread typist([&] {
-    windowId = findSixkitWindow(tool);
-    if (windowId.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    runTool("xdotool", {"windowfocus", "--sync", windowId}, tool);
-    type({"1", "P", "I", "C", "Return", "Right", "Right", "Down", "Return", "Left"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + scratch / "WIN.BMP"}, tool);
-    type({"Return", "W", "I", "N", "BackSpace", "N", "Return", "space", "7"});
-  });
+  WindowSession window;
   CliOptions o = scripted("", {{"PIC.BAS", pictureBas([](int, int) { return 1; })}});
-  o.env = {{"DISPLAY", x.display()}, {"SIXKIT_VIDEO", "window"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
-  o.timeoutSeconds = 150;
-  CliResult r = runProgram("snipple", {}, o);
-  typist.join();
-  ASSERT_FALSE(windowId.empty()) << "no window named sixkit appeared: " << r.err;
+  CliResult r = runInWindow(x.display(), "snipple", {}, o, window, [&](WindowSession& w) {
+    w.type({"1", "P", "I", "C", "Return", "Right", "Right", "Down", "Return", "Left"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    w.captureWindow(scratch / "WIN.BMP");
+    w.type({"Return", "W", "I", "N", "BackSpace", "N", "Return", "space", "7"});
+  });
+  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   // Box (8, 4)-(315, 199); the typed name WIN with a Backspace in it.
   EXPECT_EQ(r.files["WIN.PUT"], expectedPut(8, 4, 315, 199, [](int, int) { return 1; }));
-  std::string win = readFileBytes(scratch / "WIN.BMP");
+  const std::string& win = window.capture;
   ASSERT_GT(win.size(), 54u) << "the window was not captured";
   auto colour = [&](int px, int py) {  // the screen pixel (px, py), shown three times larger
     std::vector<int> rgb = capturedPixel(win, px * 3 + 1, py * 3 + 1);

@@ -282,30 +282,19 @@ TEST(SniprastWindow, FragmentShownAndKeyTypedWithXdotool) {
   XvfbDisplay x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   ScratchDir scratch;
-  CliOptions tool;
-  tool.env = {{"DISPLAY", x.display()}};
-  tool.timeoutSeconds = 90;
-  std::string windowId;
-  std::thread typist([&] {
-    windowId = findSixkitWindow(tool);
-    if (windowId.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + scratch / "WIN.BMP"}, tool);
-    runTool("xdotool", {"windowfocus", "--sync", windowId}, tool);
-    runTool("xdotool", {"key", "x"}, tool);
-  });
+  WindowSession window;
   // Columns 0..6 colour 1 (cyan), 7..13 colour 2 (magenta), 4 rows.
   CliOptions o = run("", {{"F.PUT", putFile(14, 4, [](int x, int) { return x < 7 ? 1 : 2; })}});
-  o.env = {{"DISPLAY", x.display()}, {"SIXKIT_VIDEO", "window"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
-  o.timeoutSeconds = 150;
-  CliResult r = runProgram("sniprast", {"F.PUT"}, o);
-  typist.join();
-  ASSERT_FALSE(windowId.empty()) << "no window named sixkit appeared: " << r.err;
+  CliResult r = runInWindow(x.display(), "sniprast", {"F.PUT"}, o, window, [&](WindowSession& w) {
+    w.captureWindow(scratch / "WIN.BMP");
+    w.type({"x"});
+  });
+  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   // Dots 0, 2, 4, 6 from colour 1, then the odd dots 9, 11, 13 from colour 2.
   EXPECT_EQ(r.files["F.RAG"].substr(0, 4), bytes({2, 4, 0xD5, 0xD4})) << r.err;
   // The window shows the screen three times its size.
-  std::string win = readFileBytes(scratch / "WIN.BMP");
+  const std::string& win = window.capture;
   ASSERT_GT(win.size(), 54u) << "the window was not captured";
   auto pixel = [&](int px, int py) { return capturedPixel(win, px, py); };
   EXPECT_EQ(pixel(2 * 3 + 1, 1 * 3 + 1), cyan);

@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/cli.h"
@@ -90,4 +94,46 @@ inline std::vector<int> capturedPixel(const std::string& bmp, int x, int y) {
   if (y >= height || at + 3 > bmp.size()) return {};
   return {static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]),
           static_cast<uint8_t>(bmp[at])};
+}
+
+// The window of one program run and what was typed into it.
+struct WindowSession {
+  CliOptions tool;       // for xdotool and import on the display
+  std::string windowId;  // "" when no window appeared
+  std::string capture;   // the window as X showed it, when `typist` captured it
+  // Types the keys (xdotool key names) one by one, with a pause after each.
+  void type(std::initializer_list<const char*> keys) const {
+    for (const char* k : keys) {
+      runTool("xdotool", {"key", k}, tool);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  }
+  // Captures the window as a BMP into `capture`.
+  void captureWindow(const std::string& scratchFile) {
+    runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + scratchFile}, tool);
+    capture = readFileBytes(scratchFile);
+  }
+};
+
+// Runs a program in the SDL2 window on `display` while `typist` works on its window from
+// another thread, once the window shows and has the focus. Generous limits: on a loaded machine
+// the window can take many seconds to appear.
+inline CliResult runInWindow(const std::string& display, const std::string& program,
+                             const std::vector<std::string>& args, CliOptions run,
+                             WindowSession& session,
+                             const std::function<void(WindowSession&)>& typist) {
+  session.tool.env = {{"DISPLAY", display}};
+  session.tool.timeoutSeconds = 90;
+  std::thread worker([&] {
+    session.windowId = findSixkitWindow(session.tool);
+    if (session.windowId.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    runTool("xdotool", {"windowfocus", "--sync", session.windowId}, session.tool);
+    typist(session);
+  });
+  run.env = {{"DISPLAY", display}, {"SIXKIT_VIDEO", "window"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  run.timeoutSeconds = 150;
+  CliResult r = runProgram(program, args, run);
+  worker.join();
+  return r;
 }
