@@ -207,6 +207,10 @@ TEST(Snipple, MenuScreenAndItsEnd) {
       {21, " ENTER  - 1st and 2nd corners"},        {22, "          Save Fragment"},
       {23, " ARROWS - Change Clip Position"},       {2, "SNIPPLE"}};
   for (const auto& row : rows) EXPECT_EQ(textMismatch(shot, row.first, 2, row.second), "") << row.second;
+  CliResult help = runProgram("snipple", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("snipple - ", 0), 0u) << help.out;
+  EXPECT_EQ(runProgram("snipple", {"--version"}).out.rfind("snipple (sixkit) ", 0), 0u);
   // Esc, an extended key and any key but 1 to 6 end the program at once.
   const std::vector<std::string> ends = {"\x1b", "0", std::string("\0\x48", 2), "7", "a"};
   for (const std::string& keys : ends) {
@@ -234,6 +238,9 @@ TEST(Snipple, TwoCornerClipSavesAFragmentSniprastReads) {
     EXPECT_EQ(raster.files["ABC.RAG"].substr(0, 2), std::string("\x02\x0A", 2));
     EXPECT_EQ(raster.files["ABC.RAG"].size(), 2u + 20u);
   }
+  // Line feeds end replies as carriage returns do; Backspace takes back a typed character.
+  CliResult lf = snipple("1PIC.BAS\n\r\rLFX\bF\n x", {{"PIC.BAS", pictureBas()}});
+  EXPECT_TRUE(lf.files["LFF.PUT"] == expectedPut(0, 0, 319, 199));
   // The first Enter moves the arrows to corner 2: Left then takes x2 to 315.
   CliResult second = snipple("1PIC\r\r" + arrows(SCAN_LEFT, 1) + "\rS\r x", {{"PIC.BAS", pictureBas()}});
   EXPECT_EQ(second.files["S.PUT"], expectedPut(0, 0, 315, 199));
