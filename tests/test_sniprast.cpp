@@ -274,59 +274,29 @@ TEST(Sniprast, CSourceCompiles) {
   }
 }
 
-#ifdef SIXKIT_HAVE_WINDOW
-constexpr bool windowBuilt = true;
-#else
-constexpr bool windowBuilt = false;
-#endif
-
 // The four-colour screen in the SDL2 window under Xvfb: the window captured while the fragment
 // is shown, then a key typed into it converts.
 TEST(SniprastWindow, FragmentShownAndKeyTypedWithXdotool) {
-  if (!windowBuilt) GTEST_SKIP() << "built without SDL2 (libsdl2-dev): no window to test";
-  for (const char* tool : {"Xvfb", "xdotool", "import"})
-    if (!toolAvailable(tool))
-      GTEST_SKIP() << tool << " is not installed (Debian: xvfb, xdotool, imagemagick)";
+  std::string missing = windowTestMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
   XvfbDisplay x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   ScratchDir scratch;
-  CliOptions tool;
-  tool.env = {{"DISPLAY", x.display()}};
-  tool.timeoutSeconds = 90;
-  std::string windowId;
-  std::thread typist([&] {
-    CliResult found = runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "sixkit"}, tool);
-    windowId = found.out.substr(0, found.out.find('\n'));
-    if (windowId.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + scratch / "WIN.BMP"}, tool);
-    runTool("xdotool", {"windowfocus", "--sync", windowId}, tool);
-    runTool("xdotool", {"key", "x"}, tool);
-  });
+  WindowSession window;
   // Columns 0..6 colour 1 (cyan), 7..13 colour 2 (magenta), 4 rows.
   CliOptions o = run("", {{"F.PUT", putFile(14, 4, [](int x, int) { return x < 7 ? 1 : 2; })}});
-  o.env = {{"DISPLAY", x.display()}, {"SIXKIT_VIDEO", "window"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
-  o.timeoutSeconds = 150;
-  CliResult r = runProgram("sniprast", {"F.PUT"}, o);
-  typist.join();
-  ASSERT_FALSE(windowId.empty()) << "no window named sixkit appeared: " << r.err;
+  CliResult r = runInWindow(x.display(), "sniprast", {"F.PUT"}, o, window, [&](WindowSession& w) {
+    w.captureWindow(scratch / "WIN.BMP");
+    w.type({"x"});
+  });
+  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   // Dots 0, 2, 4, 6 from colour 1, then the odd dots 9, 11, 13 from colour 2.
   EXPECT_EQ(r.files["F.RAG"].substr(0, 4), bytes({2, 4, 0xD5, 0xD4})) << r.err;
   // The window shows the screen three times its size.
-  std::string win = readFileBytes(scratch / "WIN.BMP");
+  const std::string& win = window.capture;
   ASSERT_GT(win.size(), 54u) << "the window was not captured";
-  auto pixel = [&](int px, int py) {
-    int width = static_cast<uint8_t>(win[18]) | static_cast<uint8_t>(win[19]) << 8;
-    int height = static_cast<uint8_t>(win[22]) | static_cast<uint8_t>(win[23]) << 8;
-    int bpp = static_cast<uint8_t>(win[28]) / 8;
-    size_t rowBytes = (static_cast<size_t>(width) * bpp + 3) / 4 * 4;
-    size_t offset = static_cast<uint8_t>(win[10]) | static_cast<uint8_t>(win[11]) << 8;
-    size_t at = offset + static_cast<size_t>(height - 1 - py) * rowBytes + px * bpp;
-    if (at + 3 > win.size()) return std::vector<int>{};
-    return std::vector<int>{static_cast<uint8_t>(win[at + 2]), static_cast<uint8_t>(win[at + 1]),
-                            static_cast<uint8_t>(win[at])};
-  };
+  auto pixel = [&](int px, int py) { return capturedPixel(win, px, py); };
   EXPECT_EQ(pixel(2 * 3 + 1, 1 * 3 + 1), cyan);
   EXPECT_EQ(pixel(10 * 3 + 1, 3 * 3 + 1), magenta);
   EXPECT_EQ(pixel(10 * 3 + 1, 4 * 3 + 1), black);

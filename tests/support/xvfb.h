@@ -8,7 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/cli.h"
 
 class XvfbDisplay {
  public:
@@ -51,3 +58,82 @@ class XvfbDisplay {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// Why a window test cannot run here ("" when it can): the window must be built and Xvfb,
+// xdotool and ImageMagick's import must be installed.
+inline std::string windowTestMissing() {
+#ifndef SIXKIT_HAVE_WINDOW
+  return "built without SDL2 (libsdl2-dev): no window to test";
+#else
+  for (const char* tool : {"Xvfb", "xdotool", "import"})
+    if (!toolAvailable(tool))
+      return std::string(tool) + " is not installed (Debian: xvfb, xdotool, imagemagick)";
+  return "";
+#endif
+}
+
+// The X window id of the first visible window named sixkit on the display (waiting for one
+// to appear), "" when none does in time.
+inline std::string findSixkitWindow(const CliOptions& onDisplay) {
+  CliResult found =
+      runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "sixkit"}, onDisplay);
+  return found.out.substr(0, found.out.find('\n'));
+}
+
+// Pixel (x, y) of a bottom-up 24- or 32-bit BMP (a window captured by import) as R, G, B;
+// empty when outside the file.
+inline std::vector<int> capturedPixel(const std::string& bmp, int x, int y) {
+  if (bmp.size() < 54) return {};
+  auto field = [&](int at) {
+    return static_cast<uint8_t>(bmp[at]) | static_cast<uint8_t>(bmp[at + 1]) << 8 |
+           static_cast<uint8_t>(bmp[at + 2]) << 16;
+  };
+  int width = field(18), height = field(22), bytes = field(28) / 8;
+  size_t rowBytes = (static_cast<size_t>(width) * bytes + 3) / 4 * 4;
+  size_t at = field(10) + static_cast<size_t>(height - 1 - y) * rowBytes + x * bytes;
+  if (y >= height || at + 3 > bmp.size()) return {};
+  return {static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]),
+          static_cast<uint8_t>(bmp[at])};
+}
+
+// The window of one program run and what was typed into it.
+struct WindowSession {
+  CliOptions tool;       // for xdotool and import on the display
+  std::string windowId;  // "" when no window appeared
+  std::string capture;   // the window as X showed it, when `typist` captured it
+  // Types the keys (xdotool key names) one by one, with a pause after each.
+  void type(std::initializer_list<const char*> keys) const {
+    for (const char* k : keys) {
+      runTool("xdotool", {"key", k}, tool);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+  }
+  // Captures the window as a BMP into `capture`.
+  void captureWindow(const std::string& scratchFile) {
+    runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + scratchFile}, tool);
+    capture = readFileBytes(scratchFile);
+  }
+};
+
+// Runs a program in the SDL2 window on `display` while `typist` works on its window from
+// another thread, once the window shows and has the focus. Generous limits: on a loaded machine
+// the window can take many seconds to appear.
+inline CliResult runInWindow(const std::string& display, const std::string& program,
+                             const std::vector<std::string>& args, CliOptions run,
+                             WindowSession& session,
+                             const std::function<void(WindowSession&)>& typist) {
+  session.tool.env = {{"DISPLAY", display}};
+  session.tool.timeoutSeconds = 90;
+  std::thread worker([&] {
+    session.windowId = findSixkitWindow(session.tool);
+    if (session.windowId.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    runTool("xdotool", {"windowfocus", "--sync", session.windowId}, session.tool);
+    typist(session);
+  });
+  run.env = {{"DISPLAY", display}, {"SIXKIT_VIDEO", "window"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  run.timeoutSeconds = 150;
+  CliResult r = runProgram(program, args, run);
+  worker.join();
+  return r;
+}

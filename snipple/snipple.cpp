@@ -1,0 +1,340 @@
+#include "snipple/snipple.h"
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "cga/cga.h"
+#include "cga/getarray.h"
+#include "cga/lineinput.h"
+#include "cga/screenfile.h"
+#include "fragments/put.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "snipple/clip.h"
+
+const char* const SNIPPLE_USAGE =
+    "Usage: snipple\n"
+    "The menu on the four-colour screen picks an operation: 1 cut a fragment from a BSAVE'd\n"
+    "screen (.BAS), 2 show a fragment (.PUT), 3 cut an 88 x 52 fragment, 4 save the screen with\n"
+    "a fragment on it as a .BAS, 5 cut in steps of 8, 6 cut three strips. Any other key ends.\n"
+    "From a script, every byte of standard input is one key press; a reply to a prompt ends\n"
+    "with a carriage return (13) or a line feed (10).\n";
+
+namespace {
+
+// Replies are kept to the length of the name buffers.
+constexpr size_t REPLY_LIMIT = NAME_BUFFER_SIZE - 5;
+constexpr int TEXT_COLOUR = 3;
+
+enum Operation { OP_CLIP = 1, OP_SHOW, OP_FIXED, OP_BSAVE, OP_C64, OP_STRIPS };
+
+void blankScreen() { cgaFillMemory(0); }
+
+// Keeps the whole screen in the work array, to be put back under the clip box.
+void keepScreen(Session& s) { cgaGet(0, 0, SCREEN_MAX_X, SCREEN_MAX_Y, s.work); }
+
+void restoreScreen(const Session& s) { cgaPut(s.work.data(), s.work.size(), 0, 0); }
+
+void topBar() {
+  cgaFilledBox(0, 0, 319, 24, 0, LINE_SOLID);
+  cgaBox(0, 0, 319, 24, 1, LINE_SOLID);
+}
+
+void promptBar() {
+  cgaFilledBox(0, 180, 319, 195, 0, LINE_SOLID);
+  cgaBox(0, 180, 319, 195, 2, LINE_SOLID);
+  cgaBox(2, 182, 317, 193, 1, LINE_SOLID);
+}
+
+// A prompt with "? " after it at (row, column), and the reply typed behind it.
+std::string prompt(int row, int column, const std::string& text) {
+  std::string shown = text + "? ";
+  cgaText(row, column, shown.c_str(), TEXT_COLOUR);
+  return readScreenLine(row, column + static_cast<int>(shown.size()), REPLY_LIMIT);
+}
+
+// The top bar with a name and a word on what happened, until a key.
+void report(const std::string& name, const char* what) {
+  topBar();
+  cgaText(2, 2, (name + what).c_str(), TEXT_COLOUR);
+  int key = readKey();
+  if (key == 0) readKey();
+}
+
+}  // namespace
+
+void drawMenu() {
+  blankScreen();
+  cgaBox(2, 2, 317, 102, 2, LINE_SOLID);
+  cgaBox(0, 0, 319, 102, 1, LINE_SOLID);
+  cgaBox(2, 104, 317, 197, 1, LINE_SOLID);
+  cgaBox(0, 104, 319, 199, 2, LINE_SOLID);
+  struct Line {
+    int row;
+    const char* text;
+  };
+  static const Line lines[] = {
+      {2, "SNIPPLE"},
+      {3, "Fragment editor of sixkit"},
+      {5, "    1)   Snipple a BSaved Image"},
+      {6, "    2)   Load an Image Fragment"},
+      {7, "    3)   Snipple 88 x 52 from BSaved"},
+      {8, "    4)   BSave a Snippled Image"},
+      {9, "    5)   Snipple C64 Style from BSaved"},
+      {10, "    6)   Snipple Silly Things"},
+      {12, " Select from the above Menu options."},
+      {15, " Summary of Snipple Hot Keys:"},
+      {17, " R      - Reverse Video"},
+      {18, " L      - Adjust Length By 1 pixel"},
+      {19, " W      - Adjust Width By 1 pixel"},
+      {20, " ESC    - Abandon Operation"},
+      {21, " ENTER  - 1st and 2nd corners"},
+      {22, "          Save Fragment"},
+      {23, " ARROWS - Change Clip Position"},
+  };
+  for (const Line& l : lines) cgaText(l.row, 2, l.text, TEXT_COLOUR);
+}
+
+namespace {
+
+// The matching names, three to a row from row 3 down to row 21; those that do not fit are left
+// out of the list (they can still be typed).
+void listFiles(const char* title, const char* pattern) {
+  cgaText(1, 1, title, TEXT_COLOUR);
+  std::vector<std::string> names = listMatches(pattern);
+  for (size_t i = 0; i < names.size() && i < 57; ++i) {
+    std::string shown = names[i].substr(0, 12);
+    cgaText(3 + static_cast<int>(i / 3), 2 + 13 * static_cast<int>(i % 3), shown.c_str(),
+            TEXT_COLOUR);
+  }
+}
+
+void notLoaded(Session& s) {
+  s.failed = true;
+  report(s.loadedName, " NOT loaded. Press a key...");
+}
+
+// The saved or not saved message after a save.
+void saveReport(Session& s, const std::string& name, int saved) {
+  if (saved != 0) s.failed = true;
+  blankScreen();
+  report(name, saved == 0 ? " saved. Press a key..." : " NOT saved. Press a key...");
+}
+
+// The name as typed, else, when it has no ".", with the listed extension.
+int loadScreenFile(const std::string& name) {
+  if (loadCgaScreen(name) == 0) return 0;
+  if (name.find('.') == std::string::npos) return loadCgaScreen(name + ".BAS");
+  return -1;
+}
+
+int loadFragmentFile(const std::string& name, PutFragment& f) {
+  if (readPutFragment(name, f) == PUT_OK) return 0;
+  if (name.find('.') == std::string::npos && readPutFragment(name + ".PUT", f) == PUT_OK) return 0;
+  return -1;
+}
+
+// The load step: false when the operation is cancelled (empty name) or the load failed.
+bool loadStep(Session& s, int op) {
+  bool fragment = op == OP_SHOW || op == OP_BSAVE;
+  blankScreen();
+  listFiles(fragment ? "Image Fragment Load" : "Raw Load", fragment ? "*.PUT" : "*.BAS");
+  promptBar();
+  s.loadedName = prompt(24, 2, fragment ? " FRAGMENT" : " PICTURE");
+  if (s.loadedName.empty()) return false;
+  blankScreen();
+  bool loaded;
+  if (fragment) {
+    PutFragment f;
+    // Centred across the screen: (640 - width in bits) / 4.
+    loaded = loadFragmentFile(s.loadedName, f) == 0 &&
+             cgaPut(f.array.data(), f.array.size(), (640 - readWord(f.array.data())) / 4, 0) == 0;
+  } else {
+    loaded = loadScreenFile(s.loadedName) == 0;
+  }
+  if (!loaded) notLoaded(s);
+  return loaded;
+}
+
+}  // namespace
+
+void drawBox(const Session& s, const ClipBox& b) {
+  restoreScreen(s);
+  cgaBox(b.x1, b.y1, b.x2, b.y2, 2, LINE_DOTS_EVEN);
+  cgaBox(b.x1, b.y1, b.x2, b.y2, 3, static_cast<uint16_t>(~LINE_DOTS_EVEN));
+}
+
+namespace {
+
+// R in a clip loop: the kept screen inverted becomes the kept screen.
+void reverseKeptScreen(Session& s) {
+  restoreScreen(s);
+  cgaInvertScreen();
+  keepScreen(s);
+}
+
+// Takes the box into the work array and saves it under a name asked for (or, for the strips,
+// given and shown). The saved or not saved message follows.
+void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
+  restoreScreen(s);
+  if (cgaGet(b.x1, b.y1, b.x2, b.y2, s.work) != 0) return;
+  topBar();
+  std::string name;
+  if (givenName.empty()) {
+    std::string reply = prompt(2, 2, "FRAGMENT NAME");
+    if (reply.empty()) return;
+    name = replyFileName(reply, "PUT");
+  } else {
+    name = givenName;
+    cgaText(2, 2, ("FRAGMENT NAME? " + name).c_str(), TEXT_COLOUR);
+  }
+  // There is no segment here: the header says 0000:0000, which readers do not use.
+  saveReport(s, name, writePutFragment(name, s.work, 0, 0));
+}
+
+}  // namespace
+
+bool runCornerBox(Session& s, ClipBox& b, int step, bool adjust) {
+  keepScreen(s);
+  b = ClipBox{};
+  int corner = 1;
+  drawBox(s, b);
+  for (;;) {
+    int key = readKey();
+    ClipBox moved = b;
+    if (key == 0) {
+      moved = moveCorner(b, corner, readKey(), step);
+    } else if (key == KEY_ESCAPE) {
+      return false;
+    } else if (key == KEY_ENTER) {
+      if (corner == 2) return true;
+      corner = 2;
+    } else if (key == 'R' || key == 'r') {
+      reverseKeptScreen(s);
+      drawBox(s, b);
+    } else if (adjust) {
+      moved = adjustCorner(b, corner, key);
+    }
+    if (moved.x1 != b.x1 || moved.y1 != b.y1 || moved.x2 != b.x2 || moved.y2 != b.y2) {
+      b = moved;
+      drawBox(s, b);
+    }
+  }
+}
+
+bool runFixedBox(Session& s, ClipBox& b) {
+  keepScreen(s);
+  b = ClipBox{0, 0, FIXED_BOX_WIDTH - 1, FIXED_BOX_HEIGHT - 1};
+  drawBox(s, b);
+  for (;;) {
+    int key = readKey();
+    ClipBox moved = b;
+    if (key == 0) {
+      moved = moveFixedBox(b, readKey());
+    } else if (key == KEY_ESCAPE) {
+      return false;
+    } else if (key == KEY_ENTER) {
+      return true;
+    } else if (key == 'R' || key == 'r') {
+      reverseKeptScreen(s);
+      drawBox(s, b);
+    }
+    if (moved.x1 != b.x1 || moved.y1 != b.y1) {
+      b = moved;
+      drawBox(s, b);
+    }
+  }
+}
+
+namespace {
+
+// Operation 6: three strips saved under names made from the picture's, the picture loaded
+// again before the second and the third (the messages between have cleared the screen).
+void runStrips(Session& s) {
+  static const ClipBox strips[3] = {{14, 8, 209, 71}, {14, 72, 209, 141}, {14, 142, 209, 199}};
+  keepScreen(s);
+  drawBox(s, strips[0]);
+  for (;;) {
+    int key = readKey();
+    if (key == KEY_ESCAPE) return;
+    if (key == KEY_ENTER) break;
+    if (key == 0) readKey();
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      blankScreen();
+      if (loadScreenFile(s.loadedName) != 0) {
+        notLoaded(s);
+        return;
+      }
+      keepScreen(s);
+    }
+    saveFragment(s, strips[i], stripFileName(s.loadedName, static_cast<char>('1' + i)));
+  }
+}
+
+// Operation 4: the screen with its fragment saved as a BSAVE file under a new name.
+void runBsave(Session& s) {
+  keepScreen(s);
+  topBar();
+  std::string reply = prompt(2, 2, "NEW NAME");
+  if (reply.empty()) return;
+  std::string name = replyFileName(reply, "BAS");
+  restoreScreen(s);
+  saveReport(s, name, saveCgaScreen(name));
+}
+
+void runOperation(Session& s, int op) {
+  ClipBox box;
+  switch (op) {
+    case OP_CLIP:
+    case OP_C64:
+      if (runCornerBox(s, box, op == OP_CLIP ? 4 : 8, op == OP_CLIP)) saveFragment(s, box, "");
+      break;
+    case OP_FIXED:
+      if (runFixedBox(s, box)) saveFragment(s, box, "");
+      break;
+    case OP_STRIPS: runStrips(s); break;
+    case OP_SHOW: {
+      int key = readKey();
+      if (key == 0) readKey();
+      break;
+    }
+    case OP_BSAVE: runBsave(s); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+// The base name as DOS cuts it, so a directory in front ("../PIC.BAS") keeps its dots.
+std::string replyFileName(const std::string& reply, const char* extension) {
+  return cutBaseName(reply) + "." + extension;
+}
+
+std::string stripFileName(const std::string& loadedName, char suffix) {
+  return cutBaseName(loadedName) + suffix + ".PUT";
+}
+
+int runSnipple() {
+  if (!setCgaMode()) {
+    std::fprintf(stderr, "snipple: cannot set the four-colour graphics mode\n");
+    return 1;
+  }
+  Session s;
+  for (;;) {
+    drawMenu();
+    int key = readKey();
+    if (key == 0) readKey();
+    if (key < '1' || key > '6') break;
+    s.loadedName.clear();
+    int op = key - '0';
+    if (loadStep(s, op)) runOperation(s, op);
+    if (s.loadedName == "FINISHED") break;
+  }
+  setTextMode();
+  return s.failed ? 1 : 0;
+}
