@@ -120,7 +120,8 @@ TEST_F(Grab, CaptureVersionIsToldByPaletteEntries16To21) {
       {grabfix::emulatorPalette(grabfix::kProbe117), 116, 116},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(writeFileBytes("V.BMP", grabfix::makeCapture(c.palette, [](int, int) { return 0; })));
+    ASSERT_TRUE(
+        writeFileBytes("V.BMP", grabfix::makeCapture(c.palette, [](int, int) { return 0; })));
     LoresImage image;
     int version = c.given;
     ASSERT_EQ(readAppleWinLoresCapture("V", false, version, image), 0);
@@ -218,7 +219,8 @@ TEST(GrabOptions, ArgumentsSetWhatTheyName) {
          return l.background == 6 && l.stripe2 == 2 && l.narrowing == 1 && l.left == 1 &&
                 l.charRainbow == 1 && l.colour == UNSET && o.text.lines[2].background == UNSET; }},
       {{"-q", "p", "S", "t"}, [](const GrabOptions& o) {
-         return o.output.quiet && !o.output.colourBars && !o.output.doubleScale && o.overlayText; }},
+         return o.output.quiet && !o.output.colourBars && !o.output.doubleScale &&
+                o.overlayText; }},
       {{"12"}, [](const GrabOptions& o) { return o.versionText == "12" && !o.output.single; }},
       {{"1"}, [](const GrabOptions& o) { return o.output.single && o.versionText.empty(); }},
       {{"-1", "2"}, [](const GrabOptions& o) { return !o.output.single; }},
@@ -618,7 +620,8 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
       for (int x = 0; x < c.width; ++x) {
         lofix::Colour want = expectedBmpPixel(x, y, c.doubled);
         size_t at = 54 + 3 * (static_cast<size_t>(c.height - 1 - y) * c.width + x);
-        if (static_cast<uint8_t>(bmp[at]) != want.b || static_cast<uint8_t>(bmp[at + 1]) != want.g ||
+        if (static_cast<uint8_t>(bmp[at]) != want.b ||
+            static_cast<uint8_t>(bmp[at + 1]) != want.g ||
             static_cast<uint8_t>(bmp[at + 2]) != want.r)
           ++mismatches;
       }

@@ -165,6 +165,20 @@ TEST(GrabdlgrCapture, VersionsAndSingleLoRes) {
   EXPECT_EQ(r.files.count("GRAB.DLO"), 0u);
 }
 
+TEST(GrabdlgrCapture, FrameThenTextOverThePicture) {
+  Picture want{};
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 80; ++x)
+      want[x + 80 * y] =
+          static_cast<uint8_t>(x == 0 || x == 79 || y == 0 || y == 47 ? 3 : pattern(x, y));
+  grabfix::stamp(want, 35, 20, grabfix::kGlyphA, 15);
+  CliResult r = runProgram("grabdlgr", {"GRAB.BMP", "B3", "t", "Q"},
+                           withFiles({{"GRAB.BMP", patternCapture()}, {"GRAB.TXT", "A\n"}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.files["GRAB.DLO"],
+            lofix::expectedLinear([&](int x, int y) { return want[x + 80 * y]; }, false, false));
+}
+
 TEST(GrabdlgrNative, ALoResFileBecomesABmpThatPc2lgrReadsBack) {
   // Framed in colour 14 (B14); the picture inside is the pattern.
   auto framed = [](int x, int y) {
@@ -197,7 +211,8 @@ TEST(GrabdlgrNative, ALoResFileBecomesABmpThatPc2lgrReadsBack) {
 // The picture of a line "A" drawn at the given top row in the given colour per picture row.
 Picture letterA(int top, int (*colour)(int y)) {
   Picture p{};
-  for (int r = 0; r < 8; ++r) grabfix::stamp(p, 35, top + r, {grabfix::kGlyphA[r]}, colour(top + r));
+  for (int r = 0; r < 8; ++r)
+    grabfix::stamp(p, 35, top + r, {grabfix::kGlyphA[r]}, colour(top + r));
   return p;
 }
 
