@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
     std::printf("%s is not a Minipic\n", fileName.c_str());
     return 1;
   }
+  // A Minipic named like the BMP to be written ("clip2pc PIC.BMP") would be lost under it.
+  if (sameFile(fileName, baseName + ".BMP")) {
+    std::printf("%s.BMP would overwrite the Minipic %s\n", baseName.c_str(), fileName.c_str());
+    return 1;
+  }
   int status = 0;
   if (writeMinipicBmp(baseName, picture) != 0) {
     std::printf("Can't open %s.BMP\n", baseName.c_str());

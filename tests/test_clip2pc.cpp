@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/cli.h"
 
@@ -154,7 +155,6 @@ TEST(Clip2pc, OutputBaseNames) {
   };
   for (const Case& c : cases) {
     CliOptions options;
-    options.files["sub/"] = "";
     options.files[c.input] = std::string(576, '\0');
     CliResult r = runProgram("clip2pc", c.args, options);
     EXPECT_EQ(r.status, 0) << c.args[0];
@@ -223,5 +223,34 @@ TEST(Clip2pc, BadFilesNeverCrash) {
     size_t given = 0;
     for (const auto& [name, content] : c.files) given += name.back() != '/';
     EXPECT_EQ(r.files.size(), given) << c.what;
+  }
+}
+
+// The BMP never replaces the Minipic it is made from, however the two names are spelled.
+TEST(Clip2pc, TheMinipicIsNeverOverwritten) {
+  const std::string minipic(576, '\x5A');
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"PIC.BMP"}, "PIC.BMP would overwrite the Minipic PIC.BMP\n"},
+      {{"pic.bmp"}, "pic.BMP would overwrite the Minipic pic.bmp\n"},
+      {{"./PIC.BMP"}, "./PIC.BMP would overwrite the Minipic ./PIC.BMP\n"},
+      {{"OTHER.MIN", "PIC"}, ""},  // not the same file: converted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    CliOptions options;
+    options.files["PIC.BMP"] = minipic;
+    options.files["OTHER.MIN"] = minipic;
+    CliResult r = runProgram("clip2pc", c.args, options);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.files["PIC.BMP"].size(), 2406u);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.files["PIC.BMP"], minipic) << "the Minipic is unchanged";
   }
 }

@@ -364,6 +364,41 @@ TEST(ClipBox, ColourKeysEitherCase) {
   EXPECT_EQ(dac[10 * 3 + 1], 0xA0 / 4);
 }
 
+// The engine with rules of another program: a 40 x 30 box in a 100 x 80 area, 2 pixels back
+// and 3 forward. Positions worked out by hand: End puts x1 at 100 - 40 = 60, Page Down y1 at
+// 80 - 30 = 50, and a step past an edge stops at it.
+TEST(ClipBox, MovesByTheRulesItIsGiven) {
+  ClipRules rules;
+  rules.right = 100;
+  rules.bottom = 80;
+  rules.backStep = 2;
+  rules.forwardStep = 3;
+  const struct {
+    const char* what;
+    int x1, y1, scan, wantX, wantY;
+  } cases[] = {
+      {"Right", 10, 10, 0x4D, 13, 10},   {"Left", 10, 10, 0x4B, 8, 10},
+      {"Down", 10, 10, 0x50, 10, 13},    {"Up", 10, 10, 0x48, 10, 8},
+      {"End", 10, 10, 0x4F, 60, 10},     {"Page Down", 10, 10, 0x51, 10, 50},
+      {"Home", 10, 10, 0x47, 0, 10},     {"Page Up", 10, 10, 0x49, 10, 0},
+      {"Right at the edge", 59, 0, 0x4D, 60, 0}, {"Left at the edge", 1, 0, 0x4B, 0, 0},
+      {"Down at the edge", 0, 48, 0x50, 0, 50},  {"Up at the edge", 0, 1, 0x48, 0, 0},
+      {"another scan code", 7, 9, 0x3B, 7, 9},
+  };
+  for (const auto& c : cases) {
+    ClipBox box{c.x1, c.y1, 40, 30};
+    ClipBox moved = moveClipBox(box, c.scan, rules);
+    EXPECT_EQ(moved.x1, c.wantX) << c.what;
+    EXPECT_EQ(moved.y1, c.wantY) << c.what;
+    EXPECT_EQ(moved.width, 40) << c.what;
+    EXPECT_EQ(moved.height, 30) << c.what;
+  }
+  // A box that grew past the edges is put back inside, right and bottom first.
+  ClipBox grown = keepClipBoxInside(ClipBox{70, 60, 50, 40}, rules);
+  EXPECT_EQ(grown.x1, 50);
+  EXPECT_EQ(grown.y1, 40);
+}
+
 TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
   setenv("SIXKIT_VIDEO", "none", 1);
   resetVideo();
