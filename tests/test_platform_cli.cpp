@@ -183,6 +183,8 @@ TEST_F(OnTerminal, SdlDriversThatDrawNowhereCountAsNoWindow) {
     TerminalEnv env = noDisplay;
     env.push_back({"DISPLAY", ":99"});
     env.push_back({"SDL_VIDEODRIVER", driver});
+    // SDL2 and the D-Bus library it loads keep some memory to the end: not ours to report.
+    env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
     TerminalRun run = runOnTerminal("pc2lgr", {"PIC.PCX"}, dir, env);
     EXPECT_TRUE(exitedWith(run, 0)) << driver << ": " << run.out;
     EXPECT_LT(run.seconds, 10) << driver;
