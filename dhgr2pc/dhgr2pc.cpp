@@ -7,6 +7,7 @@
 #include "pcimage/dhgrcapture.h"
 #include "dhgr2pc/colourbmp.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ int runDhgr2pc(int argc, char** argv) {
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
+  noteTypedName(input);
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
     if (convertCapture(image, base, outputBase) == 0) read = readDhgr2fc(image, outputBase);

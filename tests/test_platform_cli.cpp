@@ -312,6 +312,8 @@ TEST(TypedNames, TheSpellingTypedWinsOverOtherCases) {
       {"pc2lgr", "pic.bmp", pattern, "PIC.BMP", plain, "", "pic.DLO"},
       {"pc2lgr", "Pic.Bmp", plain, "PIC.BMP", pattern, "", "Pic.DLO"},
       {"dhgrgray", "pic.bmp", dotsA, "PIC.BMP", dotsB, "", "pic.2FC"},
+      {"dhgr2pc", "pic.2fc", dhgrfix::screenFromDots(dhgrfix::randomDots(3)), "PIC.2FC",
+       dhgrfix::screenFromDots(dhgrfix::randomDots(4)), "", "pic.BMP"},
   };
   for (const Case& c : cases) {
     auto run = [&](std::map<std::string, std::string> files) {
@@ -326,8 +328,8 @@ TEST(TypedNames, TheSpellingTypedWinsOverOtherCases) {
     CliResult otherAlone = run({{c.typed, c.otherBytes}});
     CliResult both = run({{c.typed, c.typedBytes}, {c.other, c.otherBytes}});
     ASSERT_FALSE(alone.files[c.output].empty()) << c.program << " " << c.typed << ": " << alone.out;
-    ASSERT_NE(alone.files[c.output], otherAlone.files[c.output]) << "the two pictures must differ";
-    EXPECT_EQ(both.files[c.output], alone.files[c.output])
+    ASSERT_TRUE(alone.files[c.output] != otherAlone.files[c.output]) << "the pictures must differ";
+    EXPECT_TRUE(both.files[c.output] == alone.files[c.output])
         << c.program << " " << c.typed << " read " << c.other;
   }
 }
