@@ -153,28 +153,38 @@ const TerminalEnv noDisplay = {{"DISPLAY", std::nullopt},
 
 }  // namespace
 
-TEST_F(OnTerminal, WithoutADisplayTheProgramsEndAtOnceWithTheHint) {
-  for (const char* program : {"pc2lgr", "pc2dhgr"}) {
-    TerminalRun run = runOnTerminal(program, {"PIC.PCX"}, dir, noDisplay);
-    EXPECT_TRUE(exitedWith(run, 0)) << program << " status " << run.status << ": " << run.out;
-    EXPECT_LT(run.seconds, 10) << program;
-    EXPECT_NE(run.out.find("Exiting without saving...\r\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("sixkit: no graphics screen: the window cannot be opened (no display: "
-                           "neither DISPLAY nor WAYLAND_DISPLAY is set); SIXKIT_VIDEO=headless "
-                           "runs without one\r\n"),
-              std::string::npos)
-        << run.out;
-  }
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{"PIC.PCX"});
-}
-
 #ifdef SIXKIT_HAVE_WINDOW
 constexpr bool windowBuilt = true;
 #else
 constexpr bool windowBuilt = false;
 #endif
+
+TEST_F(OnTerminal, WithoutADisplayTheProgramsEndAtOnceWithTheHint) {
+  const std::string why =
+      windowBuilt ? "no display: neither DISPLAY nor WAYLAND_DISPLAY is set" : "built without SDL2";
+  for (const char* program : {"pc2lgr", "pc2dhgr"}) {
+    TerminalRun run = runOnTerminal(program, {"PIC.PCX"}, dir, noDisplay);
+    EXPECT_TRUE(exitedWith(run, 0)) << program << " status " << run.status << ": " << run.out;
+    EXPECT_LT(run.seconds, 10) << program;
+    EXPECT_NE(run.out.find("Exiting without saving...\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("sixkit: no graphics screen: the window cannot be opened (" + why +
+                           "); SIXKIT_VIDEO=headless runs without one\r\n"),
+              std::string::npos)
+        << run.out;
+  }
+  // Asked for by name, the window is refused the same way.
+  TerminalEnv window = noDisplay;
+  window.push_back({"SIXKIT_VIDEO", "window"});
+  TerminalRun run = runOnTerminal("pc2lgr", {"PIC.PCX"}, dir, window);
+  EXPECT_TRUE(exitedWith(run, 0)) << run.out;
+  EXPECT_NE(
+      run.out.find("sixkit: no graphics screen: the window cannot be opened (" + why + ")\r\n"),
+      std::string::npos)
+      << run.out;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"PIC.PCX"});
+}
 
 // SDL2 falls back to its offscreen driver when asked, or when no other works: no window then.
 TEST_F(OnTerminal, SdlDriversThatDrawNowhereCountAsNoWindow) {
