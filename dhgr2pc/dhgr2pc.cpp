@@ -90,6 +90,7 @@ int runDhgr2pc(int argc, char** argv) {
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
+  noteTypedName(input);
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
     if (convertCapture(image, base, outputBase) == 0) read = readWhole2fc(image, outputBase);

@@ -5,12 +5,15 @@
 // The screen is shown by one of three backends, chosen at the first mode set:
 //   SIXKIT_VIDEO=window|headless|none names one; otherwise headless when standard input is not
 //   a terminal; otherwise the window when one can be opened; otherwise none.
-//   window    an SDL2 window showing the screen scaled up, with keyboard input (when built)
+//   window    an SDL2 window showing the screen scaled up, with keyboard input (when built);
+//             only where DISPLAY or WAYLAND_DISPLAY is set and SDL2 has a real video driver
+//             (not offscreen or dummy) and a display; SDL2 is loaded when the window opens
 //   headless  the screen lives in memory only
 //   none      setting a graphics mode fails, with a one-line hint on standard error
 // With SIXKIT_SCREENSHOT=FILE.BMP the screen as last shown (mode 13h through the DAC, mode 5
 // through the four-colour palette) is written to that file (24-bit, 320 x 200) before the screen
-// returns to text mode.
+// returns to text mode; a FILE that is one of the run's inputs is refused, and a failure is
+// reported, both on standard error.
 #pragma once
 
 #include <cstdint>

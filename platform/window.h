@@ -5,7 +5,8 @@
 #include <deque>
 #include <string>
 
-// Opens (or shows again) the window; false with a reason when it cannot be opened.
+// Opens (or shows again) the window; false with a reason when it cannot be opened, also when
+// no display is named or the window would show nowhere (SDL2's offscreen and dummy drivers).
 bool windowOpen(std::string& reason);
 
 // Hides the window and lets its resources go.

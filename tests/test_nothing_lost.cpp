@@ -280,7 +280,8 @@ TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
     CliResult b = runProgram(pair.program, pair.argsB, options(pair.inputs, pair.keys));
     for (const std::string& name : pair.outputs) {
       ASSERT_FALSE(a.files[name].empty()) << pair.program << " " << name << ": " << a.out;
-      ASSERT_NE(a.files[name], b.files[name]) << pair.program << ": the two outputs must differ";
+      ASSERT_TRUE(a.files[name] != b.files[name])
+          << pair.program << ": the two outputs must differ";
     }
     // Both started by one shell, each with the keys on its own standard input.
     auto command = [&](const std::vector<std::string>& args) {

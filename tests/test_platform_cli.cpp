@@ -153,28 +153,38 @@ const TerminalEnv noDisplay = {{"DISPLAY", std::nullopt},
 
 }  // namespace
 
-TEST_F(OnTerminal, WithoutADisplayTheProgramsEndAtOnceWithTheHint) {
-  for (const char* program : {"pc2lgr", "pc2dhgr"}) {
-    TerminalRun run = runOnTerminal(program, {"PIC.PCX"}, dir, noDisplay);
-    EXPECT_TRUE(exitedWith(run, 0)) << program << " status " << run.status << ": " << run.out;
-    EXPECT_LT(run.seconds, 10) << program;
-    EXPECT_NE(run.out.find("Exiting without saving...\r\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("sixkit: no graphics screen: the window cannot be opened (no display: "
-                           "neither DISPLAY nor WAYLAND_DISPLAY is set); SIXKIT_VIDEO=headless "
-                           "runs without one\r\n"),
-              std::string::npos)
-        << run.out;
-  }
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{"PIC.PCX"});
-}
-
 #ifdef SIXKIT_HAVE_WINDOW
 constexpr bool windowBuilt = true;
 #else
 constexpr bool windowBuilt = false;
 #endif
+
+TEST_F(OnTerminal, WithoutADisplayTheProgramsEndAtOnceWithTheHint) {
+  const std::string why =
+      windowBuilt ? "no display: neither DISPLAY nor WAYLAND_DISPLAY is set" : "built without SDL2";
+  for (const char* program : {"pc2lgr", "pc2dhgr"}) {
+    TerminalRun run = runOnTerminal(program, {"PIC.PCX"}, dir, noDisplay);
+    EXPECT_TRUE(exitedWith(run, 0)) << program << " status " << run.status << ": " << run.out;
+    EXPECT_LT(run.seconds, 10) << program;
+    EXPECT_NE(run.out.find("Exiting without saving...\r\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("sixkit: no graphics screen: the window cannot be opened (" + why +
+                           "); SIXKIT_VIDEO=headless runs without one\r\n"),
+              std::string::npos)
+        << run.out;
+  }
+  // Asked for by name, the window is refused the same way.
+  TerminalEnv window = noDisplay;
+  window.push_back({"SIXKIT_VIDEO", "window"});
+  TerminalRun run = runOnTerminal("pc2lgr", {"PIC.PCX"}, dir, window);
+  EXPECT_TRUE(exitedWith(run, 0)) << run.out;
+  EXPECT_NE(
+      run.out.find("sixkit: no graphics screen: the window cannot be opened (" + why + ")\r\n"),
+      std::string::npos)
+      << run.out;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"PIC.PCX"});
+}
 
 // SDL2 falls back to its offscreen driver when asked, or when no other works: no window then.
 TEST_F(OnTerminal, SdlDriversThatDrawNowhereCountAsNoWindow) {
@@ -183,6 +193,8 @@ TEST_F(OnTerminal, SdlDriversThatDrawNowhereCountAsNoWindow) {
     TerminalEnv env = noDisplay;
     env.push_back({"DISPLAY", ":99"});
     env.push_back({"SDL_VIDEODRIVER", driver});
+    // SDL2 and the D-Bus library it loads keep some memory to the end: not ours to report.
+    env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
     TerminalRun run = runOnTerminal("pc2lgr", {"PIC.PCX"}, dir, env);
     EXPECT_TRUE(exitedWith(run, 0)) << driver << ": " << run.out;
     EXPECT_LT(run.seconds, 10) << driver;
@@ -310,6 +322,8 @@ TEST(TypedNames, TheSpellingTypedWinsOverOtherCases) {
       {"pc2lgr", "pic.bmp", pattern, "PIC.BMP", plain, "", "pic.DLO"},
       {"pc2lgr", "Pic.Bmp", plain, "PIC.BMP", pattern, "", "Pic.DLO"},
       {"dhgrgray", "pic.bmp", dotsA, "PIC.BMP", dotsB, "", "pic.2FC"},
+      {"dhgr2pc", "pic.2fc", dhgrfix::screenFromDots(dhgrfix::randomDots(3)), "PIC.2FC",
+       dhgrfix::screenFromDots(dhgrfix::randomDots(4)), "", "pic.BMP"},
   };
   for (const Case& c : cases) {
     auto run = [&](std::map<std::string, std::string> files) {
@@ -324,8 +338,8 @@ TEST(TypedNames, TheSpellingTypedWinsOverOtherCases) {
     CliResult otherAlone = run({{c.typed, c.otherBytes}});
     CliResult both = run({{c.typed, c.typedBytes}, {c.other, c.otherBytes}});
     ASSERT_FALSE(alone.files[c.output].empty()) << c.program << " " << c.typed << ": " << alone.out;
-    ASSERT_NE(alone.files[c.output], otherAlone.files[c.output]) << "the two pictures must differ";
-    EXPECT_EQ(both.files[c.output], alone.files[c.output])
+    ASSERT_TRUE(alone.files[c.output] != otherAlone.files[c.output]) << "the pictures must differ";
+    EXPECT_TRUE(both.files[c.output] == alone.files[c.output])
         << c.program << " " << c.typed << " read " << c.other;
   }
 }
