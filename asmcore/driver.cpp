@@ -293,7 +293,6 @@ FILE* openSource(AsmState& as, const std::string& word) {
   return source;
 }
 
-
 // The command line: options, the -O file (created at once) and the source (opened at once);
 // then INCL65. A named source becomes the run's main file at once; false when there is none.
 bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
