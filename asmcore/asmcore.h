@@ -240,21 +240,26 @@ struct AsmState {
 };
 
 // ---- driver (driver.cpp) ----
+// Thrown by fatalError and symbolStorageExhausted once the message is out and the run's
+// outputs are removed; runAssembler turns it into exit status 1.
+struct AsmFatalStop {};
+
 // Runs the whole assembler on a command line (arguments without the program name): prints
 // the banner, assembles, writes the module and the listing. Returns the exit status. `state` is
-// the machine's own run state (may be null).
+// the machine's own run state (may be null); reports go to `console`, fatal messages to
+// `errors`.
 int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args,
-                 MachineState* state);
+                 MachineState* state, FILE* console = stdout, FILE* errors = stderr);
 // Assembles an already opened source into an already opened object file (null: nothing
 // written): every pass, the end, the tables and header. Returns the exit status (0 or 1);
-// does not delete files.
+// does not delete files. May throw AsmFatalStop.
 int assembleSource(AsmState& as);
 // Sets up the state for a run (symbol table, counters).
 void initAssembler(AsmState& as, const AsmMachine& machine);
 void freeAssembler(AsmState& as);
 void reportError(AsmState& as, const char* message);
 [[noreturn, gnu::format(printf, 2, 3)]] void fatalError(AsmState& as, const char* format, ...);
-// Symbol storage is used up: says so, removes the half-written object file, exits with 1.
+// Symbol storage is used up: says so, removes the half-written object file, stops the run.
 [[noreturn]] void symbolStorageExhausted(AsmState& as);
 [[gnu::format(printf, 2, 3)]] void asmPrint(AsmState& as, const char* format, ...);
 

@@ -44,14 +44,14 @@ void fatalError(AsmState& as, const char* format, ...) {
   va_end(args);
   std::fputs("\n", err);
   std::fflush(err);
-  std::exit(1);
+  throw AsmFatalStop{};
 }
 
 void symbolStorageExhausted(AsmState& as) {
   asmPrint(as, "Not enough memory for symbol table.\n");
   if (as.console) std::fflush(as.console);
   discardObject(as);
-  std::exit(1);
+  throw AsmFatalStop{};
 }
 
 void reportError(AsmState& as, const char* message) {
@@ -293,15 +293,13 @@ FILE* openSource(AsmState& as, const std::string& word) {
   return source;
 }
 
-
 // The command line: options, the -O file (created at once) and the source (opened at once);
-// then INCL65. Returns the source, or null when it is standard input.
-FILE* readCommandLine(AsmState& as, const std::vector<std::string>& args) {
+// then INCL65. A named source becomes the run's main file at once; false when there is none.
+bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
   // Each argument is one word as the shell gave it, blanks and all.
   const std::vector<std::string>& words = args;
   bool haveSource = false;
-  FILE* source = nullptr;
   for (size_t w = 0; w < words.size(); ++w) {
     const std::string& word = words[w];
     if (word == "-ZAP") {
@@ -336,7 +334,7 @@ FILE* readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     }
     if (haveSource) fatalError(as, "More than one input file, using first.");
     haveSource = true;
-    source = openSource(as, word);
+    pushSourceFile(as, openSource(as, word), true, as.sourceName);
   }
   std::string incl = getEnv("INCL65");
   for (size_t i = 0; i < incl.size();) {
@@ -345,7 +343,7 @@ FILE* readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     if (semi > i) addIncludeDir(as, incl.substr(i, semi - i));
     i = semi + 1;
   }
-  return source;
+  return haveSource;
 }
 
 // The default object file and the listing, then the header's place in the object file, written
@@ -407,7 +405,7 @@ int finishRun(AsmState& as, int status) {
   as.files.clear();
   if (status != 0) {
     if (!as.stopped) asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
-    std::fflush(stdout);
+    if (as.console) std::fflush(as.console);
     discardHeld();
     return 1;
   }
@@ -416,32 +414,47 @@ int finishRun(AsmState& as, int status) {
     return 1;
   }
   if (as.deleteSource) deleteFile(as.sourceName);
-  std::fflush(stdout);
+  if (as.console) std::fflush(as.console);
   return 0;
+}
+
+int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
+  const AsmMachine& machine = *as.machine;
+  asmPrint(as, "%s\n", machine.banner);
+  bool fromStdin = !readCommandLine(as, args);
+  if (fromStdin) {
+    as.deleteSource = false;
+    // Said on the error stream, so that it never mixes with a module or listing on the output.
+    if (standardInputIsTerminal())
+      std::fprintf(as.errorConsole,
+                   "%s: reading the source from the terminal; end it with Ctrl-D (--help for the "
+                   "usage).\n", machine.stdinBase);
+  }
+  openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.sourceName);
+  if (fromStdin) pushSourceFile(as, stdin, false, as.sourceName);
+  as.files[0].retain = fromStdin && as.keepStandardInput;
+  return finishRun(as, assembleSource(as));
 }
 
 }  // namespace
 
 int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args,
-                 MachineState* state) {
+                 MachineState* state, FILE* console, FILE* errors) {
   AsmState as;
   as.state = state;
+  as.console = console;
+  as.errorConsole = errors;
   initAssembler(as, machine);
-  asmPrint(as, "%s\n", machine.banner);
-  FILE* source = readCommandLine(as, args);
-  bool fromStdin = source == nullptr;
-  if (fromStdin) {
-    source = stdin;
-    as.deleteSource = false;
-    // Said on the error stream, so that it never mixes with a module or listing on the output.
-    if (standardInputIsTerminal())
-      std::fprintf(stderr, "%s: reading the source from the terminal; end it with Ctrl-D "
-                           "(--help for the usage).\n", machine.stdinBase);
+  int status = 1;
+  try {
+    status = runCommandLine(as, args);
+  } catch (const AsmFatalStop&) {
+    // The outputs are gone already; close what is still open.
+    closeInsertedFiles(as);
+    if (!as.files.empty() && as.files[0].ownsFile) std::fclose(as.files[0].file);
+    as.files.clear();
   }
-  openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.sourceName);
-  pushSourceFile(as, source, !fromStdin, as.sourceName);
-  as.files[0].retain = fromStdin && as.keepStandardInput;
-  int status = finishRun(as, assembleSource(as));
   freeSymbols(as);
+  if (console) std::fflush(console);
   return status;
 }

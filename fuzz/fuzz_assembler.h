@@ -38,7 +38,10 @@ void fuzzAssemble(const AsmMachine& machine, MachineState& state, const uint8_t*
   putObjectBytes(as, placeholder, sizeof placeholder);
   as.writeOutput = writing;
   pushSourceFile(as, source, true, "fuzz");
-  assembleSource(as);
+  try {
+    assembleSource(as);
+  } catch (const AsmFatalStop&) {
+  }
   closeInsertedFiles(as);
   std::fclose(as.files[0].file);
   as.files.clear();

@@ -162,27 +162,6 @@ TEST(PcaEncoding, WorkedCases) {
   }
 }
 
-TEST(PcaEncoding, LineErrors) {
-  struct ErrorCase {
-    std::string source;
-    std::string report;  // the error line of the report
-  } cases[] = {
-      {"\tldfld\t3\n", "1: ***ERROR - Need second value.\n"},
-      {"n\tldfld\tn,5\n", "1: ***ERROR - Bit field args must be absolute.\n"},
-      {"n\tldfld\t3,n\n", "1: ***ERROR - Bit field args must be absolute.\n"},
-      {"\tldfld\t3,5,6\n", "1: ***ERROR - SYNTAX ERROR\n"},
-      {"\tadd\t1\n", "1: ***ERROR - SYNTAX ERROR\n"},
-      {"\tldgp\t1,2\n", "1: ***ERROR - SYNTAX ERROR\n"},
-      {"\tlda\t#1\n", "1: ***ERROR - Need opcode or pseudop.\n"},  // no 6502 rows
-      {"\tfcb\t1\n", "1: ***ERROR - Need opcode or pseudop.\n"},
-      {"\tinstxt\t\"x\"\n", "1: ***ERROR - Need opcode or pseudop.\n"},
-  };
-  for (const ErrorCase& c : cases) {
-    CliResult r = assemblePca(c.source);
-    EXPECT_EQ(r.status, 1) << c.source;
-    EXPECT_NE(r.out.find(c.report), std::string::npos) << c.source << r.out;
-    EXPECT_EQ(r.files.count("P.r"), 0u) << c.source;
-  }
-}
+// The line errors of each class are cases in tests/asm/err (pca-*).
 
 }  // namespace

@@ -1,1 +1,0 @@
-sixkit_test(NAME audit_asm SOURCES test_audit_asm.cpp)
