@@ -12,6 +12,7 @@
 
 #include "objfmt/library.h"
 #include "tests/dhgr_fixtures.h"
+#include "tests/grabdlgr_fixtures.h"
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
@@ -114,10 +115,35 @@ TEST(Readme, EveryExampleRunsAsWritten) {
       {"sprites.a", "\tdseg\nsprite\tfcb\t1,2,3\n\tend\n"},
       {"TITLE.BIN", example("SPLASH.BIN")},
       {"TUNE.SND", std::string("\x06\x01\x10\x26\x01\x10\x4A\x01\x20", 9)},
+      // An emulator capture of a lo-res screen in diagonal bands, and a title of two lines.
+      {"GRAB.BMP", grabfix::makeCapture(grabfix::emulatorPalette(grabfix::kProbe120),
+                                        [](int x, int y) { return (x / 7 + y / 8) / 4 % 16; })},
+      {"TITLE.TXT", "Apple II\r\nsixkit\r\n"},
+      // A 20 x 10 fragment of white: the BSAVE header (0xFD, segment, offset, length 44), the
+      // width in bits (40), the height (10), then 10 rows of 5 bytes.
+      {"SHIP.PUT", std::string("\xFD\0\0\0\0\x2C\0\x28\0\x0A\0", 11) + std::string(50, '\xFF')},
+      {"COUNT.asm", example("COUNT.asm")},
+      {"notes.txt", "Side one: the game.\nSide two: the title picture.\n"},
   };
   for (const auto& [name, bytes] : inputs) ASSERT_TRUE(writeFileBytes(work / name, bytes)) << name;
   // The second linker example shows a project of the user's own: its modules and libraries.
   ASSERT_EQ(shell(work.path(), "sixasm main.a && sixasm sprites.a", "").status, 0);
+  // The librarian's modules and the program that needs them, as the demo makes them; io.lib
+  // stands ready for the linker's example, which comes before the librarian's.
+  for (const char* source : {"PUTS.a", "CROUT.a", "GREET.a"})
+    ASSERT_TRUE(writeFileBytes(work / source, example(source))) << source;
+  ASSERT_EQ(shell(work.path(), "sixasm PUTS.a && sixasm CROUT.a && sixasm GREET.a && "
+                               "sixlib io.lib CROUT.r PUTS.r",
+                  "")
+                .status,
+            0);
+  // Pictures of today's kinds for sixpic, made by ImageMagick.
+  ASSERT_EQ(runTool("sh", {"-c", "cd \"$0\" && convert -size 160x120 gradient:orange-navy holiday.jpg && "
+                                 "convert -size 96x96 radial-gradient:white-red logo.png",
+                           work.path()})
+                .status,
+            0)
+      << "ImageMagick's convert makes the pictures of the sixpic examples";
   std::vector<uint8_t> empty = buildLibrary({});
   for (const char* lib : {"gfx.lib", "c.lib"})
     ASSERT_TRUE(writeFileBytes(work / lib, std::string(empty.begin(), empty.end())));
