@@ -181,6 +181,24 @@ std::vector<PendingOutput>::iterator findPending(FILE* f) {
                       [f](const PendingOutput& p) { return p.file == f; });
 }
 
+// Gives a complete temporary file its final name. Renaming straight over an earlier file makes
+// ext4 write the new file's data out at once (its guard for programs that replace files without
+// syncing them), a few milliseconds a file, more than the rest of a small run. So the earlier
+// file steps aside under a name of its own first, the new one takes the free name, and only then
+// is the earlier one removed: at no moment is the final name a partial file, and until the new
+// file has its name the earlier one still exists (after a kill between the two renames, under
+// its aside name). If the new file cannot take the name, the earlier one goes back.
+bool placeOutput(const std::string& temp, const std::string& final) {
+  const std::string aside = temp + "~";
+  const bool movedAside = std::rename(final.c_str(), aside.c_str()) == 0;
+  if (std::rename(temp.c_str(), final.c_str()) != 0) {
+    if (movedAside) std::rename(aside.c_str(), final.c_str());
+    return false;
+  }
+  if (movedAside) unlink(aside.c_str());
+  return true;
+}
+
 // Closes a pending output; true when every write, the flush and the close succeeded.
 bool closePending(FILE* f, bool writesOk) {
   bool flushed = std::fflush(f) == 0;
@@ -251,7 +269,7 @@ int closeWritten(FILE* f, bool writesOk) {
   }
   PendingOutput p = *it;
   pendingOutputs().erase(it);
-  if (closePending(f, writesOk) && std::rename(p.tempPath.c_str(), p.finalPath.c_str()) == 0)
+  if (closePending(f, writesOk) && placeOutput(p.tempPath, p.finalPath))
     return 0;
   unlink(p.tempPath.c_str());
   return -1;
@@ -278,7 +296,7 @@ int commitHeld() {
       ++it;
       continue;
     }
-    if (std::rename(it->tempPath.c_str(), it->finalPath.c_str()) != 0) {
+    if (!placeOutput(it->tempPath, it->finalPath)) {
       unlink(it->tempPath.c_str());
       result = -1;
     }
