@@ -288,6 +288,9 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
       {bmp.substr(0, 54), DECODE_BAD, "damaged BMP: the pixel data offset is outside the file"},
       {std::string("\x89PNG\r\n\x1a\n", 8) + "\0\0\0\rIHDR", DECODE_BAD, "damaged PNG: the file ends early"},
       {"\xFF\xD8\xFF\xE0", DECODE_BAD, "damaged JPEG: "},
+      // A text chunk that says it holds 2 GB: refused before libpng would take the memory.
+      {std::string("\x89PNG\r\n\x1a\n\x7F\xFF\xFF\xF0tEXtcomment", 24), DECODE_BAD,
+       "damaged PNG: a chunk runs past the end of the file"},
   };
   for (const Case& c : cases) {
     RgbPicture out;
