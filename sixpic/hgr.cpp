@@ -82,6 +82,7 @@ namespace {
 // far, and the error handed on along it.
 struct RowSearch {
   const MatchPalette& palette;
+  const Lab (&blurredLab)[6][6][6];  // OKLab of the 1 2 1 blur of three shown colours
   Diffusion diffusion;
   uint8_t row[HIRES_ROW_BYTES + 1];  // the byte after the last stays 0
   Linear want[HIRES_DOTS][2];
@@ -93,7 +94,8 @@ struct RowSearch {
   // the cost reaches `bound`.
   float cost(int k, int settled, const Carry& carry, int upto, float bound) const {
     const int x1 = 7 * k + 7;
-    Linear w[12], s[12];
+    Linear w[12];
+    int s[12];
     const int first = settled > 0 ? settled - 1 : 0;
     Carry c = carry;
     int last = 0;
@@ -106,17 +108,16 @@ struct RowSearch {
       } else {
         w[i] = diffusion.with(want[x][row[x / 7] >> 7], c);
       }
-      s[i] = palette.linear[hgrDotColour(row, x)];
-      if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - s[i].r, w[i].g - s[i].g, w[i].b - s[i].b});
+      s[i] = hgrDotColour(row, x);
+      const Linear& shown = palette.linear[s[i]];
+      if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - shown.r, w[i].g - shown.g, w[i].b - shown.b});
     }
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
       const Linear wb{(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
                       (w[l].b + 2 * w[i].b + w[r].b) / 4};
-      const Linear sb{(s[l].r + 2 * s[i].r + s[r].r) / 4, (s[l].g + 2 * s[i].g + s[r].g) / 4,
-                      (s[l].b + 2 * s[i].b + s[r].b) / 4};
-      total += labDistance2(oklabOf(wb), oklabOf(sb));
+      total += labDistance2(oklabOf(wb), blurredLab[s[l]][s[i]][s[r]]);
     }
     return total;
   }
@@ -164,7 +165,14 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
   auto pending = [&](int y, int x) -> Linear& { return below[static_cast<size_t>(y % 3) * stride + x + 2]; };
   auto add = [](Linear& d, const Linear& e, float k) { d = {d.r + k * e.r, d.g + k * e.g, d.b + k * e.b}; };
 
-  RowSearch search{palette, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}};
+  Lab blurredLab[6][6][6];
+  for (int l = 0; l < 6; ++l)
+    for (int m = 0; m < 6; ++m)
+      for (int r = 0; r < 6; ++r) {
+        const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
+        blurredLab[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
+      }
+  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}};
   for (int y = 0; y < HIRES_ROWS; ++y) {
     std::memset(search.row, 0, sizeof search.row);
     wantedColours(picture, y, search.want);
