@@ -487,27 +487,20 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
             for (int px = bw * x; px < bw * x + bw; ++px)
               if (std::memcmp(pixelAt(preview, px, py), want, 3) != 0) ++mismatches;
         }
-    } else if (mode == "dhgr") {
+    } else if (mode == "dhgr" || mode == "dhgr-mono") {
+      // dhgr2pc draws 280 x 192 (a colour pixel two BMP pixels wide), dhgrgray 560 x 384 dots.
+      const bool mono = mode == "dhgr-mono";
+      const int scale = mono ? 1 : 2;
       CliOptions files;
       files.files["OUT.2FC"] = r.files["OUT.2FC"];
-      CliResult d = runProgram("dhgr2pc", {"OUT.2FC"}, files);
+      CliResult d = runProgram(mono ? "dhgrgray" : "dhgr2pc", {"OUT.2FC"}, files);
       ASSERT_EQ(d.status, 0) << d.out;
-      RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "dhgr2pc's BMP");
-      ASSERT_EQ(bmp.width, 280);
+      RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "the BMP of the double hi-res files");
+      ASSERT_EQ(bmp.width, 560 / scale);
+      ASSERT_EQ(bmp.height, 384 / scale);
       for (int y = 0; y < 384; ++y)
         for (int x = 0; x < 560; ++x)
-          if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x / 2, y / 2), 3) != 0) ++mismatches;
-    } else if (mode == "dhgr-mono") {
-      CliOptions files;
-      files.files["OUT.2FC"] = r.files["OUT.2FC"];
-      CliResult d = runProgram("dhgrgray", {"OUT.2FC"}, files);
-      ASSERT_EQ(d.status, 0) << d.out;
-      RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "dhgrgray's BMP");
-      ASSERT_EQ(bmp.width, 560);
-      ASSERT_EQ(bmp.height, 384);
-      for (int y = 0; y < 384; ++y)
-        for (int x = 0; x < 560; ++x)
-          if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x, y), 3) != 0) ++mismatches;
+          if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x / scale, y / scale), 3) != 0) ++mismatches;
     } else {
       // mkdos33p lays each form of the picture over a program at 0x2000: the same page.
       CliOptions files;
