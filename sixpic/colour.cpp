@@ -15,11 +15,9 @@ std::array<float, 256> makeLinearTable() {
   return table;
 }
 
-const std::array<float, 256> linearTable = makeLinearTable();
-
 }  // namespace
 
-float srgbToLinear(uint8_t v) { return linearTable[v]; }
+const std::array<float, 256> srgbLinearTable = makeLinearTable();
 
 uint8_t linearToSrgb(float v) {
   if (!(v > 0.0f)) return 0;

@@ -2,6 +2,7 @@
 // in OKLab, where a distance tracks how different two colours look.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct Lab {
@@ -12,8 +13,10 @@ struct Linear {
   float r, g, b;
 };
 
-// The linear value of an 8-bit sRGB component, from a 256-entry table.
-float srgbToLinear(uint8_t v);
+// The linear value of each 8-bit sRGB component.
+extern const std::array<float, 256> srgbLinearTable;
+
+inline float srgbToLinear(uint8_t v) { return srgbLinearTable[v]; }
 
 // The nearest 8-bit sRGB component of a linear value (clamped to 0..1 first).
 uint8_t linearToSrgb(float v);

@@ -51,6 +51,21 @@ void pngError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// Chunks after the 8-byte signature: length (32, big-endian), type (4 bytes), data, CRC (32).
+// libpng takes memory for a chunk's data before reading it, so a length that runs past the end
+// of the file is caught here first.
+bool pngChunksFit(const uint8_t* data, size_t size) {
+  size_t at = 8;
+  while (size - at >= 12) {
+    const uint32_t length = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                            (uint32_t{data[at + 2]} << 8) | data[at + 3];
+    if (length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return true;  // what is cut short libpng finds for itself
+}
+
 }  // namespace
 
 int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
@@ -59,6 +74,10 @@ int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Rg
   if (sniffPicture(data, size) != KIND_PNG) {
     reason = "not a PNG file";
     return DECODE_UNSUPPORTED;
+  }
+  if (!pngChunksFit(data, size)) {
+    reason = "damaged PNG: a chunk runs past the end of the file";
+    return DECODE_BAD;
   }
   PngSource src{data, size, 0, ""};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, pngError, pngWarning);

@@ -76,90 +76,165 @@ struct Diffusion {
 
 }  // namespace
 
+namespace {
+
+// One row's search: the wanted colours of its dots for either palette bit, the bytes chosen so
+// far, and the error handed on along it.
+struct RowSearch {
+  const MatchPalette& palette;
+  const Lab (&blurredLab)[6][6][6];  // OKLab of the 1 2 1 blur of three shown colours
+  Diffusion diffusion;
+  uint8_t row[HIRES_ROW_BYTES + 1];  // the byte after the last stays 0
+  Linear want[HIRES_DOTS][2];
+  Linear wanted[HIRES_DOTS];  // what each settled dot wanted, its carried error included
+
+  // What byte k costs as it stands, for the dots from `settled` (the first whose colour is not
+  // final) up to `upto`, the byte after it blank: wanted against shown colours in OKLab, both
+  // after a 1 2 1 blur along the row, as the eye sees a dot with its neighbours. Stops once
+  // the cost reaches `bound`.
+  float cost(int k, int settled, const Carry& carry, int upto, float bound) const {
+    const int x1 = 7 * k + 7;
+    Linear w[12];
+    int s[12];
+    const int first = settled > 0 ? settled - 1 : 0;
+    Carry c = carry;
+    int last = 0;
+    for (int x = first; x <= x1 && x < HIRES_DOTS; ++x) {
+      const int i = last = x - first;
+      if (x < settled) {
+        w[i] = wanted[x];
+      } else if (x == x1) {
+        w[i] = want[x][0];
+      } else {
+        w[i] = diffusion.with(want[x][row[x / 7] >> 7], c);
+      }
+      s[i] = hgrDotColour(row, x);
+      const Linear& shown = palette.linear[s[i]];
+      if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - shown.r, w[i].g - shown.g, w[i].b - shown.b});
+    }
+    float total = 0;
+    for (int x = settled; x < upto && total < bound; ++x) {
+      const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
+      const Linear wb{(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
+                      (w[l].b + 2 * w[i].b + w[r].b) / 4};
+      total += labDistance2(oklabOf(wb), blurredLab[s[l]][s[i]][s[r]]);
+    }
+    return total;
+  }
+
+  // The lowest cost of byte k over all its values; the row keeps the byte as it was.
+  float bestCost(int k, int settled, const Carry& carry, float bound) {
+    const uint8_t keep = row[k];
+    float lowest = bound;
+    for (int v = 0; v < 256 && lowest > 0; ++v) {
+      row[k] = static_cast<uint8_t>(v);
+      const float c = cost(k, settled, carry, 7 * k + 7, lowest);
+      if (c < lowest) lowest = c;
+    }
+    row[k] = keep;
+    return lowest;
+  }
+
+  // Makes the colours of the dots from `settled` to `end` final and hands their error on; each
+  // error goes to `below` too when given.
+  template <typename Below>
+  void settle(int& settled, Carry& carry, int end, Below below) {
+    for (int x = settled; x < end; ++x) {
+      const Linear w = diffusion.with(want[x][row[x / 7] >> 7], carry);
+      wanted[x] = w;
+      const Linear& s = palette.linear[hgrDotColour(row, x)];
+      const Linear e{w.r - s.r, w.g - s.g, w.b - s.b};
+      carry = diffusion.pass(carry, e);
+      below(x, e);
+    }
+    settled = end;
+  }
+};
+
+// How many of a byte's best values are tried again with the best next byte after each.
+constexpr int LOOKAHEAD = 6;
+
+}  // namespace
+
 void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
   std::memset(page, 0, HIRES_PAGE_SIZE);
   const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
-  const Diffusion diffusion{dither == DITHER_FLOYD, dither == DITHER_ATKINSON};
   // Pending error for this row and the two below, two dots of margin at each side.
   const int stride = HIRES_DOTS + 4;
   std::vector<Linear> below(static_cast<size_t>(3) * stride);
   auto pending = [&](int y, int x) -> Linear& { return below[static_cast<size_t>(y % 3) * stride + x + 2]; };
   auto add = [](Linear& d, const Linear& e, float k) { d = {d.r + k * e.r, d.g + k * e.g, d.b + k * e.b}; };
 
-  uint8_t row[HIRES_ROW_BYTES + 1];
-  Linear want[HIRES_DOTS][2];
-  Linear wanted[HIRES_DOTS];  // what each settled dot wanted, its carried error included
+  Lab blurredLab[6][6][6];
+  for (int l = 0; l < 6; ++l)
+    for (int m = 0; m < 6; ++m)
+      for (int r = 0; r < 6; ++r) {
+        const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
+        blurredLab[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
+      }
+  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}};
   for (int y = 0; y < HIRES_ROWS; ++y) {
-    std::memset(row, 0, sizeof row);
-    wantedColours(picture, y, want);
+    std::memset(search.row, 0, sizeof search.row);
+    wantedColours(picture, y, search.want);
     for (int x = 0; x < HIRES_DOTS; ++x) {
       Linear& e = pending(y, x);
       const float o = dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
-      for (Linear& w : want[x]) w = {w.r + e.r + o, w.g + e.g + o, w.b + e.b + o};
+      for (Linear& w : search.want[x]) w = {w.r + e.r + o, w.g + e.g + o, w.b + e.b + o};
       e = Linear{0, 0, 0};
     }
+    auto toRowsBelow = [&](int x, const Linear& e) {
+      if (search.diffusion.floyd) {
+        add(pending(y + 1, x - 1), e, 3.0f / 16);
+        add(pending(y + 1, x), e, 5.0f / 16);
+        add(pending(y + 1, x + 1), e, 1.0f / 16);
+      } else if (search.diffusion.atkinson) {
+        for (Linear* d : {&pending(y + 1, x - 1), &pending(y + 1, x), &pending(y + 1, x + 1), &pending(y + 2, x)})
+          add(*d, e, 1.0f / 8);
+      }
+    };
     // Dots before `settled` have their final colours and have handed on their error; a dot's
     // colour is final once the dot two to its right is chosen.
     int settled = 0;
     Carry carry;
     for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
-      const int x0 = 7 * k, x1 = x0 + 7;
-      float bestCost = 1e30f;
-      int best = 0;
-      for (int candidate = 0; candidate < 256 && bestCost > 0; ++candidate) {
-        row[k] = static_cast<uint8_t>(candidate);
-        // Wanted and shown colours from the dot before the first unsettled one to the first
-        // dot of the next byte, so that each dot can be seen with its neighbours.
-        Linear w[12], s[12];
-        const int first = settled > 0 ? settled - 1 : 0;
-        Carry c = carry;
-        for (int x = first; x <= x1 && x < HIRES_DOTS; ++x) {
-          const int i = x - first;
-          if (x < settled) {
-            w[i] = wanted[x];
-          } else if (x == x1) {
-            w[i] = want[x][0];
-          } else {
-            w[i] = diffusion.with(want[x][row[x / 7] >> 7], c);
+      const int x1 = 7 * k + 7;
+      // Every value on its own, keeping the few best.
+      int best[LOOKAHEAD];
+      float bestCosts[LOOKAHEAD];
+      for (int i = 0; i < LOOKAHEAD; ++i) best[i] = 0, bestCosts[i] = 1e30f;
+      for (int v = 0; v < 256; ++v) {
+        search.row[k] = static_cast<uint8_t>(v);
+        const float c = search.cost(k, settled, carry, x1, bestCosts[LOOKAHEAD - 1]);
+        for (int i = 0; i < LOOKAHEAD; ++i)
+          if (c < bestCosts[i]) {
+            for (int j = LOOKAHEAD - 1; j > i; --j) best[j] = best[j - 1], bestCosts[j] = bestCosts[j - 1];
+            best[i] = v;
+            bestCosts[i] = c;
+            break;
           }
-          s[i] = palette.linear[hgrDotColour(row, x)];
-          if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - s[i].r, w[i].g - s[i].g, w[i].b - s[i].b});
-        }
-        const int last = (x1 < HIRES_DOTS ? x1 : HIRES_DOTS - 1) - first;
-        float cost = 0;
-        // The eye sees a dot with its neighbours: both sides are compared after a 1 2 1 blur.
-        for (int x = settled; x < x1 && cost < bestCost; ++x) {
-          const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
-          const Linear wb{(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
-                          (w[l].b + 2 * w[i].b + w[r].b) / 4};
-          const Linear sb{(s[l].r + 2 * s[i].r + s[r].r) / 4, (s[l].g + 2 * s[i].g + s[r].g) / 4,
-                          (s[l].b + 2 * s[i].b + s[r].b) / 4};
-          cost += labDistance2(oklabOf(wb), oklabOf(sb));
-        }
-        if (cost < bestCost) {
-          bestCost = cost;
-          best = candidate;
+      }
+      // Then the few best again, each with the best byte after it: the last two dots of a byte
+      // change colour with the next byte's first ones.
+      int chosen = best[0];
+      if (k + 1 < HIRES_ROW_BYTES) {
+        float lowest = 1e30f;
+        for (int i = 0; i < LOOKAHEAD && bestCosts[i] < 1e30f; ++i) {
+          search.row[k] = static_cast<uint8_t>(best[i]);
+          const float part = search.cost(k, settled, carry, x1 - 2, lowest);
+          if (part >= lowest) continue;
+          int nextSettled = settled;
+          Carry nextCarry = carry;
+          search.settle(nextSettled, nextCarry, x1 - 2, [](int, const Linear&) {});
+          const float total = part + search.bestCost(k + 1, nextSettled, nextCarry, lowest - part);
+          if (total < lowest) {
+            lowest = total;
+            chosen = best[i];
+          }
         }
       }
-      row[k] = static_cast<uint8_t>(best);
-      const int end = k + 1 < HIRES_ROW_BYTES ? x1 - 2 : HIRES_DOTS;
-      for (int x = settled; x < end; ++x) {
-        const Linear w = diffusion.with(want[x][row[x / 7] >> 7], carry);
-        wanted[x] = w;
-        const Linear& s = palette.linear[hgrDotColour(row, x)];
-        const Linear e{w.r - s.r, w.g - s.g, w.b - s.b};
-        carry = diffusion.pass(carry, e);
-        if (diffusion.floyd) {
-          add(pending(y + 1, x - 1), e, 3.0f / 16);
-          add(pending(y + 1, x), e, 5.0f / 16);
-          add(pending(y + 1, x + 1), e, 1.0f / 16);
-        } else if (diffusion.atkinson) {
-          for (Linear* d : {&pending(y + 1, x - 1), &pending(y + 1, x), &pending(y + 1, x + 1), &pending(y + 2, x)})
-            add(*d, e, 1.0f / 8);
-        }
-      }
-      settled = end;
+      search.row[k] = static_cast<uint8_t>(chosen);
+      search.settle(settled, carry, k + 1 < HIRES_ROW_BYTES ? x1 - 2 : HIRES_DOTS, toRowsBelow);
     }
-    std::memcpy(page + hiresRowOffset(y), row, HIRES_ROW_BYTES);
+    std::memcpy(page + hiresRowOffset(y), search.row, HIRES_ROW_BYTES);
   }
 }

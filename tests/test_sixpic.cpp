@@ -288,6 +288,9 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
       {bmp.substr(0, 54), DECODE_BAD, "damaged BMP: the pixel data offset is outside the file"},
       {std::string("\x89PNG\r\n\x1a\n", 8) + "\0\0\0\rIHDR", DECODE_BAD, "damaged PNG: the file ends early"},
       {"\xFF\xD8\xFF\xE0", DECODE_BAD, "damaged JPEG: "},
+      // A text chunk that says it holds 2 GB: refused before libpng would take the memory.
+      {std::string("\x89PNG\r\n\x1a\n\x7F\xFF\xFF\xF0tEXtcomment", 24), DECODE_BAD,
+       "damaged PNG: a chunk runs past the end of the file"},
   };
   for (const Case& c : cases) {
     RgbPicture out;
@@ -413,121 +416,122 @@ TEST(SixpicCli, UnreadableInputsAndUnwritableOutputsFailWithTheirName) {
 }
 
 // Each mode: the files as the other programs and the format facts read them show exactly the
-// preview's pixels, and --view of each file gives the preview again.
-TEST(SixpicCli, EveryModeReadsBackToThePreview) {
-  struct Mode {
-    const char* name;
-    std::vector<std::string> files;
-  } modes[] = {
-      {"lgr", {"OUT.SLO", "OUT.SL2"}},
-      {"dlgr", {"OUT.DLO", "OUT.DL1", "OUT.DL2"}},
-      {"dhgr", {"OUT.2FC", "OUT.AUX", "OUT.BIN"}},
-      {"dhgr-mono", {"OUT.2FC", "OUT.AUX", "OUT.BIN"}},
-      {"hgr", {"OUT.BIN", "OUT.BOT"}},
-  };
-  for (const Mode& m : modes) {
-    SCOPED_TRACE(m.name);
-    for (const char* dither : {"floyd", "none", "atkinson", "bayer"}) {
-      CliResult r = runProgram("sixpic", {"PIC.BMP", "-m", m.name, "-d", dither, "-o", "OUT", "--preview", "SEE.PNG"},
-                               withPicture("PIC.BMP"));
-      ASSERT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.err, "");
-      RgbPicture preview = previewOf(r, "SEE.PNG");
-      ASSERT_EQ(preview.width, 560);
-      ASSERT_EQ(preview.height, 384);
-      for (const std::string& file : m.files) ASSERT_TRUE(r.files.count(file)) << file;
+// preview's pixels, and --view of each file gives the preview again. One test per mode, so
+// that each has its own time under the sanitizers.
+struct ModeFiles {
+  const char* name;
+  std::vector<std::string> files;
+};
 
-      // --view of every file of the set.
-      CliOptions again;
-      for (const std::string& file : m.files) again.files[file] = r.files[file];
-      for (const std::string& file : m.files) {
-        std::vector<std::string> args = {"--view", file, "--preview", "V.PNG"};
-        if (std::string(m.name) == "dhgr-mono") args.insert(args.end(), {"-m", "dhgr-mono"});
-        if (std::string(m.name) == "hgr") again.files.erase("OUT.AUX");
-        CliResult v = runProgram("sixpic", args, again);
-        ASSERT_EQ(v.status, 0) << file << ": " << v.err;
-        EXPECT_EQ(previewOf(v, "V.PNG").pixels, preview.pixels) << file;
-      }
-      if (std::string(dither) != "floyd") continue;
+class SixpicModes : public ::testing::TestWithParam<ModeFiles> {};
 
-      const std::string mode = m.name;
-      int mismatches = 0;
-      if (mode == "lgr" || mode == "dlgr") {
-        // The linear file by its layout: 2 header bytes, 24 rows of 40 (single) or 40 + 40
-        // (double) bytes; the upper pixel in the low nibble, auxiliary nibbles rotated right.
-        const std::string& lin = r.files[m.files[0]];
-        const bool single = mode == "lgr";
-        ASSERT_EQ(lin.size(), single ? 962u : 1922u);
-        for (int y = 0; y < 48; ++y)
-          for (int x = 0; x < (single ? 40 : 80); ++x) {
-            int byte;
-            if (single) {
-              byte = static_cast<uint8_t>(lin[2 + 40 * (y / 2) + x]);
-            } else {
-              byte = static_cast<uint8_t>(lin[2 + 80 * (y / 2) + (x % 2 ? 40 : 0) + x / 2]);
-            }
-            int nibble = (byte >> (4 * (y % 2))) & 15;
-            int colour = single || x % 2 ? nibble : ((nibble << 1) | (nibble >> 3)) & 15;
-            const RgbColour& c = loresPalette120[colour];
-            const uint8_t want[3] = {c.r, c.g, c.b};
-            const int bw = single ? 14 : 7;
-            for (int py = 8 * y; py < 8 * y + 8; ++py)
-              for (int px = bw * x; px < bw * x + bw; ++px)
-                if (std::memcmp(pixelAt(preview, px, py), want, 3) != 0) ++mismatches;
-          }
-      } else if (mode == "dhgr") {
-        CliOptions files;
-        files.files["OUT.2FC"] = r.files["OUT.2FC"];
-        CliResult d = runProgram("dhgr2pc", {"OUT.2FC"}, files);
-        ASSERT_EQ(d.status, 0) << d.out;
-        RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "dhgr2pc's BMP");
-        ASSERT_EQ(bmp.width, 280);
-        for (int y = 0; y < 384; ++y)
-          for (int x = 0; x < 560; ++x)
-            if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x / 2, y / 2), 3) != 0) ++mismatches;
-      } else if (mode == "dhgr-mono") {
-        CliOptions files;
-        files.files["OUT.2FC"] = r.files["OUT.2FC"];
-        CliResult d = runProgram("dhgrgray", {"OUT.2FC"}, files);
-        ASSERT_EQ(d.status, 0) << d.out;
-        RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "dhgrgray's BMP");
-        ASSERT_EQ(bmp.width, 560);
-        ASSERT_EQ(bmp.height, 384);
-        for (int y = 0; y < 384; ++y)
-          for (int x = 0; x < 560; ++x)
-            if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x, y), 3) != 0) ++mismatches;
-      } else {
-        // mkdos33p lays each form of the picture over a program at 0x2000: the same page.
-        CliOptions files;
-        files.files["OUT.BIN"] = r.files["OUT.BIN"];
-        files.files["OUT.BOT"] = r.files["OUT.BOT"];
-        std::string program(4 + 0x3800, '\0');
-        program[0] = 0x00, program[1] = 0x08, program[2] = 0x00, program[3] = 0x38;
-        files.files["PROG"] = program;
-        files.files["PROGB"] = program;
-        CliResult raw = runProgram("mkdos33p", {"PROG", "OUT.BIN"}, files);
-        CliResult rows = runProgram("mkdos33p", {"PROGB", "OUT.BOT"}, files);
-        const std::string page = raw.files["PROG.PRG"].substr(0x1800, 8192);
-        ASSERT_EQ(page.size(), 8192u);
-        EXPECT_EQ(page, r.files["OUT.BIN"]);
-        EXPECT_EQ(rows.files["PROGB.PRG"].substr(0x1800, 8192), page);
-        for (int y = 0; y < 192; ++y) {
-          const size_t offset = (y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40;
-          const auto* row = reinterpret_cast<const uint8_t*>(page.data() + offset);
-          int colour[280];
-          ntscRow(row, colour);
-          // Dot x covers half-dots 2x and 2x + 1, one further right with the palette bit.
-          std::vector<int> half(560, 0);
-          for (int x = 0; x < 280; ++x)
-            for (int h = 2 * x + (row[x / 7] >> 7), i = 0; i < 2; ++i)
-              if (h + i < 560) half[h + i] = colour[x];
-          for (int x = 0; x < 560; ++x)
-            for (int py = 2 * y; py < 2 * y + 2; ++py)
-              if (std::memcmp(pixelAt(preview, x, py), ntscColours[half[x]], 3) != 0) ++mismatches;
-        }
-      }
-      EXPECT_EQ(mismatches, 0);
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, SixpicModes,
+    ::testing::Values(ModeFiles{"lgr", {"OUT.SLO", "OUT.SL2"}},
+                      ModeFiles{"dlgr", {"OUT.DLO", "OUT.DL1", "OUT.DL2"}},
+                      ModeFiles{"dhgr", {"OUT.2FC", "OUT.AUX", "OUT.BIN"}},
+                      ModeFiles{"dhgr_mono", {"OUT.2FC", "OUT.AUX", "OUT.BIN"}},
+                      ModeFiles{"hgr", {"OUT.BIN", "OUT.BOT"}}),
+    [](const ::testing::TestParamInfo<ModeFiles>& info) { return std::string(info.param.name); });
+
+TEST_P(SixpicModes, FilesReadBackToThePreview) {
+  ModeFiles m = GetParam();
+  const std::string modeName = std::string(m.name) == "dhgr_mono" ? "dhgr-mono" : m.name;
+  m.name = modeName.c_str();
+  for (const char* dither : {"floyd", "none", "atkinson", "bayer"}) {
+    CliResult r = runProgram("sixpic", {"PIC.BMP", "-m", m.name, "-d", dither, "-o", "OUT", "--preview", "SEE.PNG"},
+                             withPicture("PIC.BMP"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    RgbPicture preview = previewOf(r, "SEE.PNG");
+    ASSERT_EQ(preview.width, 560);
+    ASSERT_EQ(preview.height, 384);
+    for (const std::string& file : m.files) ASSERT_TRUE(r.files.count(file)) << file;
+
+    if (std::string(dither) != "floyd") continue;
+
+    // --view of every file of the set.
+    CliOptions again;
+    for (const std::string& file : m.files) again.files[file] = r.files[file];
+    for (const std::string& file : m.files) {
+      std::vector<std::string> args = {"--view", file, "--preview", "V.PNG"};
+      if (std::string(m.name) == "dhgr-mono") args.insert(args.end(), {"-m", "dhgr-mono"});
+      if (std::string(m.name) == "hgr") again.files.erase("OUT.AUX");
+      CliResult v = runProgram("sixpic", args, again);
+      ASSERT_EQ(v.status, 0) << file << ": " << v.err;
+      EXPECT_EQ(previewOf(v, "V.PNG").pixels, preview.pixels) << file;
     }
+
+    const std::string mode = m.name;
+    int mismatches = 0;
+    if (mode == "lgr" || mode == "dlgr") {
+      // The linear file by its layout: 2 header bytes, 24 rows of 40 (single) or 40 + 40
+      // (double) bytes; the upper pixel in the low nibble, auxiliary nibbles rotated right.
+      const std::string& lin = r.files[m.files[0]];
+      const bool single = mode == "lgr";
+      ASSERT_EQ(lin.size(), single ? 962u : 1922u);
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < (single ? 40 : 80); ++x) {
+          int byte;
+          if (single) {
+            byte = static_cast<uint8_t>(lin[2 + 40 * (y / 2) + x]);
+          } else {
+            byte = static_cast<uint8_t>(lin[2 + 80 * (y / 2) + (x % 2 ? 40 : 0) + x / 2]);
+          }
+          int nibble = (byte >> (4 * (y % 2))) & 15;
+          int colour = single || x % 2 ? nibble : ((nibble << 1) | (nibble >> 3)) & 15;
+          const RgbColour& c = loresPalette120[colour];
+          const uint8_t want[3] = {c.r, c.g, c.b};
+          const int bw = single ? 14 : 7;
+          for (int py = 8 * y; py < 8 * y + 8; ++py)
+            for (int px = bw * x; px < bw * x + bw; ++px)
+              if (std::memcmp(pixelAt(preview, px, py), want, 3) != 0) ++mismatches;
+        }
+    } else if (mode == "dhgr" || mode == "dhgr-mono") {
+      // dhgr2pc draws 280 x 192 (a colour pixel two BMP pixels wide), dhgrgray 560 x 384 dots.
+      const bool mono = mode == "dhgr-mono";
+      const int scale = mono ? 1 : 2;
+      CliOptions files;
+      files.files["OUT.2FC"] = r.files["OUT.2FC"];
+      CliResult d = runProgram(mono ? "dhgrgray" : "dhgr2pc", {"OUT.2FC"}, files);
+      ASSERT_EQ(d.status, 0) << d.out;
+      RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "the BMP of the double hi-res files");
+      ASSERT_EQ(bmp.width, 560 / scale);
+      ASSERT_EQ(bmp.height, 384 / scale);
+      for (int y = 0; y < 384; ++y)
+        for (int x = 0; x < 560; ++x)
+          if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x / scale, y / scale), 3) != 0) ++mismatches;
+    } else {
+      // mkdos33p lays each form of the picture over a program at 0x2000: the same page.
+      CliOptions files;
+      files.files["OUT.BIN"] = r.files["OUT.BIN"];
+      files.files["OUT.BOT"] = r.files["OUT.BOT"];
+      std::string program(4 + 0x3800, '\0');
+      program[0] = 0x00, program[1] = 0x08, program[2] = 0x00, program[3] = 0x38;
+      files.files["PROG"] = program;
+      files.files["PROGB"] = program;
+      CliResult raw = runProgram("mkdos33p", {"PROG", "OUT.BIN"}, files);
+      CliResult rows = runProgram("mkdos33p", {"PROGB", "OUT.BOT"}, files);
+      const std::string page = raw.files["PROG.PRG"].substr(0x1800, 8192);
+      ASSERT_EQ(page.size(), 8192u);
+      EXPECT_EQ(page, r.files["OUT.BIN"]);
+      EXPECT_EQ(rows.files["PROGB.PRG"].substr(0x1800, 8192), page);
+      for (int y = 0; y < 192; ++y) {
+        const size_t offset = (y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40;
+        const auto* row = reinterpret_cast<const uint8_t*>(page.data() + offset);
+        int colour[280];
+        ntscRow(row, colour);
+        // Dot x covers half-dots 2x and 2x + 1, one further right with the palette bit.
+        std::vector<int> half(560, 0);
+        for (int x = 0; x < 280; ++x)
+          for (int h = 2 * x + (row[x / 7] >> 7), i = 0; i < 2; ++i)
+            if (h + i < 560) half[h + i] = colour[x];
+        for (int x = 0; x < 560; ++x)
+          for (int py = 2 * y; py < 2 * y + 2; ++py)
+            if (std::memcmp(pixelAt(preview, x, py), ntscColours[half[x]], 3) != 0) ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
   }
 }
 
