@@ -56,8 +56,9 @@ int writeLoresBmp(const std::string& baseName, const LoresImage& image,
   if (name.size() >= NAME_BUFFER_SIZE) return -1;
   FILE* f = createFile(name);
   if (!f) return -1;
-  BmpFileHeader file = {{'B', 'M'}, static_cast<uint32_t>(54 + width * height * 3), 0, 0, 54};
-  BmpInfoHeader info = {40, width, height, 1, 24, 0, 0, 0, 0, 0, 0};
+  BmpFileHeader file;
+  BmpInfoHeader info;
+  makeBmpHeaders(width, height, 24, 0, file, info);
   bool ok = writeBmpHeaders(f, file, info) == 0;
 
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
