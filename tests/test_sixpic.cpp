@@ -487,6 +487,19 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
             for (int px = bw * x; px < bw * x + bw; ++px)
               if (std::memcmp(pixelAt(preview, px, py), want, 3) != 0) ++mismatches;
         }
+      // grabdlgr reads the linear file into its BMP: 80 x 48 at double scale, the colour bars
+      // below; each lo-res pixel there is a 2 x 2 square.
+      CliOptions files;
+      files.files[m.files[0]] = lin;
+      CliResult g = runProgram("grabdlgr", {m.files[0], "Q"}, files);
+      ASSERT_EQ(g.status, 0) << g.out;
+      RgbPicture bmp = decodeOrFail(g.files["OUT.BMP"], "grabdlgr's BMP of the lo-res file");
+      ASSERT_EQ(bmp.width, 160);
+      ASSERT_EQ(bmp.height, 128);
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 80; ++x)
+          if (std::memcmp(pixelAt(preview, 7 * x + 3, 8 * y + 4), pixelAt(bmp, 2 * x, 2 * y), 3) != 0)
+            ++mismatches;
     } else if (mode == "dhgr" || mode == "dhgr-mono") {
       // dhgr2pc draws 280 x 192 (a colour pixel two BMP pixels wide), dhgrgray 560 x 384 dots.
       const bool mono = mode == "dhgr-mono";
