@@ -36,15 +36,15 @@ uint16_t applyUnaryOperator(uint8_t op, uint16_t operand) {
 namespace {
 
 struct Evaluation {
-  FILE* f;
+  ByteSource& source;
   const ExprContext& context;
   uint16_t& segment;
   uint8_t& badCode;
 };
 
 int readByte(Evaluation& e, uint8_t& b) {
-  int c = std::getc(e.f);
-  if (c == EOF) return EXPR_SHORT;
+  const int c = e.source.get();
+  if (c < 0) return EXPR_SHORT;
   b = static_cast<uint8_t>(c);
   return EXPR_OK;
 }
@@ -163,9 +163,15 @@ int evaluate(Evaluation& e, uint8_t t, uint16_t& value, int depth) {
 
 }  // namespace
 
-int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
-                       uint16_t& segment, uint8_t& badCode) {
-  Evaluation e{f, context, segment, badCode};
+int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& context,
+                       uint16_t& value, uint16_t& segment, uint8_t& badCode) {
+  Evaluation e{source, context, segment, badCode};
   value = 0;
   return evaluate(e, first, value, 0);
+}
+
+int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
+                       uint16_t& segment, uint8_t& badCode) {
+  ByteSource source = ByteSource::ofFile(f);
+  return evaluateExpression(source, first, context, value, segment, badCode);
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "objfmt/source.h"
+
 // Item bytes. Ranges carry a 12-bit number K in their low nibble and the next byte.
 constexpr uint8_t ITEM_END = 0x00;         // 0x00-0x0F
 constexpr uint8_t ITEM_BYTES = 0x10;       // 0x10-0x1F: (T & 15) + 1 literal bytes follow
@@ -106,6 +108,8 @@ constexpr int EXPR_DEPTH_LIMIT = 256;  // far beyond what an assembler's 128-byt
 // (the last one decides). Arithmetic wraps at 16 bits. Division by zero gives 0 and the
 // remainder by zero the left operand; shift counts of 16 or more (taken unsigned) shift every
 // bit out (sign-filling for the right shift).
+int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& context,
+                       uint16_t& value, uint16_t& segment, uint8_t& badCode);
 int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
                        uint16_t& segment, uint8_t& badCode);
 

@@ -25,7 +25,9 @@ struct LinkSymbol {
 
 enum SymbolListId { LIST_CODE, LIST_DATA, LIST_UDATA, LIST_ABSOLUTE, LIST_UNDEFINED, LIST_COUNT };
 
-constexpr int SYMBOL_BUCKETS = 256;
+// Names are hashed over all their characters: programs often name their symbols with one
+// common prefix, which a hash of the first few characters would put into a single chain.
+constexpr uint32_t SYMBOL_BUCKETS = 1u << 14;
 constexpr int MAX_AREAS = 5;
 constexpr int MAX_HOLES = 4;
 constexpr int PAGE_SIZE = 1024;
@@ -130,7 +132,7 @@ struct Link {
 [[gnu::format(printf, 2, 3)]] void fatal(Link& link, const char* format, ...);
 
 // Symbol table.
-uint8_t symbolBucket(const char* name, size_t length);
+uint32_t symbolBucket(const char* name, size_t length);
 LinkSymbol* lookupSymbol(Link& link, const char* name, size_t length);
 LinkSymbol* lookupSymbol(Link& link, const std::string& name);
 void appendToList(Link& link, LinkSymbol* s, SymbolListId list);

@@ -79,7 +79,7 @@ enum Mode { MODE_CODE, MODE_DATA };
 // The state of the module being run.
 struct Runner {
   Link& link;
-  FILE* f;
+  ByteSource& f;
   ExprContext context;
   uint32_t counters[3];  // code, data, scratch
   int current;           // index of the current counter
@@ -116,8 +116,8 @@ bool putWord(Runner& r, uint16_t w) {
 }
 
 bool readByte(Runner& r, uint8_t& b) {
-  const int c = std::getc(r.f);
-  if (c == EOF) return false;
+  const int c = r.f.get();
+  if (c < 0) return false;
   b = static_cast<uint8_t>(c);
   return true;
 }
@@ -302,10 +302,10 @@ bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint1
   return true;
 }
 
-bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
+bool runModule(Link& link, ByteSource& f, uint32_t offset, uint16_t& dataAddress,
                uint16_t& udataAddress) {
   ModuleHeader h;
-  if (readModuleHeader(f, static_cast<long>(offset), h) != 0 ||
+  if (readModuleHeader(f, offset, h) != 0 ||
       (h.magic != OBJ_MAGIC && h.magic != OBJ_MAGIC_PARA)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
@@ -330,7 +330,7 @@ bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
   r.context.udataBase = udataAddress;
   r.context.dataSegment = 0;
   if (h.symbolOffset != MODULE_HEADER_SIZE && h.namedCount + h.unnamedCount > 0 &&
-      std::fseek(f, static_cast<long>(offset) + h.symbolOffset, SEEK_SET) != 0) {
+      !f.seek(static_cast<size_t>(offset) + h.symbolOffset)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
@@ -358,8 +358,7 @@ bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
       if (!resolveEntry(link, r, e, named, udataAddress, pair)) return false;
     }
   }
-  if (h.symbolOffset != MODULE_HEADER_SIZE &&
-      std::fseek(f, static_cast<long>(offset) + MODULE_HEADER_SIZE, SEEK_SET) != 0) {
+  if (h.symbolOffset != MODULE_HEADER_SIZE && !f.seek(static_cast<size_t>(offset) + MODULE_HEADER_SIZE)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
@@ -398,26 +397,21 @@ static bool writeOutput(Link& link) {
        static_cast<uint32_t>(link.offsetOfZero)));
   uint16_t dataAddress = link.dataStart, udataAddress = link.udataStart;
   InputFile input;
-  FILE* f = nullptr;
   bool ok = true;
-  for (const WorkRecord& w : link.work) {
+  for (WorkRecord& w : link.work) {
     if (w.isFile) {
       link.fileCurrent = true;
       link.currentFile = w.name;
       link.moduleName[0] = 0;
-      closeInput(input);
       if (!w.bytes.empty()) {
-        f = input.f = fmemopen(const_cast<uint8_t*>(w.bytes.data()), w.bytes.size(), "rb");
-      } else {
-        f = openInput(w.name, input) ? input.f : nullptr;
-      }
-      if (!f) {
+        reopenInput(std::move(w.bytes), input);
+      } else if (!openInput(w.name, input)) {
         fatal(link, "Link aborted.");
         ok = false;
         break;
       }
       note(link, "pass2 reading: %s", w.name.c_str());
-    } else if (!runModule(link, f, w.offset, dataAddress, udataAddress)) {
+    } else if (!runModule(link, input.source, w.offset, dataAddress, udataAddress)) {
       ok = false;
       break;
     }

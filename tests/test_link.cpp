@@ -305,6 +305,31 @@ TEST(LinkPassOne, DecisionTable) {
   }
 }
 
+// Names that share their first 8 characters are told apart by the rest; the .sym file lists
+// them in the order they were put on their lists.
+TEST(LinkPassOne, NamesSharingTheirFirstEightCharacters) {
+  TestModule a, b, c;
+  a.code = 2;
+  a.items = {0x71, 0x00, ITEM_END};  // .word prefix__y
+  a.named = {{SYM_CODE, SYMF_GLOBAL, 0, "prefix__z"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "prefix__y"}};
+  b.code = b.data = 2;
+  b.items = {0x71, 0x00, ITEM_END};  // .word prefix__z
+  b.named = {{SYM_CODE, SYMF_GLOBAL, 1, "prefix__y"},
+             {SYM_UNDEFINED, SYMF_GLOBAL, 0, "prefix__z"},
+             {SYM_DATA, SYMF_GLOBAL, 0, "prefix__x"}};
+  c.items = {ITEM_END};
+  c.named = {{SYM_ABSOLUTE, SYMF_GLOBAL, 5, "prefix__z"}};
+  const CliResult r = link({"-t", "-c", "800", "a.r", "b.r", "c.r"},
+                           {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}, {"c.r", moduleFile(c)}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, BANNER + "file: c.r prefix__z multiply defined\n"
+                            "Base: 0800   Code: 0004  Data: 0002  Udata: 0000  Total: 000006\n");
+  EXPECT_EQ(fileOf(r, "a"), bytes({0x00, 0x08, 0x06, 0x00, 0x03, 0x08, 0x00, 0x08, 0x00, 0x00}));
+  EXPECT_EQ(fileOf(r, "a.sym"),
+            "0800 _Corg_\r\n0800 prefix__z\r\n0803 prefix__y\r\n0804 _Cend_\r\n"
+            "0804 _Dorg_\r\n0804 prefix__x\r\n0806 _Dend_\r\n0806 _Uorg_\r\n0806 _Uend_\r\n");
+}
+
 TEST(LinkPassOne, CommonsOfTenAndTwenty) {
   TestModule a, b;
   a.items = b.items = {ITEM_END};
