@@ -142,8 +142,19 @@ void removeFromList(LinkSymbol* s);
 void startPassOne(Link& link);                       // predefined symbols, area table
 bool readInputFile(Link& link, const std::string& name);
 bool addHole(Link& link, uint16_t start, uint16_t end);  // offsets from the code start
-// The first area that has room for the code, or -1 (both passes place modules by it).
-int chooseArea(const std::vector<Area>& areas, uint16_t codeSize);
+// Where a module's code goes: the first area with room for it, its address split into segment
+// and base in the paragraph model. Both passes place every module through this, so that they
+// agree; the caller advances the area. false after a fatal message when no area has room.
+struct Placement {
+  int area = -1;
+  uint16_t codeBase = 0;
+  uint16_t codeSegment = 0;
+};
+bool placeModule(Link& link, uint16_t codeSize, Placement& place);
+// The module of a header becomes the one messages name.
+void setModuleName(Link& link, const ModuleHeader& h);
+// The fatal message for a failed symbol-entry read (OBJ_NAME_TOO_LONG or OBJ_READ_SHORT).
+void symbolReadFailed(Link& link, int rc);
 bool finishPassOne(Link& link);
 
 // Between the passes and pass two.

@@ -62,14 +62,8 @@ LinkSymbol* sentinel(Link& link, const char* name, uint8_t type) {
   return s;
 }
 
-// Module state while its named table is entered.
-struct ModulePlace {
-  uint16_t codeBase;
-  uint16_t codeSegment;
-};
-
 void defineSymbol(Link& link, LinkSymbol* s, const SymbolEntry& e, int kind,
-                  const ModulePlace& place) {
+                  const Placement& place) {
   s->type = e.type;
   s->flags = e.flags;
   s->value = e.value;
@@ -131,15 +125,11 @@ void multiplyDefined(Link& link, const LinkSymbol* s) {
   warning(link, "%s multiply defined", s->name.c_str());
 }
 
-bool enterNamedEntry(Link& link, ByteSource& f, const ModulePlace& place) {
+bool enterNamedEntry(Link& link, ByteSource& f, const Placement& place) {
   SymbolEntry e;
   const int rc = readSymbolEntry(f, e, true);
-  if (rc == OBJ_NAME_TOO_LONG) {
-    fatal(link, "Symbol name too long.");
-    return false;
-  }
-  if (rc != OBJ_READ_OK) {  // the file ends inside the named table
-    fatal(link, "Object file is bad!");
+  if (rc != OBJ_READ_OK) {  // a long name, or the file ends inside the named table
+    symbolReadFailed(link, rc);
     return false;
   }
   if (!(e.flags & SYMF_GLOBAL)) return true;
@@ -181,11 +171,6 @@ bool enterNamedEntry(Link& link, ByteSource& f, const ModulePlace& place) {
   return true;
 }
 
-void setModuleName(Link& link, const ModuleHeader& h) {
-  std::memcpy(link.moduleName, h.name, MODULE_NAME_SIZE);
-  link.moduleName[MODULE_NAME_SIZE] = 0;
-}
-
 bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& h) {
   setModuleName(link, h);
   const bool para = h.magic == OBJ_MAGIC_PARA;
@@ -203,21 +188,8 @@ bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& 
   if (h.namedCount > link.maxNamed) link.maxNamed = h.namedCount;
   if (h.unnamedCount > link.maxUnnamed) link.maxUnnamed = h.unnamedCount;
   const bool root = h.magic == RSM_MAGIC;
-  int area = chooseArea(link.areas, root ? 0 : h.codeSize);
-  if (area < 0) {
-    // Code that fits in no area would run past the end of the address space.
-    fatal(link, "Program is too large to link.");
-    return false;
-  }
-  const uint32_t codeOffset = link.areas[area].low;
-  ModulePlace place;
-  if (link.model == MODEL_PARAGRAPH) {
-    place.codeSegment = static_cast<uint16_t>(codeOffset / 16);
-    place.codeBase = static_cast<uint16_t>(codeOffset % 16);
-  } else {
-    place.codeSegment = 0;
-    place.codeBase = static_cast<uint16_t>(codeOffset);
-  }
+  Placement place;
+  if (!placeModule(link, root ? 0 : h.codeSize, place)) return false;
   for (unsigned i = 0; i < h.namedCount; ++i)
     if (!enterNamedEntry(link, f, place)) return false;
   if (root) {
@@ -229,7 +201,7 @@ bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& 
     return true;
   }
   link.work.push_back({false, std::string(), offset, {}});
-  link.areas[area].low += h.codeSize;
+  link.areas[place.area].low += h.codeSize;
   link.dataOffset = static_cast<uint16_t>(link.dataOffset + ((h.dataSize + 1u) & ~1u));
   link.udataOffset = static_cast<uint16_t>(link.udataOffset + ((h.udataSize + 1u) & ~1u));
   link.codeExtent = link.areas.back().low;
@@ -296,10 +268,33 @@ void startPassOne(Link& link) {
   link.areas.assign(1, Area{0, 0xFFFF, 0xFFFF});
 }
 
-int chooseArea(const std::vector<Area>& areas, uint16_t codeSize) {
-  for (size_t i = 0; i < areas.size(); ++i)
-    if (areas[i].low + codeSize <= areas[i].high) return static_cast<int>(i);
-  return -1;
+void setModuleName(Link& link, const ModuleHeader& h) {
+  std::memcpy(link.moduleName, h.name, MODULE_NAME_SIZE);
+  link.moduleName[MODULE_NAME_SIZE] = 0;
+}
+
+void symbolReadFailed(Link& link, int rc) {
+  fatal(link, rc == OBJ_NAME_TOO_LONG ? "Symbol name too long." : "Object file is bad!");
+}
+
+bool placeModule(Link& link, uint16_t codeSize, Placement& place) {
+  place.area = -1;
+  for (size_t i = 0; i < link.areas.size() && place.area < 0; ++i)
+    if (link.areas[i].low + codeSize <= link.areas[i].high) place.area = static_cast<int>(i);
+  if (place.area < 0) {
+    // Code that fits in no area would run past the end of the address space.
+    fatal(link, "Program is too large to link.");
+    return false;
+  }
+  const uint32_t address = link.areas[static_cast<size_t>(place.area)].low;
+  if (link.model == MODEL_PARAGRAPH) {
+    place.codeSegment = static_cast<uint16_t>(address / 16);
+    place.codeBase = static_cast<uint16_t>(address % 16);
+  } else {
+    place.codeSegment = 0;
+    place.codeBase = static_cast<uint16_t>(address);
+  }
+  return true;
 }
 
 bool addHole(Link& link, uint16_t start, uint16_t end) {
