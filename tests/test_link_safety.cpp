@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "objfmt/items.h"
-#include "tests/link_modules.h"
-#include "tests/support/cli.h"
+#include "tests/link_cli.h"
 
 namespace {
-
-const std::string BANNER = "Orvek C Linker v3.2a 6-30-86\n";
 
 // lda #n / rts with a global code label "start".
 std::string program(uint8_t n) {
