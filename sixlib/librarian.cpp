@@ -318,11 +318,12 @@ bool extractMembers(Run& run, const std::string& library, const std::vector<Memb
 }
 
 constexpr const char* USAGE =
-    "usage: sixlib LIBRARY FILE...   make LIBRARY from the modules of the object files\n"
-    "       sixlib -t LIBRARY        list the members\n"
-    "       sixlib -x LIBRARY [MEMBER...]  extract members as MEMBER.r (all without names)\n"
-    "       sixlib -r LIBRARY FILE...  replace or add members\n"
-    "       sixlib -d LIBRARY MEMBER...  delete members\n";
+    "usage: SIXLIB LIBRARY FILE...           make LIBRARY from the modules of the object files\n"
+    "       SIXLIB -t LIBRARY                list each member, its sizes and symbols\n"
+    "       SIXLIB -x LIBRARY [MEMBER...]    write members as MEMBER.r beside the library\n"
+    "       SIXLIB -r LIBRARY FILE...        replace or add members\n"
+    "       SIXLIB -d LIBRARY MEMBER...      delete members\n"
+    "Exit code: 0, or 1 when a file could not be read or written.\n";
 
 }  // namespace
 
