@@ -166,5 +166,7 @@ bool runPassTwo(Link& link);
 bool writeSymbolFile(Link& link);
 bool writeRootSymbolModule(Link& link);
 
-// The whole run: the words after the program name; returns the exit code.
+// The whole run: the words after the program name; returns the exit code: 0, the number of
+// errors counted (255 for a multiple of 256), or this after a fatal message.
+constexpr int EXIT_AFTER_FATAL = 10;
 int runLink(const std::vector<std::string>& words, FILE* out);
