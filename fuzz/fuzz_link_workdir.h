@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -13,9 +14,15 @@
 #include "fuzz/fuzz_input.h"
 #include "objfmt/module.h"
 
+// The directory is removed when the process exits normally (a crash leaves it to look at).
 inline FILE* enterFuzzWorkDir() {
   static FILE* sink = [] {
     if (chdir(fuzzScratchPath(".").c_str()) != 0) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::current_path("/", ec);
+      std::filesystem::remove_all(fuzzScratchPath(""), ec);
+    });
     return std::fopen("/dev/null", "w");
   }();
   return sink;

@@ -36,15 +36,15 @@ uint16_t applyUnaryOperator(uint8_t op, uint16_t operand) {
 namespace {
 
 struct Evaluation {
-  FILE* f;
+  ByteSource& source;
   const ExprContext& context;
   uint16_t& segment;
   uint8_t& badCode;
 };
 
 int readByte(Evaluation& e, uint8_t& b) {
-  int c = std::getc(e.f);
-  if (c == EOF) return EXPR_SHORT;
+  const int c = e.source.get();
+  if (c < 0) return EXPR_SHORT;
   b = static_cast<uint8_t>(c);
   return EXPR_OK;
 }
@@ -78,7 +78,7 @@ int evaluate(Evaluation& e, uint8_t t, uint16_t& value, int depth) {
   uint16_t k = 0, w = 0;
   int rc = EXPR_OK;
   switch (t & 0xF0) {
-    case 0x20: {
+    case EXPR_OPERATOR: {
       const uint8_t op = t & 0x0F;
       if (op == 0) {
         e.badCode = t;
@@ -99,34 +99,34 @@ int evaluate(Evaluation& e, uint8_t t, uint16_t& value, int depth) {
       }
       return EXPR_OK;
     }
-    case 0x30: value = t & 0x0F; return EXPR_OK;
-    case 0x40: value = static_cast<uint16_t>(-(t & 0x0F) - 1); return EXPR_OK;
-    case 0x50:
+    case EXPR_SMALL: value = t & 0x0F; return EXPR_OK;
+    case EXPR_NEGATIVE: value = static_cast<uint16_t>(-(t & 0x0F) - 1); return EXPR_OK;
+    case EXPR_CONSTANT:
       if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
       value = static_cast<uint16_t>(k - 2048);
       return EXPR_OK;
-    case 0x60:
+    case EXPR_UNNAMED:
       if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
       return entryValue(c.unnamed, c.unnamedCount, k, value, e.segment, false);
-    case 0x70:
+    case EXPR_NAMED:
       if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
       return entryValue(c.named, c.namedCount, k, value, e.segment, false);
-    case 0xA0:
+    case EXPR_CODEREL:
       if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
       value = static_cast<uint16_t>(c.codeBase + k);
       e.segment = c.codeSegment;
       return EXPR_OK;
-    case 0xB0:
+    case EXPR_DATAREL:
       if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
       value = static_cast<uint16_t>(c.dataBase + k);
       e.segment = c.dataSegment;
       return EXPR_OK;
-    case 0xC0:
+    case EXPR_UDATAREL:
       if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
       value = static_cast<uint16_t>(c.udataBase + k);
       e.segment = c.dataSegment;
       return EXPR_OK;
-    case 0xD0: {
+    case EXPR_NAMED_PLUS: {
       if ((rc = readK(e, t, k)) != EXPR_OK) return rc;
       if ((rc = readWordOperand(e, w)) != EXPR_OK) return rc;
       uint16_t v = 0;
@@ -134,7 +134,7 @@ int evaluate(Evaluation& e, uint8_t t, uint16_t& value, int depth) {
       value = static_cast<uint16_t>(v + w);
       return EXPR_OK;
     }
-    case 0xF0:
+    case EXPR_SINGLE:
       switch (t) {
         case EXPR_SEGDATA: value = c.dataSegment; return EXPR_OK;
         case EXPR_SEGCODE: value = c.codeSegment; return EXPR_OK;
@@ -163,9 +163,15 @@ int evaluate(Evaluation& e, uint8_t t, uint16_t& value, int depth) {
 
 }  // namespace
 
-int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
-                       uint16_t& segment, uint8_t& badCode) {
-  Evaluation e{f, context, segment, badCode};
+int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& context,
+                       uint16_t& value, uint16_t& segment, uint8_t& badCode) {
+  Evaluation e{source, context, segment, badCode};
   value = 0;
   return evaluate(e, first, value, 0);
+}
+
+int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
+                       uint16_t& segment, uint8_t& badCode) {
+  ByteSource source = ByteSource::ofFile(f);
+  return evaluateExpression(source, first, context, value, segment, badCode);
 }

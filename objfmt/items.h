@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "objfmt/source.h"
+
 // Item bytes. Ranges carry a 12-bit number K in their low nibble and the next byte.
 constexpr uint8_t ITEM_END = 0x00;         // 0x00-0x0F
 constexpr uint8_t ITEM_BYTES = 0x10;       // 0x10-0x1F: (T & 15) + 1 literal bytes follow
 constexpr uint8_t ITEM_SKIP = 0x80;        // 0x80-0x8F + byte: skip K + 1 bytes
 constexpr uint8_t ITEM_SEGMENT = 0x90;     // 0x90-0x9F + byte: scratch counter in entry K's segment
+constexpr uint8_t ITEM_INVALID = 0xE0;     // 0xE0-0xEF: no item
 constexpr uint8_t ITEM_SEGDATA = 0xF0;     // word: data segment number
 constexpr uint8_t ITEM_BYTE = 0xF1;        // expression, low byte written
 constexpr uint8_t ITEM_BRANCH8 = 0xF2;     // expression, 8-bit displacement written
@@ -37,6 +40,7 @@ constexpr uint8_t EXPR_CODEREL = 0xA0;      // K: code base + K
 constexpr uint8_t EXPR_DATAREL = 0xB0;      // K: data base + K
 constexpr uint8_t EXPR_UDATAREL = 0xC0;     // K: udata base + K
 constexpr uint8_t EXPR_NAMED_PLUS = 0xD0;   // K, word: named entry K + word
+constexpr uint8_t EXPR_SINGLE = 0xF0;       // 0xF0-0xFF: codes of their own, below
 constexpr uint8_t EXPR_SEGDATA = 0xF0;      // data segment number
 constexpr uint8_t EXPR_WORD = 0xF3;         // word
 constexpr uint8_t EXPR_CODE_WORD = 0xF7;    // code base + word
@@ -73,6 +77,14 @@ inline void appendK(std::vector<uint8_t>& out, uint8_t base, uint16_t k) {
   out.push_back(static_cast<uint8_t>((k >> 4) & 0xFF));
 }
 
+// The families of item bytes, as their ranges above.
+inline bool isEndItem(uint8_t t) { return t < ITEM_BYTES; }
+inline bool isBytesItem(uint8_t t) { return t >= ITEM_BYTES && t < EXPR_OPERATOR; }
+inline bool isValueItem(uint8_t t) {  // the item byte starts a value expression
+  return (t >= EXPR_OPERATOR && t < ITEM_SKIP) || (t >= EXPR_CODEREL && t < ITEM_INVALID);
+}
+inline bool isCounterItem(uint8_t t) { return t >= ITEM_SKIP && t < EXPR_CODEREL; }  // skip, segment
+
 inline bool isBinaryOperator(uint8_t op) { return op >= VOP_ADD && op <= VOP_SHL; }
 
 // Link state an expression is evaluated against: the current module's bases and segments
@@ -106,6 +118,8 @@ constexpr int EXPR_DEPTH_LIMIT = 256;  // far beyond what an assembler's 128-byt
 // (the last one decides). Arithmetic wraps at 16 bits. Division by zero gives 0 and the
 // remainder by zero the left operand; shift counts of 16 or more (taken unsigned) shift every
 // bit out (sign-filling for the right shift).
+int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& context,
+                       uint16_t& value, uint16_t& segment, uint8_t& badCode);
 int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
                        uint16_t& segment, uint8_t& badCode);
 

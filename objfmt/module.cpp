@@ -39,21 +39,30 @@ void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes) {
   writeWord(bytes + 28, header.reserved);
 }
 
-int readModuleHeader(FILE* f, long offset, ModuleHeader& header) {
+int readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header) {
   header = ModuleHeader{};
   uint8_t bytes[MODULE_HEADER_SIZE];
-  if (std::fseek(f, offset, SEEK_SET) != 0) return -1;
-  if (std::fread(bytes, 1, MODULE_HEADER_SIZE, f) != MODULE_HEADER_SIZE) return -1;
+  if (!source.seek(offset)) return -1;
+  if (source.read(bytes, MODULE_HEADER_SIZE) != MODULE_HEADER_SIZE) return -1;
   decodeModuleHeader(bytes, header);
   return 0;
 }
 
+int readModuleHeader(FILE* f, long offset, ModuleHeader& header) {
+  ByteSource source = ByteSource::ofFile(f);
+  if (offset < 0) {
+    header = ModuleHeader{};
+    return -1;
+  }
+  return readModuleHeader(source, static_cast<size_t>(offset), header);
+}
+
 // Name: up to 256 characters, then a NUL byte.
-int readSymbolName(FILE* f, char* name, uint16_t& length) {
+int readSymbolName(ByteSource& source, char* name, uint16_t& length) {
   length = 0;
   for (;;) {
-    int c = std::getc(f);
-    if (c == EOF) {
+    const int c = source.get();
+    if (c < 0) {
       name[length] = 0;
       return OBJ_READ_SHORT;
     }
@@ -68,52 +77,41 @@ int readSymbolName(FILE* f, char* name, uint16_t& length) {
   return OBJ_READ_OK;
 }
 
+int readSymbolName(FILE* f, char* name, uint16_t& length) {
+  ByteSource source = ByteSource::ofFile(f);
+  return readSymbolName(source, name, length);
+}
+
 // Entry: type, flags, value word, [base index word when SYMF_BASED], [name when named].
-int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named) {
+int readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named) {
   uint8_t bytes[4];
   entry.nameLength = 0;
   entry.name[0] = 0;
   entry.baseIndex = 0;
-  if (std::fread(bytes, 1, 4, f) != 4) return OBJ_READ_SHORT;
+  if (source.read(bytes, 4) != 4) return OBJ_READ_SHORT;
   entry.type = bytes[0];
   entry.flags = bytes[1];
   entry.value = readWord(bytes + 2);
   if (entry.flags & SYMF_BASED) {
-    if (std::fread(bytes, 1, 2, f) != 2) return OBJ_READ_SHORT;
+    if (source.read(bytes, 2) != 2) return OBJ_READ_SHORT;
     entry.baseIndex = readWord(bytes);
   }
   if (!named) return OBJ_READ_OK;
-  return readSymbolName(f, entry.name, entry.nameLength);
+  return readSymbolName(source, entry.name, entry.nameLength);
+}
+
+int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named) {
+  ByteSource source = ByteSource::ofFile(f);
+  return readSymbolEntry(source, entry, named);
 }
 
 int decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position, SymbolEntry& entry,
                       bool named) {
-  entry.nameLength = 0;
-  entry.name[0] = 0;
-  entry.baseIndex = 0;
-  size_t p = position;
-  if (p > size || size - p < 4) return OBJ_READ_SHORT;
-  entry.type = bytes[p];
-  entry.flags = bytes[p + 1];
-  entry.value = readWord(bytes + p + 2);
-  p += 4;
-  if (entry.flags & SYMF_BASED) {
-    if (size - p < 2) return OBJ_READ_SHORT;
-    entry.baseIndex = readWord(bytes + p);
-    p += 2;
-  }
-  if (named) {
-    for (;;) {
-      if (p >= size) return OBJ_READ_SHORT;
-      const uint8_t c = bytes[p++];
-      if (c == 0) break;
-      if (entry.nameLength == SYMBOL_NAME_MAX) return OBJ_NAME_TOO_LONG;
-      entry.name[entry.nameLength++] = static_cast<char>(c);
-    }
-    entry.name[entry.nameLength] = 0;
-  }
-  position = p;
-  return OBJ_READ_OK;
+  ByteSource source = ByteSource::ofBytes(bytes, size);
+  if (!source.seek(position)) return OBJ_READ_SHORT;
+  const int rc = readSymbolEntry(source, entry, named);
+  if (rc == OBJ_READ_OK) position = source.position;
+  return rc;
 }
 
 void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, uint16_t value,

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "objfmt/source.h"
+
 // First word of a file or module.
 constexpr uint16_t OBJ_MAGIC = 0x5466;       // ordinary module
 constexpr uint16_t OBJ_MAGIC_PARA = 0x020C;  // code addressed by paragraph and offset
@@ -45,6 +47,7 @@ void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header);        // 3
 void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes);        // 30 bytes
 // Reads 30 bytes at the file offset: 0, or -1 (seek failed or fewer than 30 bytes; header zeroed).
 int readModuleHeader(FILE* f, long offset, ModuleHeader& header);
+int readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header);
 
 // Symbol kinds (low four bits of the type byte).
 constexpr uint8_t SYM_ABSOLUTE = 1;
@@ -86,8 +89,10 @@ constexpr int OBJ_NAME_TOO_LONG = -2;  // a name reached its 257th character
 // Reads a name: bytes up to and including the NUL, at most 256 before it.
 // name must hold SYMBOL_NAME_MAX + 1 bytes; length gets the characters read.
 int readSymbolName(FILE* f, char* name, uint16_t& length);
+int readSymbolName(ByteSource& source, char* name, uint16_t& length);
 // Reads one entry at the current position (the name only when named).
 int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named);
+int readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named);
 
 // The same entry read from bytes in memory at `position`, which advances past it.
 int decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position, SymbolEntry& entry,

@@ -238,6 +238,15 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
     complain(run, "%s: the library would overwrite one of the object files", library.c_str());
     return false;
   }
+  // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced.
+  std::vector<uint8_t> earlier;
+  const std::string found = findFile(library);
+  if (!found.empty() && (found == library || found == hostPath(library)) &&
+      readWhole(found, earlier) && !(earlier.size() >= 2 && readWord(earlier.data()) == LIB_MAGIC)) {
+    complain(run, "%s: the file exists and is not a library, so it is not replaced",
+             library.c_str());
+    return false;
+  }
   if (!writeFile(run, library, layout.bytes)) return false;
   std::fprintf(run.out, "%s: %zu members, %zu symbols, dictionary %zu of 2048 bytes\n",
                library.c_str(), ordered.size(), layout.symbols, layout.dictionaryBytes);
@@ -309,11 +318,12 @@ bool extractMembers(Run& run, const std::string& library, const std::vector<Memb
 }
 
 constexpr const char* USAGE =
-    "usage: sixlib LIBRARY FILE...   make LIBRARY from the modules of the object files\n"
-    "       sixlib -t LIBRARY        list the members\n"
-    "       sixlib -x LIBRARY [MEMBER...]  extract members as MEMBER.r (all without names)\n"
-    "       sixlib -r LIBRARY FILE...  replace or add members\n"
-    "       sixlib -d LIBRARY MEMBER...  delete members\n";
+    "usage: SIXLIB LIBRARY FILE...           make LIBRARY from the modules of the object files\n"
+    "       SIXLIB -t LIBRARY                list each member, its sizes and symbols\n"
+    "       SIXLIB -x LIBRARY [MEMBER...]    write members as MEMBER.r beside the library\n"
+    "       SIXLIB -r LIBRARY FILE...        replace or add members\n"
+    "       SIXLIB -d LIBRARY MEMBER...      delete members\n"
+    "Exit code: 0, or 1 when a file could not be read or written.\n";
 
 }  // namespace
 

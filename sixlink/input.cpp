@@ -16,6 +16,7 @@ bool openInput(const std::string& name, InputFile& input) {
   const long length = fileLength(f);
   if (length <= 0 || length > IN_MEMORY_LIMIT) {  // empty, unsized or large: read it as it is
     input.f = f;
+    input.source = ByteSource::ofFile(f);
     return true;
   }
   input.bytes.resize(static_cast<size_t>(length));
@@ -24,14 +25,22 @@ bool openInput(const std::string& name, InputFile& input) {
   input.bytes.resize(n);
   if (n == 0) {  // nothing could be read: hand the file itself to the reader
     input.f = openRead(name);
+    input.source = ByteSource::ofFile(input.f);
     return input.f != nullptr;
   }
-  input.f = fmemopen(input.bytes.data(), input.bytes.size(), "rb");
-  return input.f != nullptr;
+  input.source = ByteSource::ofBytes(input.bytes.data(), input.bytes.size());
+  return true;
+}
+
+void reopenInput(std::vector<uint8_t>&& bytes, InputFile& input) {
+  closeInput(input);
+  input.bytes = std::move(bytes);
+  input.source = ByteSource::ofBytes(input.bytes.data(), input.bytes.size());
 }
 
 void closeInput(InputFile& input) {
   if (input.f) std::fclose(input.f);
   input.f = nullptr;
   input.bytes.clear();
+  input.source = ByteSource{};
 }

@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "objfmt/source.h"
+
 struct InputFile {
-  FILE* f = nullptr;
+  FILE* f = nullptr;  // open only for a file read from the disk as it stands
   std::vector<uint8_t> bytes;
+  ByteSource source;  // over `bytes`, or over `f`
 };
 
 // Opens the file found as openRead finds it; false when it cannot be opened or read.
 bool openInput(const std::string& name, InputFile& input);
+// Reads bytes that pass one kept: no file is opened.
+void reopenInput(std::vector<uint8_t>&& bytes, InputFile& input);
 void closeInput(InputFile& input);

@@ -25,7 +25,9 @@ struct LinkSymbol {
 
 enum SymbolListId { LIST_CODE, LIST_DATA, LIST_UDATA, LIST_ABSOLUTE, LIST_UNDEFINED, LIST_COUNT };
 
-constexpr int SYMBOL_BUCKETS = 256;
+// Names are hashed over all their characters: programs often name their symbols with one
+// common prefix, which a hash of the first few characters would put into a single chain.
+constexpr uint32_t SYMBOL_BUCKETS = 1u << 14;
 constexpr int MAX_AREAS = 5;
 constexpr int MAX_HOLES = 4;
 constexpr int PAGE_SIZE = 1024;
@@ -130,7 +132,7 @@ struct Link {
 [[gnu::format(printf, 2, 3)]] void fatal(Link& link, const char* format, ...);
 
 // Symbol table.
-uint8_t symbolBucket(const char* name, size_t length);
+uint32_t symbolBucket(const char* name, size_t length);
 LinkSymbol* lookupSymbol(Link& link, const char* name, size_t length);
 LinkSymbol* lookupSymbol(Link& link, const std::string& name);
 void appendToList(Link& link, LinkSymbol* s, SymbolListId list);
@@ -140,8 +142,19 @@ void removeFromList(LinkSymbol* s);
 void startPassOne(Link& link);                       // predefined symbols, area table
 bool readInputFile(Link& link, const std::string& name);
 bool addHole(Link& link, uint16_t start, uint16_t end);  // offsets from the code start
-// The first area that has room for the code, or -1 (both passes place modules by it).
-int chooseArea(const std::vector<Area>& areas, uint16_t codeSize);
+// Where a module's code goes: the first area with room for it, its address split into segment
+// and base in the paragraph model. Both passes place every module through this, so that they
+// agree; the caller advances the area. false after a fatal message when no area has room.
+struct Placement {
+  int area = -1;
+  uint16_t codeBase = 0;
+  uint16_t codeSegment = 0;
+};
+bool placeModule(Link& link, uint16_t codeSize, Placement& place);
+// The module of a header becomes the one messages name.
+void setModuleName(Link& link, const ModuleHeader& h);
+// The fatal message for a failed symbol-entry read (OBJ_NAME_TOO_LONG or OBJ_READ_SHORT).
+void symbolReadFailed(Link& link, int rc);
 bool finishPassOne(Link& link);
 
 // Between the passes and pass two.
@@ -153,5 +166,7 @@ bool runPassTwo(Link& link);
 bool writeSymbolFile(Link& link);
 bool writeRootSymbolModule(Link& link);
 
-// The whole run: the words after the program name; returns the exit code.
+// The whole run: the words after the program name; returns the exit code: 0, the number of
+// errors counted (255 for a multiple of 256), or this after a fatal message.
+constexpr int EXIT_AFTER_FATAL = 10;
 int runLink(const std::vector<std::string>& words, FILE* out);

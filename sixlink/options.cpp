@@ -251,7 +251,6 @@ int runLink(const std::vector<std::string>& args, FILE* out) {
   const auto owned = std::make_unique<Link>();  // large (page table and buffers): off the stack
   Link& link = *owned;
   link.out = out;
-  auto finish = [](int code) { return code; };
   std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
   startPassOne(link);
   link.libraryPrefix = getEnv("ORVLIB65");
@@ -267,10 +266,10 @@ int runLink(const std::vector<std::string>& args, FILE* out) {
     readInputFile(link, word);
   }
   closeWords(w);
-  if (link.fatal) return finish(10);
+  if (link.fatal) return EXIT_AFTER_FATAL;
   if (link.firstInput.empty()) {
     fatal(link, "No input given!");
-    return finish(10);
+    return EXIT_AFTER_FATAL;
   }
   // Pass two's index tables, once for the largest module, and the page buffers.
   link.namedIndex.reserve(link.maxNamed);
@@ -279,14 +278,14 @@ int runLink(const std::vector<std::string>& args, FILE* out) {
   note(link, "pass2 (%d)", PAGE_BUFFERS);
   if (link.outputName.empty())
     link.outputName = replaceExtension(link.firstInput, link.defaultExtension);
-  if (!outputsSpareInputs(link)) return finish(10);
+  if (!outputsSpareInputs(link)) return EXIT_AFTER_FATAL;
   chooseFormat(link);
   finishPassOne(link);
-  if (!checkAddresses(link)) return finish(10);
-  if (link.writeSym && !writeSymbolFile(link)) return finish(10);
-  if (link.writeRsm && !writeRootSymbolModule(link)) return finish(10);
-  if ((link.errors == 0 || link.linkDespiteErrors) && !runPassTwo(link)) return finish(10);
+  if (!checkAddresses(link)) return EXIT_AFTER_FATAL;
+  if (link.writeSym && !writeSymbolFile(link)) return EXIT_AFTER_FATAL;
+  if (link.writeRsm && !writeRootSymbolModule(link)) return EXIT_AFTER_FATAL;
+  if ((link.errors == 0 || link.linkDespiteErrors) && !runPassTwo(link)) return EXIT_AFTER_FATAL;
   const unsigned errors = link.errors;
   // A count whose low 8 bits are 0 must still not read as success.
-  return finish(errors == 0 ? 0 : (errors & 0xFF) ? static_cast<int>(errors & 0xFF) : 255);
+  return errors == 0 ? 0 : (errors & 0xFF) ? static_cast<int>(errors & 0xFF) : 255;
 }

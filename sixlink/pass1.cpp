@@ -6,16 +6,15 @@
 #include "sixlink/input.h"
 #include "sixlink/link.h"
 
-// Bucket of a name: over its first eight characters, h = rotate-left-by-one within nine bits
-// (bit 8 carried into bit 0), then XOR with the sign-extended character.
-uint8_t symbolBucket(const char* name, size_t length) {
-  uint16_t h = 0;
-  for (size_t i = 0; i < length && i < 8; ++i) {
-    h = static_cast<uint16_t>(h << 1);
-    if (h & 0x100) h = static_cast<uint16_t>(h + 1);
-    h ^= static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(name[i])));
+// Bucket of a name: FNV-1a over every character. Names are unique in the table, so which
+// bucket a name falls into changes no lookup's result.
+uint32_t symbolBucket(const char* name, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < length; ++i) {
+    h ^= static_cast<uint8_t>(name[i]);
+    h *= 16777619u;
   }
-  return static_cast<uint8_t>(h & 0xFF);
+  return (h ^ (h >> 16)) & (SYMBOL_BUCKETS - 1);
 }
 
 LinkSymbol* lookupSymbol(Link& link, const char* name, size_t length) {
@@ -50,7 +49,7 @@ LinkSymbol* newSymbol(Link& link, const char* name, size_t length, bool hashed) 
   LinkSymbol* s = &link.storage.back();
   s->name.assign(name, length);
   if (hashed) {
-    const uint8_t b = symbolBucket(name, length);
+    const uint32_t b = symbolBucket(name, length);
     s->hashNext = link.buckets[b];
     link.buckets[b] = s;
   }
@@ -63,14 +62,8 @@ LinkSymbol* sentinel(Link& link, const char* name, uint8_t type) {
   return s;
 }
 
-// Module state while its named table is entered.
-struct ModulePlace {
-  uint16_t codeBase;
-  uint16_t codeSegment;
-};
-
 void defineSymbol(Link& link, LinkSymbol* s, const SymbolEntry& e, int kind,
-                  const ModulePlace& place) {
+                  const Placement& place) {
   s->type = e.type;
   s->flags = e.flags;
   s->value = e.value;
@@ -132,15 +125,11 @@ void multiplyDefined(Link& link, const LinkSymbol* s) {
   warning(link, "%s multiply defined", s->name.c_str());
 }
 
-bool enterNamedEntry(Link& link, FILE* f, const ModulePlace& place) {
+bool enterNamedEntry(Link& link, ByteSource& f, const Placement& place) {
   SymbolEntry e;
   const int rc = readSymbolEntry(f, e, true);
-  if (rc == OBJ_NAME_TOO_LONG) {
-    fatal(link, "Symbol name too long.");
-    return false;
-  }
-  if (rc != OBJ_READ_OK) {  // the file ends inside the named table
-    fatal(link, "Object file is bad!");
+  if (rc != OBJ_READ_OK) {  // a long name, or the file ends inside the named table
+    symbolReadFailed(link, rc);
     return false;
   }
   if (!(e.flags & SYMF_GLOBAL)) return true;
@@ -182,12 +171,7 @@ bool enterNamedEntry(Link& link, FILE* f, const ModulePlace& place) {
   return true;
 }
 
-void setModuleName(Link& link, const ModuleHeader& h) {
-  std::memcpy(link.moduleName, h.name, MODULE_NAME_SIZE);
-  link.moduleName[MODULE_NAME_SIZE] = 0;
-}
-
-bool readModule(Link& link, FILE* f, uint32_t offset, const ModuleHeader& h) {
+bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& h) {
   setModuleName(link, h);
   const bool para = h.magic == OBJ_MAGIC_PARA;
   if (link.model == MODEL_NONE) {
@@ -197,29 +181,15 @@ bool readModule(Link& link, FILE* f, uint32_t offset, const ModuleHeader& h) {
     return false;
   }
   // A table that lies past the end of the file is bad only when it has entries to read.
-  if (std::fseek(f, static_cast<long>(offset) + h.symbolOffset, SEEK_SET) != 0 &&
-      h.namedCount > 0) {
+  if (!f.seek(static_cast<size_t>(offset) + h.symbolOffset) && h.namedCount > 0) {
     fatal(link, "Object file is bad!");
     return false;
   }
   if (h.namedCount > link.maxNamed) link.maxNamed = h.namedCount;
   if (h.unnamedCount > link.maxUnnamed) link.maxUnnamed = h.unnamedCount;
   const bool root = h.magic == RSM_MAGIC;
-  int area = chooseArea(link.areas, root ? 0 : h.codeSize);
-  if (area < 0) {
-    // Code that fits in no area would run past the end of the address space.
-    fatal(link, "Program is too large to link.");
-    return false;
-  }
-  const uint32_t codeOffset = link.areas[area].low;
-  ModulePlace place;
-  if (link.model == MODEL_PARAGRAPH) {
-    place.codeSegment = static_cast<uint16_t>(codeOffset / 16);
-    place.codeBase = static_cast<uint16_t>(codeOffset % 16);
-  } else {
-    place.codeSegment = 0;
-    place.codeBase = static_cast<uint16_t>(codeOffset);
-  }
+  Placement place;
+  if (!placeModule(link, root ? 0 : h.codeSize, place)) return false;
   for (unsigned i = 0; i < h.namedCount; ++i)
     if (!enterNamedEntry(link, f, place)) return false;
   if (root) {
@@ -231,20 +201,20 @@ bool readModule(Link& link, FILE* f, uint32_t offset, const ModuleHeader& h) {
     return true;
   }
   link.work.push_back({false, std::string(), offset, {}});
-  link.areas[area].low += h.codeSize;
+  link.areas[place.area].low += h.codeSize;
   link.dataOffset = static_cast<uint16_t>(link.dataOffset + ((h.dataSize + 1u) & ~1u));
   link.udataOffset = static_cast<uint16_t>(link.udataOffset + ((h.udataSize + 1u) & ~1u));
   link.codeExtent = link.areas.back().low;
   return true;
 }
 
-bool scanLibrary(Link& link, FILE* f) {
+bool scanLibrary(Link& link, ByteSource& f) {
   uint8_t dictionary[LIB_DICTIONARY_SIZE];
-  if (std::fseek(f, 0, SEEK_SET) != 0) {
+  if (!f.seek(0)) {
     fatal(link, "library format is invalid!");
     return false;
   }
-  const size_t length = std::fread(dictionary, 1, sizeof dictionary, f);
+  const size_t length = f.read(dictionary, sizeof dictionary);
   size_t position = LIB_DICTIONARY_START;
   long lastBlock = -1;
   for (;;) {
@@ -268,7 +238,7 @@ bool scanLibrary(Link& link, FILE* f) {
     lastBlock = e.block;
     const uint32_t offset = static_cast<uint32_t>(e.block) * LIB_BLOCK_SIZE;
     ModuleHeader h;
-    if (readModuleHeader(f, static_cast<long>(offset), h) != 0 || !isModuleMagic(h.magic)) {
+    if (readModuleHeader(f, offset, h) != 0 || !isModuleMagic(h.magic)) {
       fatal(link, "library format is invalid!");
       return false;
     }
@@ -298,10 +268,33 @@ void startPassOne(Link& link) {
   link.areas.assign(1, Area{0, 0xFFFF, 0xFFFF});
 }
 
-int chooseArea(const std::vector<Area>& areas, uint16_t codeSize) {
-  for (size_t i = 0; i < areas.size(); ++i)
-    if (areas[i].low + codeSize <= areas[i].high) return static_cast<int>(i);
-  return -1;
+void setModuleName(Link& link, const ModuleHeader& h) {
+  std::memcpy(link.moduleName, h.name, MODULE_NAME_SIZE);
+  link.moduleName[MODULE_NAME_SIZE] = 0;
+}
+
+void symbolReadFailed(Link& link, int rc) {
+  fatal(link, rc == OBJ_NAME_TOO_LONG ? "Symbol name too long." : "Object file is bad!");
+}
+
+bool placeModule(Link& link, uint16_t codeSize, Placement& place) {
+  place.area = -1;
+  for (size_t i = 0; i < link.areas.size() && place.area < 0; ++i)
+    if (link.areas[i].low + codeSize <= link.areas[i].high) place.area = static_cast<int>(i);
+  if (place.area < 0) {
+    // Code that fits in no area would run past the end of the address space.
+    fatal(link, "Program is too large to link.");
+    return false;
+  }
+  const uint32_t address = link.areas[static_cast<size_t>(place.area)].low;
+  if (link.model == MODEL_PARAGRAPH) {
+    place.codeSegment = static_cast<uint16_t>(address / 16);
+    place.codeBase = static_cast<uint16_t>(address % 16);
+  } else {
+    place.codeSegment = 0;
+    place.codeBase = static_cast<uint16_t>(address);
+  }
+  return true;
 }
 
 bool addHole(Link& link, uint16_t start, uint16_t end) {
@@ -328,7 +321,7 @@ bool readInputFile(Link& link, const std::string& name) {
     return false;
   }
   link.inputs.push_back(name);
-  FILE* f = input.f;
+  ByteSource& f = input.source;
   ModuleHeader h;
   const bool ok = readModuleHeader(f, 0, h) == 0;
   if (!ok || !(isModuleMagic(h.magic) || h.magic == LIB_MAGIC)) {
@@ -353,13 +346,11 @@ bool readInputFile(Link& link, const std::string& name) {
       // A module size of 0 cannot lead to another module: it ends the file.
       if (h.moduleSize == 0) break;
       offset += h.moduleSize;
-      if (readModuleHeader(f, static_cast<long>(offset), h) != 0 || !isModuleMagic(h.magic))
-        break;
+      if (readModuleHeader(f, offset, h) != 0 || !isModuleMagic(h.magic)) break;
     }
   }
-  std::fclose(input.f);
-  input.f = nullptr;
   link.work[record].bytes = std::move(input.bytes);
+  closeInput(input);
   if (result) {
     link.fileCurrent = false;
     link.moduleName[0] = 0;

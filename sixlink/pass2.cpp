@@ -76,16 +76,18 @@ namespace {
 
 enum Mode { MODE_CODE, MODE_DATA };
 
-// The state of the module being run.
+// The state of the module being run. Its functions return true to go on and false to stop:
+// after a fatal message (link.fatal), or when the file ended inside the items (fileEnded).
 struct Runner {
   Link& link;
-  FILE* f;
+  ByteSource& f;
   ExprContext context;
   uint32_t counters[3];  // code, data, scratch
   int current;           // index of the current counter
   uint32_t location;
   uint16_t segment;      // segment of the current counter
   Mode mode;
+  bool fileEnded = false;
 };
 
 void setLocation(Runner& r, uint32_t location) {
@@ -116,8 +118,11 @@ bool putWord(Runner& r, uint16_t w) {
 }
 
 bool readByte(Runner& r, uint8_t& b) {
-  const int c = std::getc(r.f);
-  if (c == EOF) return false;
+  const int c = r.f.get();
+  if (c < 0) {
+    r.fileEnded = true;
+    return false;
+  }
   b = static_cast<uint8_t>(c);
   return true;
 }
@@ -129,15 +134,20 @@ bool readWordIn(Runner& r, uint16_t& w) {
   return true;
 }
 
-// 1: value read; 0: the file ended; -1: fatal.
-int expression(Runner& r, uint8_t first, uint16_t& value, uint16_t& segment) {
+bool expression(Runner& r, uint8_t first, uint16_t& value, uint16_t& segment) {
   uint8_t bad = 0;
   const int rc = evaluateExpression(r.f, first, r.context, value, segment, bad);
-  if (rc == EXPR_OK) return 1;
-  if (rc == EXPR_SHORT) return 0;
-  if (rc == EXPR_UNKNOWN) fatal(r.link, "Unknown loader item (%02x).", bad);
+  if (rc == EXPR_OK) return true;
+  if (rc == EXPR_SHORT) r.fileEnded = true;
+  else if (rc == EXPR_UNKNOWN) fatal(r.link, "Unknown loader item (%02x).", bad);
   else fatal(r.link, "Object file is bad!");
-  return -1;
+  return false;
+}
+
+// An expression that begins with the next byte.
+bool nextExpression(Runner& r, uint16_t& value, uint16_t& segment) {
+  uint8_t first;
+  return readByte(r, first) && expression(r, first, value, segment);
 }
 
 void checkSegment(Runner& r, uint16_t segment) {
@@ -145,111 +155,100 @@ void checkSegment(Runner& r, uint16_t segment) {
     error(r.link, "Illegal cross segment jump. @pc=%x:%x", r.segment, r.location);
 }
 
-// Runs the loader items. 1: ITEM_END met; 0: the file ended first; -1: fatal.
-int runItems(Runner& r) {
+// ITEM_BYTES: (T & 15) + 1 bytes copied.
+bool copyBytes(Runner& r, uint8_t t) {
+  for (int n = (t & 0x0F) + 1; n > 0; --n) {
+    uint8_t b;
+    if (!readByte(r, b) || !putByte(r, b)) return false;
+  }
+  return true;
+}
+
+// An item byte that starts a value expression: the value written as a word.
+bool valueWord(Runner& r, uint8_t t) {
+  uint16_t value = 0, segment = 0;
+  return expression(r, t, value, segment) && putWord(r, value);
+}
+
+// ITEM_SKIP and ITEM_SEGMENT, with K from the next byte.
+bool counterItem(Runner& r, uint8_t t) {
+  uint8_t next;
+  if (!readByte(r, next)) return false;
+  const uint16_t k = itemK(t, next);
+  if (t < ITEM_SEGMENT) {
+    setLocation(r, r.location + k + 1);
+    return true;
+  }
+  if (k >= r.context.namedCount) {
+    fatal(r.link, "Object file is bad!");
+    return false;
+  }
+  r.counters[2] = 0;
+  makeCurrent(r, 2, r.context.named[k].segment, MODE_CODE);
+  return true;
+}
+
+// The items of a code of their own, 0xF0-0xFF (and the invalid 0xE0-0xEF).
+bool singleItem(Runner& r, uint8_t t) {
   Link& link = r.link;
+  const ExprContext& c = r.context;
+  uint16_t value = 0, segment = 0, w = 0;
+  switch (t) {
+    case ITEM_SEGDATA: return putWord(r, c.dataSegment);
+    case ITEM_SEGCODE: return putWord(r, c.codeSegment);
+    case ITEM_BYTE:
+      return nextExpression(r, value, segment) && putByte(r, static_cast<uint8_t>(value));
+    case ITEM_BRANCH8: {
+      if (!nextExpression(r, value, segment)) return false;
+      const int16_t d = static_cast<int16_t>(value - (r.location + 1));
+      if (!putByte(r, static_cast<uint8_t>(d))) return false;
+      if (d > 127 || d < -128) error(link, "Branch out of range @pc=%x:%x", r.segment, r.location);
+      checkSegment(r, segment);
+      return true;
+    }
+    case ITEM_BRANCH16:
+      if (!nextExpression(r, value, segment) ||
+          !putWord(r, static_cast<uint16_t>(value - (r.location + 2))))
+        return false;
+      checkSegment(r, segment);
+      return true;
+    case ITEM_WORD: return readWordIn(r, w) && putWord(r, w);
+    case ITEM_CODE: makeCurrent(r, 0, c.codeSegment, MODE_CODE); return true;
+    case ITEM_DATA: makeCurrent(r, 1, c.dataSegment, MODE_DATA); return true;
+    case ITEM_ENTRY:
+      if (!nextExpression(r, value, segment)) return false;
+      link.entry = value;
+      return true;
+    case ITEM_CODEREL16:
+    case ITEM_DATAREL16:
+    case ITEM_UDATAREL16: {
+      if (!readWordIn(r, w)) return false;
+      const uint16_t b = t == ITEM_CODEREL16   ? c.codeBase
+                         : t == ITEM_DATAREL16 ? c.dataBase
+                                               : c.udataBase;
+      return putWord(r, static_cast<uint16_t>(b + w));
+    }
+    case ITEM_CALLOP: return putByte(r, link.callOp);
+    case ITEM_FAR:
+      return nextExpression(r, value, segment) && putWord(r, value) && putWord(r, segment);
+    case ITEM_NOP: return true;
+    default:  // 0xE0-0xEF, 0xFC
+      fatal(link, "Unknown loader item (%02x).", t);
+      return false;
+  }
+}
+
+// Runs the loader items: true when ITEM_END ends them.
+bool runItems(Runner& r) {
   for (;;) {
     uint8_t t;
-    if (!readByte(r, t)) return 0;
-    uint16_t value = 0, segment = 0, w = 0;
-    uint8_t next = 0;
-    int rc;
-    if (t <= 0x0F) return 1;
-    if (t <= 0x1F) {
-      for (int n = (t & 0x0F) + 1; n > 0; --n) {
-        if (!readByte(r, next)) return 0;
-        if (!putByte(r, next)) return -1;
-      }
-      continue;
-    }
-    if ((t >= 0x20 && t <= 0x7F) || (t >= 0xA0 && t <= 0xDF)) {
-      if ((rc = expression(r, t, value, segment)) <= 0) return rc;
-      if (!putWord(r, value)) return -1;
-      continue;
-    }
-    if (t >= 0x80 && t <= 0x9F) {
-      if (!readByte(r, next)) return 0;
-      const uint16_t k = itemK(t, next);
-      if (t <= 0x8F) {
-        setLocation(r, r.location + k + 1);
-      } else {
-        if (k >= r.context.namedCount) {
-          fatal(link, "Object file is bad!");
-          return -1;
-        }
-        r.counters[2] = 0;
-        makeCurrent(r, 2, r.context.named[k].segment, MODE_CODE);
-      }
-      continue;
-    }
-    switch (t) {
-      case ITEM_SEGDATA:
-        if (!putWord(r, r.context.dataSegment)) return -1;
-        break;
-      case ITEM_BYTE:
-        if (!readByte(r, next)) return 0;
-        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
-        if (!putByte(r, static_cast<uint8_t>(value))) return -1;
-        break;
-      case ITEM_BRANCH8: {
-        if (!readByte(r, next)) return 0;
-        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
-        const int16_t d = static_cast<int16_t>(value - (r.location + 1));
-        if (!putByte(r, static_cast<uint8_t>(d))) return -1;
-        if (d > 127 || d < -128)
-          error(link, "Branch out of range @pc=%x:%x", r.segment, r.location);
-        checkSegment(r, segment);
-        break;
-      }
-      case ITEM_BRANCH16: {
-        if (!readByte(r, next)) return 0;
-        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
-        if (!putWord(r, static_cast<uint16_t>(value - (r.location + 2)))) return -1;
-        checkSegment(r, segment);
-        break;
-      }
-      case ITEM_WORD:
-        if (!readWordIn(r, w)) return 0;
-        if (!putWord(r, w)) return -1;
-        break;
-      case ITEM_CODE:
-        makeCurrent(r, 0, r.context.codeSegment, MODE_CODE);
-        break;
-      case ITEM_DATA:
-        makeCurrent(r, 1, r.context.dataSegment, MODE_DATA);
-        break;
-      case ITEM_ENTRY:
-        if (!readByte(r, next)) return 0;
-        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
-        link.entry = value;
-        break;
-      case ITEM_CODEREL16:
-      case ITEM_DATAREL16:
-      case ITEM_UDATAREL16: {
-        if (!readWordIn(r, w)) return 0;
-        const uint16_t b = t == ITEM_CODEREL16   ? r.context.codeBase
-                           : t == ITEM_DATAREL16 ? r.context.dataBase
-                                                 : r.context.udataBase;
-        if (!putWord(r, static_cast<uint16_t>(b + w))) return -1;
-        break;
-      }
-      case ITEM_CALLOP:
-        if (!putByte(r, link.callOp)) return -1;
-        break;
-      case ITEM_FAR:
-        if (!readByte(r, next)) return 0;
-        if ((rc = expression(r, next, value, segment)) <= 0) return rc;
-        if (!putWord(r, value) || !putWord(r, segment)) return -1;
-        break;
-      case ITEM_SEGCODE:
-        if (!putWord(r, r.context.codeSegment)) return -1;
-        break;
-      case ITEM_NOP:
-        break;
-      default:  // 0xE0-0xEF, 0xFC
-        fatal(link, "Unknown loader item (%02x).", t);
-        return -1;
-    }
+    if (!readByte(r, t)) return false;
+    if (isEndItem(t)) return true;
+    const bool goOn = isBytesItem(t)     ? copyBytes(r, t)
+                      : isValueItem(t)   ? valueWord(r, t)
+                      : isCounterItem(t) ? counterItem(r, t)
+                                         : singleItem(r, t);
+    if (!goOn) return false;
   }
 }
 
@@ -302,35 +301,26 @@ bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint1
   return true;
 }
 
-bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
+bool runModule(Link& link, ByteSource& f, uint32_t offset, uint16_t& dataAddress,
                uint16_t& udataAddress) {
   ModuleHeader h;
-  if (readModuleHeader(f, static_cast<long>(offset), h) != 0 ||
+  if (readModuleHeader(f, offset, h) != 0 ||
       (h.magic != OBJ_MAGIC && h.magic != OBJ_MAGIC_PARA)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
-  std::memcpy(link.moduleName, h.name, MODULE_NAME_SIZE);
-  link.moduleName[MODULE_NAME_SIZE] = 0;
-  const int area = chooseArea(link.areas, h.codeSize);
-  if (area < 0) {
-    fatal(link, "Program is too large to link.");
-    return false;
-  }
-  const uint32_t codeAddress = link.areas[area].low;
-  link.areas[area].low += h.codeSize;
+  setModuleName(link, h);
+  Placement place;
+  if (!placeModule(link, h.codeSize, place)) return false;
+  link.areas[place.area].low += h.codeSize;
   Runner r{link, f, {}, {0, 0, 0}, 0, 0, 0, MODE_CODE};
-  if (link.model == MODEL_PARAGRAPH) {
-    r.context.codeSegment = static_cast<uint16_t>(codeAddress / 16);
-    r.context.codeBase = static_cast<uint16_t>(codeAddress % 16);
-  } else {
-    r.context.codeBase = static_cast<uint16_t>(codeAddress);
-  }
+  r.context.codeSegment = place.codeSegment;
+  r.context.codeBase = place.codeBase;
   r.context.dataBase = dataAddress;
   r.context.udataBase = udataAddress;
   r.context.dataSegment = 0;
   if (h.symbolOffset != MODULE_HEADER_SIZE && h.namedCount + h.unnamedCount > 0 &&
-      std::fseek(f, static_cast<long>(offset) + h.symbolOffset, SEEK_SET) != 0) {
+      !f.seek(static_cast<size_t>(offset) + h.symbolOffset)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
@@ -346,20 +336,15 @@ bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
     const unsigned count = named ? h.namedCount : h.unnamedCount;
     for (unsigned i = 0; i < count; ++i) {
       const int rc = readSymbolEntry(f, e, named);
-      if (rc == OBJ_NAME_TOO_LONG) {
-        fatal(link, "Symbol name too long.");
-        return false;
-      }
       if (rc != OBJ_READ_OK) {
-        fatal(link, "Object file is bad!");
+        symbolReadFailed(link, rc);
         return false;
       }
       IndexPair& pair = named ? link.namedIndex[i] : link.unnamedIndex[i];
       if (!resolveEntry(link, r, e, named, udataAddress, pair)) return false;
     }
   }
-  if (h.symbolOffset != MODULE_HEADER_SIZE &&
-      std::fseek(f, static_cast<long>(offset) + MODULE_HEADER_SIZE, SEEK_SET) != 0) {
+  if (h.symbolOffset != MODULE_HEADER_SIZE && !f.seek(static_cast<size_t>(offset) + MODULE_HEADER_SIZE)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
@@ -369,9 +354,9 @@ bool runModule(Link& link, FILE* f, uint32_t offset, uint16_t& dataAddress,
   r.segment = r.context.codeSegment;
   r.mode = MODE_CODE;
   setLocation(r, r.context.codeBase);
-  const int rc = runItems(r);
-  if (rc < 0) return false;
-  if (rc == 1) {
+  const bool endMet = runItems(r);
+  if (link.fatal) return false;
+  if (endMet) {  // a module whose file ends inside its items ends there, without this step
     r.counters[r.current] = r.location;
     dataAddress = static_cast<uint16_t>(r.context.dataBase + ((h.dataSize + 1u) & ~1u));
     udataAddress = static_cast<uint16_t>(udataAddress + ((h.udataSize + 1u) & ~1u));
@@ -398,26 +383,21 @@ static bool writeOutput(Link& link) {
        static_cast<uint32_t>(link.offsetOfZero)));
   uint16_t dataAddress = link.dataStart, udataAddress = link.udataStart;
   InputFile input;
-  FILE* f = nullptr;
   bool ok = true;
-  for (const WorkRecord& w : link.work) {
+  for (WorkRecord& w : link.work) {
     if (w.isFile) {
       link.fileCurrent = true;
       link.currentFile = w.name;
       link.moduleName[0] = 0;
-      closeInput(input);
       if (!w.bytes.empty()) {
-        f = input.f = fmemopen(const_cast<uint8_t*>(w.bytes.data()), w.bytes.size(), "rb");
-      } else {
-        f = openInput(w.name, input) ? input.f : nullptr;
-      }
-      if (!f) {
+        reopenInput(std::move(w.bytes), input);
+      } else if (!openInput(w.name, input)) {
         fatal(link, "Link aborted.");
         ok = false;
         break;
       }
       note(link, "pass2 reading: %s", w.name.c_str());
-    } else if (!runModule(link, f, w.offset, dataAddress, udataAddress)) {
+    } else if (!runModule(link, input.source, w.offset, dataAddress, udataAddress)) {
       ok = false;
       break;
     }

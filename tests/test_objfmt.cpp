@@ -281,6 +281,72 @@ TEST(ObjfmtLibrary, BuildsDictionaryAndBlocks) {
   EXPECT_TRUE(buildLibrary({{a, {std::string(2100, 'n')}}}).empty());
 }
 
+// Entries of 8 bytes ("s0000".. with block word and NUL): 4 + 255 x 8 + the end word is 2046.
+TEST(ObjfmtLibrary, CountsTheSymbolsThatFit) {
+  std::vector<LibraryMember> members(1);
+  members[0].module = Bytes(30, 0);
+  for (int i = 0; i < 256; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "s%04d", i);
+    members[0].names.push_back(name);
+  }
+  LibraryLayout layout;
+  EXPECT_EQ(layoutLibrary(members, layout), LIB_DICTIONARY_FULL);
+  EXPECT_EQ(layout.symbols, 256u);
+  EXPECT_EQ(layout.symbolsThatFit, 255u);
+  EXPECT_EQ(layout.dictionaryBytes, 2054u);
+  EXPECT_TRUE(layout.bytes.empty());
+  members[0].names.pop_back();
+  ASSERT_EQ(layoutLibrary(members, layout), LIB_BUILT);
+  EXPECT_EQ(layout.dictionaryBytes, 2046u);
+  EXPECT_EQ(layout.bytes.size(), 2048u + 128);
+}
+
+// A module header at block 16 with a module size of 0x100, then one at block 18 whose module
+// size (0x400) runs past the file: the first is its module size long, the second ends with the
+// file. Entries of one block belong to one member wherever they stand.
+TEST(ObjfmtLibrary, ReadsMembersBack) {
+  Bytes lib = {0x62, 0xEC, 0, 0, 16, 0, 'a', 0, 18, 0, 'b', 0, 16, 0, 'c', 0, 0, 0};
+  lib.resize(2048 + 256 + 200, 0);
+  lib[2048] = 0x66, lib[2049] = 0x54, lib[2048 + 27] = 0x01;
+  lib[2304] = 0x66, lib[2305] = 0x54, lib[2304 + 27] = 0x04;
+  std::vector<LibraryMemberView> members;
+  ASSERT_EQ(readLibrary(lib.data(), lib.size(), members), LIB_READ);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[0].block, 16);
+  EXPECT_EQ(members[0].names, (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(members[0].offset, 2048u);
+  EXPECT_EQ(members[0].length, 256u);
+  EXPECT_EQ(members[1].names, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(members[1].length, 200u);
+  // A block past the end, or with no module magic; not a library at all.
+  Bytes past = lib;
+  past[8] = 0x40;
+  EXPECT_EQ(readLibrary(past.data(), past.size(), members), LIB_BAD_MEMBER);
+  Bytes noMagic = lib;
+  noMagic[2304] = 0;
+  EXPECT_EQ(readLibrary(noMagic.data(), noMagic.size(), members), LIB_BAD_MEMBER);
+  EXPECT_EQ(readLibrary(lib.data() + 2048, 300, members), LIB_NOT_A_LIBRARY);
+}
+
+// Modules back to back are found one module size apart; a size of 0 ends the file.
+TEST(ObjfmtModules, FindsTheModulesOfAFile) {
+  Bytes file(256 + 100, 0);
+  file[0] = 0x66, file[1] = 0x54, file[27] = 0x01;   // module size 0x100
+  file[256] = 0x0C, file[257] = 0x02;                  // a paragraph module, size 0
+  std::vector<ModuleSpan> modules;
+  ASSERT_TRUE(findModules(file.data(), file.size(), modules));
+  ASSERT_EQ(modules.size(), 2u);
+  EXPECT_EQ(modules[0].length, 256u);
+  EXPECT_EQ(modules[1].offset, 256u);
+  EXPECT_EQ(modules[1].length, 100u);
+  EXPECT_EQ(modules[1].header.magic, OBJ_MAGIC_PARA);
+  file[256] = 0x12;  // no module magic: the file holds one module
+  ASSERT_TRUE(findModules(file.data(), file.size(), modules));
+  EXPECT_EQ(modules.size(), 1u);
+  EXPECT_FALSE(findModules(file.data() + 256, 100, modules));
+}
+
 TEST(ObjfmtNames, ReplaceExtension) {
   const struct {
     const char* name;

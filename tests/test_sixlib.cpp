@@ -219,6 +219,8 @@ TEST(Sixlib, RefusesWhatItCannotRead) {
       {{"m.lib", "junk.r"}, "sixlib: junk.r: not an object file\n"},
       {{"m.lib", "none.r"}, "sixlib: cannot open none.r\n"},
       {{"a.r", "a.r"}, "sixlib: a.r: the library would overwrite one of the object files\n"},
+      {{"junk.r", "a.r"}, "sixlib: junk.r: the file exists and is not a library, so it is not "
+                          "replaced\n"},
       {{"-t", "a.r"}, "sixlib: a.r: not a library\n"},
       {{"m.lib", "a.r", "a.r"}, "sixlib: two members named a: from a.r and from a.r\n"},
   };

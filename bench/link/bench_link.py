@@ -1,123 +1,34 @@
 #!/usr/bin/env python3
-"""Link-time benchmark: sixlink against ld65 (cc65) on the same generated program.
+"""Link-time benchmark: sixlink against ld65 (cc65) on the same generated programs.
 
-The program is N modules plus a library of 500 members, written once as sixasm source and once
-as ca65 source. A library dictionary holds at most 2048 bytes, which 500 names do not fit in,
-so the 500 members are split into two libraries of 250, linked one after the other (for both
-linkers alike). Both are assembled (not timed), the libraries built (sixlink's by the layout
-below, ld65's by ar65), and then each linker links the whole program; the best of several runs
-is reported with the ratio ld65 / sixlink, at several module counts to show how time grows.
+Each program is a ring of N modules (module i calls module i + 1, the last calls module 0) that
+also call the members of a library of 500 routines, written once as sixasm source and once as
+ca65 source and assembled by each (not timed). Two shapes:
+  objects  the N modules in 100 object files of N / 100 modules each, the 500 routines in
+           libraries;
+  library  a main module, and the N modules themselves as members of libraries, made with
+           sixlib for sixlink and with ar65 for ld65.
+A library dictionary holds 2048 bytes, so members are spread over as many libraries as their
+names need, listed one after the other (for both linkers alike). Each shape is linked at 1,000
+and 4,000 modules, with short names and with names that all share their first 8 characters.
 
-Usage: bench_link.py BIN_DIR [WORK_DIR]
+Every round runs both linkers once on every program; the ratio sixlink time / ld65 time is
+taken per round, and the median is printed with the lowest and highest ratio of the rounds.
+
+Usage: bench_link.py BIN_DIR [--rounds R] [--sizes 1000,4000] [--work DIR]
 """
+import argparse
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 LIB_MEMBERS = 500
-SIZES = [250, 500, 1000]
-RUNS = 7
-LIBS = {"bencha": None, "benchb": None}
-GROUP = 10  # modules per object file
-
-
-def sixasm_module(i, n):
-    nxt = (i + 1) % n
-    lib = i % LIB_MEMBERS
-    return f"""* module {i}: a routine that walks its table, calls a library routine and the next module
-	public	f{i},t{i}
-	ext	f{nxt},L{lib},L{(lib * 7) % LIB_MEMBERS}
-lim{i}	equ	4
-f{i}	ldx	#0
-	lda	#0
-.1	clc
-	adc	t{i},x
-	sta	s{i}
-	inx
-	cpx	#lim{i}
-	bne	.1
-	lda	s{i}
-	beq	.2
-	jsr	L{lib}
-	jsr	L{(lib * 7) % LIB_MEMBERS}
-.2	lda	#>t{i}
-	sta	p{i}+1
-	jsr	f{nxt}
-	rts
-	dseg
-t{i}	fcb	1,2,3,{i % 200}
-p{i}	fdb	t{i}+2
-	bss	s{i},2
-	end
-"""
-
-
-def ca65_module(i, n):
-    nxt = (i + 1) % n
-    lib = i % LIB_MEMBERS
-    return f"""; module {i}: a routine that walks its table, calls a library routine and the next module
-	.export f{i}, t{i}
-	.import f{nxt}
-	.import L{lib}
-	.import L{(lib * 7) % LIB_MEMBERS}
-lim{i} = 4
-	.code
-f{i}:	ldx #0
-	lda #0
-@1:	clc
-	adc t{i},x
-	sta s{i}
-	inx
-	cpx #lim{i}
-	bne @1
-	lda s{i}
-	beq @2
-	jsr L{lib}
-	jsr L{(lib * 7) % LIB_MEMBERS}
-@2:	lda #>t{i}
-	sta p{i}+1
-	jsr f{nxt}
-	rts
-	.data
-t{i}:	.byte 1,2,3,{i % 200}
-p{i}:	.word t{i}+2
-	.bss
-s{i}:	.res 2
-"""
-
-
-def sixasm_member(j):
-    # Members call members that stand later in the dictionary, so one walk resolves them.
-    call = f"\tjsr\tL{j + 1}\n" if j + 1 < LIB_MEMBERS and j % 3 == 0 else ""
-    ext = f"\text\tL{j + 1}\n" if call else ""
-    return f"""	public	L{j}
-{ext}L{j}	lda	#{j % 256}
-	sta	v{j}
-	asl	a
-	rol	v{j}+1
-{call}	rts
-	dseg
-v{j}	fdb	{j}
-	end
-"""
-
-
-def ca65_member(j):
-    call = f"\tjsr L{j + 1}\n" if j + 1 < LIB_MEMBERS and j % 3 == 0 else ""
-    imp = f"\t.import L{j + 1}\n" if call else ""
-    return f"""	.export L{j}
-{imp}	.code
-L{j}:	lda #{j % 256}
-	sta v{j}
-	asl a
-	rol v{j}+1
-{call}	rts
-	.data
-v{j}:	.word {j}
-"""
-
+OBJECT_FILES = 100    # object files of the objects shape (ld65 takes only so many inputs)
+DICTIONARY = 2048    # bytes of a library dictionary
+PREFIXES = {"short": "", "shared8": "commonpfx_"}  # names: f12 or commonpfx_f12
 
 LD65_CONFIG = """MEMORY {
     ZP:  start = $0000, size = $0100, type = rw, file = "";
@@ -132,123 +43,232 @@ SEGMENTS {
 """
 
 
-def library(members):
-    """A library: magic 0xEC62, a word, then entries (block number word, NUL-terminated name)
-    ended by a zero word, all in the first 2048 bytes; each member at its block x 128."""
-    dictionary = bytearray(b"\x62\xec\x00\x00")
-    body = bytearray()
-    block = 2048 // 128
-    for module, names in members:
-        for name in names:
-            dictionary += bytes([block & 255, block >> 8]) + name.encode() + b"\0"
-        body += module
-        body += bytes((-len(body)) % 128)
-        block = 2048 // 128 + len(body) // 128
-    dictionary += b"\0\0"
-    if len(dictionary) > 2048:
-        sys.exit("library dictionary does not fit in 2048 bytes")
-    return bytes(dictionary + bytes(2048 - len(dictionary)) + body)
+def sixasm_module(p, i, n):
+    nxt, lib = (i + 1) % n, i % LIB_MEMBERS
+    return f"""	public	{p}f{i}
+	ext	{p}f{nxt},{p}L{lib}
+{p}f{i}	lda	{p}t{i}
+	jsr	{p}L{lib}
+	jsr	{p}f{nxt}
+	rts
+	dseg
+{p}t{i}	fdb	{i}
+	end
+"""
+
+
+def ca65_module(p, i, n):
+    nxt, lib = (i + 1) % n, i % LIB_MEMBERS
+    return f"""	.export {p}f{i}
+	.import {p}f{nxt}
+	.import {p}L{lib}
+	.code
+{p}f{i}:	lda {p}t{i}
+	jsr {p}L{lib}
+	jsr {p}f{nxt}
+	rts
+	.data
+{p}t{i}:	.word {i}
+"""
+
+
+def sixasm_main(p):
+    return f"""	public	start
+	ext	{p}f0
+	entry	start
+start	jsr	{p}f0
+	rts
+	end
+"""
+
+
+def ca65_main(p):
+    return f"""	.import {p}f0
+	.code
+start:	jsr {p}f0
+	rts
+"""
+
+
+def sixasm_member(p, j):
+    # Routines call routines that stand later, so one walk of the dictionary finds them.
+    call = j + 1 < LIB_MEMBERS and j % 3 == 0
+    ext = f"\text\t{p}L{j + 1}\n" if call else ""
+    body = f"\tjsr\t{p}L{j + 1}\n" if call else ""
+    return f"""	public	{p}L{j}
+{ext}{p}L{j}	lda	#{j % 256}
+	sta	{p}v{j}
+{body}	rts
+	dseg
+{p}v{j}	fdb	{j}
+	end
+"""
+
+
+def ca65_member(p, j):
+    call = j + 1 < LIB_MEMBERS and j % 3 == 0
+    imp = f"\t.import {p}L{j + 1}\n" if call else ""
+    body = f"\tjsr {p}L{j + 1}\n" if call else ""
+    return f"""	.export {p}L{j}
+{imp}	.code
+{p}L{j}:	lda #{j % 256}
+	sta {p}v{j}
+{body}	rts
+	.data
+{p}v{j}:	.word {j}
+"""
 
 
 def run(cmd, cwd):
     r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if r.returncode != 0:
-        sys.exit(f"{' '.join(cmd[:3])} ... failed ({r.returncode}):\n{r.stdout.decode()[-2000:]}")
+        sys.exit(f"{' '.join(cmd[:4])} ... failed ({r.returncode}) in {cwd}:\n"
+                 f"{r.stdout.decode(errors='replace')[-2000:]}")
 
 
-def best(cmd, cwd):
-    times = []
-    for _ in range(RUNS):
-        t = time.perf_counter()
-        run(cmd, cwd)
-        times.append(time.perf_counter() - t)
-    return min(times)
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
 
 
-def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    bindir = os.path.abspath(sys.argv[1])
-    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="sixkit-bench-link-")
-    os.makedirs(work, exist_ok=True)
-    sixasm, sixlink = os.path.join(bindir, "sixasm"), os.path.join(bindir, "sixlink")
-    n = max(SIZES)
-    six, ca = os.path.join(work, "six"), os.path.join(work, "ca65")
-    os.makedirs(six, exist_ok=True)
-    os.makedirs(ca, exist_ok=True)
-    print(f"generating {n} modules and {LIB_MEMBERS} library members in {work}")
-    for j in range(LIB_MEMBERS):
-        with open(os.path.join(six, f"l{j}.a"), "w") as f:
-            f.write(sixasm_member(j))
-        with open(os.path.join(ca, f"l{j}.s"), "w") as f:
-            f.write(ca65_member(j))
-    with open(os.path.join(ca, "bench.cfg"), "w") as f:
-        f.write(LD65_CONFIG)
-    print("assembling the library members with sixasm and ca65 (not timed)")
-    for j in range(LIB_MEMBERS):
-        run([sixasm, f"l{j}.a"], six)
-        run(["ca65", f"l{j}.s"], ca)
-    half = LIB_MEMBERS // 2
-    for lib, members in LIBS.items():
-        chosen = [j for j in range(LIB_MEMBERS) if (j < half) == (lib == "bencha")]
-        entries = []
-        for j in chosen:
-            with open(os.path.join(six, f"l{j}.r"), "rb") as f:
-                entries.append((f.read(), [f"L{j}"]))
-        with open(os.path.join(six, lib + ".lib"), "wb") as f:
-            f.write(library(entries))
-        if os.path.exists(os.path.join(ca, lib + ".lib")):
-            os.remove(os.path.join(ca, lib + ".lib"))
-        run(["ar65", "a", lib + ".lib"] + [f"l{j}.o" for j in chosen], ca)
+def split_by_dictionary(names):
+    """Groups of consecutive names whose dictionary entries (block word, name, NUL) fit."""
+    groups, current, used = [], [], 6  # magic word, spare word, end word
+    for name in names:
+        need = 2 + len(name) + 1
+        if current and used + need > DICTIONARY:
+            groups.append(current)
+            current, used = [], 6
+        current.append(name)
+        used += need
+    if current:
+        groups.append(current)
+    return groups
 
-    print(f"\nlink times, best of {RUNS} runs")
-    print(f"{'modules':>8} {'sixlink s':>10} {'ld65 s':>10} {'ld65/sixlink':>13}")
-    first = None
-    for size in SIZES:
-        # Each size is a closed ring of modules (the last calls module 0), GROUP modules to an
-        # object file: ld65 takes only so many input files, and an object file of several
-        # modules back to back is ordinary for sixlink. Both linkers get the same grouping.
-        ring_six, ring_ca = os.path.join(work, f"six{size}"), os.path.join(work, f"ca{size}")
-        for d in (ring_six, ring_ca):
-            os.makedirs(d, exist_ok=True)
-        groups = size // GROUP
+
+class Programs:
+    """Sources assembled once per name style and size; the link commands of each shape."""
+
+    def __init__(self, bindir, work):
+        self.bin = bindir
+        self.work = work
+        self.cfg = os.path.join(work, "bench.cfg")
+        write(self.cfg, LD65_CONFIG)
+
+    def tool(self, name):
+        return os.path.join(self.bin, name)
+
+    def libraries(self, d, prefix, stem, indexes, source6, sourceca):
+        """Libraries of one module per index, for both linkers; returns the library names."""
+        names = [f"{prefix}{stem}{k}" for k in indexes]
+        for k in indexes:
+            write(os.path.join(d, f"{stem}{k}.a"), source6(k))
+            run([self.tool("sixasm"), f"{stem}{k}.a"], d)
+            write(os.path.join(d, f"{stem}{k}.s"), sourceca(k))
+            run(["ca65", "-o", f"{stem}{k}.o", f"{stem}{k}.s"], d)
+        libs, start = [], 0
+        for n, group in enumerate(split_by_dictionary(names)):
+            members = indexes[start:start + len(group)]
+            start += len(group)
+            lib = f"{stem}{n}.lib"
+            run([self.tool("sixlib"), lib] + [f"{stem}{k}.r" for k in members], d)
+            calib = os.path.join(d, "ca", lib)
+            os.makedirs(os.path.dirname(calib), exist_ok=True)
+            if os.path.exists(calib):
+                os.remove(calib)
+            run(["ar65", "a", calib] + [f"{stem}{k}.o" for k in members], d)
+            libs.append(lib)
+        return libs
+
+    def build(self, style, size):
+        p = PREFIXES[style]
+        d = os.path.join(self.work, f"{style}{size}")
+        os.makedirs(d, exist_ok=True)
+        routines = self.libraries(d, p, "L", list(range(LIB_MEMBERS)),
+                                  lambda j: sixasm_member(p, j), lambda j: ca65_member(p, j))
+        modules = self.libraries(d, p, "f", list(range(size)),
+                                 lambda i: sixasm_module(p, i, size),
+                                 lambda i: ca65_module(p, i, size))
+        # objects shape: the same modules, spread over OBJECT_FILES object files
+        group = size // OBJECT_FILES
+        groups = OBJECT_FILES
         for g in range(groups):
-            members = range(g * GROUP, (g + 1) * GROUP)
-            objects = bytearray()
-            for i in members:
-                with open(os.path.join(ring_six, f"m{i}.a"), "w") as f:
-                    f.write(sixasm_module(i, size))
-                run([sixasm, f"m{i}.a"], ring_six)
-                with open(os.path.join(ring_six, f"m{i}.r"), "rb") as f:
-                    objects += f.read()
-            with open(os.path.join(ring_six, f"g{g}.r"), "wb") as f:
-                f.write(objects)
-            defined = {f"f{i}" for i in members}
+            members = range(g * group, (g + 1) * group)
+            with open(os.path.join(d, f"g{g}.r"), "wb") as out:
+                for i in members:
+                    with open(os.path.join(d, f"f{i}.r"), "rb") as f:
+                        out.write(f.read())
+            defined = {f"{p}f{i}" for i in members}
             lines = []
             for i in members:
-                for line in ca65_module(i, size).splitlines():
+                for line in ca65_module(p, i, size).splitlines():
                     if line.startswith("\t.import ") and line.split()[1] in defined:
                         continue
                     lines.append(line)
-            with open(os.path.join(ring_ca, f"g{g}.s"), "w") as f:
-                f.write("\n".join(lines) + "\n")
-            run(["ca65", f"g{g}.s"], ring_ca)
-        libs = [lib + ".lib" for lib in LIBS]
-        six_cmd = [sixlink, "-o", "prog"] + [f"g{g}.r" for g in range(groups)] + \
-                  [os.path.join(six, lib) for lib in libs]
-        ld_cmd = ["ld65", "-C", os.path.join(ca, "bench.cfg"), "-o", "prog"] + \
-                 [f"g{g}.o" for g in range(groups)] + [os.path.join(ca, lib) for lib in libs]
-        t_six = best(six_cmd, ring_six)
-        t_ld = best(ld_cmd, ring_ca)
-        size_six = os.path.getsize(os.path.join(ring_six, "prog")) - 4
-        size_ld = os.path.getsize(os.path.join(ring_ca, "prog"))
-        print(f"{size:>8} {t_six:>10.4f} {t_ld:>10.4f} {t_ld / t_six:>12.2f}x"
-              f"   (images: {size_six} and {size_ld} bytes)")
-        if first is None:
-            first = (size, t_six)
-    size0, t0 = first
-    print(f"\nsixlink: {(t_six - t0) / (size - size0) * 1e6:.1f} us for each module beyond "
-          f"{size0} (the rest is start-up and the libraries)")
+            write(os.path.join(d, f"g{g}.s"), "\n".join(lines) + "\n")
+            run(["ca65", "-o", f"g{g}.o", f"g{g}.s"], d)
+        write(os.path.join(d, "main.a"), sixasm_main(p))
+        run([self.tool("sixasm"), "main.a"], d)
+        write(os.path.join(d, "main.s"), ca65_main(p))
+        run(["ca65", "-o", "main.o", "main.s"], d)
+        six_libs = [os.path.join(d, lib) for lib in routines]
+        ld_libs = [os.path.join(d, "ca", lib) for lib in routines]
+        ld = ["ld65", "-C", self.cfg, "-o", "prog"]
+        shapes = {
+            "objects": ([self.tool("sixlink"), "-o", "prog"] + [f"g{g}.r" for g in range(groups)]
+                        + six_libs,
+                        ld + [f"g{g}.o" for g in range(groups)] + ld_libs),
+            "library": ([self.tool("sixlink"), "-o", "prog", "main.r"]
+                        + [os.path.join(d, lib) for lib in modules] + six_libs,
+                        ld + ["main.o"] + [os.path.join(d, "ca", lib) for lib in modules]
+                        + ld_libs),
+        }
+        return d, shapes
+
+
+def timed(cmd, cwd):
+    t = time.perf_counter()
+    run(cmd, cwd)
+    return time.perf_counter() - t
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("bindir")
+    ap.add_argument("--rounds", type=int, default=9)
+    ap.add_argument("--sizes", default="1000,4000")
+    ap.add_argument("--work")
+    args = ap.parse_args()
+    bindir = os.path.abspath(args.bindir)
+    work = args.work or tempfile.mkdtemp(prefix="sixkit-bench-link-")
+    os.makedirs(work, exist_ok=True)
+    progs = Programs(bindir, work)
+    cases = []
+    for style in PREFIXES:
+        for size in [int(s) for s in args.sizes.split(",")]:
+            print(f"assembling {size} modules and {LIB_MEMBERS} routines, {style} names "
+                  f"(not timed)", flush=True)
+            d, shapes = progs.build(style, size)
+            for shape, (six, ld) in shapes.items():
+                run(six, d)  # both must link before they are timed
+                run(ld, d)
+                cases.append((shape, size, style, d, six, ld))
+    times = {k: ([], []) for k in range(len(cases))}
+    for _ in range(args.rounds):
+        for k, (_, _, _, d, six, ld) in enumerate(cases):
+            times[k][0].append(timed(six, d))
+            times[k][1].append(timed(ld, d))
+    print(f"\nsixlink against ld65, {args.rounds} rounds; ratio = sixlink time / ld65 time, "
+          f"median of the rounds [lowest - highest]")
+    print(f"{'shape':<8} {'modules':>7} {'names':<8} {'sixlink ms':>10} {'ld65 ms':>9} "
+          f"{'ratio':>6}  spread")
+    for k, (shape, size, style, _, _, _) in enumerate(cases):
+        six, ld = times[k]
+        ratios = [a / b for a, b in zip(six, ld)]
+        print(f"{shape:<8} {size:>7} {style:<8} {statistics.median(six) * 1e3:>10.1f} "
+              f"{statistics.median(ld) * 1e3:>9.1f} {statistics.median(ratios):>6.2f}  "
+              f"[{min(ratios):.2f} - {max(ratios):.2f}]")
+    print(f"\nwork files in {work}")
 
 
 if __name__ == "__main__":
