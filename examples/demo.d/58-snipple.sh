@@ -35,16 +35,18 @@ sniprast TITLE.PUT B
 echo "TITLE.RAG: $(od -A n -t u1 -N 2 TITLE.RAG | xargs echo) (bytes per row, rows)"
 written=(SCENE.BAS TITLE.PUT TITLE.RAG TITLE.RAX TITLE.RAT)
 if [ -f HELLOT ]; then
+  # SNIPPED is a copy of the linked HELLOT, so the packaging step's HELLOT.PRG stays as it was.
   cp TITLE.RAG TITLE.BRS
-  echo "\$ mkdos33p HELLOT TITLE.BRS"
-  mkdos33p HELLOT TITLE.BRS
-  if cmp -s <(tail -c +$((0x1800 + 1)) HELLOT.PRG | head -c 40) <(tail -c +3 TITLE.RAG | head -c 40); then
-    echo "HELLOT.PRG starts hi-res page 1 with the snippled title."
+  cp HELLOT SNIPPED
+  echo "\$ mkdos33p SNIPPED TITLE.BRS"
+  mkdos33p SNIPPED TITLE.BRS
+  if cmp -s <(tail -c +$((0x1800 + 1)) SNIPPED.PRG | head -c 40) <(tail -c +3 TITLE.RAG | head -c 40); then
+    echo "SNIPPED.PRG starts hi-res page 1 with the snippled title."
   else
-    echo "HELLOT.PRG does not hold the title at 0x2000." >&2
+    echo "SNIPPED.PRG does not hold the title at 0x2000." >&2
     exit 1
   fi
-  written+=(TITLE.BRS HELLOT.PRG)
+  written+=(TITLE.BRS SNIPPED SNIPPED.PRG)
 else
   echo "HELLOT was not linked by the earlier steps; laying the title over it is skipped."
 fi
