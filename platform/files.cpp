@@ -181,6 +181,22 @@ std::vector<PendingOutput>::iterator findPending(FILE* f) {
                       [f](const PendingOutput& p) { return p.file == f; });
 }
 
+// Gives a complete temporary file its final name; true on success. A file already under that
+// name is swapped with the new one in one step and then removed, rather than renamed over: ext4
+// writes a file renamed over another out to the disk at once, which costs a rebuild that
+// replaces many outputs a disk write each, while a swapped one stays in the cache like any newly
+// written file. The final name never shows a partial file either way.
+bool moveIntoPlace(const std::string& temp, const std::string& final) {
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_EXCHANGE) == 0) {
+    if (unlink(temp.c_str()) == 0) return true;  // the temporary name held the replaced file
+    // What was swapped out cannot be removed (a directory put there meanwhile): it goes back.
+    renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_EXCHANGE);
+    return false;
+  }
+  // No file of the name yet, or a file system that cannot swap.
+  return std::rename(temp.c_str(), final.c_str()) == 0;
+}
+
 // Closes a pending output; true when every write, the flush and the close succeeded.
 bool closePending(FILE* f, bool writesOk) {
   bool flushed = std::fflush(f) == 0;
@@ -251,7 +267,7 @@ int closeWritten(FILE* f, bool writesOk) {
   }
   PendingOutput p = *it;
   pendingOutputs().erase(it);
-  if (closePending(f, writesOk) && std::rename(p.tempPath.c_str(), p.finalPath.c_str()) == 0)
+  if (closePending(f, writesOk) && moveIntoPlace(p.tempPath, p.finalPath))
     return 0;
   unlink(p.tempPath.c_str());
   return -1;
@@ -278,7 +294,7 @@ int commitHeld() {
       ++it;
       continue;
     }
-    if (std::rename(it->tempPath.c_str(), it->finalPath.c_str()) != 0) {
+    if (!moveIntoPlace(it->tempPath, it->finalPath)) {
       unlink(it->tempPath.c_str());
       result = -1;
     }
