@@ -190,10 +190,17 @@ void finishModule(AsmState& as) {
   h.codeSize = as.codeCounter;
   h.dataSize = as.dataCounter;
   h.udataSize = as.bssCounter;
+  uint8_t bytes[MODULE_HEADER_SIZE];
+  encodeModuleHeader(h, bytes);
+  if (as.outCount == as.outPosition && as.outCount >= sizeof bytes) {
+    // The whole module is still in the buffer: the header goes in front and the module out in
+    // one write.
+    std::memcpy(as.outBuffer.data(), bytes, sizeof bytes);
+    drainObject(as);
+    return;
+  }
   drainObject(as);
   if (as.objectFile) {
-    uint8_t bytes[MODULE_HEADER_SIZE];
-    encodeModuleHeader(h, bytes);
     if (std::fseek(as.objectFile, 0, SEEK_SET) != 0 ||
         std::fwrite(bytes, 1, sizeof bytes, as.objectFile) != sizeof bytes)
       as.outFailed = true;
