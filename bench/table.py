@@ -33,22 +33,35 @@ def spread(median, low=None, high=None):
     return f"{float(median):.2f} ({float(low):.2f}-{float(high):.2f})"
 
 
+def met(ratio, goal):
+    """yes or no for a goal of "at most X" or "under X", by the median; "" for no goal."""
+    g = re.match(rf"(at most|under) {NUM}", goal)
+    r = re.match(NUM, ratio)
+    if not g or not r:
+        return ""
+    value, bound = float(r.group(1)), float(g.group(2))
+    return "yes" if (value <= bound if g.group(1) == "at most" else value < bound) else "no"
+
+
 def asm_rows(bindir, logs):
     rows = []
     sixasm = os.path.join(bindir, "sixasm")
     if not shutil.which("64tass"):
         return [("sixasm builds vs 64tass", "skipped: 64tass not installed", "")]
     out = run("asm-build", [sys.executable, os.path.join(HERE, "asm", "build.py"), sixasm], logs)
-    found = False
+    found, peak = False, None
     for m in re.finditer(rf"^\s*(\d+)\s+(\d+)\s+{NUM}\s+{NUM}\s+{NUM}\s+{NUM}\s+{NUM}\s+(\S+)"
                          rf"\s+{NUM}\s+{NUM}\s+{NUM}", out, re.M):
         lines, files = int(m.group(1)), int(m.group(2))
         found = True
-        rows.append((f"sixasm, {lines:,} lines as {files} files, one process each, vs 64tass "
-                     "in one file", spread(m.group(5), m.group(6), m.group(7)),
+        rows.append((f"sixasm, {lines:,} lines as {files} file{'s' if files > 1 else ''}, one "
+                     "process each, vs 64tass in one file", spread(m.group(5), m.group(6),
+                                                                  m.group(7)),
                      f"at most {m.group(8)}" if m.group(8) != "-" else "-"))
-        rows.append((f"  the same, peak memory of one sixasm run (MB)", m.group(11),
-                     "under 4"))
+        rows.append(("  the same, /bin/true once per file (the process floor)", m.group(9), "-"))
+        peak = m.group(11)
+    if peak:
+        rows.append(("  peak memory of one sixasm run, MB", peak, "under 4"))
     lin = re.search(rf"time per line at .*?: {NUM}", out)
     if lin:
         rows.append(("  sixasm time per line, largest / second size", lin.group(1),
@@ -120,10 +133,11 @@ def main():
     width = max(len(r[0]) for r in rows)
     rwidth = max(len("ratio"), max(len(r[1]) for r in rows))
     print()
-    print(f"| {'work':{width}} | {'ratio':{rwidth}} | goal")
-    print(f"|-{'-' * width}-|-{'-' * rwidth}-|-----")
+    gwidth = max(len("goal"), max(len(r[2]) for r in rows))
+    print(f"| {'work':{width}} | {'ratio':{rwidth}} | {'goal':{gwidth}} | met")
+    print(f"|-{'-' * width}-|-{'-' * rwidth}-|-{'-' * gwidth}-|----")
     for work, ratio, goal in rows:
-        print(f"| {work:{width}} | {ratio:{rwidth}} | {goal}")
+        print(f"| {work:{width}} | {ratio:{rwidth}} | {goal:{gwidth}} | {met(ratio, goal)}")
     print(f"\nevery benchmark's whole output: {logs}")
     return 0
 
