@@ -27,10 +27,16 @@ struct CharTable {
 constexpr CharTable CHARS;
 
 inline uint8_t charClass(char c) { return CHARS.cls[static_cast<unsigned char>(c) & 0x7F]; }
-inline bool isNameChar(char c) {
-  uint8_t k = charClass(c);
-  return k == CH_NAME || k == CH_DIGIT;
-}
+// Letters, digits, '.' and '_': one look-up for each character of a name.
+struct NameChars {
+  bool is[128];
+  constexpr NameChars() : is() {
+    for (int c = 0; c < 128; ++c) is[c] = CHARS.cls[c] == CH_NAME || CHARS.cls[c] == CH_DIGIT;
+  }
+};
+constexpr NameChars NAME_CHARS;
+
+inline bool isNameChar(char c) { return NAME_CHARS.is[static_cast<unsigned char>(c) & 0x7F]; }
 
 inline void skipToEnd(AsmState& as) {
   const char* nl = static_cast<const char*>(std::memchr(as.line + as.pos, '\n',

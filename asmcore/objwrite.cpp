@@ -7,6 +7,7 @@
 //   P1  named symbol entries: type, flags, value word, name, NUL
 //   P2  unnamed (local) entries: type, flags, value word
 //   P3  zero padding up to M = the next multiple of 256
+#include <algorithm>
 #include <cstring>
 
 #include "asmcore/asmcore.h"
@@ -14,10 +15,20 @@
 
 namespace {
 
+// The buffer starts small and doubles up to OUT_CHUNK before anything is written, so a module
+// goes out in one write without a small run clearing and touching 64 KiB it never uses.
+constexpr size_t OUT_FIRST = 1 << 12;
 constexpr size_t OUT_CHUNK = 1 << 16;
 
+void makeRoom(AsmState& as) {
+  if (as.outBuffer.size() < OUT_CHUNK)
+    as.outBuffer.resize(std::min(OUT_CHUNK, 2 * as.outBuffer.size()));
+  else
+    drainObject(as);
+}
+
 inline void putRaw(AsmState& as, uint8_t b) {
-  if (as.outCount == as.outBuffer.size()) drainObject(as);
+  if (as.outCount == as.outBuffer.size()) makeRoom(as);
   as.outBuffer[as.outCount++] = b;
   ++as.outPosition;
 }
@@ -25,7 +36,7 @@ inline void putRaw(AsmState& as, uint8_t b) {
 }  // namespace
 
 void drainObject(AsmState& as) {
-  if (as.outBuffer.size() < OUT_CHUNK) as.outBuffer.resize(OUT_CHUNK);
+  if (as.outBuffer.size() < OUT_FIRST) as.outBuffer.resize(OUT_FIRST);
   if (as.outCount && as.objectFile &&
       std::fwrite(as.outBuffer.data(), 1, as.outCount, as.objectFile) != as.outCount)
     as.outFailed = true;
@@ -190,10 +201,17 @@ void finishModule(AsmState& as) {
   h.codeSize = as.codeCounter;
   h.dataSize = as.dataCounter;
   h.udataSize = as.bssCounter;
+  uint8_t bytes[MODULE_HEADER_SIZE];
+  encodeModuleHeader(h, bytes);
+  if (as.outCount == as.outPosition && as.outCount >= sizeof bytes) {
+    // The whole module is still in the buffer: the header goes in front and the module out in
+    // one write.
+    std::memcpy(as.outBuffer.data(), bytes, sizeof bytes);
+    drainObject(as);
+    return;
+  }
   drainObject(as);
   if (as.objectFile) {
-    uint8_t bytes[MODULE_HEADER_SIZE];
-    encodeModuleHeader(h, bytes);
     if (std::fseek(as.objectFile, 0, SEEK_SET) != 0 ||
         std::fwrite(bytes, 1, sizeof bytes, as.objectFile) != sizeof bytes)
       as.outFailed = true;

@@ -1,4 +1,6 @@
 // Source lines: the 7-bit text reader, 118-character lines, and the stack of inserted files.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "asmcore/asmcore.h"
@@ -75,6 +77,18 @@ struct PlainBytes {
 };
 constexpr PlainBytes PLAIN;
 
+// Eight bytes at once: a mask with the high bit of every byte that is not plain (anything below
+// a blank but the tab, DEL, and every byte with its high bit set).
+inline uint64_t nonPlainBytes(uint64_t x) {
+  constexpr uint64_t ONES = 0x0101010101010101u, LOW7 = ONES * 0x7F, HIGH = ONES * 0x80;
+  // Tabs become ')' first: a byte is a tab when x ^ 0x09 is zero.
+  uint64_t t = x ^ (ONES * 0x09);
+  uint64_t tabs = ~(((t & LOW7) + LOW7) | t) & HIGH;
+  x |= tabs >> 2;
+  uint64_t low = x & LOW7;  // no sum below carries out of its byte
+  return (x | (low + ONES) | ~(low + ONES * 0x60)) & HIGH;
+}
+
 }  // namespace
 
 bool readSourceLine(AsmState& as, SourceFile& src) {
@@ -87,6 +101,21 @@ bool readSourceLine(AsmState& as, SourceFile& src) {
       const uint8_t* end = src.buffer.data() + src.len;
       int room = LINE_MAX_CHARS - n;
       if (end - p > room) end = p + room;
+      if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+          uint64_t x;
+          std::memcpy(&x, p, 8);
+          std::memcpy(line + n, p, 8);  // room for all eight, even when fewer are kept
+          if (uint64_t bad = nonPlainBytes(x)) {
+            int k = std::countr_zero(bad) >> 3;
+            n += k;
+            p += k;
+            break;
+          }
+          n += 8;
+          p += 8;
+        }
+      }
       while (p < end && PLAIN.plain[*p]) line[n++] = static_cast<char>(*p++);
       src.pos = static_cast<size_t>(p - src.buffer.data());
       if (n == LINE_MAX_CHARS) goto full;

@@ -181,22 +181,20 @@ std::vector<PendingOutput>::iterator findPending(FILE* f) {
                       [f](const PendingOutput& p) { return p.file == f; });
 }
 
-// Gives a complete temporary file its final name. Renaming straight over an earlier file makes
-// ext4 write the new file's data out at once (its guard for programs that replace files without
-// syncing them), a few milliseconds a file, more than the rest of a small run. So the earlier
-// file steps aside under a name of its own first, the new one takes the free name, and only then
-// is the earlier one removed: at no moment is the final name a partial file, and until the new
-// file has its name the earlier one still exists (after a kill between the two renames, under
-// its aside name). If the new file cannot take the name, the earlier one goes back.
-bool placeOutput(const std::string& temp, const std::string& final) {
-  const std::string aside = temp + "~";
-  const bool movedAside = std::rename(final.c_str(), aside.c_str()) == 0;
-  if (std::rename(temp.c_str(), final.c_str()) != 0) {
-    if (movedAside) std::rename(aside.c_str(), final.c_str());
+// Gives a complete temporary file its final name; true on success. A file already under that
+// name is swapped with the new one in one step and then removed, rather than renamed over: ext4
+// writes a file renamed over another out to the disk at once, which costs a rebuild that
+// replaces many outputs a disk write each, while a swapped one stays in the cache like any newly
+// written file. The final name never shows a partial file either way.
+bool moveIntoPlace(const std::string& temp, const std::string& final) {
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_EXCHANGE) == 0) {
+    if (unlink(temp.c_str()) == 0) return true;  // the temporary name held the replaced file
+    // What was swapped out cannot be removed (a directory put there meanwhile): it goes back.
+    renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_EXCHANGE);
     return false;
   }
-  if (movedAside) unlink(aside.c_str());
-  return true;
+  // No file of the name yet, or a file system that cannot swap.
+  return std::rename(temp.c_str(), final.c_str()) == 0;
 }
 
 // Closes a pending output; true when every write, the flush and the close succeeded.
@@ -269,7 +267,7 @@ int closeWritten(FILE* f, bool writesOk) {
   }
   PendingOutput p = *it;
   pendingOutputs().erase(it);
-  if (closePending(f, writesOk) && placeOutput(p.tempPath, p.finalPath))
+  if (closePending(f, writesOk) && moveIntoPlace(p.tempPath, p.finalPath))
     return 0;
   unlink(p.tempPath.c_str());
   return -1;
@@ -296,7 +294,7 @@ int commitHeld() {
       ++it;
       continue;
     }
-    if (!placeOutput(it->tempPath, it->finalPath)) {
+    if (!moveIntoPlace(it->tempPath, it->finalPath)) {
       unlink(it->tempPath.c_str());
       result = -1;
     }

@@ -115,7 +115,7 @@ constexpr bool sorted() {
     if (!lessBytes(opcodeTable[i - 1].mnemonic, opcodeTable[i].mnemonic)) return false;
   return true;
 }
-static_assert(sorted(), "the mnemonic table must be sorted for the binary search");
+static_assert(sorted(), "the mnemonic table must be sorted");
 
 constexpr uint8_t CMOS_OPCODES[] = {0x04, 0x0C, 0x12, 0x14, 0x1A, 0x1C, 0x32, 0x34, 0x3A,
                                     0x3C, 0x52, 0x5A, 0x64, 0x72, 0x74, 0x7A, 0x7C, 0x80,
@@ -160,23 +160,41 @@ constexpr Keys KEYS;
 
 }  // namespace
 
+namespace {
+
+// Rows by key in an open-addressed table a quarter full, so a lookup mostly takes one probe.
+constexpr int SLOTS = 512;
+constexpr unsigned slotOf(uint64_t key) {
+  return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 55);  // 9 bits
+}
+
+struct Slots {
+  int8_t row[SLOTS];
+  constexpr Slots() : row() {
+    for (int s = 0; s < SLOTS; ++s) row[s] = -1;
+    for (int i = 0; i < OPCODE_ROWS; ++i) {
+      unsigned s = slotOf(KEYS.key[i]);
+      while (row[s] >= 0) s = (s + 1) % SLOTS;
+      row[s] = static_cast<int8_t>(i);
+    }
+  }
+};
+constexpr Slots SLOT_TABLE;
+static_assert(OPCODE_ROWS <= 127 && OPCODE_ROWS * 4 <= SLOTS);
+
+}  // namespace
+
 int lookupOpcode(const char* name, int length, const void** row) {
   if (length > 7) return -1;  // no mnemonic is longer
   const uint64_t key = mnemonicKey(name, length);
-  int lo = 0, hi = OPCODE_ROWS - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    uint64_t k = KEYS.key[mid];
-    if (k == key) {
-      *row = &opcodeTable[mid];
-      return opcodeTable[mid].cls;
+  for (unsigned s = slotOf(key);; s = (s + 1) % SLOTS) {
+    int i = SLOT_TABLE.row[s];
+    if (i < 0) return -1;
+    if (KEYS.key[i] == key) {
+      *row = &opcodeTable[i];
+      return opcodeTable[i].cls;
     }
-    if (key < k)
-      hi = mid - 1;
-    else
-      lo = mid + 1;
   }
-  return -1;
 }
 
 bool is65C02Opcode(uint8_t opcode) { return CMOS.is[opcode]; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds sixasm and sixpca (Release, in build/bench unless SIXKIT_BENCH_BUILD names another
-# directory) and runs the assembler benchmarks: bench/asm/run.sh [bench.py options]. The
-# pseudo-code benchmark (bench_pca.py) follows the 6502 one.
+# directory) and runs the assembler benchmarks: bench/asm/run.sh [bench.py options]. The build
+# of one process per module file against 64tass (build.py) and the pseudo-code benchmark
+# (bench_pca.py) follow the 6502 one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${SIXKIT_BENCH_BUILD:-$root/build/bench}
@@ -10,5 +11,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 ninja -C "$build" sixasm sixpca >/dev/null
 python3 "$root/bench/asm/bench.py" "$build/bin/sixasm" "$@"
+echo
+python3 "$root/bench/asm/build.py" "$build/bin/sixasm"
 echo
 exec python3 "$root/bench/asm/bench_pca.py" "$build/bin/sixpca"
