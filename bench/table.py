@@ -87,9 +87,13 @@ def link_rows(bindir, logs):
         return [("sixlink vs ld65", "skipped: cc65 not installed", "")]
     out = run("link", [os.path.join(HERE, "link", "run.sh"), bindir], logs)
     rows = []
-    for m in re.finditer(rf"^\s*(\d+)\s+{NUM}\s+{NUM}\s+{NUM}x", out, re.M):
-        rows.append((f"sixlink, {m.group(1)} modules and two libraries, vs ld65",
-                     f"{float(m.group(2)) / float(m.group(3)):.2f}", "at most 0.50"))
+    # "objects     1000 short        5.1      17.3   0.30  [0.26 - 0.41]"
+    for m in re.finditer(rf"^(\w+)\s+(\d+)\s+(\w+)\s+{NUM}\s+{NUM}\s+{NUM}\s+\[{NUM} - {NUM}\]",
+                         out, re.M):
+        shape = "modules from libraries" if m.group(1).startswith("lib") else "modules"
+        names = "names sharing 8 characters" if m.group(3) != "short" else "short names"
+        rows.append((f"sixlink, {m.group(2)} {shape}, {names}, vs ld65",
+                     spread(m.group(6), m.group(7), m.group(8)), "at most 0.50"))
     return rows or [("sixlink vs ld65", "see its log", "")]
 
 
