@@ -169,9 +169,3 @@ int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& con
   value = 0;
   return evaluate(e, first, value, 0);
 }
-
-int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
-                       uint16_t& segment, uint8_t& badCode) {
-  ByteSource source = ByteSource::ofFile(f);
-  return evaluateExpression(source, first, context, value, segment, badCode);
-}

@@ -114,14 +114,12 @@ constexpr int EXPR_SHORT = -3;    // the file ended inside the expression
 constexpr int EXPR_DEPTH_LIMIT = 256;  // far beyond what an assembler's 128-byte buffer holds
 
 // Evaluates the expression whose first byte is `first` (already read), reading its operands
-// from f. `segment` is the segment of the item being built: operands set it as they are met
+// from the source. `segment` is the segment of the item being built: operands set it as they are met
 // (the last one decides). Arithmetic wraps at 16 bits. Division by zero gives 0 and the
 // remainder by zero the left operand; shift counts of 16 or more (taken unsigned) shift every
 // bit out (sign-filling for the right shift).
 int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& context,
                        uint16_t& value, uint16_t& segment, uint8_t& badCode);
-int evaluateExpression(FILE* f, uint8_t first, const ExprContext& context, uint16_t& value,
-                       uint16_t& segment, uint8_t& badCode);
 
 // The operators on 16-bit values, exposed for the assemblers' folding and for tests.
 uint16_t applyBinaryOperator(uint8_t op, uint16_t left, uint16_t right);

@@ -48,15 +48,6 @@ int readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header) {
   return 0;
 }
 
-int readModuleHeader(FILE* f, long offset, ModuleHeader& header) {
-  ByteSource source = ByteSource::ofFile(f);
-  if (offset < 0) {
-    header = ModuleHeader{};
-    return -1;
-  }
-  return readModuleHeader(source, static_cast<size_t>(offset), header);
-}
-
 // Name: up to 256 characters, then a NUL byte.
 int readSymbolName(ByteSource& source, char* name, uint16_t& length) {
   length = 0;
@@ -77,11 +68,6 @@ int readSymbolName(ByteSource& source, char* name, uint16_t& length) {
   return OBJ_READ_OK;
 }
 
-int readSymbolName(FILE* f, char* name, uint16_t& length) {
-  ByteSource source = ByteSource::ofFile(f);
-  return readSymbolName(source, name, length);
-}
-
 // Entry: type, flags, value word, [base index word when SYMF_BASED], [name when named].
 int readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named) {
   uint8_t bytes[4];
@@ -98,11 +84,6 @@ int readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named) {
   }
   if (!named) return OBJ_READ_OK;
   return readSymbolName(source, entry.name, entry.nameLength);
-}
-
-int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named) {
-  ByteSource source = ByteSource::ofFile(f);
-  return readSymbolEntry(source, entry, named);
 }
 
 int decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position, SymbolEntry& entry,

@@ -46,7 +46,6 @@ bool isModuleMagic(uint16_t magic);  // OBJ_MAGIC, OBJ_MAGIC_PARA or RSM_MAGIC
 void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header);        // 30 bytes
 void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes);        // 30 bytes
 // Reads 30 bytes at the file offset: 0, or -1 (seek failed or fewer than 30 bytes; header zeroed).
-int readModuleHeader(FILE* f, long offset, ModuleHeader& header);
 int readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header);
 
 // Symbol kinds (low four bits of the type byte).
@@ -88,10 +87,8 @@ constexpr int OBJ_NAME_TOO_LONG = -2;  // a name reached its 257th character
 
 // Reads a name: bytes up to and including the NUL, at most 256 before it.
 // name must hold SYMBOL_NAME_MAX + 1 bytes; length gets the characters read.
-int readSymbolName(FILE* f, char* name, uint16_t& length);
 int readSymbolName(ByteSource& source, char* name, uint16_t& length);
 // Reads one entry at the current position (the name only when named).
-int readSymbolEntry(FILE* f, SymbolEntry& entry, bool named);
 int readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named);
 
 // The same entry read from bytes in memory at `position`, which advances past it.

@@ -9,19 +9,17 @@
 #include "objfmt/items.h"
 #include "objfmt/library.h"
 #include "objfmt/module.h"
+#include "objfmt/source.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A read-only stream over bytes (closed by the holder).
+// The readers' byte source over bytes held by the test.
 struct MemFile {
   Bytes bytes;
-  FILE* f;
-  explicit MemFile(Bytes b) : bytes(std::move(b)) {
-    f = bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
-  }
-  ~MemFile() { std::fclose(f); }
+  ByteSource f;
+  explicit MemFile(Bytes b) : bytes(std::move(b)), f(ByteSource::ofBytes(bytes.data(), bytes.size())) {}
 };
 
 TEST(ObjfmtHeader, DecodesEveryFieldAtItsOffset) {
@@ -182,7 +180,7 @@ TEST(ObjfmtExpressions, EvaluatesAgainstTheLinkState) {
     ASSERT_EQ(evaluateExpression(m.f, x.bytes[0], c, value, segment, bad), EXPR_OK) << x.what;
     EXPECT_EQ(value, x.value) << x.what;
     EXPECT_EQ(segment, x.segment) << x.what;
-    EXPECT_EQ(std::fgetc(m.f), EOF) << x.what << ": bytes left unread";
+    EXPECT_EQ(m.f.get(), -1) << x.what << ": bytes left unread";
   }
 }
 
