@@ -10,9 +10,12 @@ function(sixkit_library)
   endif()
 endfunction()
 
-# sixkit_program(NAME prog SOURCES ... [DEPS ...]) -> executable prog, installed to bin/
+# sixkit_program(NAME prog [STATIC] SOURCES ... [DEPS ...]) -> executable prog, installed to bin/
+# STATIC links the program fully statically (not in sanitizer or fuzz builds): for programs that
+# load no shared library at run time, it saves loading and relocating the C library at every
+# start, which is most of a small run.
 function(sixkit_program)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "STATIC" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
@@ -21,8 +24,12 @@ function(sixkit_program)
   # The programs run once per file, often hundreds of times in a build: loading the shared C++
   # run time costs as much as assembling a few thousand lines, so each carries its own copy.
   # Sanitizer and fuzz builds keep the shared one, which their run times expect.
-  if(NOT SIXKIT_SANITIZE AND NOT SIXKIT_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_link_options(${ARG_NAME} PRIVATE -static-libstdc++ -static-libgcc)
+  if(NOT SIXKIT_SANITIZE AND NOT SIXKIT_FUZZ)
+    if(ARG_STATIC)
+      target_link_options(${ARG_NAME} PRIVATE -static)
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_link_options(${ARG_NAME} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
   endif()
   install(TARGETS ${ARG_NAME} RUNTIME DESTINATION bin)
   set_property(GLOBAL APPEND PROPERTY SIXKIT_PROGRAMS ${ARG_NAME})
