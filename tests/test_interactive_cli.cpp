@@ -23,6 +23,7 @@
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/xvfb.h"
 
 using namespace fixtures;
 
@@ -85,21 +86,6 @@ std::string uniformDhgr(const uint8_t pattern[4]) {
     }
   }
   return s;
-}
-
-// Pixel (x, y) of a bottom-up 24- or 32-bit BMP as R, G, B; empty when out of the file.
-std::vector<int> bmpPixel(const std::string& bmp, int x, int y) {
-  if (bmp.size() < 54) return {};
-  auto field = [&](int at) {
-    return static_cast<uint8_t>(bmp[at]) | static_cast<uint8_t>(bmp[at + 1]) << 8 |
-           static_cast<uint8_t>(bmp[at + 2]) << 16;
-  };
-  int width = field(18), height = field(22), bytes = field(28) / 8;
-  size_t rowBytes = (static_cast<size_t>(width) * bytes + 3) / 4 * 4;
-  size_t at = field(10) + static_cast<size_t>(height - 1 - y) * rowBytes + x * bytes;
-  if (at + 3 > bmp.size()) return {};
-  return {static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]),
-          static_cast<uint8_t>(bmp[at])};
 }
 
 const std::vector<int> white = {255, 255, 255}, black = {0, 0, 0};
@@ -181,14 +167,14 @@ TEST(Pc2lgrInteractive, ScreenshotShowsTheClipBoxThroughTheDac) {
   ASSERT_EQ(shot.size(), 54u + 320u * 200u * 3u);
   // Box (0, 4)-(79, 51): white over colour 0, black over colour 2; colour 2 (60 4E BD) inside
   // shows through the 6-bit DAC as 18 13 2F, widened to 8 bits as 61 4D BE.
-  EXPECT_EQ(bmpPixel(shot, 0, 4), white);
-  EXPECT_EQ(bmpPixel(shot, 3, 51), white);
-  EXPECT_EQ(bmpPixel(shot, 4, 4), black);
-  EXPECT_EQ(bmpPixel(shot, 79, 30), black);
-  EXPECT_EQ(bmpPixel(shot, 10, 10), (std::vector<int>{0x61, 0x4D, 0xBE}));
-  EXPECT_EQ(bmpPixel(shot, 10, 3), (std::vector<int>{0x61, 0x4D, 0xBE}));
-  EXPECT_EQ(bmpPixel(shot, 0, 0), black);
-  EXPECT_EQ(bmpPixel(shot, 300, 100), white);
+  EXPECT_EQ(capturedPixel(shot, 0, 4), white);
+  EXPECT_EQ(capturedPixel(shot, 3, 51), white);
+  EXPECT_EQ(capturedPixel(shot, 4, 4), black);
+  EXPECT_EQ(capturedPixel(shot, 79, 30), black);
+  EXPECT_EQ(capturedPixel(shot, 10, 10), (std::vector<int>{0x61, 0x4D, 0xBE}));
+  EXPECT_EQ(capturedPixel(shot, 10, 3), (std::vector<int>{0x61, 0x4D, 0xBE}));
+  EXPECT_EQ(capturedPixel(shot, 0, 0), black);
+  EXPECT_EQ(capturedPixel(shot, 300, 100), white);
   std::string python = pythonWithPil();
   if (python.empty()) GTEST_SKIP() << "no python3 with PIL: the screenshot was not read by Pillow";
   CliResult p = runTool(python, {"-c",
@@ -568,82 +554,28 @@ TEST_F(TerminalKeys, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
   EXPECT_EQ(readFileBytes(dir + "/PIC.DLO"), expectedDlo([](int x) { return bandColour(4 + x); }));
 }
 
-#ifdef SIXKIT_HAVE_WINDOW
-constexpr bool windowBuilt = true;
-#else
-constexpr bool windowBuilt = false;
-#endif
-
 TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
-  if (!windowBuilt) GTEST_SKIP() << "built without SDL2 (libsdl2-dev): no preview window to test";
-  for (const char* tool : {"Xvfb", "xdotool", "import"})
-    if (!toolAvailable(tool))
-      GTEST_SKIP() << tool << " is not installed (Debian: xvfb, xdotool, imagemagick)";
+  const std::string missing = windowTestMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
   ScratchDir scratch;
   const std::string& work = scratch.path();
   ASSERT_FALSE(work.empty());
-  // Xvfb picks a free display itself and names it on a pipe, so runs side by side never meet.
-  int displayPipe[2];
-  ASSERT_EQ(pipe(displayPipe), 0);
-  pid_t xvfb = fork();
-  if (xvfb == 0) {
-    close(displayPipe[0]);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::string fd = std::to_string(displayPipe[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(displayPipe[1]);
-  std::string number;
-  struct pollfd named = {displayPipe[0], POLLIN, 0};
-  char digit;
-  while (poll(&named, 1, 10000) == 1 && read(displayPipe[0], &digit, 1) == 1 && digit != '\n')
-    number += digit;
-  close(displayPipe[0]);
-  if (number.empty()) {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-    FAIL() << "Xvfb did not start";
-  }
-  std::string display = ":" + number;
-
-  std::vector<std::pair<std::string, std::string>> xenv = {{"DISPLAY", display}};
-  CliOptions tool;
-  tool.env = xenv;
-  // Generous limits: on a loaded machine the window can take many seconds to appear.
-  tool.timeoutSeconds = 90;
-  std::string windowId;
-  CliResult capture;
-  // Types into the window once it shows the help box: a capture of the window first, then the
-  // keys space (closes the help box), X (scale 1), End, S.
-  std::thread typist([&] {
-    CliResult found = runTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "sixkit"}, tool);
-    windowId = found.out.substr(0, found.out.find('\n'));
-    if (windowId.empty()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    capture = runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + work + "/HELP.BMP"}, tool);
-    runTool("xdotool", {"windowfocus", "--sync", windowId}, tool);
-    for (const char* k : {"space", "x", "End", "s"}) {
-      runTool("xdotool", {"key", k}, tool);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-  });
+  XvfbDisplay x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  // Once the window shows the help box: a capture of it, then the keys space (closes the help
+  // box), X (scale 1), End, S.
+  WindowSession window;
   CliOptions run = scripted("", {{"PIC.PCX", pcxPicture([](int, int) -> uint8_t { return 0x55; })}});
-  run.env = {{"DISPLAY", display},
-             {"SIXKIT_VIDEO", "window"},
-             {"SIXKIT_SCREENSHOT", "SHOT.BMP"},
-             {"ASAN_OPTIONS", "detect_leaks=0"}};
-  run.timeoutSeconds = 150;
-  CliResult r = runProgram("pc2dhgr", {"PIC.PCX", "OUT"}, run);
-  typist.join();
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
-  std::string help = readFileBytes(work + "/HELP.BMP");
+  for (auto& [name, value] : run.env)
+    if (name == "SIXKIT_SCREENSHOT") value = "SHOT.BMP";
+  CliResult r = runInWindow(x.display(), "pc2dhgr", {"PIC.PCX", "OUT"}, run, window,
+                            [&](WindowSession& w) {
+                              w.captureWindow(work + "/HELP.BMP");
+                              w.type({"space", "x", "End", "s"});
+                            });
+  const std::string& help = window.capture;
 
-  ASSERT_FALSE(windowId.empty()) << "no window named sixkit appeared: " << r.err;
+  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "OUT.AUX & .BIN and OUT.2FC Saved!\n" + farewell);
   const uint8_t darkBlue[4] = {0x11, 0x22, 0x44, 0x08};
@@ -652,17 +584,17 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
   // (00 00 80, shown through the DAC as 00 00 82).
   const std::string& shot = r.files["SHOT.BMP"];
   const std::vector<int> blue = {0, 0, 0x82};
-  EXPECT_EQ(bmpPixel(shot, 180, 4), black);
-  EXPECT_EQ(bmpPixel(shot, 319, 99), black);
-  EXPECT_EQ(bmpPixel(shot, 179, 4), blue);
-  EXPECT_EQ(bmpPixel(shot, 200, 50), blue);
-  EXPECT_EQ(bmpPixel(shot, 20, 4), blue);  // nothing left of the starting box
+  EXPECT_EQ(capturedPixel(shot, 180, 4), black);
+  EXPECT_EQ(capturedPixel(shot, 319, 99), black);
+  EXPECT_EQ(capturedPixel(shot, 179, 4), blue);
+  EXPECT_EQ(capturedPixel(shot, 200, 50), blue);
+  EXPECT_EQ(capturedPixel(shot, 20, 4), blue);  // nothing left of the starting box
   // The window as X showed it while the help box was up, three times the screen size: white help
   // area, black frame at y 12, dark blue picture around it.
-  ASSERT_FALSE(help.empty()) << capture.err;
-  ASSERT_EQ(bmpPixel(help, 0, 0).size(), 3u);
-  EXPECT_EQ(bmpPixel(help, 100 * 3 + 1, 11 * 3 + 1), white);
-  EXPECT_EQ(bmpPixel(help, 100 * 3 + 1, 12 * 3 + 1), black);
-  EXPECT_EQ(bmpPixel(help, 5 * 3 + 1, 5 * 3 + 1), blue);
-  EXPECT_EQ(bmpPixel(help, 100 * 3 + 1, 190 * 3 + 1), blue);
+  ASSERT_FALSE(help.empty()) << "the window was not captured";
+  ASSERT_EQ(capturedPixel(help, 0, 0).size(), 3u);
+  EXPECT_EQ(capturedPixel(help, 100 * 3 + 1, 11 * 3 + 1), white);
+  EXPECT_EQ(capturedPixel(help, 100 * 3 + 1, 12 * 3 + 1), black);
+  EXPECT_EQ(capturedPixel(help, 5 * 3 + 1, 5 * 3 + 1), blue);
+  EXPECT_EQ(capturedPixel(help, 100 * 3 + 1, 190 * 3 + 1), blue);
 }

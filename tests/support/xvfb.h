@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/cli.h"
@@ -131,7 +132,15 @@ inline CliResult runInWindow(const std::string& display, const std::string& prog
     runTool("xdotool", {"windowfocus", "--sync", session.windowId}, session.tool);
     typist(session);
   });
-  run.env = {{"DISPLAY", display}, {"SIXKIT_VIDEO", "window"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  // The run's own settings stay (a screenshot, say); these three replace any of the same name.
+  // D-Bus, which SDL2 loads, keeps buffers until exit: no leak of ours.
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"DISPLAY", display}, {"SIXKIT_VIDEO", "window"}, {"ASAN_OPTIONS", "detect_leaks=0"}}) {
+    bool set = false;
+    for (auto& [n, v] : run.env)
+      if (n == name) v = value, set = true;
+    if (!set) run.env.emplace_back(name, value);
+  }
   run.timeoutSeconds = 150;
   CliResult r = runProgram(program, args, run);
   worker.join();
