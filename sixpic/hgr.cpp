@@ -96,15 +96,16 @@ struct RowSearch {
   // screen's two rows above the current one blurred along the row, so that each dot's cost
   // also counts what it does to the row above, the last whose look it changes.
   bool above = false;
+  bool squares;  // without dithering, squared distances: the nearest look, as before
   Lab aboveLab[HIRES_DOTS];
   Linear aboveShown[HIRES_DOTS];  // rows y-2 + 2 (y-1), blurred along the row
 
   // What byte k costs as it stands, for the dots from `settled` (the first whose colour is not
   // final) up to `upto`, the byte after it blank: wanted against shown colours in OKLab, both
   // after a 1 2 1 blur along the row, as the eye sees a dot with its neighbours; with `above`,
-  // also the row above against the picture there, now after the 1 2 1 blur both ways. Each
-  // dot counts its distance, not its square, so that a few large errors do not outweigh many
-  // small ones. Stops once the cost reaches `bound`.
+  // also the row above against the picture there, now after the 1 2 1 blur both ways. When
+  // dithering, each dot counts its distance, not its square, so that a few large errors do not
+  // outweigh many small ones. Stops once the cost reaches `bound`.
   float cost(int k, int settled, const Carry& carry, int upto, float bound) const {
     const int x1 = 7 * k + 7;
     Linear w[12];
@@ -130,7 +131,8 @@ struct RowSearch {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
       const Linear wb{(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
                       (w[l].b + 2 * w[i].b + w[r].b) / 4};
-      total += std::sqrt(labDistance2(oklabOf(wb), blurredLab[s[l]][s[i]][s[r]]));
+      const float d2 = labDistance2(oklabOf(wb), blurredLab[s[l]][s[i]][s[r]]);
+      total += squares ? d2 : std::sqrt(d2);
       if (above) {
         const Linear &a = palette.linear[s[l]], &b = palette.linear[s[i]], &c = palette.linear[s[r]];
         const Linear& u = aboveShown[x];
@@ -192,7 +194,7 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
         const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
         blurredLab[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
       }
-  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}, false, {}, {}};
+  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}, false, dither == DITHER_NONE, {}, {}};
   // The picture blurred along the row, and the screen too, for the last three rows.
   std::vector<Linear> pictureRows(static_cast<size_t>(3) * HIRES_DOTS), shownRows(static_cast<size_t>(3) * HIRES_DOTS);
   auto rowOf = [](std::vector<Linear>& rows, int y) { return rows.data() + static_cast<size_t>(y % 3) * HIRES_DOTS; };
