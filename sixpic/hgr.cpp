@@ -1,5 +1,6 @@
 #include "sixpic/hgr.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +79,10 @@ struct Diffusion {
 
 namespace {
 
+// How much the row above counts against the dot's own row: its look is final once this row is
+// chosen, while the own row's error still goes on to the rows below.
+constexpr float ABOVE_WEIGHT = 3.0f;
+
 // One row's search: the wanted colours of its dots for either palette bit, the bytes chosen so
 // far, and the error handed on along it.
 struct RowSearch {
@@ -87,11 +92,20 @@ struct RowSearch {
   uint8_t row[HIRES_ROW_BYTES + 1];  // the byte after the last stays 0
   Linear want[HIRES_DOTS][2];
   Linear wanted[HIRES_DOTS];  // what each settled dot wanted, its carried error included
+  // The row above: how the picture looks there after the 1 2 1 blur both ways (OKLab), and the
+  // screen's two rows above the current one blurred along the row, so that each dot's cost
+  // also counts what it does to the row above, the last whose look it changes.
+  bool above = false;
+  bool squares;  // without dithering, squared distances: the nearest look, as before
+  Lab aboveLab[HIRES_DOTS];
+  Linear aboveShown[HIRES_DOTS];  // rows y-2 + 2 (y-1), blurred along the row
 
   // What byte k costs as it stands, for the dots from `settled` (the first whose colour is not
   // final) up to `upto`, the byte after it blank: wanted against shown colours in OKLab, both
-  // after a 1 2 1 blur along the row, as the eye sees a dot with its neighbours. Stops once
-  // the cost reaches `bound`.
+  // after a 1 2 1 blur along the row, as the eye sees a dot with its neighbours; with `above`,
+  // also the row above against the picture there, now after the 1 2 1 blur both ways. When
+  // dithering, each dot counts its distance, not its square, so that a few large errors do not
+  // outweigh many small ones. Stops once the cost reaches `bound`.
   float cost(int k, int settled, const Carry& carry, int upto, float bound) const {
     const int x1 = 7 * k + 7;
     Linear w[12];
@@ -117,7 +131,15 @@ struct RowSearch {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
       const Linear wb{(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
                       (w[l].b + 2 * w[i].b + w[r].b) / 4};
-      total += labDistance2(oklabOf(wb), blurredLab[s[l]][s[i]][s[r]]);
+      const float d2 = labDistance2(oklabOf(wb), blurredLab[s[l]][s[i]][s[r]]);
+      total += squares ? d2 : std::sqrt(d2);
+      if (above) {
+        const Linear &a = palette.linear[s[l]], &b = palette.linear[s[i]], &c = palette.linear[s[r]];
+        const Linear& u = aboveShown[x];
+        const Linear v{(u.r + (a.r + 2 * b.r + c.r) / 4) / 4, (u.g + (a.g + 2 * b.g + c.g) / 4) / 4,
+                       (u.b + (a.b + 2 * b.b + c.b) / 4) / 4};
+        total += ABOVE_WEIGHT * std::sqrt(labDistance2(oklabOf(v), aboveLab[x]));
+      }
     }
     return total;
   }
@@ -172,10 +194,34 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
         const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
         blurredLab[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
       }
-  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}};
+  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}, false, dither == DITHER_NONE, {}, {}};
+  // The picture blurred along the row, and the screen too, for the last three rows.
+  std::vector<Linear> pictureRows(static_cast<size_t>(3) * HIRES_DOTS), shownRows(static_cast<size_t>(3) * HIRES_DOTS);
+  auto rowOf = [](std::vector<Linear>& rows, int y) { return rows.data() + static_cast<size_t>(y % 3) * HIRES_DOTS; };
+  auto blurRow = [](const Linear* in, Linear* out) {
+    for (int x = 0; x < HIRES_DOTS; ++x) {
+      const Linear &a = in[x > 0 ? x - 1 : x], &b = in[x], &c = in[x + 1 < HIRES_DOTS ? x + 1 : x];
+      out[x] = {(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4};
+    }
+  };
   for (int y = 0; y < HIRES_ROWS; ++y) {
     std::memset(search.row, 0, sizeof search.row);
     wantedColours(picture, y, search.want);
+    {
+      Linear plain[HIRES_DOTS];
+      for (int x = 0; x < HIRES_DOTS; ++x) plain[x] = search.want[x][0];
+      blurRow(plain, rowOf(pictureRows, y));
+    }
+    search.above = y > 0 && (search.diffusion.floyd || search.diffusion.atkinson);
+    if (search.above) {
+      const Linear *p0 = rowOf(pictureRows, y > 1 ? y - 2 : y - 1), *p1 = rowOf(pictureRows, y - 1), *p2 = rowOf(pictureRows, y);
+      const Linear *s0 = rowOf(shownRows, y > 1 ? y - 2 : y - 1), *s1 = rowOf(shownRows, y - 1);
+      for (int x = 0; x < HIRES_DOTS; ++x) {
+        search.aboveLab[x] = oklabOf({(p0[x].r + 2 * p1[x].r + p2[x].r) / 4, (p0[x].g + 2 * p1[x].g + p2[x].g) / 4,
+                                      (p0[x].b + 2 * p1[x].b + p2[x].b) / 4});
+        search.aboveShown[x] = {s0[x].r + 2 * s1[x].r, s0[x].g + 2 * s1[x].g, s0[x].b + 2 * s1[x].b};
+      }
+    }
     for (int x = 0; x < HIRES_DOTS; ++x) {
       Linear& e = pending(y, x);
       const float o = dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
@@ -236,5 +282,10 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
       search.settle(settled, carry, k + 1 < HIRES_ROW_BYTES ? x1 - 2 : HIRES_DOTS, toRowsBelow);
     }
     std::memcpy(page + hiresRowOffset(y), search.row, HIRES_ROW_BYTES);
+    {
+      Linear shown[HIRES_DOTS];
+      for (int x = 0; x < HIRES_DOTS; ++x) shown[x] = palette.linear[hgrDotColour(search.row, x)];
+      blurRow(shown, rowOf(shownRows, y));
+    }
   }
 }

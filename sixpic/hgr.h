@@ -37,7 +37,8 @@ void renderHgrRow(const uint8_t* row, uint8_t* halfDots);
 // zero). Byte by byte, left to right, every one of the 256 values is tried: the dots it shows
 // (with the bytes before it as chosen and the next one blank) against the wanted colours in
 // OKLab after a small blur along the row, each dot wanting the half-dots the palette bit puts it
-// on, with the error handed on along the row. The few best values are tried again with the best
+// on, with the error handed on along the row; under error diffusion also the row above, whose
+// look (blurred both ways) this row settles. The few best values are tried again with the best
 // next byte after each, since a byte's last dots change colour with the next byte's first. A
 // dot's colour is final once the byte after it is chosen; its error then goes on along the row
 // and to the rows below as the dither says.

@@ -7,7 +7,8 @@ the screen after a small blur (1 2 1 each way, in linear light).
 
 usage: quality.py SIXPIC [--check] [--keep DIR]
   --check  exit 1 unless sixpic's floyd error is at most ImageMagick's for lgr, dlgr and dhgr on
-           every picture, and its hgr error at least 35% below the dot-pair method's on average
+           every picture, and its hgr error at least 35% below the dot-pair method's on every
+           picture
 """
 import argparse
 import os
@@ -273,12 +274,12 @@ def main():
         if mode == "hgr":
             hgr_ours += ours
             hgr_theirs += theirs
+            if 1 - ours / theirs < 0.35:
+                failures.append(f"{name} hgr: only {(1 - ours / theirs) * 100:.0f}% below the dot-pair method")
         elif ours > theirs:
             failures.append(f"{name} {mode}: {ours:.4f} > {theirs:.4f}")
     reduction = 1 - hgr_ours / hgr_theirs
     print(f"hgr: sixpic's error is {reduction * 100:.0f}% below the dot-pair method's on average")
-    if reduction < 0.35:
-        failures.append(f"hgr: only {reduction * 100:.0f}% below the dot-pair method")
     if args.check and failures:
         print("FAILED: " + "; ".join(failures))
         return 1
