@@ -66,6 +66,20 @@ void plotDhgrPixel(DhgrImage& image, int x, int y, int colour) {
   for (int i = 0; i < 4; ++i) image.bytes[at.index[i]] |= dhgrPattern[colour][i] & masks[i];
 }
 
+void setDhgrColourRow(DhgrImage& image, int y, const uint8_t* colours) {
+  if (y < 0 || y >= DHGR_ROWS) return;
+  for (int g = 0; g < DHGR_COLOUR_WIDTH / 7; ++g) {
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    for (int p = 0; p < 7; ++p) {
+      uint8_t colour = colours[7 * g + p];
+      if (colour > 15) continue;
+      for (int i = 0; i < 4; ++i) bytes[i] |= dhgrPattern[colour][i] & dhgrPositionMasks[p][i];
+    }
+    GroupBytes at = groupBytes(g, y);
+    for (int i = 0; i < 4; ++i) image.bytes[at.index[i]] = bytes[i];
+  }
+}
+
 int readDhgrPixel(const DhgrImage& image, int x, int y) {
   if (!inPicture(x, y)) return 0;
   GroupBytes at = groupBytes(x / 7, y);

@@ -97,6 +97,11 @@ inline constexpr uint8_t dhgrPalette[16][3] = {
 // ignored.
 void plotDhgrPixel(DhgrImage& image, int x, int y, int colour);
 
+// Sets row y (0..191) to the 140 colours of `colours`, each its pattern under its position's
+// masks; a colour out of 0..15 is black. The same bytes as plotting each pixel into a cleared
+// row, a group of seven at a time.
+void setDhgrColourRow(DhgrImage& image, int y, const uint8_t* colours);
+
 // The colour (0..15) whose pattern matches the stored bits of pixel (x, y) under its position's
 // masks; 0 for pixels out of range.
 int readDhgrPixel(const DhgrImage& image, int x, int y);

@@ -107,13 +107,15 @@ DhgrOutcome runDhgrClipBox(const uint8_t* canvas, PreviewColours& colours, DhgrC
 void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, const uint8_t* toggle,
                     DhgrImage& image) {
   clearDhgrImage(image);
+  uint8_t row[DHGR_COLOUR_WIDTH];
   for (int i = 0; i < DHGR_ROWS; ++i) {
+    int y = clip.scale == 1 ? clip.y1 + i / 2 : clip.y1 + i;
+    const uint8_t* line = canvas + y * CANVAS_WIDTH + clip.x1;
     for (int j = 0; j < DHGR_COLOUR_WIDTH; ++j) {
-      int x = clip.scale == 1 ? clip.x1 + j : clip.x1 + 2 * j;
-      int y = clip.scale == 1 ? clip.y1 + i / 2 : clip.y1 + i;
-      uint8_t v = canvas[y * CANVAS_WIDTH + x];
-      plotDhgrPixel(image, j, i, v < 16 ? toggle[v] : 0);
+      uint8_t v = line[clip.scale == 1 ? j : 2 * j];
+      row[j] = v < 16 ? toggle[v] : 0;
     }
+    setDhgrColourRow(image, i, row);
   }
 }
 

@@ -10,18 +10,23 @@
 #include "pcimage/palettebmp.h"
 #include "platform/files.h"
 
-int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b) {
-  // The five palettes in search order, each colour with the first index that names it.
-  static const ColourIndex reference = [] {
+namespace {
+
+// The five palettes in search order, each colour with the first index that names it.
+const RoundingMatcher& referenceMatcher() {
+  static const RoundingMatcher matcher([] {
     ColourIndex index;
     for (const auto& table : referencePalettes)
       for (int i = 0; i < 16; ++i) addToColourIndex(index, table[i].r, table[i].g, table[i].b, i);
     return index;
-  }();
-  int found = findInColourIndex(reference, r, g, b);
-  if (found >= 0) return found;
-  return findInColourIndex(reference, roundToCgaLevel(r, 224), roundToCgaLevel(g, 213),
-                           roundToCgaLevel(b, 213));
+  }());
+  return matcher;
+}
+
+}  // namespace
+
+int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b) {
+  return referenceMatcher().match(r, g, b);
 }
 
 namespace {
@@ -34,6 +39,10 @@ FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteB
   if (name.empty()) return nullptr;
   FILE* f = openRead(name);
   if (!f) return nullptr;
+  // Rows are read through a larger buffer than the default, a fifth of the reads; one file is
+  // open at a time.
+  static char buffer[32 * 1024];
+  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
   BmpFileHeader file;
   BmpInfoHeader info;
   readBmpHeaders(f, file, info);
@@ -110,13 +119,14 @@ int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
   long start = layout.pixelOffset;
   if (height == 2 * rows && !layout.topDown) start += rows * rowBytes;
   std::fseek(f, start, SEEK_SET);
+  const RoundingMatcher& matcher = referenceMatcher();
   uint8_t row[CANVAS_WIDTH * 3];
   for (int n = 0; n < rows; ++n) {
     size_t got = std::fread(row, 1, rowBytes, f);
     uint8_t* line = canvas + (top + canvasRow(layout, rows, n)) * CANVAS_WIDTH + left;
     for (size_t x = 0; x < got / 3; ++x) {
       const uint8_t* bgr = row + 3 * x;
-      int c = matchReferenceColour(bgr[2], bgr[1], bgr[0]);
+      int c = matcher.match(bgr[2], bgr[1], bgr[0]);
       line[x] = pcToApple[c < 0 ? 0 : c];
     }
   }

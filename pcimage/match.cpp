@@ -46,6 +46,25 @@ int findInColourIndex(const ColourIndex& index, uint8_t r, uint8_t g, uint8_t b)
   return -1;
 }
 
+RoundingMatcher::RoundingMatcher(const ColourIndex& index) : index_(index) {
+  for (int slot = 0; slot < ColourIndex::SLOTS; ++slot) {
+    uint32_t key = index.key[slot];
+    if (key == 0) continue;
+    channels_[(key >> 16) & 0xFF] |= 1;
+    channels_[(key >> 8) & 0xFF] |= 2;
+    channels_[key & 0xFF] |= 4;
+  }
+  static constexpr uint8_t LEVELS[4] = {0x00, 0x55, 0xAA, 0xFF};
+  auto levelIndex = [](uint8_t level) { return static_cast<uint8_t>(level / 0x55); };
+  for (int v = 0; v < 256; ++v) {
+    redLevel_[v] = levelIndex(roundToCgaLevel(static_cast<uint8_t>(v), 224));
+    levelOf_[v] = levelIndex(roundToCgaLevel(static_cast<uint8_t>(v), 213));
+  }
+  for (int i = 0; i < 64; ++i)
+    rounded_[i] = static_cast<int8_t>(
+        findInColourIndex(index, LEVELS[i / 16], LEVELS[(i / 4) % 4], LEVELS[i % 4]));
+}
+
 int matchLoresColour(uint8_t r, uint8_t g, uint8_t b, const PcColourMap& pcToLores) {
   static const ColourIndex lores = makeLoresIndex();
   int colour = findInColourIndex(lores, r, g, b);
@@ -56,9 +75,6 @@ int matchLoresColour(uint8_t r, uint8_t g, uint8_t b, const PcColourMap& pcToLor
 }
 
 int matchPcColour(uint8_t r, uint8_t g, uint8_t b) {
-  static const ColourIndex pc = makePcIndex();
-  int found = findInColourIndex(pc, r, g, b);
-  if (found >= 0) return found;
-  return findInColourIndex(pc, roundToCgaLevel(r, 224), roundToCgaLevel(g, 213),
-                           roundToCgaLevel(b, 213));
+  static const RoundingMatcher pc(makePcIndex());
+  return pc.match(r, g, b);
 }

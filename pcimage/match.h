@@ -35,3 +35,28 @@ void addToColourIndex(ColourIndex& index, uint8_t r, uint8_t g, uint8_t b, int a
 
 // The colour's answer, or -1.
 int findInColourIndex(const ColourIndex& index, uint8_t r, uint8_t g, uint8_t b);
+
+// An index's answer for a colour, else for the colour rounded to the CGA levels (roundToCgaLevel:
+// red with top 224, green and blue with 213), else -1; as two findInColourIndex look-ups, but
+// built once so that a pixel costs a few table reads: a colour none of whose entries shares all
+// three channel values (most colours of a photograph) is no entry, and the rounded colour is one
+// of 64 answers worked out in advance.
+class RoundingMatcher {
+ public:
+  explicit RoundingMatcher(const ColourIndex& index);
+
+  int match(uint8_t r, uint8_t g, uint8_t b) const {
+    if ((channels_[r] & 1) && (channels_[g] & 2) && (channels_[b] & 4)) {
+      int found = findInColourIndex(index_, r, g, b);
+      if (found >= 0) return found;
+    }
+    return rounded_[redLevel_[r] * 16 + levelOf_[g] * 4 + levelOf_[b]];
+  }
+
+ private:
+  ColourIndex index_;
+  uint8_t channels_[256] = {};  // bit 0: an entry has this red, bit 1 this green, bit 2 blue
+  uint8_t redLevel_[256] = {};  // 0..3, the level red rounds to
+  uint8_t levelOf_[256] = {};   // 0..3, the level green and blue round to
+  int8_t rounded_[64] = {};     // the answer for each rounded colour
+};

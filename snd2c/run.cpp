@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
@@ -21,15 +22,20 @@ const ProgramInfo SND2C_INFO = {
 
 namespace {
 
-// Writes the bytes as the whole of a new file; false (with the message printed) on failure.
-bool writeOutput(const std::string& name, const void* bytes, size_t size) {
+// Writes what `fill` hands over as the whole of a new file; false (with the message printed) on
+// failure.
+bool writeOutput(const std::string& name,
+                 const std::function<void(const std::function<void(const char*, size_t)>&)>& fill) {
   errno = 0;
   FILE* out = createFile(name);
   if (!out) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(errno ? errno : EACCES));
     return false;
   }
-  bool ok = std::fwrite(bytes, 1, size, out) == size;
+  bool ok = true;
+  fill([&](const char* bytes, size_t size) {
+    ok = ok && std::fwrite(bytes, 1, size, out) == size;
+  });
   if (closeWritten(out, ok) != 0) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(errno ? errno : EIO));
     return false;
@@ -89,8 +95,16 @@ int runSnd2c(int argc, char** argv) {
     std::fprintf(stderr, "%s: the file ends inside a record; that record is dropped\n",
                  fileName.c_str());
 
-  std::string text = formatSoundText(fileName, soundArrayName(base), data);
-  if (!writeOutput(textName, text.data(), text.size())) return 1;
+  std::string arrayName = soundArrayName(base);
+  if (!writeOutput(textName, [&](const auto& put) {
+        formatSoundText(fileName, arrayName, data, put);
+      }))
+    return 1;
   std::vector<uint8_t> binary = encodeSoundBinary(data);
-  return writeOutput(binaryName, binary.data(), binary.size()) ? 0 : 1;
+  return writeOutput(binaryName,
+                     [&](const auto& put) {
+                       put(reinterpret_cast<const char*>(binary.data()), binary.size());
+                     })
+             ? 0
+             : 1;
 }

@@ -27,15 +27,32 @@ constexpr bool strictlyAscending() {
 }
 static_assert(strictlyAscending(), "note bounds must ascend");
 
-// One byte as "%2d, " prints it: right-aligned in two columns (three digits when it needs
-// them), then a comma and a blank. Returns the end of what was written.
-char* appendField(char* at, unsigned value) {
-  if (value >= 100) *at++ = static_cast<char>('0' + value / 100);
-  *at++ = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ';
-  *at++ = static_cast<char>('0' + value % 10);
-  *at++ = ',';
-  *at++ = ' ';
-  return at;
+// Each byte as "%2d, " prints it: right-aligned in two columns (three digits when it needs
+// them), then a comma and a blank; 4 or 5 characters, kept in 8 so a field is one copy.
+struct FieldTable {
+  char text[256][8];
+  uint8_t length[256];
+};
+constexpr FieldTable makeFieldTable() {
+  FieldTable table{};
+  for (unsigned value = 0; value < 256; ++value) {
+    char* at = table.text[value];
+    int n = 0;
+    if (value >= 100) at[n++] = static_cast<char>('0' + value / 100);
+    at[n++] = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ';
+    at[n++] = static_cast<char>('0' + value % 10);
+    at[n++] = ',';
+    at[n++] = ' ';
+    table.length[value] = static_cast<uint8_t>(n);
+  }
+  return table;
+}
+constexpr FieldTable fieldTable = makeFieldTable();
+
+// Writes the field of `value` at `at` (8 bytes must be free there); returns its end.
+char* appendField(char* at, uint8_t value) {
+  std::memcpy(at, fieldTable.text[value], 8);
+  return at + fieldTable.length[value];
 }
 
 // The note of every frequency up to the highest, worked out once from the bounds: a search of
@@ -77,6 +94,7 @@ int readSound(FILE* f, SoundData& data) {
   for (;;) {
     size_t got = kept + std::fread(block + kept, 1, sizeof block - kept, f);
     bool atEnd = got < sizeof block;
+    data.triples.reserve(data.triples.size() + got / 3);  // one allocation for a short file
     size_t at = 0;
     for (; at + 3 <= got; at += 3) {
       const uint8_t* record = block + at;
@@ -108,36 +126,48 @@ int readSound(FILE* f, SoundData& data) {
 //   six triples " o,  n,  d," a line, with nothing between them
 //   (an empty line when the last line of triples was full)
 //   '\xff','\xff','\xff'};
-std::string formatSoundText(const std::string& fileName, const std::string& arrayName,
-                            const SoundData& data) {
+void formatSoundText(const std::string& fileName, const std::string& arrayName,
+                     const SoundData& data, const std::function<void(const char*, size_t)>& put) {
   // A "*/" in the name (a directory "ab*" of a path) would close the comment early and let the
   // rest of the name through as C; a blank keeps it inside.
   std::string shown = fileName;
   for (size_t at = shown.find("*/"); at != std::string::npos; at = shown.find("*/", at + 2))
     shown.insert(at + 1, 1, ' ');
-  std::string text;
-  text += "/* musical array created from file " + shown + " */\r\n";
-  text += "/* array structure is octave, note, duration */\r\n";
-  text += "char " + arrayName + "[]={\r\n";
+  std::string head = "/* musical array created from file " + shown + " */\r\n" +
+                     "/* array structure is octave, note, duration */\r\n" + "char " +
+                     arrayName + "[]={\r\n";
+  put(head.data(), head.size());
   // Each triple as "%2d, %2d, %2d," would print it, at most 14 characters (15 while its blank
-  // is taken back), and a line end after every sixth; formatted by hand, because printf was
-  // most of the run.
-  size_t start = text.size();
-  text.resize(start + data.triples.size() * 14 + (data.triples.size() / 6) * 2 + 1);
-  char* at = text.data() + start;
-  size_t written = 0;
-  for (const SoundTriple& t : data.triples) {
-    at = appendField(at, t.octave);
-    at = appendField(at, t.note);
-    at = appendField(at, t.duration);
-    --at;  // the last field ends in "," alone
-    if (++written % 6 == 0) {
-      *at++ = '\r';
-      *at++ = '\n';
+  // is taken back), and a line end after every sixth; formatted by hand from a table, because
+  // printf was most of the run. Runs of 180 lines go out at a time.
+  constexpr size_t RUN = 6 * 180;
+  char piece[RUN * 15 + (RUN / 6) * 2 + 8];
+  const size_t total = data.triples.size();
+  for (size_t first = 0; first < total; first += RUN) {
+    size_t last = std::min(total, first + RUN);
+    char* at = piece;
+    for (size_t i = first; i < last; ++i) {
+      const SoundTriple& t = data.triples[i];
+      at = appendField(at, t.octave);
+      at = appendField(at, t.note);
+      at = appendField(at, t.duration);
+      --at;  // the last field ends in "," alone
+      if ((i + 1) % 6 == 0) {
+        *at++ = '\r';
+        *at++ = '\n';
+      }
     }
+    put(piece, static_cast<size_t>(at - piece));
   }
-  text.resize(static_cast<size_t>(at - text.data()));
-  text += "\r\n'\\xff','\\xff','\\xff'};\r\n";
+  static constexpr char tail[] = "\r\n'\\xff','\\xff','\\xff'};\r\n";
+  put(tail, sizeof tail - 1);
+}
+
+std::string formatSoundText(const std::string& fileName, const std::string& arrayName,
+                            const SoundData& data) {
+  std::string text;
+  formatSoundText(fileName, arrayName, data,
+                  [&text](const char* bytes, size_t size) { text.append(bytes, size); });
   return text;
 }
 

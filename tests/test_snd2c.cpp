@@ -300,3 +300,24 @@ TEST(Snd2c, LongFilesOfSilentRecords) {
     EXPECT_EQ(r.files["L.TXT"], header("L.SND", "L") + c.line + "\r\n" + closing);
   }
 }
+
+TEST(Snd2c, LongTextIsPrintfsTextThroughout) {
+  // Enough tones for several of the pieces the text is written in, every field width among
+  // them; the lines are what "%2d, %2d, %2d," prints, six to a line.
+  std::string sound, body;
+  const unsigned frequencies[] = {40, 65, 130, 440, 1000, 2100, 4096, 5000};
+  char field[32];
+  for (int i = 0; i < 2500; ++i) {
+    unsigned frequency = frequencies[i % 8], duration = 1 + (i * 37) % 255;
+    sound += record(frequency, duration);
+    static const int octave[] = {7, 0, 1, 2, 3, 5, 5, 7}, note[] = {0, 0, 0, 9, 11, 0, 11, 0};
+    std::snprintf(field, sizeof field, "%2d, %2d, %2d,", octave[i % 8], note[i % 8],
+                  static_cast<int>(duration));
+    body += field;
+    if (i % 6 == 5) body += "\r\n";
+  }
+  CliResult r = convert("BIG.SND", sound);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.files["BIG.TXT"], header("BIG.SND", "BIG") + body + "\r\n" + closing);
+  EXPECT_EQ(r.files["BIG.BIN"].size(), 2u + 3 * 2500 + 3);
+}

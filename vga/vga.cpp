@@ -72,6 +72,7 @@ void invertRectangle(int x1, int y1, int x2, int y2) {
 
 void drawText(const char* text, int x, int y, int scale, int foreground, int background) {
   const Font& font = vgaFont();
+  uint8_t* screen = vgaMemory();
   for (int row = 0; row < 8; ++row) {
     int penX = x;
     int top = y + row * scale;
@@ -84,7 +85,9 @@ void drawText(const char* text, int x, int y, int scale, int foreground, int bac
         int colour = (bits & (0x80 >> bit)) ? foreground : background;
         if (colour < 0) continue;
         for (int dy = 0; dy < scale; ++dy)
-          for (int dx = 0; dx < scale; ++dx) plotPixel(penX + dx, top + dy, colour);
+          for (int dx = 0; dx < scale; ++dx)
+            if (onScreen(penX + dx, top + dy))
+              screen[(top + dy) * VGA_WIDTH + penX + dx] = static_cast<uint8_t>(colour);
       }
     }
   }
