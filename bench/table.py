@@ -51,7 +51,7 @@ def asm_rows(bindir, logs):
     out = run("asm-build", [sys.executable, os.path.join(HERE, "asm", "build.py"), sixasm], logs)
     found, peak = False, None
     for m in re.finditer(rf"^\s*(\d+)\s+(\d+)\s+{NUM}\s+{NUM}\s+{NUM}\s+{NUM}\s+{NUM}\s+(\S+)"
-                         rf"\s+{NUM}\s+{NUM}\s+{NUM}", out, re.M):
+                         rf"\s+{NUM}\s+(\S+)\s+{NUM}\s+{NUM}", out, re.M):
         lines, files = int(m.group(1)), int(m.group(2))
         found = True
         rows.append((f"sixasm, {lines:,} lines as {files} file{'s' if files > 1 else ''}, one "
@@ -59,7 +59,10 @@ def asm_rows(bindir, logs):
                                                                   m.group(7)),
                      f"at most {m.group(8)}" if m.group(8) != "-" else "-"))
         rows.append(("  the same, /bin/true once per file (the process floor)", m.group(9), "-"))
-        peak = m.group(11)
+        if m.group(10) != "-":
+            rows.append(("  the same, a static program that returns at once, once per file",
+                         m.group(10), "-"))
+        peak = m.group(12)
     if peak:
         rows.append(("  peak memory of one sixasm run, MB", peak, "under 4"))
     lin = re.search(rf"time per line at .*?: {NUM}", out)

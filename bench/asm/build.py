@@ -6,7 +6,9 @@ sixasm process per file. 64tass assembles the same program written as one file, 
 its own place in memory. Rounds alternate the two tools; each round gives the ratio of sixasm's
 time to 64tass's, and the median ratio is printed with the lowest and the highest, beside the
 process floor: as many runs of /bin/true as there are files, in the same round, over 64tass's
-time (no build of one process per file gets below it). The outputs are compared byte for byte
+time, and as many runs of the cheapest program this machine starts (a statically linked program
+that returns at once, built here with the C compiler, as sixasm is linked): no build of one
+process per file gets below that. The outputs are compared byte for byte
 (the literal bytes of every module against its part of 64tass's image).
 
 The first round writes the object files, every later one replaces them, as a rebuild does; the
@@ -96,6 +98,19 @@ def write_program(lines, outdir):
     return files
 
 
+def static_noop(work):
+    """A statically linked program that returns at once, built in WORK; None without a C
+    compiler that links statically."""
+    cc = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
+    if not cc:
+        return None
+    source, program = os.path.join(work, "noop.c"), os.path.join(work, "noop")
+    with open(source, "w") as f:
+        f.write("int main(void) { return 0; }\n")
+    r = subprocess.run([cc, "-O2", "-static", "-o", program, source], capture_output=True)
+    return program if r.returncode == 0 else None
+
+
 def run_all(commands, cwd):
     """Wall time of the commands run one after the other and the first non-zero exit status
     or 0."""
@@ -150,7 +165,9 @@ def main():
     goals = {10000: 0.50, 1000000: 0.20}
     print("a build: one sixasm process per module file, 64tass on the same program in one file")
     print(f"{'lines':>9} {'files':>5} {'sixasm s':>9} {'64tass s':>9} {'ratio':>6} {'lowest':>6} "
-          f"{'highest':>7} {'goal':>5} {'floor':>5} {'us/line':>8} {'peak MB':>7}  note")
+          f"{'highest':>7} {'goal':>5} {'floor':>5} {'static':>6} {'us/line':>8} {'peak MB':>7}  "
+          "note")
+    noop = static_noop(work)
     missed = 0
     per_line = {}
     try:
@@ -161,11 +178,13 @@ def main():
             ours = [[sixasm, f"mod{m}.a"] for m in range(files)]
             peer = [["64tass", "-q", "-Wno-wrap-pc", "-f", "-o", "all.bin", "all.s"]]
             floor = [["/bin/true"]] * files
-            ratios, mine, theirs, floors, bad = [], [], [], [], ""
+            ratios, mine, theirs, floors, statics, bad = [], [], [], [], [], ""
             for _ in range(args.rounds):
                 t6, st = run_all(ours, d)
                 tp, stp = run_all(peer, d)
                 floors.append(run_all(floor, d)[0] / tp)
+                if noop:
+                    statics.append(run_all([[noop]] * files, d)[0] / tp)
                 if st or stp:
                     bad = f"exit status sixasm {st}, 64tass {stp}"
                     break
@@ -190,7 +209,9 @@ def main():
             per_line[lines] = us
             print(f"{lines:>9} {files:>5} {statistics.median(mine):9.3f} "
                   f"{statistics.median(theirs):9.3f} {median:6.2f} {min(ratios):6.2f} "
-                  f"{max(ratios):7.2f} {goal if goal else '-':>5} {statistics.median(floors):5.2f} {us:8.3f} {peak / 1024:7.1f}"
+                  f"{max(ratios):7.2f} {goal if goal else '-':>5} {statistics.median(floors):5.2f} "
+                  f"{f'{statistics.median(statics):.2f}' if statics else '-':>6} {us:8.3f} "
+                  f"{peak / 1024:7.1f}"
                   f"  {note}")
             for problem in problems:
                 print(f"{lines:>9} output check: {problem}")
