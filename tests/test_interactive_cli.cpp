@@ -22,6 +22,7 @@
 #include "tests/dhgr_fixtures.h"
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pty.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/xvfb.h"
 
@@ -313,77 +314,26 @@ TEST(Pc2dhgr, RoundTripThroughDhgr2pc) {
 
 namespace {
 
-struct TermiosSnapshot {
-  tcflag_t iflag, oflag, cflag, lflag;
-  std::string cc;
-  bool operator==(const TermiosSnapshot&) const = default;
-};
-
-TermiosSnapshot snapshot(int fd) {
-  termios t{};
-  tcgetattr(fd, &t);
-  return {t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag,
-          std::string(reinterpret_cast<const char*>(t.c_cc), sizeof t.c_cc)};
-}
-
 // Runs a program on a pseudo-terminal in `dir`, typing each of `keys` after a pause so that the
 // program reads them as they come. Returns the wait status; `before` and `after` are the
 // terminal's settings around the run.
 int runOnTerminal(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const std::vector<std::string>& keys,
                   TermiosSnapshot& before, TermiosSnapshot& after, bool ignoreInterrupt = false) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
-  std::string slaveName = ptsname(master);
-  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-  before = snapshot(slave);
-  std::string path = std::string(SIXKIT_BIN_DIR) + "/" + program;
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int tty = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
-    dup2(tty, 0);
-    dup2(tty, 1);
-    dup2(tty, 2);
-    if (chdir(dir.c_str()) != 0) _exit(127);
+  TerminalSession terminal;
+  if (!terminal.ok()) return -1;
+  before = terminal.settings();
+  terminal.start(program, args, dir, [&] {
     setenv("SIXKIT_VIDEO", "headless", 1);
     if (ignoreInterrupt) signal(SIGINT, SIG_IGN);  // as for a job started in the background
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  char buf[4096];
-  auto drain = [&] {
-    while (read(master, buf, sizeof buf) > 0) {
-    }
-  };
+  });
   // The first key only once the program has put the terminal in raw mode (it flushes typed-ahead
-  // keys when the help box opens), each later one after a pause so it reads them as they come.
-  for (int i = 0; i < 200 && (snapshot(slave).lflag & ICANON); ++i) {
-    drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  for (const std::string& k : keys) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    drain();
-    if (write(master, k.data(), k.size()) < 0) break;
-  }
-  int status = 0;
-  for (int i = 0; i < 100; ++i) {
-    drain();
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (i == 99) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-    }
-  }
-  after = snapshot(slave);
-  close(slave);
-  close(master);
+  // keys when the help box opens).
+  terminal.waitForRawMode(10);
+  for (const std::string& k : keys)
+    if (!terminal.type(k)) break;
+  int status = terminal.wait(5);
+  after = terminal.settings();
   return status;
 }
 
@@ -456,22 +406,14 @@ TEST_F(TerminalKeys, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
   // A small job-control shell on a pseudo-terminal: it runs pc2lgr in the foreground, takes the
   // terminal back when the program stops, and on our word puts it in the foreground again and
   // continues it. Its exit code is the program's, 50 when the program never stopped.
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  std::string slaveName = ptsname(master);
-  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  TermiosSnapshot before = snapshot(slave);
+  TerminalSession terminal;
+  ASSERT_TRUE(terminal.ok());
+  TermiosSnapshot before = terminal.settings();
   int stopped[2], resume[2];
   ASSERT_EQ(pipe(stopped), 0);
   ASSERT_EQ(pipe(resume), 0);
   std::string path = std::string(SIXKIT_BIN_DIR) + "/pc2lgr";
-  pid_t shell = fork();
-  if (shell == 0) {
-    setsid();
-    int tty = open(slaveName.c_str(), O_RDWR);
+  terminal.startChild([&](int tty) {
     signal(SIGTTOU, SIG_IGN);
     pid_t program = fork();
     if (program == 0) {
@@ -489,61 +431,33 @@ TEST_F(TerminalKeys, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
     setpgid(program, program);
     int status = 0;
     waitpid(program, &status, WUNTRACED);
-    if (!WIFSTOPPED(status)) _exit(50);
+    if (!WIFSTOPPED(status)) return 50;
     tcsetpgrp(tty, getpgrp());
     char c = 's';
-    if (write(stopped[1], &c, 1) != 1 || read(resume[0], &c, 1) != 1) _exit(51);
+    if (write(stopped[1], &c, 1) != 1 || read(resume[0], &c, 1) != 1) return 51;
     tcsetpgrp(tty, program);
     kill(-program, SIGCONT);
     waitpid(program, &status, 0);
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
-  }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  });
   close(stopped[1]);
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  char buf[4096];
-  auto drain = [&] {
-    while (read(master, buf, sizeof buf) > 0) {
-    }
-  };
-  auto waitForRawMode = [&] {
-    for (int i = 0; i < 200 && (snapshot(slave).lflag & ICANON); ++i) {
-      drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return (snapshot(slave).lflag & ICANON) == 0;
-  };
-  auto type = [&](const std::string& keys) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    drain();
-    return write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
-  };
-  bool tookRawMode = waitForRawMode();
-  type(" ");
-  type("\x1a");  // Ctrl-Z
+  bool tookRawMode = terminal.waitForRawMode(10);
+  terminal.type(" ");
+  terminal.type("\x1a");  // Ctrl-Z
   struct pollfd wait = {stopped[0], POLLIN, 0};
   char c = 0;
   bool stoppedInTime = poll(&wait, 1, 10000) == 1 && read(stopped[0], &c, 1) == 1;
-  TermiosSnapshot whileStopped = snapshot(slave);
+  TermiosSnapshot whileStopped = terminal.settings();
   c = 'r';
   if (write(resume[1], &c, 1) != 1) stoppedInTime = false;
-  bool rawAgain = stoppedInTime && waitForRawMode();
-  type("\x1b[C");
-  type("S");
-  int status = 0;
-  for (int i = 0; i < 200 && waitpid(shell, &status, WNOHANG) != shell; ++i) {
-    drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (i == 199) {
-      kill(shell, SIGKILL);
-      waitpid(shell, &status, 0);
-    }
-  }
-  TermiosSnapshot after = snapshot(slave);
+  bool rawAgain = stoppedInTime && terminal.waitForRawMode(10);
+  terminal.type("\x1b[C");
+  terminal.type("S");
+  int status = terminal.wait(10);
+  TermiosSnapshot after = terminal.settings();
   close(stopped[0]);
   close(resume[0]);
   close(resume[1]);
-  close(slave);
-  close(master);
 
   EXPECT_TRUE(tookRawMode);
   ASSERT_TRUE(stoppedInTime) << "the program did not stop on Ctrl-Z";

@@ -23,6 +23,7 @@
 #include "tests/interactive_fixtures.h"
 #include "tests/lores_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pty.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -50,71 +51,24 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
                           const std::string& dir, const TerminalEnv& env,
                           const std::string& keys = "", int timeoutSeconds = 20) {
   TerminalRun run;
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
-  std::string slaveName = ptsname(master);
-  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-  std::string path = std::string(SIXKIT_BIN_DIR) + "/" + program;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int tty = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
-    dup2(tty, 0);
-    dup2(tty, 1);
-    dup2(tty, 2);
-    if (chdir(dir.c_str()) != 0) _exit(127);
+  TerminalSession terminal;
+  if (!terminal.ok()) return run;
+  terminal.start(program, args, dir, [&] {
     for (const auto& [name, value] : env) {
       if (value)
         setenv(name.c_str(), value->c_str(), 1);
       else
         unsetenv(name.c_str());
     }
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
+  });
+  if (!keys.empty() && terminal.waitForRawMode(timeoutSeconds)) {
+    run.maps = readFileBytes("/proc/" + std::to_string(terminal.pid()) + "/maps");
+    for (char k : keys)
+      if (terminal.finished() || !terminal.type(std::string(1, k), 200)) break;
   }
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  auto drain = [&] {
-    char buf[4096];
-    ssize_t got;
-    while ((got = read(master, buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(got));
-  };
-  auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  auto finished = [&] { return waitpid(pid, &run.status, WNOHANG) == pid; };
-  bool done = false;
-  if (!keys.empty()) {
-    termios t{};
-    while (!(done = finished()) && elapsed() < timeoutSeconds &&
-           (tcgetattr(slave, &t) != 0 || (t.c_lflag & ICANON))) {
-      drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!done) run.maps = readFileBytes("/proc/" + std::to_string(pid) + "/maps");
-    for (char k : keys) {
-      if (done) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      drain();
-      if (write(master, &k, 1) != 1) break;
-    }
-  }
-  while (!done && !(done = finished())) {
-    drain();
-    if (elapsed() > timeoutSeconds) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &run.status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  run.seconds = elapsed();
-  drain();
-  close(slave);
-  close(master);
+  run.status = terminal.wait(timeoutSeconds - terminal.elapsed());
+  run.seconds = terminal.elapsed();
+  run.out = terminal.output();
   return run;
 }
 
