@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,13 @@ constexpr uint8_t SYMF_LABEL = 0x40;
 
 constexpr int LINE_MAX_CHARS = 118;      // characters kept of a source line
 constexpr int LINE_BUFFER_SIZE = 120;    // + newline + terminating zero
+// The line reader stores 16 bytes at a time, and the lexer reads names 8 bytes at a time: the
+// line's storage reaches that far past its newline.
+constexpr int LINE_STORAGE = LINE_BUFFER_SIZE + 16;
 constexpr int NAME_MAX_CHARS = 63;       // characters kept of a name
+// The lower-case name a machine's opcode look-up gets: zero-terminated, and never less than 8
+// bytes of storage, so that short names can be read as one word.
+constexpr int LOWER_NAME_SIZE = NAME_MAX_CHARS + 8;
 constexpr int EXPR_POOL_SIZE = 50;       // nodes of one expression
 constexpr int EXPR_BUFFER_SIZE = 128;    // bytes of one encoded expression
 constexpr int PENDING_MAX = 16;          // absolute bytes gathered behind one item byte
@@ -121,7 +128,8 @@ struct AsmMachine {
   // Option letters other than I, L and O (upper case): 0 unknown (fatal "Bad option"),
   // 1 taken, 2 taken and the rest of the argument is ignored.
   int (*option)(AsmState& as, char letter) = nullptr;
-  // Looks up a lower-case name: its class, with *row set to its table row, or -1.
+  // Looks up a lower-case name (in LOWER_NAME_SIZE bytes of storage): its class, with *row set
+  // to its table row, or -1.
   int (*lookupOpcode)(const char* name, int length, const void** row) = nullptr;
   // Assembles a statement of a class at or above CLASS_MACHINE; false fails the statement.
   bool (*assembleInstruction)(AsmState& as, int cls, const void* row) = nullptr;
@@ -141,10 +149,12 @@ struct SourceFile {
   std::string name;
   bool retain = false;  // every byte read stays in the buffer, so the file can be read again
   bool binary = false;  // a NUL byte was read: this is no source text
-  // Bytes read ahead from the file, filtered lazily.
+  // Bytes read ahead from the file, filtered lazily. The buffer holds `capacity` bytes and 16
+  // more, and the 16 bytes behind the last one read are zeros.
   size_t pos = 0, len = 0;
   bool eof = false;
-  std::vector<uint8_t> buffer;
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t capacity = 0;
 };
 
 struct AsmState {
@@ -171,7 +181,8 @@ struct AsmState {
   std::vector<SourceFile> files;
 
   // Line state.
-  char line[LINE_BUFFER_SIZE] = {};
+  char line[LINE_STORAGE] = {};
+  int lineLength = 0;          // where the line's newline stands
   int pos = 0;
   int lineNumber = 0;          // of the current file
   int listedLineNumber = 0;    // the line's own number, kept for the listing
