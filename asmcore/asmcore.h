@@ -123,7 +123,6 @@ struct AsmMachine {
   bool colonLabels = false;      // a name directly followed by ':' loses the colon
   bool hashTakesNext = false;    // name# also consumes the character after the '#'
   bool equAnywhere = false;      // '=' is the equ token wherever it stands
-  bool stickyEol = false;        // after the end of a line every further token is the end again
   DirectiveRules directives;
   // Option letters other than I, L and O (upper case): 0 unknown (fatal "Bad option"),
   // 1 taken, 2 taken and the rest of the argument is ignored.
@@ -190,7 +189,6 @@ struct AsmState {
   bool errorOnLine = false;
   bool mnemonicSeen = false;
   bool operandStarted = false;
-  bool eolSeen = false;
   int pushedToken = TOK_NONE;
   bool stringMode = false;
 
@@ -240,7 +238,8 @@ struct AsmState {
   // Object output.
   uint8_t pending[PENDING_MAX];
   int pendingCount = 0;
-  std::vector<uint8_t> outBuffer;
+  std::unique_ptr<uint8_t[]> outBuffer;
+  size_t outCapacity = 0;
   size_t outCount = 0;         // bytes of outBuffer not yet written to the file
   uint32_t outPosition = 0;    // file position of the next byte
   bool outFailed = false;
@@ -317,8 +316,15 @@ void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n);
 // Moves the location counter on by N bytes, marking the module too large when the segment's
 // size would pass 64 KiB.
 void advanceLocation(AsmState& as, uint16_t n);
-void emitByte(AsmState& as, uint8_t b);
 void flushBytes(AsmState& as);
+// One absolute byte of the program, gathered with the bytes before it into one item.
+inline void emitByte(AsmState& as, uint8_t b) {
+  as.pending[as.pendingCount++] = b;
+  if (as.listedCount < LISTED_BYTES_MAX) as.listed[as.listedCount++] = b;
+  if (as.location == 0xFFFF) as.tooLarge = true;  // the segment's size would wrap
+  ++as.location;
+  if (as.pendingCount == PENDING_MAX) flushBytes(as);
+}
 void emitValueByte(AsmState& as, bool high);
 void emitValueWord(AsmState& as);
 void emitBranchItem(AsmState& as);

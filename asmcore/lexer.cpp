@@ -46,10 +46,6 @@ inline int nameEnd(const char* line, int pos) {
 // The line's only newline is its last character.
 inline void skipToEnd(AsmState& as) { as.pos = as.lineLength; }
 
-inline int endOfLine(AsmState& as) {
-  as.eolSeen = true;
-  return TOK_EOL;
-}
 
 // The value of each character as a digit; 99 for none.
 struct DigitValues {
@@ -222,24 +218,21 @@ int readString(AsmState& as) {
 void resetLine(AsmState& as) {
   as.mnemonicSeen = false;
   as.operandStarted = false;
-  as.eolSeen = false;
   as.stringMode = false;
   as.pushedToken = TOK_NONE;
 }
 
+// At the end of a line the scan stays at its newline (a comment is skipped up to it), so every
+// further token of the line is the end again.
 int nextToken(AsmState& as) {
-  // One test for the rare states: a string asked for, a token pushed back, the end seen.
-  if ((as.stringMode | as.eolSeen) || as.pushedToken != TOK_NONE) [[unlikely]] {
-    if (as.stringMode) {
-      as.stringMode = false;
-      return readString(as);
-    }
-    if (as.pushedToken != TOK_NONE) {
-      int t = as.pushedToken;
-      as.pushedToken = TOK_NONE;
-      return t;
-    }
-    if (as.eolSeen && as.machine->stickyEol) return TOK_EOL;
+  if (as.stringMode) [[unlikely]] {
+    as.stringMode = false;
+    return readString(as);
+  }
+  if (as.pushedToken != TOK_NONE) {
+    int t = as.pushedToken;
+    as.pushedToken = TOK_NONE;
+    return t;
   }
   for (;;) {
     char c = as.line[as.pos];
@@ -254,19 +247,19 @@ int nextToken(AsmState& as) {
         if (as.mnemonicSeen) {
           if (as.operandStarted) {
             skipToEnd(as);
-            return endOfLine(as);
+            return TOK_EOL;
           }
           as.operandStarted = true;
         } else if (as.line[as.pos] == '*' || as.line[as.pos] == ';') {
           skipToEnd(as);
-          return endOfLine(as);
+          return TOK_EOL;
         }
         continue;
       case CH_PUNCT:
-        if (c == '\n') return endOfLine(as);
+        if (c == '\n') return TOK_EOL;
         if (as.pos == 0 && (c == '*' || c == ';')) {
           skipToEnd(as);
-          return endOfLine(as);
+          return TOK_EOL;
         }
         if (c == '=' && (!as.mnemonicSeen || as.machine->equAnywhere)) {
           ++as.pos;

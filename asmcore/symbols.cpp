@@ -12,7 +12,7 @@
 namespace {
 
 constexpr size_t BLOCK_SIZE = 1 << 16;
-constexpr size_t INITIAL_BUCKETS = 1 << 12;
+constexpr size_t INITIAL_BUCKETS = 1 << 10;
 // Symbol storage a run may take; beyond it the run ends as out of memory.
 constexpr size_t STORAGE_LIMIT = size_t(40) << 20;
 
@@ -120,19 +120,12 @@ void freeSymbols(AsmState& as) {
   as.currentSymbol = nullptr;
 }
 
-AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length) {
-  uint32_t h = hashName(name, length);
-  size_t mask = as.buckets.size() - 1;
-  for (AsmSymbol* s = as.buckets[h & mask]; s; s = s->chain) {
-    if (s->hash == h && s->nameLength == length && sameName(s->name, name, length)) {
-      as.currentSymbol = s;
-      return s;
-    }
-  }
-  if (as.symbolCount >= as.buckets.size()) {
-    growBuckets(as);
-    mask = as.buckets.size() - 1;
-  }
+namespace {
+
+// A name not in the table yet: a new symbol at the head of its chain. Out of line, so that a
+// look-up that finds its name saves no registers for it.
+[[gnu::noinline]] AsmSymbol* addSymbol(AsmState& as, const char* name, int length, uint32_t h) {
+  if (as.symbolCount >= as.buckets.size()) growBuckets(as);
   AsmSymbol* s = allocateSymbol(as, length);
   s->link = nullptr;
   s->hash = h;
@@ -144,12 +137,26 @@ AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length) {
   s->nameLength = static_cast<uint8_t>(length);
   std::memcpy(s->name, name, length);
   s->name[length] = 0;
-  AsmSymbol*& slot = as.buckets[h & mask];
+  AsmSymbol*& slot = as.buckets[h & (as.buckets.size() - 1)];
   s->chain = slot;
   slot = s;
   ++as.symbolCount;
   as.currentSymbol = s;
   return s;
+}
+
+}  // namespace
+
+AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length) {
+  uint32_t h = hashName(name, length);
+  size_t mask = as.buckets.size() - 1;
+  for (AsmSymbol* s = as.buckets[h & mask]; s; s = s->chain) {
+    if (s->hash == h && s->nameLength == length && sameName(s->name, name, length)) {
+      as.currentSymbol = s;
+      return s;
+    }
+  }
+  return addSymbol(as, name, length, h);
 }
 
 namespace {
