@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "objfmt/module.h"
+#include "platform/bytes.h"
 
 // Assemblers' own flag: the symbol was defined by a label.
 constexpr uint8_t SYMF_LABEL = 0x40;
@@ -304,8 +305,9 @@ uint32_t namedCount(const AsmState& as);
 // Parses, folds and encodes an expression; returns the token that ended it (TOK_EOL, ')' or
 // ','), or TOK_ERROR.
 int parseExpression(AsmState& as);
-bool exprIsAbsolute(const AsmState& as);
-uint16_t exprValue(const AsmState& as);
+// An absolute value is encoded as the literal word: 0x11, low byte, high byte.
+inline bool exprIsAbsolute(const AsmState& as) { return (as.exprBuffer[0] >> 4) == 1; }
+inline uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 1); }
 inline bool exprIsZeroPage(const AsmState& as) {
   return exprIsAbsolute(as) && exprValue(as) < 0x100;
 }

@@ -61,13 +61,16 @@ constexpr DigitValues DIGITS;
 
 // Digits of a radix from the scan position; stops at the first character that is none.
 uint16_t readDigits(AsmState& as, int radix) {
-  uint16_t value = 0;
+  unsigned value = 0;
+  int pos = as.pos;
   for (;;) {
-    int d = DIGITS.value[static_cast<unsigned char>(as.line[as.pos]) & 0x7F];
-    if (d >= radix) return value;
-    value = static_cast<uint16_t>(value * radix + d);
-    ++as.pos;
+    unsigned d = DIGITS.value[static_cast<unsigned char>(as.line[pos]) & 0x7F];
+    if (d >= static_cast<unsigned>(radix)) break;
+    value = value * radix + d;
+    ++pos;
   }
+  as.pos = pos;
+  return static_cast<uint16_t>(value);
 }
 
 // Names and numbers are read out of line, so that the other tokens cost no more than a look-up.
@@ -154,7 +157,7 @@ void lowerName(const char* name, int length, char* lower) {
 [[gnu::noinline]] int readName(AsmState& as) {
   int start = as.pos;
   bool firstColumn = start == 0;
-  int end = nameEnd(as.line, start);
+  int end = nameEnd(as.line, start + 1);  // the first character is one of a name
   as.pos = end;
   int length = end - start;
   if (length > NAME_MAX_CHARS) length = NAME_MAX_CHARS;  // the rest is dropped

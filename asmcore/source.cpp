@@ -89,22 +89,31 @@ namespace {
 // to the same lines.
 #if defined(__SSE2__) && !defined(SIXKIT_PORTABLE_SCAN)
 
+// A mask of the bytes of 16 that are not plain (bits 0 to 15).
+inline unsigned nonPlainBytes(__m128i x) {
+  // Plus one, 0x21 to 0x7F are the only signed bytes above a blank: the printable ones.
+  __m128i plain = _mm_cmpgt_epi8(_mm_add_epi8(x, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+  plain = _mm_or_si128(plain, _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
+  return static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+}
+
 // Copies the plain bytes from p on into the line from n on, 16 at a time, and stops at the
 // first byte that is not plain or when the line is full. The zeros behind the bytes read stop
 // it at their end; the line's storage takes the 16 bytes stored past its last character.
 inline const uint8_t* copyPlain(const uint8_t* p, char* line, int& n) {
-  const __m128i one = _mm_set1_epi8(1), blank = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t');
   for (;;) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), x);
-    // Plus one, 0x21 to 0x7F are the only signed bytes above a blank: the printable ones.
-    __m128i plain = _mm_cmpgt_epi8(_mm_add_epi8(x, one), blank);
-    plain = _mm_or_si128(plain, _mm_cmpeq_epi8(x, tab));
-    unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(plain));  // bit 16 and up set
-    int k = std::min(std::countr_zero(mask), LINE_MAX_CHARS - n);
-    n += k;
-    p += k;
-    if (k < 16) return p;
+    unsigned bad = nonPlainBytes(x);
+    int room = LINE_MAX_CHARS - n;
+    if (room < 16) bad |= 1u << room;  // the line is full there
+    if (bad) {
+      int k = std::countr_zero(bad);
+      n += k;
+      return p + k;
+    }
+    n += 16;
+    p += 16;
   }
 }
 
