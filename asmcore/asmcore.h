@@ -237,7 +237,7 @@ struct AsmState {
   bool exprOverflow = false;
 
   // Object output.
-  uint8_t pending[PENDING_MAX];
+  uint8_t pending[PENDING_MAX] = {};
   int pendingCount = 0;
   std::unique_ptr<uint8_t[]> outBuffer;
   size_t outCapacity = 0;

@@ -46,7 +46,6 @@ inline int nameEnd(const char* line, int pos) {
 // The line's only newline is its last character.
 inline void skipToEnd(AsmState& as) { as.pos = as.lineLength; }
 
-
 // The value of each character as a digit; 99 for none.
 struct DigitValues {
   uint8_t value[128];
