@@ -32,7 +32,8 @@ struct CharTable {
   }
 };
 constexpr CharTable CHARS;
-static_assert(CH_BAD == 0 && CHARS.cls['_'] == (CH_NAME | CH_IN_NAME) && CHARS.cls[0x80] == CH_BAD);
+static_assert(CH_BAD == 0 && CHARS.cls[static_cast<int>('_')] == (CH_NAME | CH_IN_NAME) &&
+              CHARS.cls[0x80] == CH_BAD);
 
 inline uint8_t charClass(char c) { return CHARS.cls[static_cast<unsigned char>(c)] & CH_CLASS; }
 inline bool isNameChar(char c) { return CHARS.cls[static_cast<unsigned char>(c)] & CH_IN_NAME; }
