@@ -7,17 +7,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "objfmt/module.h"
+#include "platform/bytes.h"
 
 // Assemblers' own flag: the symbol was defined by a label.
 constexpr uint8_t SYMF_LABEL = 0x40;
 
 constexpr int LINE_MAX_CHARS = 118;      // characters kept of a source line
 constexpr int LINE_BUFFER_SIZE = 120;    // + newline + terminating zero
+// The line reader stores 16 bytes at a time, and the lexer reads names 8 bytes at a time: the
+// line's storage reaches that far past its newline.
+constexpr int LINE_STORAGE = LINE_BUFFER_SIZE + 16;
 constexpr int NAME_MAX_CHARS = 63;       // characters kept of a name
+// The lower-case name a machine's opcode look-up gets: zero-terminated, and never less than 8
+// bytes of storage, so that short names can be read as one word.
+constexpr int LOWER_NAME_SIZE = NAME_MAX_CHARS + 8;
 constexpr int EXPR_POOL_SIZE = 50;       // nodes of one expression
 constexpr int EXPR_BUFFER_SIZE = 128;    // bytes of one encoded expression
 constexpr int PENDING_MAX = 16;          // absolute bytes gathered behind one item byte
@@ -116,12 +124,12 @@ struct AsmMachine {
   bool colonLabels = false;      // a name directly followed by ':' loses the colon
   bool hashTakesNext = false;    // name# also consumes the character after the '#'
   bool equAnywhere = false;      // '=' is the equ token wherever it stands
-  bool stickyEol = false;        // after the end of a line every further token is the end again
   DirectiveRules directives;
   // Option letters other than I, L and O (upper case): 0 unknown (fatal "Bad option"),
   // 1 taken, 2 taken and the rest of the argument is ignored.
   int (*option)(AsmState& as, char letter) = nullptr;
-  // Looks up a lower-case name: its class, with *row set to its table row, or -1.
+  // Looks up a lower-case name (in LOWER_NAME_SIZE bytes of storage): its class, with *row set
+  // to its table row, or -1.
   int (*lookupOpcode)(const char* name, int length, const void** row) = nullptr;
   // Assembles a statement of a class at or above CLASS_MACHINE; false fails the statement.
   bool (*assembleInstruction)(AsmState& as, int cls, const void* row) = nullptr;
@@ -141,10 +149,12 @@ struct SourceFile {
   std::string name;
   bool retain = false;  // every byte read stays in the buffer, so the file can be read again
   bool binary = false;  // a NUL byte was read: this is no source text
-  // Bytes read ahead from the file, filtered lazily.
+  // Bytes read ahead from the file, filtered lazily. The buffer holds `capacity` bytes and 16
+  // more, and the 16 bytes behind the last one read are zeros.
   size_t pos = 0, len = 0;
   bool eof = false;
-  std::vector<uint8_t> buffer;
+  std::unique_ptr<uint8_t[]> buffer;
+  size_t capacity = 0;
 };
 
 struct AsmState {
@@ -171,7 +181,8 @@ struct AsmState {
   std::vector<SourceFile> files;
 
   // Line state.
-  char line[LINE_BUFFER_SIZE] = {};
+  char line[LINE_STORAGE] = {};
+  int lineLength = 0;          // where the line's newline stands
   int pos = 0;
   int lineNumber = 0;          // of the current file
   int listedLineNumber = 0;    // the line's own number, kept for the listing
@@ -179,7 +190,6 @@ struct AsmState {
   bool errorOnLine = false;
   bool mnemonicSeen = false;
   bool operandStarted = false;
-  bool eolSeen = false;
   int pushedToken = TOK_NONE;
   bool stringMode = false;
 
@@ -227,9 +237,10 @@ struct AsmState {
   bool exprOverflow = false;
 
   // Object output.
-  uint8_t pending[PENDING_MAX];
+  uint8_t pending[PENDING_MAX] = {};
   int pendingCount = 0;
-  std::vector<uint8_t> outBuffer;
+  std::unique_ptr<uint8_t[]> outBuffer;
+  size_t outCapacity = 0;
   size_t outCount = 0;         // bytes of outBuffer not yet written to the file
   uint32_t outPosition = 0;    // file position of the next byte
   bool outFailed = false;
@@ -294,8 +305,9 @@ uint32_t namedCount(const AsmState& as);
 // Parses, folds and encodes an expression; returns the token that ended it (TOK_EOL, ')' or
 // ','), or TOK_ERROR.
 int parseExpression(AsmState& as);
-bool exprIsAbsolute(const AsmState& as);
-uint16_t exprValue(const AsmState& as);
+// An absolute value is encoded as the literal word: 0x11, low byte, high byte.
+inline bool exprIsAbsolute(const AsmState& as) { return (as.exprBuffer[0] >> 4) == 1; }
+inline uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 1); }
 inline bool exprIsZeroPage(const AsmState& as) {
   return exprIsAbsolute(as) && exprValue(as) < 0x100;
 }
@@ -306,8 +318,15 @@ void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n);
 // Moves the location counter on by N bytes, marking the module too large when the segment's
 // size would pass 64 KiB.
 void advanceLocation(AsmState& as, uint16_t n);
-void emitByte(AsmState& as, uint8_t b);
 void flushBytes(AsmState& as);
+// One absolute byte of the program, gathered with the bytes before it into one item.
+inline void emitByte(AsmState& as, uint8_t b) {
+  as.pending[as.pendingCount++] = b;
+  if (as.listedCount < LISTED_BYTES_MAX) as.listed[as.listedCount++] = b;
+  if (as.location == 0xFFFF) as.tooLarge = true;  // the segment's size would wrap
+  ++as.location;
+  if (as.pendingCount == PENDING_MAX) flushBytes(as);
+}
 void emitValueByte(AsmState& as, bool high);
 void emitValueWord(AsmState& as);
 void emitBranchItem(AsmState& as);

@@ -183,6 +183,7 @@ bool nextLine(AsmState& as) {
       continue;
     }
     std::strcpy(as.line, "\tEND\n");
+    as.lineLength = 4;
     break;
   }
   as.lineFromMain = as.files.size() == 1;

@@ -138,7 +138,7 @@ int parseExpression(AsmState& as) {
   for (;;) {
     int t = nextToken(as);
     if (t == TOK_EOL || t == ')' || t == ',') {
-      fold(tree);
+      if (tree->type == EXPR_NODE_BINARY || tree->type == EXPR_NODE_NEGATE) fold(tree);
       if (tree->type == EXPR_NODE_CONSTANT) {
         as.exprBuffer[0] = 0x11;
         as.exprBuffer[1] = static_cast<uint8_t>(tree->value);
@@ -159,5 +159,3 @@ int parseExpression(AsmState& as) {
   }
 }
 
-bool exprIsAbsolute(const AsmState& as) { return (as.exprBuffer[0] >> 4) == 1; }
-uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 1); }

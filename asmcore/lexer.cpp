@@ -1,4 +1,6 @@
 // The lexer: characters of a source line to tokens.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "asmcore/asmcore.h"
@@ -6,68 +8,73 @@
 namespace {
 
 enum : uint8_t { CH_BAD, CH_NAME, CH_DIGIT, CH_NUMBER_START, CH_BLANK, CH_PUNCT };
+constexpr uint8_t CH_CLASS = 0x0F;
+constexpr uint8_t CH_IN_NAME = 0x80;  // letters, digits, '.' and '_': characters of a name
 
+// Every character's class and whether names hold it, in one look-up. Bytes with the high bit
+// set (never in a line) are taken as the character without it.
 struct CharTable {
-  uint8_t cls[128];
+  uint8_t cls[256];
   constexpr CharTable() : cls() {
-    for (int c = 0; c < 128; ++c) cls[c] = CH_BAD;
-    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = CH_NAME;
-    for (int c = 'a'; c <= 'z'; ++c) cls[c] = CH_NAME;
-    cls[static_cast<int>('.')] = CH_NAME;
-    cls[static_cast<int>('_')] = CH_NAME;
-    for (int c = '0'; c <= '9'; ++c) cls[c] = CH_DIGIT;
-    for (const char* p = "$&@%'"; *p; ++p) cls[static_cast<int>(*p)] = CH_NUMBER_START;
-    cls[static_cast<int>(' ')] = CH_BLANK;
-    cls[static_cast<int>('\t')] = CH_BLANK;
+    uint8_t low[128] = {};
+    for (int c = 'A'; c <= 'Z'; ++c) low[c] = CH_NAME | CH_IN_NAME;
+    for (int c = 'a'; c <= 'z'; ++c) low[c] = CH_NAME | CH_IN_NAME;
+    low[static_cast<int>('.')] = CH_NAME | CH_IN_NAME;
+    low[static_cast<int>('_')] = CH_NAME | CH_IN_NAME;
+    for (int c = '0'; c <= '9'; ++c) low[c] = CH_DIGIT | CH_IN_NAME;
+    for (const char* p = "$&@%'"; *p; ++p) low[static_cast<int>(*p)] = CH_NUMBER_START;
+    low[static_cast<int>(' ')] = CH_BLANK;
+    low[static_cast<int>('\t')] = CH_BLANK;
     for (const char* p = "\n!\"#()*+,-/:;<=>?[\\]^`{|}~"; *p; ++p)
-      cls[static_cast<int>(*p)] = CH_PUNCT;
-    cls[127] = CH_PUNCT;
+      low[static_cast<int>(*p)] = CH_PUNCT;
+    low[127] = CH_PUNCT;
+    for (int c = 0; c < 256; ++c) cls[c] = low[c & 0x7F];
   }
 };
 constexpr CharTable CHARS;
+static_assert(CH_BAD == 0 && CHARS.cls[static_cast<int>('_')] == (CH_NAME | CH_IN_NAME) &&
+              CHARS.cls[0x80] == CH_BAD);
 
-inline uint8_t charClass(char c) { return CHARS.cls[static_cast<unsigned char>(c) & 0x7F]; }
-// Letters, digits, '.' and '_': one look-up for each character of a name.
-struct NameChars {
-  bool is[128];
-  constexpr NameChars() : is() {
-    for (int c = 0; c < 128; ++c) is[c] = CHARS.cls[c] == CH_NAME || CHARS.cls[c] == CH_DIGIT;
+inline uint8_t charClass(char c) { return CHARS.cls[static_cast<unsigned char>(c)] & CH_CLASS; }
+inline bool isNameChar(char c) { return CHARS.cls[static_cast<unsigned char>(c)] & CH_IN_NAME; }
+
+// Where the name starting at `pos` ends: the first character that no name holds.
+inline int nameEnd(const char* line, int pos) {
+  while (isNameChar(line[pos])) ++pos;
+  return pos;
+}
+
+// The line's only newline is its last character.
+inline void skipToEnd(AsmState& as) { as.pos = as.lineLength; }
+
+// The value of each character as a digit; 99 for none.
+struct DigitValues {
+  uint8_t value[128];
+  constexpr DigitValues() : value() {
+    for (int c = 0; c < 128; ++c) value[c] = 99;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
   }
 };
-constexpr NameChars NAME_CHARS;
-
-inline bool isNameChar(char c) { return NAME_CHARS.is[static_cast<unsigned char>(c) & 0x7F]; }
-
-inline void skipToEnd(AsmState& as) {
-  const char* nl = static_cast<const char*>(std::memchr(as.line + as.pos, '\n',
-                                                        LINE_BUFFER_SIZE - as.pos));
-  as.pos = nl ? static_cast<int>(nl - as.line) : as.pos;
-}
-
-inline int endOfLine(AsmState& as) {
-  as.eolSeen = true;
-  return TOK_EOL;
-}
-
-int digitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
+constexpr DigitValues DIGITS;
 
 // Digits of a radix from the scan position; stops at the first character that is none.
 uint16_t readDigits(AsmState& as, int radix) {
-  uint16_t value = 0;
+  unsigned value = 0;
+  int pos = as.pos;
   for (;;) {
-    int d = digitValue(as.line[as.pos]);
-    if (d >= radix) return value;
-    value = static_cast<uint16_t>(value * radix + d);
-    ++as.pos;
+    unsigned d = DIGITS.value[static_cast<unsigned char>(as.line[pos]) & 0x7F];
+    if (d >= static_cast<unsigned>(radix)) break;
+    value = value * radix + d;
+    ++pos;
   }
+  as.pos = pos;
+  return static_cast<uint16_t>(value);
 }
 
-int readNumber(AsmState& as) {
+// Names and numbers are read out of line, so that the other tokens cost no more than a look-up.
+[[gnu::noinline]] int readNumber(AsmState& as) {
   char c = as.line[as.pos];
   int radix = 0;
   switch (c) {
@@ -119,11 +126,38 @@ inline void takeHash(AsmState& as, AsmSymbol* symbol) {
   numberNamed(as, symbol);
 }
 
-int readName(AsmState& as) {
+// Eight 7-bit characters at once: each of 'A' to 'Z' gets bit 0x20 added. A byte at or above
+// 0x80 may carry into the bytes above it, never into those below.
+inline uint64_t lowerEight(uint64_t x) {
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGH = ONES * 0x80;
+  uint64_t fromA = x + ONES * (0x80 - 'A');      // high bit: at least 'A'
+  uint64_t pastZ = x + ONES * (0x80 - 'Z' - 1);  // high bit: above 'Z'
+  return x | ((fromA & ~pastZ & HIGH) >> 2);
+}
+
+// The lower-case copy of a name of the line, zero-terminated, 8 characters at a time where
+// bytes are little-endian (the line's storage reaches 8 bytes past any name in it).
+void lowerName(const char* name, int length, char* lower) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int i = 0; i < length; i += 8) {
+      uint64_t x;
+      std::memcpy(&x, name + i, 8);
+      x = lowerEight(x);
+      std::memcpy(lower + i, &x, 8);
+    }
+  } else {
+    for (int i = 0; i < length; ++i) {
+      char c = name[i];
+      lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+  }
+  lower[length] = 0;
+}
+
+[[gnu::noinline]] int readName(AsmState& as) {
   int start = as.pos;
   bool firstColumn = start == 0;
-  int end = start;
-  while (isNameChar(as.line[end])) ++end;
+  int end = nameEnd(as.line, start + 1);  // the first character is one of a name
   as.pos = end;
   int length = end - start;
   if (length > NAME_MAX_CHARS) length = NAME_MAX_CHARS;  // the rest is dropped
@@ -147,12 +181,8 @@ int readName(AsmState& as) {
     takeHash(as, symbol);
     return TOK_SYMBOL;
   }
-  char lower[NAME_MAX_CHARS + 1];
-  for (int i = 0; i < length; ++i) {
-    char c = name[i];
-    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  }
-  lower[length] = 0;
+  char lower[LOWER_NAME_SIZE];
+  lowerName(name, length, lower);
   const void* row = nullptr;
   int cls = m.lookupOpcode(lower, length, &row);
   if (cls < 0) {
@@ -191,13 +221,14 @@ int readString(AsmState& as) {
 void resetLine(AsmState& as) {
   as.mnemonicSeen = false;
   as.operandStarted = false;
-  as.eolSeen = false;
   as.stringMode = false;
   as.pushedToken = TOK_NONE;
 }
 
+// At the end of a line the scan stays at its newline (a comment is skipped up to it), so every
+// further token of the line is the end again.
 int nextToken(AsmState& as) {
-  if (as.stringMode) {
+  if (as.stringMode) [[unlikely]] {
     as.stringMode = false;
     return readString(as);
   }
@@ -206,7 +237,6 @@ int nextToken(AsmState& as) {
     as.pushedToken = TOK_NONE;
     return t;
   }
-  if (as.eolSeen && as.machine->stickyEol) return TOK_EOL;
   for (;;) {
     char c = as.line[as.pos];
     switch (charClass(c)) {
@@ -220,19 +250,19 @@ int nextToken(AsmState& as) {
         if (as.mnemonicSeen) {
           if (as.operandStarted) {
             skipToEnd(as);
-            return endOfLine(as);
+            return TOK_EOL;
           }
           as.operandStarted = true;
         } else if (as.line[as.pos] == '*' || as.line[as.pos] == ';') {
           skipToEnd(as);
-          return endOfLine(as);
+          return TOK_EOL;
         }
         continue;
       case CH_PUNCT:
-        if (c == '\n') return endOfLine(as);
+        if (c == '\n') return TOK_EOL;
         if (as.pos == 0 && (c == '*' || c == ';')) {
           skipToEnd(as);
-          return endOfLine(as);
+          return TOK_EOL;
         }
         if (c == '=' && (!as.mnemonicSeen || as.machine->equAnywhere)) {
           ++as.pos;

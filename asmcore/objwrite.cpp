@@ -9,6 +9,7 @@
 //   P3  zero padding up to M = the next multiple of 256
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "asmcore/asmcore.h"
 #include "objfmt/items.h"
@@ -16,19 +17,28 @@
 namespace {
 
 // The buffer starts small and doubles up to OUT_CHUNK before anything is written, so a module
-// goes out in one write without a small run clearing and touching 64 KiB it never uses.
+// goes out in one write without a small run touching 64 KiB it never uses. It is not cleared:
+// only the bytes put in are written.
 constexpr size_t OUT_FIRST = 1 << 12;
 constexpr size_t OUT_CHUNK = 1 << 16;
 
+void resizeOut(AsmState& as, size_t capacity) {
+  auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+  if (as.outCount) std::memcpy(bigger.get(), as.outBuffer.get(), as.outCount);
+  as.outBuffer = std::move(bigger);
+  as.outCapacity = capacity;
+}
+
+// Room for at least one more byte.
 void makeRoom(AsmState& as) {
-  if (as.outBuffer.size() < OUT_CHUNK)
-    as.outBuffer.resize(std::min(OUT_CHUNK, 2 * as.outBuffer.size()));
+  if (as.outCapacity < OUT_CHUNK)
+    resizeOut(as, std::min(OUT_CHUNK, 2 * as.outCapacity));
   else
     drainObject(as);
 }
 
 inline void putRaw(AsmState& as, uint8_t b) {
-  if (as.outCount == as.outBuffer.size()) makeRoom(as);
+  if (as.outCount == as.outCapacity) makeRoom(as);
   as.outBuffer[as.outCount++] = b;
   ++as.outPosition;
 }
@@ -36,9 +46,9 @@ inline void putRaw(AsmState& as, uint8_t b) {
 }  // namespace
 
 void drainObject(AsmState& as) {
-  if (as.outBuffer.size() < OUT_FIRST) as.outBuffer.resize(OUT_FIRST);
+  if (as.outCapacity < OUT_FIRST) resizeOut(as, OUT_FIRST);
   if (as.outCount && as.objectFile &&
-      std::fwrite(as.outBuffer.data(), 1, as.outCount, as.objectFile) != as.outCount)
+      std::fwrite(as.outBuffer.get(), 1, as.outCount, as.objectFile) != as.outCount)
     as.outFailed = true;
   as.outCount = 0;
 }
@@ -49,6 +59,12 @@ void putObjectByte(AsmState& as, uint8_t b) {
 
 void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n) {
   if (!as.writeOutput) return;
+  if (as.outCapacity - as.outCount >= n) {
+    std::memcpy(as.outBuffer.get() + as.outCount, bytes, n);
+    as.outCount += n;
+    as.outPosition += static_cast<uint32_t>(n);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) putRaw(as, bytes[i]);
 }
 
@@ -58,21 +74,26 @@ void recordListed(AsmState& as, int value) {
 
 void flushBytes(AsmState& as) {
   if (as.pendingCount == 0) return;
-  putObjectByte(as, static_cast<uint8_t>(ITEM_BYTES + as.pendingCount - 1));
-  putObjectBytes(as, as.pending, as.pendingCount);
+  if (as.writeOutput) {
+    // Item byte: ITEM_BYTES + count - 1, then the bytes.
+    size_t n = static_cast<size_t>(as.pendingCount);
+    if (as.outCapacity - as.outCount > PENDING_MAX) {
+      uint8_t* out = as.outBuffer.get() + as.outCount;
+      out[0] = static_cast<uint8_t>(ITEM_BYTES + n - 1);
+      std::memcpy(out + 1, as.pending, PENDING_MAX);  // all of them: only n count
+      as.outCount += n + 1;
+      as.outPosition += static_cast<uint32_t>(n + 1);
+    } else {
+      putRaw(as, static_cast<uint8_t>(ITEM_BYTES + n - 1));
+      putObjectBytes(as, as.pending, n);
+    }
+  }
   as.pendingCount = 0;
 }
 
 void advanceLocation(AsmState& as, uint16_t n) {
   if (uint32_t{as.location} + n > 0xFFFF) as.tooLarge = true;  // the segment's size would wrap
   as.location = static_cast<uint16_t>(as.location + n);
-}
-
-void emitByte(AsmState& as, uint8_t b) {
-  as.pending[as.pendingCount++] = b;
-  recordListed(as, b);
-  advanceLocation(as, 1);
-  if (as.pendingCount == PENDING_MAX) flushBytes(as);
 }
 
 void emitValueWord(AsmState& as) {
@@ -206,7 +227,7 @@ void finishModule(AsmState& as) {
   if (as.outCount == as.outPosition && as.outCount >= sizeof bytes) {
     // The whole module is still in the buffer: the header goes in front and the module out in
     // one write.
-    std::memcpy(as.outBuffer.data(), bytes, sizeof bytes);
+    std::memcpy(as.outBuffer.get(), bytes, sizeof bytes);
     drainObject(as);
     return;
   }

@@ -1,7 +1,13 @@
 // Source lines: the 7-bit text reader, 118-character lines, and the stack of inserted files.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__) && !defined(SIXKIT_PORTABLE_SCAN)
+#include <emmintrin.h>
+#endif
 
 #include "asmcore/asmcore.h"
 #include "platform/files.h"
@@ -9,21 +15,33 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 1 << 16;
+constexpr size_t READ_PAD = 16;  // zeros behind the bytes read: wide scans stop there
+
+// Makes room for at least `size` bytes, keeping the `len` bytes read so far. The new bytes are
+// not cleared: only bytes read and the zeros behind them are ever looked at.
+void growBuffer(SourceFile& src, size_t size) {
+  size_t capacity = std::max(size, 2 * src.capacity);
+  auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity + READ_PAD);
+  if (src.len) std::memcpy(bigger.get(), src.buffer.get(), src.len);
+  src.buffer = std::move(bigger);
+  src.capacity = capacity;
+}
 
 // Reads the next chunk of the file into the buffer; false at the end of the file. A retained
 // file's chunks are added behind the bytes already read, which all stay.
 bool readChunk(SourceFile& src) {
   if (src.eof || !src.file) return false;
   size_t at = src.retain ? src.len : 0;
-  if (src.buffer.size() < at + READ_CHUNK) src.buffer.resize(at + READ_CHUNK);
-  size_t got = std::fread(src.buffer.data() + at, 1, READ_CHUNK, src.file);
+  if (src.capacity < at + READ_CHUNK) growBuffer(src, at + READ_CHUNK);
+  size_t got = std::fread(src.buffer.get() + at, 1, READ_CHUNK, src.file);
   if (got == 0) {
     src.eof = true;
     return false;
   }
   src.pos = at;
   src.len = at + got;
-  if (std::memchr(src.buffer.data() + at, 0, got)) src.binary = true;
+  std::memset(src.buffer.get() + src.len, 0, READ_PAD);
+  if (std::memchr(src.buffer.get() + at, 0, got)) src.binary = true;
   // The end seen once is the end: a terminal gives it for one Ctrl-D, and reading again would
   // wait for more.
   if (got < READ_CHUNK && std::feof(src.file)) src.eof = true;
@@ -67,6 +85,40 @@ void pushSourceFile(AsmState& as, FILE* file, bool owns, const std::string& name
 
 namespace {
 
+// SIXKIT_PORTABLE_SCAN builds the portable reader on any machine, so that tests can hold both
+// to the same lines.
+#if defined(__SSE2__) && !defined(SIXKIT_PORTABLE_SCAN)
+
+// A mask of the bytes of 16 that are not plain (bits 0 to 15).
+inline unsigned nonPlainBytes(__m128i x) {
+  // Plus one, 0x21 to 0x7F are the only signed bytes above a blank: the printable ones.
+  __m128i plain = _mm_cmpgt_epi8(_mm_add_epi8(x, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+  plain = _mm_or_si128(plain, _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
+  return static_cast<unsigned>(_mm_movemask_epi8(plain)) ^ 0xFFFFu;
+}
+
+// Copies the plain bytes from p on into the line from n on, 16 at a time, and stops at the
+// first byte that is not plain or when the line is full. The zeros behind the bytes read stop
+// it at their end; the line's storage takes the 16 bytes stored past its last character.
+inline const uint8_t* copyPlain(const uint8_t* p, char* line, int& n) {
+  for (;;) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), x);
+    unsigned bad = nonPlainBytes(x);
+    int room = LINE_MAX_CHARS - n;
+    if (room < 16) bad |= 1u << room;  // the line is full there
+    if (bad) {
+      int k = std::countr_zero(bad);
+      n += k;
+      return p + k;
+    }
+    n += 16;
+    p += 16;
+  }
+}
+
+#else
+
 // Bytes that go into a line as they are: printable 7-bit characters and tab.
 struct PlainBytes {
   bool plain[256];
@@ -89,58 +141,79 @@ inline uint64_t nonPlainBytes(uint64_t x) {
   return (x | (low + ONES) | ~(low + ONES * 0x60)) & HIGH;
 }
 
-}  // namespace
-
-bool readSourceLine(AsmState& as, SourceFile& src) {
-  char* line = as.line;
-  int n = 0;
-  for (;;) {
-    // Fast path: runs of plain characters straight from the read-ahead buffer.
-    if (src.pos < src.len) {
-      const uint8_t* p = src.buffer.data() + src.pos;
-      const uint8_t* end = src.buffer.data() + src.len;
-      int room = LINE_MAX_CHARS - n;
-      if (end - p > room) end = p + room;
-      if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-          uint64_t x;
-          std::memcpy(&x, p, 8);
-          std::memcpy(line + n, p, 8);  // room for all eight, even when fewer are kept
-          if (uint64_t bad = nonPlainBytes(x)) {
-            int k = std::countr_zero(bad) >> 3;
-            n += k;
-            p += k;
-            break;
-          }
-          n += 8;
-          p += 8;
-        }
+// Copies the plain bytes from p on into the line from n on and stops at the first byte that is
+// not plain or when the line is full. The zeros behind the bytes read stop it at their end.
+inline const uint8_t* copyPlain(const uint8_t* p, char* line, int& n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (LINE_MAX_CHARS - n >= 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      std::memcpy(line + n, p, 8);  // room for all eight, even when fewer are kept
+      if (uint64_t bad = nonPlainBytes(x)) {
+        int k = std::countr_zero(bad) >> 3;
+        n += k;
+        return p + k;
       }
-      while (p < end && PLAIN.plain[*p]) line[n++] = static_cast<char>(*p++);
-      src.pos = static_cast<size_t>(p - src.buffer.data());
-      if (n == LINE_MAX_CHARS) goto full;
-    }
-    {
-      int c = textChar(src);
-      if (c < 0) return false;  // a last line without its newline is not assembled
-      if (c == '\n') {
-        line[n] = '\n';
-        line[n + 1] = 0;
-        return true;
-      }
-      line[n++] = static_cast<char>(c);
-      if (n == LINE_MAX_CHARS) goto full;
+      n += 8;
+      p += 8;
     }
   }
-full:
-  line[n] = '\n';
-  line[n + 1] = 0;
+  while (n < LINE_MAX_CHARS && PLAIN.plain[*p]) line[n++] = static_cast<char>(*p++);
+  return p;
+}
+
+#endif
+
+inline void endLine(AsmState& as, int n) {
+  as.line[n] = '\n';
+  as.line[n + 1] = 0;
+  as.lineLength = n;
+}
+
+// The line from its nth character on, through every filtering rule: bytes the text reader
+// drops or changes, the end of the read-ahead buffer, the end of the file and lines cut short.
+[[gnu::noinline]] bool finishLine(AsmState& as, SourceFile& src, int n) {
+  char* line = as.line;
+  for (;;) {
+    if (src.pos < src.len) {
+      const uint8_t* start = src.buffer.get();
+      src.pos = static_cast<size_t>(copyPlain(start + src.pos, line, n) - start);
+      if (n == LINE_MAX_CHARS) break;
+    }
+    int c = textChar(src);
+    if (c < 0) return false;  // a last line without its newline is not assembled
+    if (c == '\n') {
+      endLine(as, n);
+      return true;
+    }
+    line[n++] = static_cast<char>(c);
+    if (n == LINE_MAX_CHARS) break;
+  }
+  endLine(as, n);
   // The rest of the physical line is dropped.
   for (;;) {
     int c = textChar(src);
     if (c < 0 || c == '\n') break;
   }
   return true;
+}
+
+}  // namespace
+
+bool readSourceLine(AsmState& as, SourceFile& src) {
+  // Most lines are plain characters and a newline, all in the read-ahead buffer.
+  int n = 0;
+  if (src.pos < src.len) {
+    const uint8_t* start = src.buffer.get();
+    const uint8_t* p = copyPlain(start + src.pos, as.line, n);
+    src.pos = static_cast<size_t>(p - start);
+    if (*p == '\n') {  // a byte read: the zeros behind them are no newline
+      ++src.pos;
+      endLine(as, n);
+      return true;
+    }
+  }
+  return finishLine(as, src, n);
 }
 
 void closeInsertedFiles(AsmState& as) {

@@ -6,9 +6,7 @@
 namespace {
 
 inline void skipLine(AsmState& as) {
-  const char* nl = static_cast<const char*>(std::memchr(as.line + as.pos, '\n',
-                                                        LINE_BUFFER_SIZE - as.pos));
-  if (nl) as.pos = static_cast<int>(nl - as.line);
+  as.pos = as.lineLength;  // the line's only newline
   as.pushedToken = TOK_NONE;
 }
 

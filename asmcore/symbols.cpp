@@ -12,14 +12,54 @@
 namespace {
 
 constexpr size_t BLOCK_SIZE = 1 << 16;
-constexpr size_t INITIAL_BUCKETS = 1 << 12;
+constexpr size_t INITIAL_BUCKETS = 1 << 10;
 // Symbol storage a run may take; beyond it the run ends as out of memory.
 constexpr size_t STORAGE_LIMIT = size_t(40) << 20;
 
+inline uint64_t load64(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+inline uint64_t load32(const char* p) {
+  uint32_t x;
+  std::memcpy(&x, p, 4);
+  return x;
+}
+
+// Words of the name, read without passing its end: 8 bytes at a time, the last word ending at
+// the last byte (overlapping the one before), or two 4-byte words, or three single bytes.
 inline uint32_t hashName(const char* name, int length) {
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
-  return h;
+  constexpr uint64_t K = 0x9E3779B97F4A7C15u;
+  uint64_t h = static_cast<uint64_t>(length) * K;
+  if (length >= 8) {
+    for (int i = 0; length - i > 8; i += 8) h = (h ^ load64(name + i)) * K;
+    h = (h ^ load64(name + length - 8)) * K;
+  } else if (length >= 4) {
+    h = (h ^ (load32(name) << 32 | load32(name + length - 4))) * K;
+  } else if (length > 0) {
+    auto byte = [&](int i) { return uint64_t{static_cast<unsigned char>(name[i])}; };
+    h = (h ^ (byte(0) << 16 | byte(length >> 1) << 8 | byte(length - 1))) * K;
+  }
+  // The high half holds every bit of the words; fold it onto the low bits the buckets use.
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9u;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// Equal names of equal length, compared by the same words.
+inline bool sameName(const char* a, const char* b, int length) {
+  if (length >= 8) {
+    for (int i = 0; length - i > 8; i += 8)
+      if (load64(a + i) != load64(b + i)) return false;
+    return load64(a + length - 8) == load64(b + length - 8);
+  }
+  if (length >= 4)
+    return load32(a) == load32(b) && load32(a + length - 4) == load32(b + length - 4);
+  for (int i = 0; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 void growBuckets(AsmState& as) {
@@ -80,19 +120,12 @@ void freeSymbols(AsmState& as) {
   as.currentSymbol = nullptr;
 }
 
-AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length) {
-  uint32_t h = hashName(name, length);
-  size_t mask = as.buckets.size() - 1;
-  for (AsmSymbol* s = as.buckets[h & mask]; s; s = s->chain) {
-    if (s->hash == h && s->nameLength == length && std::memcmp(s->name, name, length) == 0) {
-      as.currentSymbol = s;
-      return s;
-    }
-  }
-  if (as.symbolCount >= as.buckets.size()) {
-    growBuckets(as);
-    mask = as.buckets.size() - 1;
-  }
+namespace {
+
+// A name not in the table yet: a new symbol at the head of its chain. Out of line, so that a
+// look-up that finds its name saves no registers for it.
+[[gnu::noinline]] AsmSymbol* addSymbol(AsmState& as, const char* name, int length, uint32_t h) {
+  if (as.symbolCount >= as.buckets.size()) growBuckets(as);
   AsmSymbol* s = allocateSymbol(as, length);
   s->link = nullptr;
   s->hash = h;
@@ -104,12 +137,26 @@ AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length) {
   s->nameLength = static_cast<uint8_t>(length);
   std::memcpy(s->name, name, length);
   s->name[length] = 0;
-  AsmSymbol*& slot = as.buckets[h & mask];
+  AsmSymbol*& slot = as.buckets[h & (as.buckets.size() - 1)];
   s->chain = slot;
   slot = s;
   ++as.symbolCount;
   as.currentSymbol = s;
   return s;
+}
+
+}  // namespace
+
+AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length) {
+  uint32_t h = hashName(name, length);
+  size_t mask = as.buckets.size() - 1;
+  for (AsmSymbol* s = as.buckets[h & mask]; s; s = s->chain) {
+    if (s->hash == h && s->nameLength == length && sameName(s->name, name, length)) {
+      as.currentSymbol = s;
+      return s;
+    }
+  }
+  return addSymbol(as, name, length, h);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "sixasm/opcodes.h"
 
+#include <bit>
 #include <cstring>
 
 // Rows sorted by mnemonic in byte order.
@@ -135,11 +136,12 @@ constexpr CmosSet CMOS;
 
 namespace {
 
-// A mnemonic of up to 8 characters as one number whose order is the names' byte order.
+// A mnemonic of up to 8 characters as one number: the first character in the low byte, as a
+// little-endian machine loads it.
 constexpr uint64_t mnemonicKey(const char* name, int length) {
   uint64_t key = 0;
-  for (int i = 0; i < 8; ++i)
-    key = (key << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
+  for (int i = 0; i < length && i < 8; ++i)
+    key |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
   return key;
 }
 
@@ -186,7 +188,13 @@ static_assert(OPCODE_ROWS <= 127 && OPCODE_ROWS * 4 <= SLOTS);
 
 int lookupOpcode(const char* name, int length, const void** row) {
   if (length > 7) return -1;  // no mnemonic is longer
-  const uint64_t key = mnemonicKey(name, length);
+  uint64_t key;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&key, name, 8);  // the name's storage holds 8 bytes at least
+    key &= (uint64_t{1} << (8 * length)) - 1;
+  } else {
+    key = mnemonicKey(name, length);
+  }
   for (unsigned s = slotOf(key);; s = (s + 1) % SLOTS) {
     int i = SLOT_TABLE.row[s];
     if (i < 0) return -1;

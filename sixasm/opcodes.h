@@ -45,7 +45,8 @@ struct OpcodeEntry {
 constexpr int OPCODE_ROWS = 94;
 extern const OpcodeEntry opcodeTable[OPCODE_ROWS];
 
-// Binary search of the lower-case name: the row's class with *row set, or -1.
+// Looks up the lower-case name (in LOWER_NAME_SIZE bytes of storage): the row's class with
+// *row set, or -1.
 int lookupOpcode(const char* name, int length, const void** row);
 
 // True for the 27 opcodes only the 65C02 has.

@@ -107,7 +107,7 @@ bool byteOperand(AsmState& as, const PcodeEntry& row) {
 // are read ahead and given back, so that the operand can still be parsed as an expression.
 AsmSymbol* singleName(AsmState& as) {
   int pos = as.pos;
-  bool operandStarted = as.operandStarted, eolSeen = as.eolSeen;
+  bool operandStarted = as.operandStarted;
   AsmSymbol* current = as.currentSymbol;
   AsmSymbol* name = nullptr;
   if (nextToken(as) == TOK_SYMBOL) {
@@ -116,7 +116,6 @@ AsmSymbol* singleName(AsmState& as) {
   }
   as.pos = pos;
   as.operandStarted = operandStarted;
-  as.eolSeen = eolSeen;
   as.pushedToken = TOK_NONE;
   if (!name) as.currentSymbol = current;
   return name;
@@ -311,7 +310,6 @@ const AsmMachine sixpcaMachine = {
     .colonLabels = true,
     .hashTakesNext = true,
     .equAnywhere = true,
-    .stickyEol = true,
     .directives =
         {
             .byteSelect = false,

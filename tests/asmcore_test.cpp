@@ -218,4 +218,37 @@ TEST(AsmCore, KeptStandardInputIsReadTwice) {
   EXPECT_EQ(items(r.files["tiny.r"]), std::string("\x13\x01\x03\x00\x02\x00", 6));
 }
 
+// Names of every length a name may have, and for each the names differing from it in one
+// character at any place: every one is a symbol of its own, found again by the same name. Each
+// name is looked up from storage of its exact size, so that the sanitizers catch reading past it.
+TEST(AsmCore, SymbolsAreTheirWholeNames) {
+  std::vector<std::string> names;
+  for (int length = 1; length <= NAME_MAX_CHARS; ++length) {
+    std::string base(static_cast<size_t>(length), 'n');
+    names.push_back(base);
+    for (int at = 0; at < length; ++at) {
+      std::string other = base;
+      other[static_cast<size_t>(at)] = 'x';
+      names.push_back(other);
+    }
+  }
+  AsmState as;
+  initSymbols(as);
+  auto lookUp = [&as](const std::string& name) {
+    std::vector<char> exact(name.begin(), name.end());
+    return lookupSymbol(as, exact.data(), static_cast<int>(exact.size()));
+  };
+  std::vector<AsmSymbol*> symbols;
+  for (const std::string& name : names) {
+    AsmSymbol* s = lookUp(name);
+    EXPECT_EQ(std::string(s->name), name);
+    symbols.push_back(s);
+  }
+  EXPECT_EQ(as.symbolCount, names.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lookUp(names[i]), symbols[i]) << names[i];
+  EXPECT_EQ(as.symbolCount, names.size());
+  freeSymbols(as);
+}
+
 }  // namespace
+

@@ -1,6 +1,7 @@
 // The source text reader against the DOS text rules worked out byte by byte: high bits cleared,
 // NUL and CR dropped, Ctrl-Z the end, a newline the end of a line, 118 characters kept of a line.
 // Lines long enough for the reader's word-at-a-time path carry every byte value at every place.
+// The same tests are built once more with the portable reader (SIXKIT_PORTABLE_SCAN).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,19 +36,61 @@ std::vector<std::string> expectedLines(const std::string& bytes) {
   return lines;
 }
 
-std::vector<std::string> readLines(const std::string& bytes) {
+#ifdef SIXKIT_PORTABLE_SCAN
+#define READER_SUITE PortableSourceReader
+#else
+#define READER_SUITE SourceReader
+#endif
+
+FILE* fileOf(const std::string& bytes) {
   FILE* f = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
+  return f;
+}
+
+// Up to `most` lines (all with -1) of the main file.
+std::vector<std::string> readFrom(AsmState& as, int most = -1) {
+  std::vector<std::string> lines;
+  while (most < 0 || static_cast<int>(lines.size()) < most) {
+    if (!readSourceLine(as, as.files[0])) break;
+    lines.push_back(as.line);
+    // The lexer finds the line's end by its length.
+    EXPECT_EQ(as.line[as.lineLength], '\n');
+  }
+  return lines;
+}
+
+std::vector<std::string> readLines(const std::string& bytes) {
+  FILE* f = fileOf(bytes);
   AsmState as;
   pushSourceFile(as, f, true, "T.A");
-  std::vector<std::string> lines;
-  while (readSourceLine(as, as.files[0])) lines.push_back(as.line);
+  std::vector<std::string> lines = readFrom(as);
   std::fclose(f);
   return lines;
 }
 
-TEST(SourceReader, EveryByteAtEveryPlaceOfALine) {
+// A few 64 KiB chunks of lines of every length about the limit, printable characters mixed with
+// the bytes the reader drops or changes (no Ctrl-Z), the same every run.
+std::string mixedText(size_t size) {
+  const char special[] = {'\0', '\r', '\t', '\x01', '\x7F', '\x85', '\x8A', '\xA0', '\xFE'};
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  std::string text;
+  while (text.size() < size) {
+    size_t length = next() % 140;
+    for (size_t i = 0; i < length; ++i)
+      text += next() % 32 == 0 ? special[next() % sizeof special]
+                               : static_cast<char>(' ' + next() % 95);
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(READER_SUITE, EveryByteAtEveryPlaceOfALine) {
   const std::string plain = "lda\ttabl,x ; the next entry of the table";
   std::string text;
   for (int b = 1; b < 256; ++b) {
@@ -73,6 +116,31 @@ TEST(SourceReader, EveryByteAtEveryPlaceOfALine) {
       EXPECT_EQ(readLines(t), expectedLines(t)) << at;
       EXPECT_EQ(readLines(t).size(), 1u);
     }
+}
+
+TEST(READER_SUITE, MixedLinesAcrossChunks) {
+  std::string text = mixedText(300000);
+  EXPECT_EQ(readLines(text), expectedLines(text));
+}
+
+// Text kept for a second pass (standard input) is all read again after rewinding, also when
+// the first pass stopped early, while the buffer grew to hold it.
+TEST(READER_SUITE, KeptTextIsReadAgainAfterRewinding) {
+  std::string text = mixedText(200000);
+  std::vector<std::string> expected = expectedLines(text);
+  for (int firstPass : {-1, 10}) {
+    FILE* f = fileOf(text);
+    AsmState as;
+    pushSourceFile(as, f, true, "T.A");
+    as.files[0].retain = true;
+    std::vector<std::string> first = readFrom(as, firstPass);
+    ASSERT_TRUE(rewindSource(as));
+    EXPECT_EQ(readFrom(as), expected) << firstPass;
+    if (firstPass < 0) {
+      EXPECT_EQ(first, expected);
+    }
+    std::fclose(f);
+  }
 }
 
 }  // namespace
