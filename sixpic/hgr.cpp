@@ -1,5 +1,6 @@
 #include "sixpic/hgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -99,6 +100,35 @@ struct RowSearch {
   bool squares;  // without dithering, squared distances: the nearest look, as before
   Lab aboveLab[HIRES_DOTS];
   Linear aboveShown[HIRES_DOTS];  // rows y-2 + 2 (y-1), blurred along the row
+  float aboveCosts[HIRES_DOTS][6][6][6];
+
+  // Dot x (index i of the dots a cost looks at): what it wants, with the error carried to it,
+  // and what it shows, handing its own error on when it is one of byte k's (or a dot before
+  // them not yet settled); the dot after byte k wants its colour with palette bit 0.
+  void showDot(const uint8_t* bytes, int x, int i, int settled, int x1, Carry& c, Linear* w, int* s) const {
+    if (x < settled) {
+      w[i] = wanted[x];
+    } else if (x == x1) {
+      w[i] = want[x][0];
+    } else {
+      w[i] = diffusion.with(want[x][bytes[x / 7] >> 7], c);
+    }
+    s[i] = hgrDotColour(bytes, x);
+    const Linear& shown = palette.linear[s[i]];
+    if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - shown.r, w[i].g - shown.g, w[i].b - shown.b});
+  }
+
+  static Linear blurred(const Linear* w, int l, int i, int r) {
+    return {(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4, (w[l].b + 2 * w[i].b + w[r].b) / 4};
+  }
+
+  // Adds dot x's cost: its blurred wanted colour (OKLab) against the blur of the colours it and
+  // its neighbours show, then its part in the row above.
+  void addDot(float& total, int x, const Lab& wantLab, int l, int m, int r) {
+    const float d2 = labDistance2(wantLab, blurredLab[l][m][r]);
+    total += squares ? d2 : std::sqrt(d2);
+    if (above) total += aboveCost(x, l, m, r);
+  }
 
   // What byte k costs as it stands, for the dots from `settled` (the first whose colour is not
   // final) up to `upto`, the byte after it blank: wanted against shown colours in OKLab, both
@@ -106,54 +136,116 @@ struct RowSearch {
   // also the row above against the picture there, now after the 1 2 1 blur both ways. When
   // dithering, each dot counts its distance, not its square, so that a few large errors do not
   // outweigh many small ones. Stops once the cost reaches `bound`.
-  float cost(int k, int settled, const Carry& carry, int upto, float bound) const {
+  float cost(int k, int settled, const Carry& carry, int upto, float bound) {
     const int x1 = 7 * k + 7;
     Linear w[12];
     int s[12];
     const int first = settled > 0 ? settled - 1 : 0;
     Carry c = carry;
     int last = 0;
-    for (int x = first; x <= x1 && x < HIRES_DOTS; ++x) {
-      const int i = last = x - first;
-      if (x < settled) {
-        w[i] = wanted[x];
-      } else if (x == x1) {
-        w[i] = want[x][0];
-      } else {
-        w[i] = diffusion.with(want[x][row[x / 7] >> 7], c);
-      }
-      s[i] = hgrDotColour(row, x);
-      const Linear& shown = palette.linear[s[i]];
-      if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - shown.r, w[i].g - shown.g, w[i].b - shown.b});
-    }
+    for (int x = first; x <= x1 && x < HIRES_DOTS; ++x) showDot(row, x, last = x - first, settled, x1, c, w, s);
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
-      const Linear wb{(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
-                      (w[l].b + 2 * w[i].b + w[r].b) / 4};
-      const float d2 = labDistance2(oklabOf(wb), blurredLab[s[l]][s[i]][s[r]]);
-      total += squares ? d2 : std::sqrt(d2);
-      if (above) {
-        const Linear &a = palette.linear[s[l]], &b = palette.linear[s[i]], &c = palette.linear[s[r]];
-        const Linear& u = aboveShown[x];
-        const Linear v{(u.r + (a.r + 2 * b.r + c.r) / 4) / 4, (u.g + (a.g + 2 * b.g + c.g) / 4) / 4,
-                       (u.b + (a.b + 2 * b.b + c.b) / 4) / 4};
-        total += ABOVE_WEIGHT * std::sqrt(labDistance2(oklabOf(v), aboveLab[x]));
-      }
+      addDot(total, x, oklabOf(blurred(w, l, i, r)), s[l], s[i], s[r]);
     }
     return total;
   }
 
-  // The lowest cost of byte k over all its values; the row keeps the byte as it was.
-  float bestCost(int k, int settled, const Carry& carry, float bound) {
-    const uint8_t keep = row[k];
-    float lowest = bound;
-    for (int v = 0; v < 256 && lowest > 0; ++v) {
-      row[k] = static_cast<uint8_t>(v);
-      const float c = cost(k, settled, carry, 7 * k + 7, lowest);
-      if (c < lowest) lowest = c;
+  // The row-above term of dot x showing colour m between l and r: it depends on nothing else, so
+  // it is worked out once a row for each that comes up (aboveCosts starts at -1, never a cost).
+  float aboveCost(int x, int l, int m, int r) {
+    float& known = aboveCosts[x][l][m][r];
+    if (known < 0) {
+      const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
+      const Linear& u = aboveShown[x];
+      const Linear v{(u.r + (a.r + 2 * b.r + c.r) / 4) / 4, (u.g + (a.g + 2 * b.g + c.g) / 4) / 4,
+                     (u.b + (a.b + 2 * b.b + c.b) / 4) / 4};
+      known = ABOVE_WEIGHT * std::sqrt(labDistance2(oklabOf(v), aboveLab[x]));
     }
-    row[k] = keep;
+    return known;
+  }
+
+  // The costs of all 256 values of byte k (up to x1 = 7k + 7, the byte after it blank), each the
+  // very float cost() gives, without working any of them out on its own. A dot's colour, the
+  // error it hands on and its cost depend only on the palette bit and the dots up to three to
+  // its right, so the values are walked as a tree: the palette bit, then dot 0, dot 1 ... dot 6
+  // of the byte, each level working out the dots and costs its bits settle, shared by every
+  // value below it. The sum grows in the same order as in cost(). Where `cut(partial sum)` says
+  // so the values below are left out (costs only grow); `found(value, cost)` gets the others,
+  // in tree order, not in the order of the values.
+  struct Walk {
+    int k, settled, first, last, x1;
+    uint8_t bytes[HIRES_ROW_BYTES + 1];
+    Linear w[12];
+    int s[12];
+    int shown[8];  // how many dots (from `first`) level L shows: those two or more to the left of
+    int summed[8]; // the first unknown dot; and up to which dot the costs are then known
+    bool sameWants;  // without error diffusion the wanted colours depend only on the palette bit
+    Lab wantLab[12];
+    unsigned haveLab;
+  };
+
+  template <typename Cut, typename Found>
+  void walkLevel(Walk& a, int level, int bits, Carry c, float total, Cut& cut, Found& found) {
+    const int p = a.bytes[a.k] & 0x80;
+    a.bytes[a.k] = static_cast<uint8_t>(p | bits);
+    for (int i = level > 0 ? a.shown[level - 1] : 0; i < a.shown[level]; ++i)
+      showDot(a.bytes, a.first + i, i, a.settled, a.x1, c, a.w, a.s);
+    for (int x = level > 0 ? a.summed[level - 1] : a.settled; x < a.summed[level]; ++x) {
+      const int i = x - a.first, l = i > 0 ? i - 1 : i, r = i < a.last ? i + 1 : i;
+      if (!a.sameWants) {
+        addDot(total, x, oklabOf(blurred(a.w, l, i, r)), a.s[l], a.s[i], a.s[r]);
+      } else {
+        if (!(a.haveLab >> i & 1)) a.wantLab[i] = oklabOf(blurred(a.w, l, i, r)), a.haveLab |= 1u << i;
+        addDot(total, x, a.wantLab[i], a.s[l], a.s[i], a.s[r]);
+      }
+      if (cut(total)) return;
+    }
+    if (level == 7) {
+      found(p | bits, total);
+      return;
+    }
+    walkLevel(a, level + 1, bits, c, total, cut, found);
+    walkLevel(a, level + 1, bits | 1 << level, c, total, cut, found);
+  }
+
+  template <typename Cut, typename Found>
+  void everyValue(int k, int settled, const Carry& carry, Cut cut, Found found) {
+    Walk a;
+    a.k = k;
+    a.settled = settled;
+    a.first = settled > 0 ? settled - 1 : 0;
+    a.x1 = 7 * k + 7;
+    a.last = std::min(a.x1, HIRES_DOTS - 1) - a.first;
+    std::memcpy(a.bytes, row, sizeof a.bytes);
+    // Dot x shows its colour once the dots to x + 2 are known: with the bits of dots 0 .. L - 1
+    // of the byte, those to 7k + L - 3; the last level knows them all (the next byte is blank).
+    // Dot x's cost needs the colour of the dot after it (or its own at the row's end).
+    for (int level = 0; level < 8; ++level) {
+      a.shown[level] = level < 7 ? std::clamp(7 * k + level - 3 - a.first + 1, 0, a.last + 1) : a.last + 1;
+      int x = settled;
+      while (x < a.x1 && x < HIRES_DOTS && std::min(x - a.first + 1, a.last) < a.shown[level]) ++x;
+      a.summed[level] = x;
+    }
+    a.sameWants = !diffusion.floyd && !diffusion.atkinson;
+    for (int p = 0; p < 2; ++p) {
+      a.bytes[k] = static_cast<uint8_t>(p << 7);
+      a.haveLab = 0;
+      walkLevel(a, 0, 0, carry, 0.0f, cut, found);
+    }
+  }
+
+  // The lowest cost of byte k over all its values (`bound` when none is lower). Each value's cost
+  // is the float cost() gives or, cut short, a partial sum no lower than the lowest so far; a
+  // minimum does not depend on the order the values come in.
+  float bestCost(int k, int settled, const Carry& carry, float bound) {
+    float lowest = bound;
+    if (!(lowest > 0)) return lowest;
+    everyValue(k, settled, carry, [&](float partial) { return !(partial < lowest); },
+               [&](int, float c) {
+                 if (c < lowest) lowest = c;
+               });
     return lowest;
   }
 
@@ -194,7 +286,7 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
         const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
         blurredLab[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
       }
-  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}, false, dither == DITHER_NONE, {}, {}};
+  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}, false, dither == DITHER_NONE, {}, {}, {}};
   // The picture blurred along the row, and the screen too, for the last three rows.
   std::vector<Linear> pictureRows(static_cast<size_t>(3) * HIRES_DOTS), shownRows(static_cast<size_t>(3) * HIRES_DOTS);
   auto rowOf = [](std::vector<Linear>& rows, int y) { return rows.data() + static_cast<size_t>(y % 3) * HIRES_DOTS; };
@@ -214,6 +306,7 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
     }
     search.above = y > 0 && (search.diffusion.floyd || search.diffusion.atkinson);
     if (search.above) {
+      std::fill(&search.aboveCosts[0][0][0][0], &search.aboveCosts[0][0][0][0] + sizeof search.aboveCosts / sizeof(float), -1.0f);
       const Linear *p0 = rowOf(pictureRows, y > 1 ? y - 2 : y - 1), *p1 = rowOf(pictureRows, y - 1), *p2 = rowOf(pictureRows, y);
       const Linear *s0 = rowOf(shownRows, y > 1 ? y - 2 : y - 1), *s1 = rowOf(shownRows, y - 1);
       for (int x = 0; x < HIRES_DOTS; ++x) {
@@ -244,21 +337,25 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
     Carry carry;
     for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
       const int x1 = 7 * k + 7;
-      // Every value on its own, keeping the few best.
+      // Every value on its own, keeping the few best: the lowest costs, of equal costs the lower
+      // value first, and no cost of 1e30 or more (the empty places rank before those). That is
+      // what trying the values in order and keeping one only when it costs less than a kept one
+      // gives, whatever the order they come in. A value whose partial sum is already above the
+      // sixth kept cost would rank after all six.
       int best[LOOKAHEAD];
       float bestCosts[LOOKAHEAD];
-      for (int i = 0; i < LOOKAHEAD; ++i) best[i] = 0, bestCosts[i] = 1e30f;
-      for (int v = 0; v < 256; ++v) {
-        search.row[k] = static_cast<uint8_t>(v);
-        const float c = search.cost(k, settled, carry, x1, bestCosts[LOOKAHEAD - 1]);
-        for (int i = 0; i < LOOKAHEAD; ++i)
-          if (c < bestCosts[i]) {
-            for (int j = LOOKAHEAD - 1; j > i; --j) best[j] = best[j - 1], bestCosts[j] = bestCosts[j - 1];
-            best[i] = v;
-            bestCosts[i] = c;
-            break;
-          }
-      }
+      for (int i = 0; i < LOOKAHEAD; ++i) best[i] = -1, bestCosts[i] = 1e30f;
+      search.everyValue(k, settled, carry, [&](float partial) { return partial > bestCosts[LOOKAHEAD - 1]; },
+                        [&](int v, float c) {
+                          for (int i = 0; i < LOOKAHEAD; ++i)
+                            if (c < bestCosts[i] || (c == bestCosts[i] && v < best[i])) {
+                              for (int j = LOOKAHEAD - 1; j > i; --j) best[j] = best[j - 1], bestCosts[j] = bestCosts[j - 1];
+                              best[i] = v;
+                              bestCosts[i] = c;
+                              break;
+                            }
+                        });
+      if (best[0] < 0) best[0] = 0;
       // Then the few best again, each with the best byte after it: the last two dots of a byte
       // change colour with the next byte's first ones.
       int chosen = best[0];
