@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,7 +23,8 @@ inline int paletteBit(const uint8_t* row, int x) { return row[x / 7] >> 7; }
 // The colour a dot shows from which of the dots x - 2 .. x + 2 are lit (bits 0 .. 4) and the
 // palette bits of the bytes of dots x - 1, x and x + 1 (bits 0 .. 2), x odd or even.
 constexpr int shownColour(int lits, int palettes, int odd) {
-  const bool left2 = lits & 1, left = lits >> 1 & 1, self = lits >> 2 & 1, right = lits >> 3 & 1, right2 = lits >> 4 & 1;
+  const bool left2 = lits & 1, left = lits >> 1 & 1, self = lits >> 2 & 1, right = lits >> 3 & 1,
+             right2 = lits >> 4 & 1;
   if (self) return left || right ? HGR_WHITE : HGR_VIOLET + odd + 2 * (palettes >> 1 & 1);
   if (left && right && !left2 && !right2 && (palettes & 1) == (palettes >> 2 & 1))
     return HGR_VIOLET + (1 - odd) + 2 * (palettes & 1);
@@ -31,7 +34,8 @@ constexpr int shownColour(int lits, int palettes, int odd) {
 // shownColour for every odd << 8 | palettes << 5 | lits.
 constexpr std::array<uint8_t, 512> shownColours = [] {
   std::array<uint8_t, 512> table{};
-  for (int i = 0; i < 512; ++i) table[i] = static_cast<uint8_t>(shownColour(i & 31, i >> 5 & 7, i >> 8));
+  for (int i = 0; i < 512; ++i)
+    table[i] = static_cast<uint8_t>(shownColour(i & 31, i >> 5 & 7, i >> 8));
   return table;
 }();
 
@@ -109,17 +113,27 @@ class Crew {
   // work between two jobs, short enough to give the processor back to other programs soon.
   static constexpr int SPINS = 2000;
 
-  // Waits until `a` is no longer `old`.
+  // Waits until `a` is no longer `old`: spinning, then asleep on `woken`, which whoever
+  // changes `a` notifies after taking and leaving `lock` (so that no wake-up is lost between
+  // the last look and the sleep).
   template <typename T>
-  static void awaitChange(const std::atomic<T>& a, T old) {
-    for (int spins = 0; a.load(std::memory_order_acquire) == old; ++spins) {
-      if (spins >= SPINS) {
-        a.wait(old, std::memory_order_acquire);
-      } else {
+  void awaitChange(const std::atomic<T>& a, T old, std::condition_variable& woken) {
+    for (int spins = 0; spins < SPINS; ++spins) {
+      if (a.load(std::memory_order_acquire) != old) return;
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
-      }
+    }
+    std::unique_lock<std::mutex> held(lock);
+    woken.wait(held, [&] { return a.load(std::memory_order_acquire) != old; });
+  }
+
+  void wake(std::condition_variable& woken, bool all) {
+    { std::lock_guard<std::mutex> held(lock); }
+    if (all) {
+      woken.notify_all();
+    } else {
+      woken.notify_one();
     }
   }
 
@@ -130,7 +144,7 @@ class Crew {
   ~Crew() {
     stop = true;
     ticket.fetch_add(uint64_t{1} << 32, std::memory_order_release);
-    ticket.notify_all();
+    wake(jobWoken, true);
     for (std::thread& t : threads) t.join();
   }
   Crew(const Crew&) = delete;
@@ -146,9 +160,10 @@ class Crew {
     finished.store(0, std::memory_order_relaxed);
     const uint64_t job = (ticket.load(std::memory_order_relaxed) >> 32) + 1;
     ticket.store(job << 32 | static_cast<uint64_t>(count) << 16, std::memory_order_release);
-    ticket.notify_all();
+    wake(jobWoken, true);
     work(0);
-    for (int now; (now = finished.load(std::memory_order_acquire)) < count;) awaitChange(finished, now);
+    for (int now; (now = finished.load(std::memory_order_acquire)) < count;)
+      awaitChange(finished, now, doneWoken);
   }
 
  private:
@@ -161,14 +176,14 @@ class Crew {
       if (next >= count) return;
       if (!ticket.compare_exchange_weak(now, now + 1, std::memory_order_acquire)) continue;
       call(context, t, next);
-      if (finished.fetch_add(1, std::memory_order_release) + 1 == count) finished.notify_one();
+      if (finished.fetch_add(1, std::memory_order_release) + 1 == count) wake(doneWoken, false);
       now = ticket.load(std::memory_order_acquire);
     }
   }
 
   void serve(int t) {
     for (uint64_t seen = 0;;) {
-      awaitChange(ticket, seen);
+      awaitChange(ticket, seen, jobWoken);
       if (stop) return;
       work(t);
       seen = ticket.load(std::memory_order_acquire);
@@ -183,6 +198,8 @@ class Crew {
   std::atomic<uint64_t> ticket{0};
   std::atomic<int> finished{0};
   std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::condition_variable jobWoken, doneWoken;
 };
 
 // Lowers a shared bound to `v` when `v` is below it.
@@ -213,11 +230,12 @@ struct RowSearch {
   std::atomic<float> aboveCosts[HIRES_DOTS][6][6][6];
 
   // Dot x (index i of the dots a cost looks at) of the row `bytes`: what it wants (`wants` when
-  // settled), with the error carried to it,
-  // and what it shows (`colour`), handing its own error on when it is one of byte k's (or a dot before
-  // them not yet settled); the dot after byte k wants its colour with palette bit 0.
-  [[gnu::always_inline]] void showDot(const uint8_t* bytes, const Linear* wants, int x, int i, int settled, int x1, int colour, Carry& c,
-               Linear* w, int* s) const {
+  // settled), with the error carried to it, and what it shows (`colour`), handing its own error
+  // on when it is one of byte k's (or a dot before them not yet settled); the dot after byte k
+  // wants its colour with palette bit 0.
+  [[gnu::always_inline]] void showDot(const uint8_t* bytes, const Linear* wants, int x, int i,
+                                      int settled, int x1, int colour, Carry& c, Linear* w,
+                                      int* s) const {
     if (x < settled) {
       w[i] = wants[x];
     } else if (x == x1) {
@@ -227,11 +245,13 @@ struct RowSearch {
     }
     s[i] = colour;
     const Linear& shown = palette.linear[s[i]];
-    if (x >= settled && x < x1) c = diffusion.pass(c, {w[i].r - shown.r, w[i].g - shown.g, w[i].b - shown.b});
+    if (x >= settled && x < x1)
+      c = diffusion.pass(c, {w[i].r - shown.r, w[i].g - shown.g, w[i].b - shown.b});
   }
 
   static Linear blurred(const Linear* w, int l, int i, int r) {
-    return {(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4, (w[l].b + 2 * w[i].b + w[r].b) / 4};
+    return {(w[l].r + 2 * w[i].r + w[r].r) / 4, (w[l].g + 2 * w[i].g + w[r].g) / 4,
+            (w[l].b + 2 * w[i].b + w[r].b) / 4};
   }
 
   // Adds dot x's cost: its blurred wanted colour (OKLab) against the blur of the colours it and
@@ -255,7 +275,8 @@ struct RowSearch {
     const int first = settled > 0 ? settled - 1 : 0;
     Carry c = carry;
     int last = 0;
-    for (int x = first; x <= x1 && x < HIRES_DOTS; ++x) showDot(bytes, wanted, x, last = x - first, settled, x1, hgrDotColour(bytes, x), c, w, s);
+    for (int x = first; x <= x1 && x < HIRES_DOTS; ++x)
+      showDot(bytes, wanted, x, last = x - first, settled, x1, hgrDotColour(bytes, x), c, w, s);
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
@@ -299,8 +320,8 @@ struct RowSearch {
     Carry carry;
     Linear w[12];
     int s[12];
-    int shown[8];  // how many dots (from `first`) level L shows: those two or more to the left of
-    int summed[8]; // the first unknown dot; and up to which dot the costs are then known
+    int shown[8];    // how many dots (from `first`) level L shows: those two or more to the left of
+    int summed[8];   // the first unknown dot; and up to which dot the costs are then known
     bool sameWants;  // without error diffusion the wanted colours depend only on the palette bit
     Lab wantLab[2][12];
     unsigned haveLab[2];
@@ -318,8 +339,9 @@ struct RowSearch {
     a.bytes[a.k] = static_cast<uint8_t>(p | bits);
     for (int i = level > 0 ? a.shown[level - 1] : 0; i < a.shown[level]; ++i)
       showDot(a.bytes, a.wants, a.first + i, i, a.settled, a.x1,
-              shownColours[((a.first + i) & 1) << 8 | (a.palettes >> (i + 1) & 7) << 5 | ((a.lits | bits << a.byteAt) >> i & 31)], c,
-              a.w, a.s);
+              shownColours[((a.first + i) & 1) << 8 | (a.palettes >> (i + 1) & 7) << 5 |
+                           ((a.lits | bits << a.byteAt) >> i & 31)],
+              c, a.w, a.s);
     for (int x = level > 0 ? a.summed[level - 1] : a.settled; x < a.summed[level]; ++x) {
       const int i = x - a.first, l = i > 0 ? i - 1 : i, r = i < a.last ? i + 1 : i;
       if (!a.sameWants) {
@@ -336,14 +358,16 @@ struct RowSearch {
       found(p | bits, total);
       return;
     }
-    if (level < PATH_LEVELS) return walkLevel(a, level + 1, bits | (a.path & 1 << level), c, total, cut, found);
+    if (level < PATH_LEVELS)
+      return walkLevel(a, level + 1, bits | (a.path & 1 << level), c, total, cut, found);
     walkLevel(a, level + 1, bits, c, total, cut, found);
     walkLevel(a, level + 1, bits | 1 << level, c, total, cut, found);
   }
 
   // Prepares the walk of byte k's values for the row `bytes` (byte k + 1 blank), the dots before
   // `settled` wanting `wants`, `carry` coming to the first unsettled one.
-  Walk plan(const uint8_t* bytes, const Linear* wants, int k, int settled, const Carry& carry) const {
+  Walk plan(const uint8_t* bytes, const Linear* wants, int k, int settled,
+            const Carry& carry) const {
     Walk a;
     a.wants = wants;
     a.carry = carry;
@@ -357,7 +381,8 @@ struct RowSearch {
     // of the byte, those to 7k + L - 3; the last level knows them all (the next byte is blank).
     // Dot x's cost needs the colour of the dot after it (or its own at the row's end).
     for (int level = 0; level < 8; ++level) {
-      a.shown[level] = level < 7 ? std::clamp(7 * k + level - 3 - a.first + 1, 0, a.last + 1) : a.last + 1;
+      a.shown[level] =
+          level < 7 ? std::clamp(7 * k + level - 3 - a.first + 1, 0, a.last + 1) : a.last + 1;
       int x = settled;
       while (x < a.x1 && x < HIRES_DOTS && std::min(x - a.first + 1, a.last) < a.shown[level]) ++x;
       a.summed[level] = x;
@@ -387,7 +412,8 @@ struct RowSearch {
   // Makes the colours of the dots from `settled` to `end` of the row `bytes` final and hands
   // their error on, keeping what each wanted in `wants`; each error goes to `below` too.
   template <typename Below>
-  void settle(const uint8_t* bytes, Linear* wants, int& settled, Carry& carry, int end, Below below) {
+  void settle(const uint8_t* bytes, Linear* wants, int& settled, Carry& carry, int end,
+              Below below) {
     for (int x = settled; x < end; ++x) {
       const Linear w = diffusion.with(want[x][bytes[x / 7] >> 7], carry);
       wants[x] = w;
@@ -447,7 +473,17 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
     RowSearch::Walk walk;  // of the next byte
   };
   std::vector<Tried> tries(LOOKAHEAD);
-  RowSearch search{palette, blurredLab, {dither == DITHER_FLOYD, dither == DITHER_ATKINSON}, {}, {}, {}, false, dither == DITHER_NONE, {}, {}, {}};
+  RowSearch search{palette,
+                   blurredLab,
+                   {dither == DITHER_FLOYD, dither == DITHER_ATKINSON},
+                   {},
+                   {},
+                   {},
+                   false,
+                   dither == DITHER_NONE,
+                   {},
+                   {},
+                   {}};
   // The picture blurred along the row, and the screen too, for the last three rows.
   std::vector<Linear> pictureRows(static_cast<size_t>(3) * HIRES_DOTS), shownRows(static_cast<size_t>(3) * HIRES_DOTS);
   auto rowOf = [](std::vector<Linear>& rows, int y) { return rows.data() + static_cast<size_t>(y % 3) * HIRES_DOTS; };
@@ -512,18 +548,21 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
       const RowSearch::Walk walk = search.plan(search.row, search.wanted, k, settled, carry);
       crew.share(RowSearch::PARTS, [&](int t, int part) {
         Kept& mine = kept[t];
-        search.walkPart(walk, part,
-                          [&](float partial) {
-                            return partial > std::min(mine.costs[LOOKAHEAD - 1], sixth.load(std::memory_order_relaxed));
-                          },
-                          [&](int v, float c) {
-                            mine.keep(v, c);
-                            if (mine.costs[LOOKAHEAD - 1] < 1e30f) lowerTo(sixth, mine.costs[LOOKAHEAD - 1]);
-                          });
+        search.walkPart(
+            walk, part,
+            [&](float partial) {
+              return partial >
+                     std::min(mine.costs[LOOKAHEAD - 1], sixth.load(std::memory_order_relaxed));
+            },
+            [&](int v, float c) {
+              mine.keep(v, c);
+              if (mine.costs[LOOKAHEAD - 1] < 1e30f) lowerTo(sixth, mine.costs[LOOKAHEAD - 1]);
+            });
       });
       Kept all;
       for (int t = 0; t < crew.size(); ++t)
-        for (int i = 0; i < LOOKAHEAD && kept[t].values[i] >= 0; ++i) all.keep(kept[t].values[i], kept[t].costs[i]);
+        for (int i = 0; i < LOOKAHEAD && kept[t].values[i] >= 0; ++i)
+          all.keep(kept[t].values[i], kept[t].costs[i]);
       const int* best = all.values;
       const float* bestCosts = all.costs;
       // Then the few best again, each with the best byte after it: the last two dots of a byte
@@ -534,10 +573,12 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
         // costs no less than the lowest total so far, and the next byte's best searched only
         // below what is left of that total. Here the first is searched on its own, then all the
         // others at once below what the first leaves them (the lowest total so far can only be
-        // lower), the threads sharing the walks as bestCost() would, and each part worked out in
-        // full: a part cut short is no lower than the lowest, and the best below a bound is the
-        // lower of the bound and the lowest cost, so with the lower bound applied afterwards the
-        // totals and choices are the same floats, in the same order.
+        // lower), and each part is worked out in full. The next byte's best below a bound is the
+        // lower of the bound and the lowest cost of its values: a value cut short has a partial
+        // sum no lower than a cost found already (or the bound), so this minimum is the same
+        // float whatever the order the threads find the values in. A part cut short is no lower
+        // than the lowest total either. So with the lower bound applied afterwards the totals
+        // and choices are the same floats, in the same order.
         float parts[LOOKAHEAD];
         std::atomic<float> nexts[LOOKAHEAD];
         int tried = 0;
@@ -548,27 +589,33 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
           parts[tried] = search.cost(t.bytes, k, settled, carry, x1 - 2, 1e30f);
           int nextSettled = settled;
           Carry nextCarry = carry;
-          search.settle(t.bytes, t.wants, nextSettled, nextCarry, x1 - 2, [](int, const Linear&) {});
+          search.settle(t.bytes, t.wants, nextSettled, nextCarry, x1 - 2,
+                        [](int, const Linear&) {});
           t.walk = search.plan(t.bytes, t.wants, k + 1, nextSettled, nextCarry);
         }
         auto lookAhead = [&](int from, int to) {
           crew.share((to - from) * RowSearch::PARTS, [&](int, int task) {
             const int i = from + task / RowSearch::PARTS;
             std::atomic<float>& lowest = nexts[i];
-            search.walkPart(tries[i].walk, task % RowSearch::PARTS,
-                              [&](float partial) { return !(partial < lowest.load(std::memory_order_relaxed)); },
-                              [&](int, float c) { lowerTo(lowest, c); });
+            search.walkPart(
+                tries[i].walk, task % RowSearch::PARTS,
+                [&](float partial) { return !(partial < lowest.load(std::memory_order_relaxed)); },
+                [&](int, float c) { lowerTo(lowest, c); });
           });
         };
-        nexts[0].store(1e30f - parts[0], std::memory_order_relaxed);
-        lookAhead(0, 1);
-        const float first = parts[0] + std::min(1e30f - parts[0], nexts[0].load(std::memory_order_relaxed));
-        for (int i = 1; i < tried; ++i) nexts[i].store(first - parts[i], std::memory_order_relaxed);
-        lookAhead(1, tried);
+        if (tried > 0) {
+          nexts[0].store(1e30f - parts[0], std::memory_order_relaxed);
+          lookAhead(0, 1);
+          const float first = parts[0] + nexts[0].load(std::memory_order_relaxed);
+          for (int i = 1; i < tried; ++i)
+            nexts[i].store(first - parts[i], std::memory_order_relaxed);
+          lookAhead(1, tried);
+        }
         float lowest = 1e30f;
         for (int i = 0; i < tried; ++i) {
-          if (parts[i] >= lowest) continue;  // the first total is the lowest so far from the second on
-          const float total = parts[i] + std::min(lowest - parts[i], nexts[i].load(std::memory_order_relaxed));
+          if (parts[i] >= lowest) continue;
+          const float total =
+              parts[i] + std::min(lowest - parts[i], nexts[i].load(std::memory_order_relaxed));
           if (total < lowest) {
             lowest = total;
             chosen = best[i];
@@ -576,7 +623,8 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
         }
       }
       search.row[k] = static_cast<uint8_t>(chosen);
-      search.settle(search.row, search.wanted, settled, carry, k + 1 < HIRES_ROW_BYTES ? x1 - 2 : HIRES_DOTS, toRowsBelow);
+      search.settle(search.row, search.wanted, settled, carry,
+                    k + 1 < HIRES_ROW_BYTES ? x1 - 2 : HIRES_DOTS, toRowsBelow);
     }
     std::memcpy(page + hiresRowOffset(y), search.row, HIRES_ROW_BYTES);
     {
