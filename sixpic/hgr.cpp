@@ -188,6 +188,8 @@ class Crew {
       work(t);
       seen = ticket.load(std::memory_order_acquire);
       if ((seen & 0xFFFF) < (seen >> 16 & 0xFFFF)) seen = ~seen;  // tasks left: look again
+      // The ticket seen may be the last, moved on by the destructor after `stop` was set.
+      if (stop) return;
     }
   }
 
