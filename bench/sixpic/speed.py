@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A 1920 x 1080 JPEG to double hi-res with Floyd-Steinberg by sixpic, against djpeg
 (libjpeg-turbo-progs) decoding the same file to /dev/null, in one run: the best of several
-runs each, and sixpic's time as a multiple of djpeg's (the goal is at most 2).
+runs each, and sixpic's time as a multiple of djpeg's (the goal is at most 2). Then the same
+picture to hi-res (the default dither), whose byte search takes far longer, against djpeg too.
 
 usage: speed.py SIXPIC [--runs N]
 """
@@ -41,12 +42,15 @@ def main():
         djpeg = best_time(["djpeg", "-outfile", os.devnull, "photo.jpg"], work, args.runs)
         ours = best_time([sixpic, "photo.jpg", "-m", "dhgr", "-d", "floyd", "-o", "PHOTO"], work,
                          args.runs)
+        hires = best_time([sixpic, "photo.jpg", "-m", "hgr", "-o", "PHOTO"], work, args.runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"1920 x 1080 JPEG, best of {args.runs} runs")
     print(f"  djpeg to /dev/null          {djpeg * 1000:7.1f} ms")
     print(f"  sixpic -m dhgr -d floyd     {ours * 1000:7.1f} ms")
     print(f"  ratio sixpic / djpeg        {ours / djpeg:7.2f}  (goal: at most 2)")
+    print(f"  sixpic -m hgr               {hires * 1000:7.1f} ms")
+    print(f"  ratio sixpic -m hgr / djpeg {hires / djpeg:7.2f}")
     return 0
 
 
