@@ -129,7 +129,14 @@ inline CliResult runInWindow(const std::string& display, const std::string& prog
     session.windowId = findSixkitWindow(session.tool);
     if (session.windowId.empty()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    runTool("xdotool", {"windowfocus", "--sync", session.windowId}, session.tool);
+    // Focus, asked again until the window has it: a window mapped again while the program sets
+    // its screen up drops a focus given before, and "windowfocus --sync" would then wait on.
+    for (int i = 0; i < 150; ++i) {
+      runTool("xdotool", {"windowfocus", session.windowId}, session.tool);
+      CliResult focus = runTool("xdotool", {"getwindowfocus"}, session.tool);
+      if (focus.out.substr(0, focus.out.find('\n')) == session.windowId) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     typist(session);
   });
   // The run's own settings stay (a screenshot, say); these three replace any of the same name.
