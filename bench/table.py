@@ -124,8 +124,12 @@ def sixpic_rows(bindir, logs):
         return [("sixpic vs djpeg", "skipped: djpeg (libjpeg-turbo-progs) not installed", "")]
     out = run("sixpic", [os.path.join(HERE, "sixpic", "run.sh"), bindir], logs)
     m = re.search(rf"ratio sixpic / djpeg\s+{NUM}", out)
-    return [("sixpic, 1920 x 1080 JPEG to double hi-res, vs djpeg",
+    rows = [("sixpic, 1920 x 1080 JPEG to double hi-res, vs djpeg",
              m.group(1) if m else "see its log", "at most 2")]
+    m = re.search(rf"ratio sixpic -m hgr / djpeg\s+{NUM}", out)
+    if m:
+        rows.append(("sixpic, the same JPEG to hi-res (its byte search), vs djpeg", m.group(1), "-"))
+    return rows
 
 
 def main():
