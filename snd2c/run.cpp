@@ -24,8 +24,7 @@ namespace {
 
 // Writes what `fill` hands over as the whole of a new file; false (with the message printed) on
 // failure.
-bool writeOutput(const std::string& name,
-                 const std::function<void(const std::function<void(const char*, size_t)>&)>& fill) {
+bool writeOutput(const std::string& name, const std::function<void(const SoundSink&)>& fill) {
   errno = 0;
   FILE* out = createFile(name);
   if (!out) {
@@ -96,15 +95,13 @@ int runSnd2c(int argc, char** argv) {
                  fileName.c_str());
 
   std::string arrayName = soundArrayName(base);
-  if (!writeOutput(textName, [&](const auto& put) {
+  if (!writeOutput(textName, [&](const SoundSink& put) {
         formatSoundText(fileName, arrayName, data, put);
       }))
     return 1;
   std::vector<uint8_t> binary = encodeSoundBinary(data);
-  return writeOutput(binaryName,
-                     [&](const auto& put) {
-                       put(reinterpret_cast<const char*>(binary.data()), binary.size());
-                     })
-             ? 0
-             : 1;
+  bool written = writeOutput(binaryName, [&](const SoundSink& put) {
+    put(reinterpret_cast<const char*>(binary.data()), binary.size());
+  });
+  return written ? 0 : 1;
 }

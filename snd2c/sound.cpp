@@ -127,7 +127,7 @@ int readSound(FILE* f, SoundData& data) {
 //   (an empty line when the last line of triples was full)
 //   '\xff','\xff','\xff'};
 void formatSoundText(const std::string& fileName, const std::string& arrayName,
-                     const SoundData& data, const std::function<void(const char*, size_t)>& put) {
+                     const SoundData& data, const SoundSink& put) {
   // A "*/" in the name (a directory "ab*" of a path) would close the comment early and let the
   // rest of the name through as C; a blank keeps it inside.
   std::string shown = fileName;

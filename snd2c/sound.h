@@ -39,11 +39,14 @@ constexpr int SOUND_TOO_LONG = -1;  // more triples than the binary file's count
 // of 0xFFFF. Records of duration 0 are left out.
 int readSound(FILE* f, SoundData& data);
 
+// Takes the pieces of an output as they are made.
+using SoundSink = std::function<void(const char* bytes, size_t size)>;
+
 // BASE.TXT: the C array, lines ending in CR LF, handed to `put` in pieces (the head, runs of
 // whole lines of triples of at most about 16 KiB, the tail), so that a writer needs no buffer of
 // the whole text.
 void formatSoundText(const std::string& fileName, const std::string& arrayName,
-                     const SoundData& data, const std::function<void(const char*, size_t)>& put);
+                     const SoundData& data, const SoundSink& put);
 
 // The same text as one string.
 std::string formatSoundText(const std::string& fileName, const std::string& arrayName,
