@@ -489,8 +489,9 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
                             });
   const std::string& help = window.capture;
 
-  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err;
-  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err
+                                    << "\nwhat the test did:\n" << window.log;
+  EXPECT_EQ(r.status, 0) << r.err << "\nwhat the test did:\n" << window.log;
   EXPECT_EQ(r.out, "OUT.AUX & .BIN and OUT.2FC Saved!\n" + farewell);
   const uint8_t darkBlue[4] = {0x11, 0x22, 0x44, 0x08};
   EXPECT_EQ(r.files["OUT.2FC"], uniformDhgr(darkBlue));

@@ -427,8 +427,9 @@ TEST(SnippleWindow, ClipTypedWithXdotoolUnderXvfb) {
     w.captureWindow(scratch / "WIN.BMP");
     w.type({"Return", "W", "I", "N", "BackSpace", "N", "Return", "space", "7"});
   });
-  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err;
-  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err
+                                    << "\nwhat the test did:\n" << window.log;
+  EXPECT_EQ(r.status, 0) << r.err << "\nwhat the test did:\n" << window.log;
   // Box (8, 4)-(315, 199); the typed name WIN with a Backspace in it.
   EXPECT_EQ(r.files["WIN.PUT"], expectedPut(8, 4, 315, 199, [](int, int) { return 1; }));
   const std::string& win = window.capture;

@@ -289,8 +289,9 @@ TEST(SniprastWindow, FragmentShownAndKeyTypedWithXdotool) {
     w.captureWindow(scratch / "WIN.BMP");
     w.type({"x"});
   });
-  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err;
-  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err
+                                    << "\nwhat the test did:\n" << window.log;
+  EXPECT_EQ(r.status, 0) << r.err << "\nwhat the test did:\n" << window.log;
   // Dots 0, 2, 4, 6 from colour 1, then the odd dots 9, 11, 13 from colour 2.
   EXPECT_EQ(r.files["F.RAG"].substr(0, 4), bytes({2, 4, 0xD5, 0xD4})) << r.err;
   // The window shows the screen three times its size.

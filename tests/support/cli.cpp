@@ -76,8 +76,12 @@ CliResult run(const std::string& path, const std::vector<std::string>& args,
   std::error_code ec;
   fs::create_directories(cwd, ec);
 
+  // Close-on-exec: a program started from another thread in the meantime (a window test runs
+  // xdotool beside the program) must not inherit these ends, or this run's output would not
+  // end until that program did.
   int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) return result;
+  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
+    return result;
 
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,10 +24,10 @@ class XvfbDisplay {
  public:
   XvfbDisplay() {
     int named[2];
-    if (pipe(named) != 0) return;
+    if (pipe2(named, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
-      close(named[0]);
+      fcntl(named[1], F_SETFD, 0);  // the one end Xvfb keeps
       int null = open("/dev/null", O_RDWR);
       dup2(null, 1);
       dup2(null, 2);
@@ -102,16 +104,31 @@ struct WindowSession {
   CliOptions tool;       // for xdotool and import on the display
   std::string windowId;  // "" when no window appeared
   std::string capture;   // the window as X showed it, when `typist` captured it
+  std::string log;       // each step, seconds after the program was started, for a failure
+  std::mutex logLock;    // the program's end is noted from the other thread
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  // Notes one step and what its tool said.
+  void note(const std::string& step, const CliResult& r) {
+    double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char when[32];
+    std::snprintf(when, sizeof when, "%7.2f s  ", at);
+    std::string said = r.out + r.err;
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    std::lock_guard<std::mutex> hold(logLock);
+    log += when + step + " -> " + std::to_string(r.status) + (said.empty() ? "" : ": " + said) +
+           "\n";
+  }
   // Types the keys (xdotool key names) one by one, with a pause after each.
-  void type(std::initializer_list<const char*> keys) const {
+  void type(std::initializer_list<const char*> keys) {
     for (const char* k : keys) {
-      runTool("xdotool", {"key", k}, tool);
+      note(std::string("key ") + k, runTool("xdotool", {"key", k}, tool));
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
   }
   // Captures the window as a BMP into `capture`.
   void captureWindow(const std::string& scratchFile) {
-    runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + scratchFile}, tool);
+    note("import", runTool("import", {"-window", windowId, "-type", "TrueColor",
+                                      "BMP3:" + scratchFile}, tool));
     capture = readFileBytes(scratchFile);
   }
 };
@@ -125,15 +142,19 @@ inline CliResult runInWindow(const std::string& display, const std::string& prog
                              const std::function<void(WindowSession&)>& typist) {
   session.tool.env = {{"DISPLAY", display}};
   session.tool.timeoutSeconds = 90;
+  session.start = std::chrono::steady_clock::now();
   std::thread worker([&] {
     session.windowId = findSixkitWindow(session.tool);
+    session.note("window " + session.windowId, {});
     if (session.windowId.empty()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Focus, asked again until the window has it: a window mapped again while the program sets
-    // its screen up drops a focus given before, and "windowfocus --sync" would then wait on.
+    // Focus, asked again until the window reports it, where "windowfocus --sync" would wait
+    // with no limit.
     for (int i = 0; i < 150; ++i) {
-      runTool("xdotool", {"windowfocus", session.windowId}, session.tool);
+      session.note("windowfocus",
+                   runTool("xdotool", {"windowfocus", session.windowId}, session.tool));
       CliResult focus = runTool("xdotool", {"getwindowfocus"}, session.tool);
+      session.note("getwindowfocus", focus);
       if (focus.out.substr(0, focus.out.find('\n')) == session.windowId) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -150,6 +171,9 @@ inline CliResult runInWindow(const std::string& display, const std::string& prog
   }
   run.timeoutSeconds = 150;
   CliResult r = runProgram(program, args, run);
+  CliResult ended;
+  ended.status = r.status;
+  session.note("program ended", ended);
   worker.join();
   return r;
 }
