@@ -317,14 +317,20 @@ void putObjectByte(AsmState& as, uint8_t b);
 void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n);
 // Moves the location counter on by N bytes, marking the module too large when the segment's
 // size would pass 64 KiB.
-void advanceLocation(AsmState& as, uint16_t n);
+inline void advanceLocation(AsmState& as, uint16_t n) {
+  if (uint32_t{as.location} + n > 0xFFFF) as.tooLarge = true;  // the segment's size would wrap
+  as.location = static_cast<uint16_t>(as.location + n);
+}
+// Records a byte for the listing (-1: one the linker fills in).
+inline void recordListed(AsmState& as, int value) {
+  if (as.listedCount < LISTED_BYTES_MAX) as.listed[as.listedCount++] = static_cast<int16_t>(value);
+}
 void flushBytes(AsmState& as);
 // One absolute byte of the program, gathered with the bytes before it into one item.
 inline void emitByte(AsmState& as, uint8_t b) {
   as.pending[as.pendingCount++] = b;
-  if (as.listedCount < LISTED_BYTES_MAX) as.listed[as.listedCount++] = b;
-  if (as.location == 0xFFFF) as.tooLarge = true;  // the segment's size would wrap
-  ++as.location;
+  recordListed(as, b);
+  advanceLocation(as, 1);
   if (as.pendingCount == PENDING_MAX) flushBytes(as);
 }
 void emitValueByte(AsmState& as, bool high);
@@ -334,7 +340,6 @@ void emitSegmentItem(AsmState& as, bool data);
 void emitReserve(AsmState& as, uint16_t size);
 void emitEntry(AsmState& as);
 void emitEnd(AsmState& as);
-void recordListed(AsmState& as, int value);
 // Writes both symbol tables, the padding and the header; counts undefined symbols.
 void finishModule(AsmState& as);
 // Writes buffered object bytes to the file.

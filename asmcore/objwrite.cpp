@@ -68,10 +68,6 @@ void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) putRaw(as, bytes[i]);
 }
 
-void recordListed(AsmState& as, int value) {
-  if (as.listedCount < LISTED_BYTES_MAX) as.listed[as.listedCount++] = static_cast<int16_t>(value);
-}
-
 void flushBytes(AsmState& as) {
   if (as.pendingCount == 0) return;
   if (as.writeOutput) {
@@ -89,11 +85,6 @@ void flushBytes(AsmState& as) {
     }
   }
   as.pendingCount = 0;
-}
-
-void advanceLocation(AsmState& as, uint16_t n) {
-  if (uint32_t{as.location} + n > 0xFFFF) as.tooLarge = true;  // the segment's size would wrap
-  as.location = static_cast<uint16_t>(as.location + n);
 }
 
 void emitValueWord(AsmState& as) {

@@ -10,6 +10,11 @@ namespace {
 
 bool onScreen(int x, int y) { return x >= 0 && x < VGA_WIDTH && y >= 0 && y < VGA_HEIGHT; }
 
+// Sets one pixel of `screen` (the video memory), nothing off the screen.
+inline void plotOn(uint8_t* screen, int x, int y, int colour) {
+  if (onScreen(x, y)) screen[y * VGA_WIDTH + x] = static_cast<uint8_t>(colour);
+}
+
 }  // namespace
 
 int setVideoMode(int mode) {
@@ -39,9 +44,7 @@ void resetColourToggles(PreviewColours& colours, const Rgb* palette) {
   }
 }
 
-void plotPixel(int x, int y, int colour) {
-  if (onScreen(x, y)) vgaMemory()[y * VGA_WIDTH + x] = static_cast<uint8_t>(colour);
-}
+void plotPixel(int x, int y, int colour) { plotOn(vgaMemory(), x, y, colour); }
 
 void invertPixel(int x, int y) {
   if (onScreen(x, y)) {
@@ -85,9 +88,7 @@ void drawText(const char* text, int x, int y, int scale, int foreground, int bac
         int colour = (bits & (0x80 >> bit)) ? foreground : background;
         if (colour < 0) continue;
         for (int dy = 0; dy < scale; ++dy)
-          for (int dx = 0; dx < scale; ++dx)
-            if (onScreen(penX + dx, top + dy))
-              screen[(top + dy) * VGA_WIDTH + penX + dx] = static_cast<uint8_t>(colour);
+          for (int dx = 0; dx < scale; ++dx) plotOn(screen, penX + dx, top + dy, colour);
       }
     }
   }
