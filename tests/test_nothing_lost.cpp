@@ -162,7 +162,7 @@ std::string describe(const Job& job) {
 }  // namespace
 
 TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
-  ASSERT_TRUE(toolAvailable("prlimit")) << "prlimit (util-linux) sets the file-size limit";
+  if (!toolAvailable("prlimit")) GTEST_SKIP() << "no prlimit (util-linux) to set the file-size limit";
   ASSERT_FALSE(prepared().program.empty()) << "HELLO was not assembled and linked";
   // Ignored here, ignored in every program started from here: a write past the limit fails.
   struct sigaction ignore = {}, old = {};

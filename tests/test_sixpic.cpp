@@ -145,7 +145,7 @@ RgbPicture ppmPixels(const std::string& ppm) {
 RgbPicture magickPixels(const std::string& name, const std::string& bytes) {
   CliOptions options;
   options.files[name] = bytes;
-  CliResult r = runTool("convert", {name, "-background", "black", "-flatten", "-depth", "8", "PPM:out.ppm"}, options);
+  CliResult r = runTool(imageMagickConvert(), {name, "-background", "black", "-flatten", "-depth", "8", "PPM:out.ppm"}, options);
   EXPECT_EQ(r.status, 0) << r.err;
   return ppmPixels(r.files["out.ppm"]);
 }
@@ -157,7 +157,7 @@ std::string magickWrite(const std::vector<std::string>& args, const std::string&
   std::vector<std::string> all = {"in.bmp"};
   all.insert(all.end(), args.begin(), args.end());
   all.push_back(out);
-  CliResult r = runTool("convert", all, options);
+  CliResult r = runTool(imageMagickConvert(), all, options);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string name = out.substr(out.find(':') + 1);
   return r.files[name];
@@ -179,7 +179,7 @@ void expectSamePixels(const RgbPicture& ours, const RgbPicture& theirs, int tole
 }  // namespace
 
 TEST(SixpicDecode, BmpKindsReadAsImageMagickReadsThem) {
-  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  if (imageMagickConvert().empty()) GTEST_SKIP() << "no ImageMagick";
   const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
       {"BMP3:24.bmp", {}},
       {"BMP3:1bit.bmp", {"-type", "bilevel"}},
@@ -207,7 +207,7 @@ TEST(SixpicDecode, BmpKindsReadAsImageMagickReadsThem) {
 }
 
 TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
-  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  if (imageMagickConvert().empty()) GTEST_SKIP() << "no ImageMagick";
   const std::vector<std::pair<std::string, std::vector<std::string>>> pngs = {
       {"PNG24:rgb.png", {}},
       {"PNG8:palette.png", {}},
