@@ -397,6 +397,10 @@ TEST(SixpicCli, UnreadableInputsAndUnwritableOutputsFailWithTheirName) {
       {{"PIC.BMP", "-m", "lgr", "-o", "nodir/PIC"}, "sixpic: nodir/PIC.SL2 and nodir/PIC.SLO cannot be written\n"},
       {{"PIC.BMP", "-m", "hgr", "-o", "nodir/PIC"}, "sixpic: nodir/PIC.BIN cannot be written\n"},
       {{"PIC.BMP", "-m", "lgr", "--preview", "PIC.BMP"}, "sixpic: PIC.BMP is the input; give another name with -o or --preview\n"},
+      {{"PIC.BMP", "-m", "lgr", "--preview", "PIC.SLO"},
+       "sixpic: PIC.SLO is one of the files written (PIC.SLO, PIC.SL2); give --preview another name\n"},
+      {{"PIC.BMP", "-m", "dhgr-mono", "-o", "ro/X", "--preview", "ro/../ro/X.2FC"},
+       "sixpic: ro/../ro/X.2FC is one of the files written (ro/X.2FC, ro/X.AUX, ro/X.BIN); give --preview another name\n"},
       {{"--view", "MISSING.2FC"}, "sixpic: MISSING.2FC cannot be opened\n"},
       {{"--view", "NOTES.TXT"}, "sixpic: NOTES.TXT is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN .BOT)\n"},
   };
@@ -413,6 +417,35 @@ TEST(SixpicCli, UnreadableInputsAndUnwritableOutputsFailWithTheirName) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "sixpic: PIC.BIN is the input; give another name with -o or --preview\n");
   EXPECT_EQ(r.files["PIC.BIN"], bin.files["PIC.BIN"]);
+}
+
+TEST(SixpicCli, PreviewNeverReplacesAnOutputOrAnInputThroughALink) {
+  if (!toolAvailable("sh")) GTEST_SKIP() << "no sh";
+  const std::string sixpic = std::string(SIXKIT_BIN_DIR) + "/sixpic";
+  CliOptions options = withPicture("PIC.BMP");
+  options.files["D.AUX"] = std::string(8192, '\x11');
+  options.files["D.BIN"] = std::string(8192, '\x22');
+  // A link to an output that does not exist yet, and --view of a pair whose .BIN the preview
+  // names through a link.
+  CliResult r = runTool("sh", {"-c", "ln -s PIC.SL2 SEE.PNG && ln -s D.BIN V.PNG && \"$0\" PIC.BMP -m lgr --preview SEE.PNG; "
+                               "echo \"exit $?\"; \"$0\" --view D.AUX --preview V.PNG; echo \"exit $?\"", sixpic},
+                        options);
+  EXPECT_EQ(r.err,
+            "sixpic: SEE.PNG is one of the files written (PIC.SLO, PIC.SL2); give --preview another name\n"
+            "sixpic: V.PNG is an input; give --preview another name\n");
+  EXPECT_EQ(r.out, "exit 1\nexit 1\n");
+  EXPECT_FALSE(r.files.count("PIC.SLO"));
+  EXPECT_EQ(r.files["D.BIN"], options.files["D.BIN"]);
+}
+
+TEST(SixpicCli, ADirectoryAsOutputTakesTheInputsName) {
+  CliOptions options = withPicture("in/PIC.BMP");
+  options.files["sub/"] = "";
+  CliResult r = runProgram("sixpic", {"in/PIC.BMP", "-m", "lgr", "-o", "sub/", "--preview", "sub/"}, options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "sixpic: wrote sub/PIC.SLO, sub/PIC.SL2\nsixpic: wrote sub/PIC.PNG\n");
+  for (const char* name : {"sub/PIC.SLO", "sub/PIC.SL2", "sub/PIC.PNG"}) EXPECT_TRUE(r.files.count(name)) << name;
+  EXPECT_FALSE(r.files.count("sub/.SLO"));
 }
 
 // Each mode: the files as the other programs and the format facts read them show exactly the
