@@ -45,7 +45,8 @@ int readWhole2fc(DhgrImage& picture, const std::string& base) {
   return readDhgr2fc(picture, base);
 }
 
-int convertCapture(DhgrImage& picture, const std::string& base, const std::string& outputBase) {
+int convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
+                          const std::string& outputBase) {
   CaptureConversion conversion;
   switch (convertCaptureFiles(picture, base, outputBase, true, conversion)) {
     case CAPTURE_CONVERTED:
@@ -93,7 +94,8 @@ int runDhgr2pc(int argc, char** argv) {
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
-    if (convertCapture(image, base, outputBase) == 0) read = readWhole2fc(image, outputBase);
+    if (convertDhgr2pcCapture(image, base, outputBase) == 0)
+      read = readWhole2fc(image, outputBase);
   } else if (extension == "2FC") {
     read = readWhole2fc(image, base);
   } else if (extension == "BIN" || extension == "AUX") {

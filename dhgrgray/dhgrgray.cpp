@@ -39,7 +39,8 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-int convertCapture(DhgrImage& picture, const std::string& input, const std::string& base) {
+int convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
+                           const std::string& base) {
   FILE* typed = openRead(input);
   if (!typed) {
     printBanner(dhgrgrayProgram);
@@ -93,7 +94,7 @@ int runDhgrgray(int argc, char** argv) {
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP") {
-    read = convertCapture(image, input, base);
+    read = convertDhgrgrayCapture(image, input, base);
     if (read != 0) {
       if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
       int status = reportSave(writeDhgrFiles(image, base), dhgrFileList(base), "!");
