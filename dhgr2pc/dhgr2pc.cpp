@@ -60,7 +60,7 @@ int convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
       std::exit(1);
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgr2pcProgram);
-      std::printf("%s cannot be created.\n", conversion.failedName.c_str());
+      printCannotCreate(conversion.failedName);
       std::exit(1);
   }
   return -1;
@@ -102,6 +102,7 @@ int runDhgr2pc(int argc, char** argv) {
     read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
+  if (refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
 
   int status = reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
   printFarewell();

@@ -58,7 +58,7 @@ int convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
       return -1;  // perhaps a monochrome BMP
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgrgrayProgram);
-      std::printf("%s cannot be created.\n", conversion.failedName.c_str());
+      printCannotCreate(conversion.failedName);
       std::exit(1);
   }
   return -1;
@@ -97,6 +97,7 @@ int runDhgrgray(int argc, char** argv) {
     read = convertDhgrgrayCapture(image, input, base);
     if (read != 0) {
       if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
+      if (refuseOutputsOverInputs(dhgrFileNames(base))) return 1;
       int status = reportSave(writeDhgrFiles(image, base), dhgrFileList(base), "!");
       printFarewell();
       return status;
@@ -107,6 +108,7 @@ int runDhgrgray(int argc, char** argv) {
     read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
+  if (refuseOutputsOverInputs({base + ".BMP"})) return 1;
 
   int status = reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");
   printFarewell();
