@@ -45,7 +45,8 @@ int readWhole2fc(DhgrImage& picture, const std::string& base) {
   return readDhgr2fc(picture, base);
 }
 
-int convertCapture(DhgrImage& picture, const std::string& base, const std::string& outputBase) {
+int convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
+                          const std::string& outputBase) {
   CaptureConversion conversion;
   switch (convertCaptureFiles(picture, base, outputBase, true, conversion)) {
     case CAPTURE_CONVERTED:
@@ -59,7 +60,7 @@ int convertCapture(DhgrImage& picture, const std::string& base, const std::strin
       std::exit(1);
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgr2pcProgram);
-      std::printf("%s cannot be created.\n", conversion.failedName.c_str());
+      printCannotCreate(conversion.failedName);
       std::exit(1);
   }
   return -1;
@@ -93,13 +94,15 @@ int runDhgr2pc(int argc, char** argv) {
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
-    if (convertCapture(image, base, outputBase) == 0) read = readWhole2fc(image, outputBase);
+    if (convertDhgr2pcCapture(image, base, outputBase) == 0)
+      read = readWhole2fc(image, outputBase);
   } else if (extension == "2FC") {
     read = readWhole2fc(image, base);
   } else if (extension == "BIN" || extension == "AUX") {
     read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
+  if (refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
 
   int status = reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
   printFarewell();

@@ -39,7 +39,8 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-int convertCapture(DhgrImage& picture, const std::string& input, const std::string& base) {
+int convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
+                           const std::string& base) {
   FILE* typed = openRead(input);
   if (!typed) {
     printBanner(dhgrgrayProgram);
@@ -57,7 +58,7 @@ int convertCapture(DhgrImage& picture, const std::string& input, const std::stri
       return -1;  // perhaps a monochrome BMP
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgrgrayProgram);
-      std::printf("%s cannot be created.\n", conversion.failedName.c_str());
+      printCannotCreate(conversion.failedName);
       std::exit(1);
   }
   return -1;
@@ -93,9 +94,10 @@ int runDhgrgray(int argc, char** argv) {
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP") {
-    read = convertCapture(image, input, base);
+    read = convertDhgrgrayCapture(image, input, base);
     if (read != 0) {
       if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
+      if (refuseOutputsOverInputs(dhgrFileNames(base))) return 1;
       int status = reportSave(writeDhgrFiles(image, base), dhgrFileList(base), "!");
       printFarewell();
       return status;
@@ -106,6 +108,7 @@ int runDhgrgray(int argc, char** argv) {
     read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
+  if (refuseOutputsOverInputs({base + ".BMP"})) return 1;
 
   int status = reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");
   printFarewell();

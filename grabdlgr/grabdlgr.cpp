@@ -248,10 +248,19 @@ int runGrabdlgr(const std::vector<std::string>& args) {
     std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
     failed = true;
   };
+  // The native files are written over whatever their names lead to; the BMP's name is always
+  // backed up first, so only the native files can reach an input through a link.
+  LoresOptions nativeFiles;
+  nativeFiles.low = options.output.single;
+  auto overInput = [&] {
+    for (const std::string& name : loresFileNames(base, nativeFiles))
+      if (refuseOutputOverInput(stdout, name)) return failed = true;
+    return false;
+  };
   if (kind == INPUT_TEXT) {
     if (renderTextFile(loresImage, base, options.overlayText, options.text) != 0) {
       unsupported();
-    } else {
+    } else if (!overInput()) {
       int saved = writeNativeLores(base, loresImage, options.output, log);
       reportNative(saved, base, options.output.single);
       int created = writeBmpOfPicture(base, loresImage, options, log);
@@ -269,7 +278,7 @@ int runGrabdlgr(const std::vector<std::string>& args) {
     const bool fromBackUp = kind == INPUT_BACKUP_CAPTURE;
     if (readAppleWinLoresCapture(base, fromBackUp, captureVersion, loresImage) != 0) {
       unsupported();
-    } else {
+    } else if (!overInput()) {
       if (captureVersion == 116 || captureVersion == 117 || captureVersion == 120)
         std::printf("Using Color Mapping for AppleWin Version %d.\n", captureVersion);
       // The capture gives up its name for the BMP written below; if it cannot, the BMP is not

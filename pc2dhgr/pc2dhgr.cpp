@@ -155,6 +155,10 @@ int runPc2dhgr(const std::vector<std::string>& args) {
     freeCanvas(canvas);
     return 1;
   }
+  if (refuseOutputsOverInputs(dhgrFileNames(outputBase))) {
+    freeCanvas(canvas);
+    return 1;
+  }
 
   // The double hi-res colours as the colour toggles cycle through them.
   Rgb dhgrColours[16];

@@ -102,7 +102,12 @@ int runPc2lgr(const std::vector<std::string>& args) {
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
   PcColourMap pcToLores = defaultPcToLores;
 
+  const std::vector<std::string> outputs = loresFileNames(outputBase, options);
   if (nameFits && readCanvasPicture(baseName, canvas, pcToLores) == 0) {
+    if (refuseOutputsOverInputs(outputs)) {
+      freeCanvas(canvas);
+      return 1;
+    }
     PreviewColours colours;
     CanvasClip clip;
     int saved = clipCanvas(canvas, colours, clip);
@@ -124,6 +129,10 @@ int runPc2lgr(const std::vector<std::string>& args) {
     if (nameFits)
       explainRefusedBmp(baseName + ".BMP",
                         "only uncompressed 24-bit and 16-colour BMPs are read");
+    freeCanvas(canvas);
+    return 1;
+  }
+  if (refuseOutputsOverInputs(outputs)) {
     freeCanvas(canvas);
     return 1;
   }

@@ -4,6 +4,7 @@
 
 #include "pcimage/bmp.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 bool answerPictureInfo(int argc, char** argv, const PictureProgram& program) {
   return answerInfoOption(argc, argv, program.info);
@@ -30,6 +31,12 @@ void explainRefusedBmp(const std::string& name, const char* accepted) {
                 bmpCompressionName(compression).c_str(), accepted);
 }
 
+bool refuseOutputsOverInputs(const std::vector<std::string>& outputs) {
+  for (const std::string& output : outputs)
+    if (refuseOutputOverInput(stdout, output)) return true;
+  return false;
+}
+
 int reportSave(int status, const std::string& files, const char* errorEnd) {
   if (status == 0) {
     std::printf("%s Saved!\n", files.c_str());
@@ -41,4 +48,12 @@ int reportSave(int status, const std::string& files, const char* errorEnd) {
 
 std::string dhgrFileList(const std::string& base) {
   return base + ".AUX & .BIN and " + base + ".2FC";
+}
+
+std::vector<std::string> dhgrFileNames(const std::string& base) {
+  return {base + ".2FC", base + ".AUX", base + ".BIN"};
+}
+
+void printCannotCreate(const std::string& name) {
+  if (!refuseOutputOverInput(stdout, name)) std::printf("%s cannot be created.\n", name.c_str());
 }

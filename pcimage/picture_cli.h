@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/cli.h"
 
@@ -30,9 +31,20 @@ void printUnsupported(const std::string& input);
 // and what the program reads instead; nothing otherwise.
 void explainRefusedBmp(const std::string& name, const char* accepted);
 
+// The check before a picture program writes: when one of `outputs` would replace an input of
+// the run (through a symbolic link, say), prints so for the first such and returns true.
+bool refuseOutputsOverInputs(const std::vector<std::string>& outputs);
+
 // "<files> Saved!\n" when status is 0, else "Error saving <files><errorEnd>\n". The exit code for
 // the result: 0 saved, 1 not.
 int reportSave(int status, const std::string& files, const char* errorEnd);
 
 // "<base>.AUX & .BIN and <base>.2FC", the double hi-res set as the messages name it.
 std::string dhgrFileList(const std::string& base);
+
+// The names of the double hi-res set: "<base>.2FC", "<base>.AUX", "<base>.BIN".
+std::vector<std::string> dhgrFileNames(const std::string& base);
+
+// What a converter says when a capture's double hi-res file (or its kept copy) cannot be
+// created: that it would replace an input, else "<name> cannot be created.".
+void printCannotCreate(const std::string& name);

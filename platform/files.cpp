@@ -141,20 +141,40 @@ FILE* openRead(const std::string& name) {
   return f;
 }
 
-bool isRunInput(const std::string& name) {
+std::string inputReplacedBy(const std::string& output) {
   struct stat st, then;
-  if (name.empty() || stat(hostPath(name).c_str(), &st) != 0) return false;
+  if (output.empty() || stat(hostPath(output).c_str(), &st) != 0) return "";
   // The input must still be where it was opened: an inode freed by a deleted input and taken
   // by a new file is no input.
   for (const RunInput& input : runInputs())
     if (input.device == st.st_dev && input.inode == st.st_ino &&
         stat(input.path.c_str(), &then) == 0 && then.st_dev == st.st_dev &&
         then.st_ino == st.st_ino)
-      return true;
-  return false;
+      return input.path;
+  return "";
+}
+
+bool isRunInput(const std::string& name) { return !inputReplacedBy(name).empty(); }
+
+bool refuseOutputOverInput(FILE* to, const std::string& output) {
+  std::string input = inputReplacedBy(output);
+  if (input.empty()) return false;
+  std::fprintf(to, "%s: would be overwritten by the output %s\n", input.c_str(), output.c_str());
+  return true;
 }
 
 namespace {
+
+// True when `link` (a symbolic link whose target is `target`) leads to an input of this run
+// that was opened under a name other than the link's own: writing through it would destroy the
+// input. An input opened through the link itself is being rewritten on purpose (a library or a
+// disk image updated in place).
+bool linkReplacesOtherInput(const std::string& link, const struct stat& target) {
+  for (const RunInput& input : runInputs())
+    if (input.device == target.st_dev && input.inode == target.st_ino && input.path != link)
+      return true;
+  return false;
+}
 
 // A file from createFile that has not taken its final name yet.
 struct PendingOutput {
@@ -216,6 +236,11 @@ FILE* createFile(const std::string& name) {
   struct stat st;
   bool exists = lstat(path.c_str(), &st) == 0;
   if (exists && S_ISLNK(st.st_mode)) {
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0 && linkReplacesOtherInput(path, target)) {
+      errno = EEXIST;
+      return nullptr;
+    }
     char* real = realpath(path.c_str(), nullptr);
     if (real) {
       path = real;

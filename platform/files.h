@@ -31,13 +31,25 @@ FILE* openRead(const std::string& name);
 // device and inode. So an output named by the environment (a screenshot) never replaces an input.
 bool isRunInput(const std::string& name);
 
+// The input of this run (a file opened with openRead, still where it was opened) that creating
+// `output` would replace: the file the name leads to, through any symbolic links, is that
+// input (the same device and inode). "" when there is none.
+std::string inputReplacedBy(const std::string& output);
+
+// The check every writing program makes before it writes anything: when creating `output`
+// would replace an input of this run, says so on `to` ("INPUT: would be overwritten by the
+// output OUTPUT\n") and returns true.
+bool refuseOutputOverInput(FILE* to, const std::string& output);
+
 // Creates a file for binary writing (and reading back), with the name exactly as built. The
 // bytes go to a temporary file beside it (".NAME.XXXXXX" in the same directory), which takes the
 // final name only when closeWritten finds every write and the close good: a full disk, a crash or
 // a kill never leaves a partial file under the final name, and an earlier file of that name stays
 // as it was until the new one is complete. The file gets the mode a plain create would give: an
 // existing file's own mode, else 0666 less the umask. nullptr when the file cannot be created
-// (no such directory, the name is a directory, no permission).
+// (no such directory, the name is a directory, no permission), and (errno EEXIST) when the name
+// is a symbolic link to an input of this run opened under another name, which would be
+// destroyed by the write.
 FILE* createFile(const std::string& name);
 
 // Opens an existing regular file, found as findFile finds it, for binary reading and writing.

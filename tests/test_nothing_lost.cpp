@@ -219,6 +219,97 @@ TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
 
 // Two runs with different inputs and the same output name, started together: the output is one
 // of the two complete outputs, never a blend.
+namespace {
+
+// A run whose output name is made a symbolic link to one of its inputs before it starts.
+struct LinkedJob {
+  std::string program;
+  std::vector<std::string> args;
+  Files inputs;
+  std::string keys;
+  std::string link, input;  // the output name made a link, and the input it leads to
+};
+
+std::vector<LinkedJob> linkedJobs() {
+  const Prepared& p = prepared();
+  const std::string twoFc = dhgrfix::screenFromDots(dhgrfix::randomDots(11));
+  const std::string sound = "\x06\x01\x10\x26\x01\x10";
+  // A fragment of 14 x 1 white pixels, and a four-colour screen saved with BSAVE.
+  const std::string put = std::string("\xFD\0\0\0\0\x09\0\x1C\0\x01\0\xFF\xFF\xFF\xF0\0", 16);
+  const std::string bas = std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7) + std::string(16384, '\x1B');
+  CliResult disk = runTool(
+      "sh", {"-c", "\"$0\" new D.dsk >/dev/null && \"$0\" put D.dsk HELLO >/dev/null",
+             std::string(SIXKIT_BIN_DIR) + "/sixdisk"},
+      options({{"HELLO", p.program}}, ""));
+  return {
+      {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP")}}, "", "T.DLO", "T.BMP"},
+      {"pc2lgr", {"C.PCX"}, {{"C.PCX", example("CASTLE.PCX")}}, " S", "C.DL1", "C.PCX"},
+      {"pc2dhgr", {"C.PCX"}, {{"C.PCX", example("CASTLE.PCX")}}, " S", "C.2FC", "C.PCX"},
+      {"dhgr2pc", {"D.2FC"}, {{"D.2FC", twoFc}}, "", "D.BMP", "D.2FC"},
+      {"dhgr2pc",
+       {"D.BIN"},
+       {{"D.AUX", twoFc.substr(0, 8192)}, {"D.BIN", twoFc.substr(8192)}},
+       "",
+       "D.BMP",
+       "D.BIN"},
+      {"dhgrgray", {"D.2FC"}, {{"D.2FC", twoFc}}, "", "D.BMP", "D.2FC"},
+      {"dhgrgray",
+       {"M.BMP"},
+       {{"M.BMP", dhgrfix::monoBmp(dhgrfix::randomDots(12), true)}},
+       "",
+       "M.AUX",
+       "M.BMP"},
+      {"sniprast", {"F.PUT", "B"}, {{"F.PUT", put}, {"F.MAP", "H=1\r\n"}}, "", "F.RAT", "F.MAP"},
+      {"snipple", {}, {{"PIC.BAS", bas}}, "1PIC\r\r\rOUT\r x", "OUT.PUT", "PIC.BAS"},
+      {"snipple", {}, {{"F.PUT", put}}, "4F\rOUT\r x", "OUT.BAS", "F.PUT"},
+      {"grabdlgr", {"T.TXT", "Q"}, {{"T.TXT", "HELLO\r\n"}}, "", "T.DLO", "T.TXT"},
+      {"clip2pc", {"PIC.MIN"}, {{"PIC.MIN", std::string(576, '\x21')}}, "", "PIC.BMP", "PIC.MIN"},
+      {"snd2c", {"TUNE.SND"}, {{"TUNE.SND", sound}}, "", "TUNE.BIN", "TUNE.SND"},
+      {"sixasm", {"-L", "HELLO.a"}, {{"HELLO.a", example("HELLO.a")}}, "", "HELLO.lst", "HELLO.a"},
+      {"sixpca", {"prog"}, {{"prog.asm", "\trtn\n"}}, "", "prog.r", "prog.asm"},
+      {"sixlink", {"HELLO.r"}, {{"HELLO.r", p.module}}, "", "HELLO", "HELLO.r"},
+      {"sixlib", {"L.lib", "HELLO.r"}, {{"HELLO.r", p.module}}, "", "L.lib", "HELLO.r"},
+      {"mkdos33", {"HELLO"}, {{"HELLO", p.program}}, "", "HELLO.PRG", "HELLO"},
+      {"mkdos33p",
+       {"HELLOT", "SPLASH.BIN"},
+       {{"HELLOT", p.titled}, {"SPLASH.BIN", example("SPLASH.BIN")}},
+       "",
+       "HELLOT.PRG",
+       "SPLASH.BIN"},
+      {"sixdisk", {"get", "D.dsk", "HELLO", "OUT"}, {{"D.dsk", disk.files["D.dsk"]}}, "", "OUT",
+       "D.dsk"},
+      {"sixpic", {"T.BMP", "-m", "lgr"}, {{"T.BMP", example("TITLE.BMP")}}, "", "T.SL2", "T.BMP"},
+  };
+}
+
+// The programs that say it in the platform's words.
+const std::set<std::string> sharedMessage = {"pc2lgr",  "pc2dhgr",  "dhgr2pc", "dhgrgray",
+                                             "sniprast", "snipple", "grabdlgr", "mkdos33",
+                                             "mkdos33p"};
+
+}  // namespace
+
+TEST(NothingLost, AnOutputLinkedToAnInputIsRefused) {
+  ASSERT_FALSE(prepared().program.empty()) << "HELLO was not assembled and linked";
+  for (const LinkedJob& job : linkedJobs()) {
+    std::string what = job.program + " with " + job.link + " -> " + job.input;
+    ASSERT_TRUE(job.inputs.count(job.input)) << what;
+    ASSERT_FALSE(job.inputs.at(job.input).empty()) << what << ": no fixture";
+    std::vector<std::string> args = {
+        "-c", "ln -s " + job.input + " " + job.link + " && exec \"$0\" \"$@\"",
+        std::string(SIXKIT_BIN_DIR) + "/" + job.program};
+    args.insert(args.end(), job.args.begin(), job.args.end());
+    CliResult r = runTool("sh", args, options(job.inputs, job.keys));
+    EXPECT_NE(r.status, 0) << what << ": " << r.out << r.err;
+    for (const auto& [name, bytes] : job.inputs)
+      EXPECT_TRUE(r.files[name] == bytes) << what << ": " << name << " was changed";
+    const std::string said = job.input + ": would be overwritten by the output " + job.link;
+    if (sharedMessage.count(job.program)) {
+      EXPECT_NE((r.out + r.err).find(said), std::string::npos) << what << ": " << r.out << r.err;
+    }
+  }
+}
+
 TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
   const Prepared& p = prepared();
   ASSERT_FALSE(p.module.empty());
