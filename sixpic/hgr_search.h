@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +12,7 @@
 #include "sixpic/colour.h"
 #include "sixpic/hgr.h"
 
-namespace sixpic {
+namespace sixkit::sixpic {
 
 inline bool lit(const uint8_t* row, int x) {
   return x >= 0 && x < HIRES_DOTS && ((row[x / 7] >> (x % 7)) & 1);
@@ -66,13 +65,6 @@ struct Diffusion {
 // chosen, while the own row's error still goes on to the rows below.
 constexpr float ABOVE_WEIGHT = 3.0f;
 
-// Lowers a shared bound to `v` when `v` is below it.
-inline void lowerTo(std::atomic<float>& bound, float v) {
-  float now = bound.load(std::memory_order_relaxed);
-  while (v < now && !bound.compare_exchange_weak(now, v, std::memory_order_relaxed)) {
-  }
-}
-
 // One row's search: the wanted colours of its dots for either palette bit, the bytes chosen so
 // far, and the error handed on along it.
 struct RowSearch {
@@ -89,9 +81,8 @@ struct RowSearch {
   bool squares;  // without dithering, squared distances: the nearest look, as before
   Lab aboveLab[HIRES_DOTS];
   Linear aboveShown[HIRES_DOTS];  // rows y-2 + 2 (y-1), blurred along the row
-  // Filled as they come up, by whichever thread needs one first: every thread works out the
-  // same float.
-  std::atomic<float> aboveCosts[HIRES_DOTS][6][6][6];
+  // Filled as they come up (-1 for one not worked out yet).
+  float aboveCosts[HIRES_DOTS][6][6][6];
 
   // Dot x (index i of the dots a cost looks at) of the row `bytes`: what it wants (`wants` when
   // settled), with the error carried to it, and what it shows (`colour`), handing its own error
@@ -152,15 +143,15 @@ struct RowSearch {
   // The row-above term of dot x showing colour m between l and r: it depends on nothing else, so
   // it is worked out once a row for each that comes up (aboveCosts starts at -1, never a cost).
   float aboveCost(int x, int l, int m, int r) {
-    std::atomic<float>& slot = aboveCosts[x][l][m][r];
-    float known = slot.load(std::memory_order_relaxed);
+    float& slot = aboveCosts[x][l][m][r];
+    float known = slot;
     if (known < 0) {
       const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
       const Linear& u = aboveShown[x];
       const Linear v{(u.r + (a.r + 2 * b.r + c.r) / 4) / 4, (u.g + (a.g + 2 * b.g + c.g) / 4) / 4,
                      (u.b + (a.b + 2 * b.b + c.b) / 4) / 4};
       known = ABOVE_WEIGHT * std::sqrt(labDistance2(oklabOf(v), aboveLab[x]));
-      slot.store(known, std::memory_order_relaxed);
+      slot = known;
     }
     return known;
   }
@@ -311,4 +302,4 @@ struct alignas(64) Kept {
 };
 
 
-}  // namespace sixpic
+}  // namespace sixkit::sixpic
