@@ -123,6 +123,14 @@ struct RowWork {
   int settled = 0;
   Carry carry;
   int ready = 0;  // dots whose wanted colours and row-above look are in place
+  const uint8_t* rowAbove = nullptr;  // as far as it is chosen
+
+  // The value byte k of this row probably takes: the row above's there, on the first row the
+  // byte before.
+  int prefer(int k) const {
+    if (rowAbove) return rowAbove[k];
+    return k > 0 ? search.row[k - 1] : 0;
+  }
 
   explicit RowWork(const Shared& s)
       : search{s.palette, s.blurredLab, {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
@@ -144,6 +152,7 @@ void setUpRow(RowWork& w, const Shared& s, int y) {
   w.settled = 0;
   w.ready = 0;
   w.carry = Carry{};
+  w.rowAbove = y > 0 ? s.pageRow(y - 1) : nullptr;
   std::memset(search.row, 0, sizeof search.row);
   wantedColours(s.picture, y, search.want);
   search.above = y > 0 && (search.diffusion.floyd || search.diffusion.atkinson);
@@ -185,10 +194,9 @@ Kept searchByte(RowWork& w, int k) {
   RowSearch& search = w.search;
   Kept best;
   const RowSearch::Walk walk = search.plan(search.row, search.wanted, k, w.settled, w.carry);
-  for (int part = 0; part < RowSearch::PARTS; ++part)
-    search.walkPart(
-        walk, part, [&](float partial) { return partial > best.costs[LOOKAHEAD - 1]; },
-        [&](int value, float c) { best.keep(value, c); });
+  search.walk(
+      walk, w.prefer(k), [&](float partial) { return partial > best.costs[LOOKAHEAD - 1]; },
+      [&](int value, float c) { best.keep(value, c); });
   return best;
 }
 
@@ -220,10 +228,9 @@ int lookAhead(RowWork& w, int k, const Kept& best) {
   }
   auto walkNext = [&](int i) {
     float& lowest = nexts[i];
-    for (int part = 0; part < RowSearch::PARTS; ++part)
-      search.walkPart(
-          w.tries[i].walk, part, [&](float partial) { return !(partial < lowest); },
-          [&](int, float c) { lowest = std::min(lowest, c); });
+    search.walk(
+        w.tries[i].walk, w.prefer(k + 1), [&](float partial) { return !(partial < lowest); },
+        [&](int, float c) { lowest = std::min(lowest, c); });
   };
   if (tried > 0) {
     nexts[0] = 1e30f - parts[0];

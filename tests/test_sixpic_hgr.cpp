@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "apple/hires.h"
+#include "sixpic/colour.h"
 #include "sixpic/hgr.h"
+#include "sixpic/hgr_lab.h"
 
 namespace {
 
@@ -96,6 +98,25 @@ TEST(SixpicHgr, ThePaletteBitMovesTheDotsHalfADot) {
   renderHgrRow(last, half);
   EXPECT_EQ(half[558], HGR_BLACK);
   EXPECT_EQ(half[559], HGR_ORANGE);
+}
+
+// The search's OKLab is oklabOf's, bit for bit, so that its choices are the ones oklabOf would
+// make: over a grid of colours, components below 0 and above 1, and the cube root's cut-off at
+// 1e-12.
+TEST(SixpicHgr, SearchOklabIsOklabOfBitForBit) {
+  std::vector<float> values = {-0.5f, -1e-30f, 0.0f, 1e-13f, 1e-12f, 2e-12f, 1e-9f, 1e-6f, 1.0f,
+                               1.0f + 1e-6f, 1.7f, 40.0f};
+  for (int i = 1; i < 64; ++i) values.push_back(i / 64.0f + i * 1e-4f);
+  int differ = 0;
+  for (float r : values)
+    for (float g : values)
+      for (float b : values) {
+        const Lab want = oklabOf({r, g, b}), got = sixkit::sixpic::labOf({r, g, b});
+        if (std::memcmp(&want, &got, sizeof want) != 0 && ++differ <= 5)
+          ADD_FAILURE() << r << " " << g << " " << b << ": " << got.L << " " << got.a << " "
+                        << got.b << " against " << want.L << " " << want.a << " " << want.b;
+      }
+  EXPECT_EQ(differ, 0);
 }
 
 // Rows run a few bytes behind the row above on several threads: what a row reads of the rows
