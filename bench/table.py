@@ -123,12 +123,15 @@ def sixpic_rows(bindir, logs):
     if not shutil.which("djpeg"):
         return [("sixpic vs djpeg", "skipped: djpeg (libjpeg-turbo-progs) not installed", "")]
     out = run("sixpic", [os.path.join(HERE, "sixpic", "run.sh"), bindir], logs)
-    m = re.search(rf"ratio sixpic / djpeg\s+{NUM}", out)
-    rows = [("sixpic, 1920 x 1080 JPEG to double hi-res, vs djpeg",
-             m.group(1) if m else "see its log", "at most 2")]
-    m = re.search(rf"ratio sixpic -m hgr / djpeg\s+{NUM}", out)
-    if m:
-        rows.append(("sixpic, the same JPEG to hi-res (its byte search), vs djpeg", m.group(1), "-"))
+    m = re.search(rf"ratio sixpic / djpeg\s+{NUM}\s+\[{NUM} - {NUM}\]", out)
+    rows = [("sixpic, 1920 x 1080 JPEG to double hi-res, vs djpeg at the same scale",
+             spread(*m.groups()) if m else "see its log", "at most 2")]
+    m = re.search(rf"ratio sixpic -m hgr / djpeg\s+{NUM}\s+\[{NUM} - {NUM}\]", out)
+    rows.append(("sixpic, the same JPEG to hi-res, one processor, vs djpeg at the same scale",
+                 spread(*m.groups()) if m else "see its log", "at most 70"))
+    m = re.search(rf"hgr processor time, two processors / one\s+{NUM}\s+\[{NUM} - {NUM}\]", out)
+    rows.append(("  its processor time on two processors / on one",
+                 spread(*m.groups()) if m else "see its log", "at most 1"))
     return rows
 
 

@@ -1,49 +1,31 @@
-// A few threads, made once a picture, that share out the tasks of a job: each takes the next
-// task left until none is, the calling thread too.
+// A few threads, made for one piece of work, that take its tasks in order, and marks one task
+// sets as it goes and another waits on.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
-#include <thread>
-#include <vector>
 
-namespace sixpic {
+namespace sixkit::sixpic {
 
-class Crew {
+// How far a task has come, for the tasks after it: a waiter spins for a few microseconds, then
+// sleeps until the mark moves.
+class Mark {
  public:
-  Crew();
-  ~Crew();
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
-  int size() const { return n; }
-
-  // Runs task(thread, i) for i = 0 .. count - 1 (count below 65536), thread 0 .. size() - 1.
-  template <typename Task>
-  void share(int count, Task task) {
-    run(count, [](void* j, int t, int i) { (*static_cast<Task*>(j))(t, i); }, &task);
-  }
+  void reach(int value);
+  // Returns once the mark is at least `value`.
+  void await(int value) const;
 
  private:
-  void run(int count, void (*job)(void*, int, int), void* jobContext);
-  void work(int t);
-  void serve(int t);
-  template <typename T>
-  void awaitChange(const std::atomic<T>& a, T old, std::condition_variable& woken);
-  void wake(std::condition_variable& woken, bool all);
-
-  const int n;
-  std::vector<std::thread> threads;
-  void (*call)(void*, int, int) = nullptr;
-  void* context = nullptr;
-  // The job's number (bits 32 up), its count of tasks (16 .. 31) and the next task to take
-  // (0 .. 15).
-  std::atomic<uint64_t> ticket{0};
-  std::atomic<int> finished{0};
-  std::atomic<bool> stop{false};
-  std::mutex lock;
-  std::condition_variable jobWoken, doneWoken;
+  std::atomic<int> at{0};
 };
 
-}  // namespace sixpic
+// Runs task(thread, i) for i = 0 .. count - 1 on up to `threads` threads (the calling one is
+// thread 0), each taking the next task left: tasks start in order, so a task may wait on a Mark
+// of an earlier one without the crew ever standing still.
+void runCrew(int threads, int count, void (*task)(void* context, int thread, int i), void* context);
+
+template <typename Task>
+void runCrew(int threads, int count, Task& task) {
+  runCrew(threads, count, [](void* c, int t, int i) { (*static_cast<Task*>(c))(t, i); }, &task);
+}
+
+}  // namespace sixkit::sixpic

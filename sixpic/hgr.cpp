@@ -4,14 +4,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cpus.h"
 #include "sixpic/colour.h"
 #include "sixpic/crew.h"
 #include "sixpic/hgr_search.h"
 
-using sixpic::Carry;
-using sixpic::Kept;
-using sixpic::LOOKAHEAD;
-using sixpic::RowSearch;
+namespace sp = sixkit::sixpic;
+using sp::Carry;
+using sp::Kept;
+using sp::LOOKAHEAD;
+using sp::RowSearch;
 
 namespace {
 
@@ -39,37 +41,35 @@ void addScaled(Linear& d, const Linear& e, float k) {
   d = {d.r + k * e.r, d.g + k * e.g, d.b + k * e.b};
 }
 
-// Each of a byte's few best values with the dots before the next byte settled.
-struct Tried {
-  uint8_t bytes[HIRES_ROW_BYTES + 1];
-  Linear wants[HIRES_DOTS];
-  RowSearch::Walk walk;  // of the next byte
-};
+// Rows are converted on several threads at once, each row a few bytes behind the one above: a
+// byte's search looks at the dots up to the end of the next byte, and what those want (the error
+// the rows above hand down) and how the row above looks there are final once the row above has
+// chosen LAG more bytes than this one.
+constexpr int LAG = 3;
 
-// What the conversion keeps from row to row.
-struct Conversion {
+// More rows at once than 40 / LAG would only wait on each other.
+constexpr int MOST_ROWS_AT_ONCE = 12;
+
+// What the rows share: the picture, the error each row hands down, and how far each row has
+// come (its bytes chosen so far, in the page).
+struct Shared {
+  const LinearPicture& picture;
   Dither dither;
+  uint8_t* page;
   MatchPalette palette = makeMatchPalette(hgrPalette, 6);
   Lab blurredLab[6][6][6];
-  // Pending error for this row and the two below, two dots of margin at each side.
+  // The error handed down to each row (two rows of margin below, two dots at each side): row y
+  // adds to row y + 1 only. Atkinson's share two rows down goes to `twoDown` first, which row
+  // y + 1 moves in just before its own first share, so the sums come in the order of a
+  // conversion row after row.
   static constexpr int STRIDE = HIRES_DOTS + 4;
-  std::vector<Linear> below = std::vector<Linear>(3 * STRIDE);
-  // The picture blurred along the row, and the screen too, for the last three rows.
-  std::vector<Linear> pictureRows = std::vector<Linear>(3 * HIRES_DOTS);
-  std::vector<Linear> shownRows = std::vector<Linear>(3 * HIRES_DOTS);
-  sixpic::Crew crew;
-  std::vector<Kept> kept = std::vector<Kept>(static_cast<size_t>(crew.size()));
-  std::vector<Tried> tries = std::vector<Tried>(LOOKAHEAD);
-  RowSearch search;
-  // Dots before `settled` have their final colours and have handed on their error; a dot's
-  // colour is final once the dot two to its right is chosen.
-  int y = 0, settled = 0;
-  Carry carry;
+  std::vector<Linear> pending = std::vector<Linear>((HIRES_ROWS + 2) * STRIDE);
+  std::vector<Linear> twoDown = std::vector<Linear>((HIRES_ROWS + 2) * STRIDE);
+  // The picture blurred along each row.
+  std::vector<Linear> pictureRows = std::vector<Linear>(HIRES_ROWS * HIRES_DOTS);
+  std::vector<sp::Mark> chosen = std::vector<sp::Mark>(HIRES_ROWS);
 
-  explicit Conversion(Dither d)
-      : dither(d),
-        search{palette, blurredLab, {d == DITHER_FLOYD, d == DITHER_ATKINSON}, {}, {}, {}, false,
-               d == DITHER_NONE, {}, {}, {}} {
+  Shared(const LinearPicture& p, Dither d, uint8_t* out) : picture(p), dither(d), page(out) {
     for (int l = 0; l < 6; ++l)
       for (int m = 0; m < 6; ++m)
         for (int r = 0; r < 6; ++r) {
@@ -79,78 +79,107 @@ struct Conversion {
         }
   }
 
-  Linear& pending(int row, int x) { return below[static_cast<size_t>(row % 3) * STRIDE + x + 2]; }
-  Linear* rowOf(std::vector<Linear>& rows, int row) {
-    return rows.data() + static_cast<size_t>(row % 3) * HIRES_DOTS;
+  Linear& pendingAt(std::vector<Linear>& rows, int y, int x) {
+    return rows[static_cast<size_t>(y) * STRIDE + x + 2];
   }
+  const Linear* pictureRow(int y) const {
+    return pictureRows.data() + static_cast<size_t>(y) * HIRES_DOTS;
+  }
+  const uint8_t* pageRow(int y) const { return page + hiresRowOffset(y); }
 };
 
-// Row y's set-up: its wanted colours with the error the rows above handed down (or the ordered
-// dither's offset), the picture's blur there, and the row above as this row's search sees it.
-void setUpRow(Conversion& v, const LinearPicture& picture, int y) {
-  RowSearch& search = v.search;
-  v.y = y;
-  v.settled = 0;
-  v.carry = Carry{};
-  std::memset(search.row, 0, sizeof search.row);
-  wantedColours(picture, y, search.want);
-  {
-    Linear plain[HIRES_DOTS];
-    for (int x = 0; x < HIRES_DOTS; ++x) plain[x] = search.want[x][0];
-    blurRow(plain, v.rowOf(v.pictureRows, y));
+// Each of a byte's few best values with the dots before the next byte settled.
+struct Tried {
+  uint8_t bytes[HIRES_ROW_BYTES + 1];
+  Linear wants[HIRES_DOTS];
+  RowSearch::Walk walk;  // of the next byte
+};
+
+// One thread's row.
+struct RowWork {
+  RowSearch search;
+  Tried tries[LOOKAHEAD];
+  int y = 0;
+  // Dots before `settled` have their final colours and have handed on their error; a dot's
+  // colour is final once the dot two to its right is chosen.
+  int settled = 0;
+  Carry carry;
+  int ready = 0;  // dots whose wanted colours and row-above look are in place
+  const uint8_t* rowAbove = nullptr;  // as far as it is chosen
+
+  // The value byte k of this row probably takes: the row above's there, on the first row the
+  // byte before.
+  int prefer(int k) const {
+    if (rowAbove) return rowAbove[k];
+    return k > 0 ? search.row[k - 1] : 0;
   }
+
+  explicit RowWork(const Shared& s)
+      : search{s.palette, s.blurredLab, {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
+               {}, {}, {}, false, s.dither == DITHER_NONE, {}, {}, {}} {}
+};
+
+// The colour of dot x of a finished part of a row, blurred along the row as the eye sees it.
+Linear shownBlurred(const Shared& s, const uint8_t* row, int x) {
+  const Linear &a = s.palette.linear[hgrDotColour(row, x > 0 ? x - 1 : x)],
+               &b = s.palette.linear[hgrDotColour(row, x)],
+               &c = s.palette.linear[hgrDotColour(row, x + 1 < HIRES_DOTS ? x + 1 : x)];
+  return {(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4};
+}
+
+// Row y's set-up: the wanted colours of its dots, and the row-above look forgotten.
+void setUpRow(RowWork& w, const Shared& s, int y) {
+  RowSearch& search = w.search;
+  w.y = y;
+  w.settled = 0;
+  w.ready = 0;
+  w.carry = Carry{};
+  w.rowAbove = y > 0 ? s.pageRow(y - 1) : nullptr;
+  std::memset(search.row, 0, sizeof search.row);
+  wantedColours(s.picture, y, search.want);
   search.above = y > 0 && (search.diffusion.floyd || search.diffusion.atkinson);
-  if (search.above) {
+  if (search.above)
     for (auto& byDot : search.aboveCosts)
       for (auto& byLeft : byDot)
         for (auto& byMiddle : byLeft)
-          for (std::atomic<float>& slot : byMiddle) slot.store(-1.0f, std::memory_order_relaxed);
-    const Linear *p0 = v.rowOf(v.pictureRows, y > 1 ? y - 2 : y - 1),
-                 *p1 = v.rowOf(v.pictureRows, y - 1), *p2 = v.rowOf(v.pictureRows, y);
-    const Linear *s0 = v.rowOf(v.shownRows, y > 1 ? y - 2 : y - 1), *s1 = v.rowOf(v.shownRows, y - 1);
-    for (int x = 0; x < HIRES_DOTS; ++x) {
-      search.aboveLab[x] = oklabOf({(p0[x].r + 2 * p1[x].r + p2[x].r) / 4,
-                                    (p0[x].g + 2 * p1[x].g + p2[x].g) / 4,
-                                    (p0[x].b + 2 * p1[x].b + p2[x].b) / 4});
-      search.aboveShown[x] = {s0[x].r + 2 * s1[x].r, s0[x].g + 2 * s1[x].g, s0[x].b + 2 * s1[x].b};
-    }
+          for (float& slot : byMiddle) slot = -1.0f;
+}
+
+// Makes the dots up to `end` ready for the search, once the rows above are far enough: each
+// wanted colour with the error the rows above hand down (or the ordered dither's offset), and
+// the look of the row above there, the picture's and the screen's.
+void readyDots(RowWork& w, Shared& s, int end) {
+  RowSearch& search = w.search;
+  const int y = w.y;
+  for (int x = w.ready; x < end; ++x) {
+    const Linear& e = s.pendingAt(s.pending, y, x);
+    const float o = s.dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
+    for (Linear& want : search.want[x]) want = {want.r + e.r + o, want.g + e.g + o, want.b + e.b + o};
+    if (!search.above) continue;
+    const Linear &p0 = s.pictureRow(y > 1 ? y - 2 : y - 1)[x], &p1 = s.pictureRow(y - 1)[x],
+                 &p2 = s.pictureRow(y)[x];
+    search.aboveLab[x] = oklabOf({(p0.r + 2 * p1.r + p2.r) / 4, (p0.g + 2 * p1.g + p2.g) / 4,
+                                  (p0.b + 2 * p1.b + p2.b) / 4});
+    const Linear s0 = shownBlurred(s, s.pageRow(y > 1 ? y - 2 : y - 1), x),
+                 s1 = shownBlurred(s, s.pageRow(y - 1), x);
+    search.aboveShown[x] = {s0.r + 2 * s1.r, s0.g + 2 * s1.g, s0.b + 2 * s1.b};
   }
-  for (int x = 0; x < HIRES_DOTS; ++x) {
-    Linear& e = v.pending(y, x);
-    const float o = v.dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
-    for (Linear& w : search.want[x]) w = {w.r + e.r + o, w.g + e.g + o, w.b + e.b + o};
-    e = Linear{0, 0, 0};
-  }
+  w.ready = std::max(w.ready, end);
 }
 
 // Every value of byte k on its own, keeping the few best: the lowest costs, of equal costs the
 // lower value first, and no cost of 1e30 or more (the empty places rank before those). That is
 // what trying the values in order and keeping one only when it costs less than a kept one gives,
-// whatever the order they come in. Each thread keeps its own few best, and the few best of all
-// are the few best of theirs. A value whose partial sum is above the sixth cost a thread keeps
-// ranks after those six, so it is left out.
-Kept searchByte(Conversion& v, int k) {
-  RowSearch& search = v.search;
-  std::atomic<float> sixth{1e30f};
-  std::fill(v.kept.begin(), v.kept.end(), Kept{});
-  const RowSearch::Walk walk = search.plan(search.row, search.wanted, k, v.settled, v.carry);
-  v.crew.share(RowSearch::PARTS, [&](int t, int part) {
-    Kept& mine = v.kept[t];
-    search.walkPart(
-        walk, part,
-        [&](float partial) {
-          return partial > std::min(mine.costs[LOOKAHEAD - 1], sixth.load(std::memory_order_relaxed));
-        },
-        [&](int value, float c) {
-          mine.keep(value, c);
-          if (mine.costs[LOOKAHEAD - 1] < 1e30f) sixpic::lowerTo(sixth, mine.costs[LOOKAHEAD - 1]);
-        });
-  });
-  Kept all;
-  for (int t = 0; t < v.crew.size(); ++t)
-    for (int i = 0; i < LOOKAHEAD && v.kept[t].values[i] >= 0; ++i)
-      all.keep(v.kept[t].values[i], v.kept[t].costs[i]);
-  return all;
+// whatever the order they come in. A value whose partial sum is above the sixth cost kept ranks
+// after those six, so it is left out.
+Kept searchByte(RowWork& w, int k) {
+  RowSearch& search = w.search;
+  Kept best;
+  const RowSearch::Walk walk = search.plan(search.row, search.wanted, k, w.settled, w.carry);
+  search.walk(
+      walk, w.prefer(k), [&](float partial) { return partial > best.costs[LOOKAHEAD - 1]; },
+      [&](int value, float c) { best.keep(value, c); });
+  return best;
 }
 
 // The few best values of byte k again, each with the best byte after it (the last two dots of a
@@ -158,51 +187,47 @@ Kept searchByte(Conversion& v, int k) {
 //
 // Taken one after the other, each would be skipped once its own part (up to x1 - 2) costs no
 // less than the lowest total so far, and the next byte's best searched only below what is left
-// of that total. Here the first is searched on its own, then all the others at once below what
-// the first leaves them (the lowest total so far can only be lower), and each part is worked out
-// in full. The next byte's best below a bound is the lower of the bound and the lowest cost of
-// its values: a value cut short has a partial sum no lower than a cost found already (or the
-// bound), so this minimum is the same float whatever the order the threads find the values in.
+// of that total. Here the first is searched on its own, then the others below what the first
+// leaves them (the lowest total so far can only be lower), and each part is worked out in full.
+// The next byte's best below a bound is the lower of the bound and the lowest cost of its
+// values: a value cut short has a partial sum no lower than a cost found already (or the bound).
 // A part cut short is no lower than the lowest total either. So with the lower bound applied
 // afterwards the totals and choices are the same floats, in the same order.
-int lookAhead(Conversion& v, int k, const Kept& best) {
-  RowSearch& search = v.search;
+int lookAhead(RowWork& w, int k, const Kept& best) {
+  RowSearch& search = w.search;
   const int x1 = 7 * k + 7;
-  float parts[LOOKAHEAD];
-  std::atomic<float> nexts[LOOKAHEAD];
+  float parts[LOOKAHEAD], nexts[LOOKAHEAD];
   int tried = 0;
   for (; tried < LOOKAHEAD && best.costs[tried] < 1e30f; ++tried) {
-    Tried& t = v.tries[tried];
+    Tried& t = w.tries[tried];
     std::memcpy(t.bytes, search.row, sizeof t.bytes);
     t.bytes[k] = static_cast<uint8_t>(best.values[tried]);
-    parts[tried] = search.cost(t.bytes, k, v.settled, v.carry, x1 - 2, 1e30f);
-    int nextSettled = v.settled;
-    Carry nextCarry = v.carry;
+    parts[tried] = search.cost(t.bytes, k, w.settled, w.carry, x1 - 2, 1e30f);
+    int nextSettled = w.settled;
+    Carry nextCarry = w.carry;
     search.settle(t.bytes, t.wants, nextSettled, nextCarry, x1 - 2, [](int, const Linear&) {});
     t.walk = search.plan(t.bytes, t.wants, k + 1, nextSettled, nextCarry);
   }
-  auto walkNext = [&](int from, int to) {
-    v.crew.share((to - from) * RowSearch::PARTS, [&](int, int task) {
-      const int i = from + task / RowSearch::PARTS;
-      std::atomic<float>& lowest = nexts[i];
-      search.walkPart(
-          v.tries[i].walk, task % RowSearch::PARTS,
-          [&](float partial) { return !(partial < lowest.load(std::memory_order_relaxed)); },
-          [&](int, float c) { sixpic::lowerTo(lowest, c); });
-    });
+  auto walkNext = [&](int i) {
+    float& lowest = nexts[i];
+    search.walk(
+        w.tries[i].walk, w.prefer(k + 1), [&](float partial) { return !(partial < lowest); },
+        [&](int, float c) { lowest = std::min(lowest, c); });
   };
   if (tried > 0) {
-    nexts[0].store(1e30f - parts[0], std::memory_order_relaxed);
-    walkNext(0, 1);
-    const float first = parts[0] + nexts[0].load(std::memory_order_relaxed);
-    for (int i = 1; i < tried; ++i) nexts[i].store(first - parts[i], std::memory_order_relaxed);
-    walkNext(1, tried);
+    nexts[0] = 1e30f - parts[0];
+    walkNext(0);
+    const float first = parts[0] + nexts[0];
+    for (int i = 1; i < tried; ++i) {
+      nexts[i] = first - parts[i];
+      walkNext(i);
+    }
   }
   int chosen = best.values[0] >= 0 ? best.values[0] : 0;
   float lowest = 1e30f;
   for (int i = 0; i < tried; ++i) {
     if (parts[i] >= lowest) continue;
-    const float total = parts[i] + std::min(lowest - parts[i], nexts[i].load(std::memory_order_relaxed));
+    const float total = parts[i] + std::min(lowest - parts[i], nexts[i]);
     if (total < lowest) {
       lowest = total;
       chosen = best.values[i];
@@ -213,46 +238,64 @@ int lookAhead(Conversion& v, int k, const Kept& best) {
 
 // Byte k takes `value`: the colours of its dots but the last two (all, at the row's end) become
 // final and their error goes on along the row and to the rows below as the dither says.
-void settleByte(Conversion& v, int k, int value) {
-  RowSearch& search = v.search;
+void settleByte(RowWork& w, Shared& s, int k, int value) {
+  RowSearch& search = w.search;
   search.row[k] = static_cast<uint8_t>(value);
-  const int y = v.y;
+  const int y = w.y;
   auto toRowsBelow = [&](int x, const Linear& e) {
     if (search.diffusion.floyd) {
-      addScaled(v.pending(y + 1, x - 1), e, 3.0f / 16);
-      addScaled(v.pending(y + 1, x), e, 5.0f / 16);
-      addScaled(v.pending(y + 1, x + 1), e, 1.0f / 16);
+      addScaled(s.pendingAt(s.pending, y + 1, x - 1), e, 3.0f / 16);
+      addScaled(s.pendingAt(s.pending, y + 1, x), e, 5.0f / 16);
+      addScaled(s.pendingAt(s.pending, y + 1, x + 1), e, 1.0f / 16);
     } else if (search.diffusion.atkinson) {
-      for (Linear* d : {&v.pending(y + 1, x - 1), &v.pending(y + 1, x), &v.pending(y + 1, x + 1),
-                        &v.pending(y + 2, x)})
+      // Row y - 1's share two rows down, in before this row's first share there.
+      Linear& first = s.pendingAt(s.pending, y + 1, x + 1);
+      first = s.pendingAt(s.twoDown, y + 1, x + 1);
+      if (x == 0) s.pendingAt(s.pending, y + 1, x) = s.pendingAt(s.twoDown, y + 1, x);
+      for (Linear* d : {&s.pendingAt(s.pending, y + 1, x - 1), &s.pendingAt(s.pending, y + 1, x),
+                        &s.pendingAt(s.pending, y + 1, x + 1), &s.pendingAt(s.twoDown, y + 2, x)})
         addScaled(*d, e, 1.0f / 8);
     }
   };
-  search.settle(search.row, search.wanted, v.settled, v.carry,
+  search.settle(search.row, search.wanted, w.settled, w.carry,
                 k + 1 < HIRES_ROW_BYTES ? 7 * k + 5 : HIRES_DOTS, toRowsBelow);
+  s.page[hiresRowOffset(y) + k] = static_cast<uint8_t>(value);
 }
 
-// The row done: into the page, and its look along the row kept for the rows below.
-void finishRow(Conversion& v, uint8_t* page) {
-  std::memcpy(page + hiresRowOffset(v.y), v.search.row, HIRES_ROW_BYTES);
-  Linear shown[HIRES_DOTS];
-  for (int x = 0; x < HIRES_DOTS; ++x) shown[x] = v.palette.linear[hgrDotColour(v.search.row, x)];
-  blurRow(shown, v.rowOf(v.shownRows, v.y));
+void convertRow(RowWork& w, Shared& s, int y) {
+  setUpRow(w, s, y);
+  for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
+    if (y > 0) s.chosen[y - 1].await(std::min(k + LAG, HIRES_ROW_BYTES));
+    readyDots(w, s, std::min(7 * k + 15, HIRES_DOTS));
+    const Kept best = searchByte(w, k);
+    int chosen = best.values[0] >= 0 ? best.values[0] : 0;
+    if (k + 1 < HIRES_ROW_BYTES) chosen = lookAhead(w, k, best);
+    settleByte(w, s, k, chosen);
+    s.chosen[y].reach(k + 1);
+  }
 }
 
 }  // namespace
 
-void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page) {
+void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page, const HgrRun& run) {
   std::memset(page, 0, HIRES_PAGE_SIZE);
-  auto v = std::make_unique<Conversion>(dither);
+  auto shared = std::make_unique<Shared>(picture, dither, page);
   for (int y = 0; y < HIRES_ROWS; ++y) {
-    setUpRow(*v, picture, y);
-    for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
-      const Kept best = searchByte(*v, k);
-      int chosen = best.values[0] >= 0 ? best.values[0] : 0;
-      if (k + 1 < HIRES_ROW_BYTES) chosen = lookAhead(*v, k, best);
-      settleByte(*v, k, chosen);
-    }
-    finishRow(*v, page);
+    Linear want[HIRES_DOTS][2], plain[HIRES_DOTS];
+    wantedColours(picture, y, want);
+    for (int x = 0; x < HIRES_DOTS; ++x) plain[x] = want[x][0];
+    blurRow(plain, shared->pictureRows.data() + static_cast<size_t>(y) * HIRES_DOTS);
   }
+  const int threads =
+      run.threads > 0 ? run.threads : std::min(sixkit::platform::usableProcessors(), MOST_ROWS_AT_ONCE);
+  std::vector<std::unique_ptr<RowWork>> works;
+  for (int t = 0; t < threads; ++t) works.push_back(std::make_unique<RowWork>(*shared));
+  std::atomic<int> rowsDone{0};
+  auto task = [&](int t, int y) {
+    convertRow(*works[t], *shared, y);
+    const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Only the calling thread reports: the callback need not be safe to call from others.
+    if (t == 0 && run.progress) run.progress(run.progressContext, static_cast<double>(done) / HIRES_ROWS);
+  };
+  sp::runCrew(threads, HIRES_ROWS, task);
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,8 +12,9 @@
 #include "apple/hires_colour.h"
 #include "sixpic/colour.h"
 #include "sixpic/hgr.h"
+#include "sixpic/hgr_lab.h"
 
-namespace sixpic {
+namespace sixkit::sixpic {
 
 using apple::shownHgrColours;
 inline bool lit(const uint8_t* row, int x) { return apple::hiresLit(row, x); }
@@ -46,13 +46,6 @@ struct Diffusion {
 // chosen, while the own row's error still goes on to the rows below.
 constexpr float ABOVE_WEIGHT = 3.0f;
 
-// Lowers a shared bound to `v` when `v` is below it.
-inline void lowerTo(std::atomic<float>& bound, float v) {
-  float now = bound.load(std::memory_order_relaxed);
-  while (v < now && !bound.compare_exchange_weak(now, v, std::memory_order_relaxed)) {
-  }
-}
-
 // One row's search: the wanted colours of its dots for either palette bit, the bytes chosen so
 // far, and the error handed on along it.
 struct RowSearch {
@@ -69,9 +62,8 @@ struct RowSearch {
   bool squares;  // without dithering, squared distances: the nearest look, as before
   Lab aboveLab[HIRES_DOTS];
   Linear aboveShown[HIRES_DOTS];  // rows y-2 + 2 (y-1), blurred along the row
-  // Filled as they come up, by whichever thread needs one first: every thread works out the
-  // same float.
-  std::atomic<float> aboveCosts[HIRES_DOTS][6][6][6];
+  // Filled as they come up (-1 for one not worked out yet).
+  float aboveCosts[HIRES_DOTS][6][6][6];
 
   // Dot x (index i of the dots a cost looks at) of the row `bytes`: what it wants (`wants` when
   // settled), with the error carried to it, and what it shows (`colour`), handing its own error
@@ -124,7 +116,7 @@ struct RowSearch {
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
-      addDot(total, x, oklabOf(blurred(w, l, i, r)), s[l], s[i], s[r]);
+      addDot(total, x, labOf(blurred(w, l, i, r)), s[l], s[i], s[r]);
     }
     return total;
   }
@@ -132,15 +124,15 @@ struct RowSearch {
   // The row-above term of dot x showing colour m between l and r: it depends on nothing else, so
   // it is worked out once a row for each that comes up (aboveCosts starts at -1, never a cost).
   float aboveCost(int x, int l, int m, int r) {
-    std::atomic<float>& slot = aboveCosts[x][l][m][r];
-    float known = slot.load(std::memory_order_relaxed);
+    float& slot = aboveCosts[x][l][m][r];
+    float known = slot;
     if (known < 0) {
       const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
       const Linear& u = aboveShown[x];
       const Linear v{(u.r + (a.r + 2 * b.r + c.r) / 4) / 4, (u.g + (a.g + 2 * b.g + c.g) / 4) / 4,
                      (u.b + (a.b + 2 * b.b + c.b) / 4) / 4};
-      known = ABOVE_WEIGHT * std::sqrt(labDistance2(oklabOf(v), aboveLab[x]));
-      slot.store(known, std::memory_order_relaxed);
+      known = ABOVE_WEIGHT * std::sqrt(labDistance2(labOf(v), aboveLab[x]));
+      slot = known;
     }
     return known;
   }
@@ -169,13 +161,9 @@ struct RowSearch {
     bool sameWants;  // without error diffusion the wanted colours depend only on the palette bit
     Lab wantLab[2][12];
     unsigned haveLab[2];
-    int path;  // the bits of dots 0 .. PATH_LEVELS - 1 of the part of the tree walked
+    // The value tried first: the sooner a low cost is found, the more of the tree the bound cuts.
+    int prefer;
   };
-
-  // The tree is cut into parts below the palette bit and the first PATH_LEVELS dots, for threads
-  // to share.
-  static constexpr int PATH_LEVELS = 3;
-  static constexpr int PARTS = 2 << PATH_LEVELS;
 
   template <typename Cut, typename Found>
   void walkLevel(Walk& a, int level, int bits, Carry c, float total, Cut& cut, Found& found) {
@@ -189,11 +177,11 @@ struct RowSearch {
     for (int x = level > 0 ? a.summed[level - 1] : a.settled; x < a.summed[level]; ++x) {
       const int i = x - a.first, l = i > 0 ? i - 1 : i, r = i < a.last ? i + 1 : i;
       if (!a.sameWants) {
-        addDot(total, x, oklabOf(blurred(a.w, l, i, r)), a.s[l], a.s[i], a.s[r]);
+        addDot(total, x, labOf(blurred(a.w, l, i, r)), a.s[l], a.s[i], a.s[r]);
       } else {
         Lab* labs = a.wantLab[p >> 7];
         unsigned& have = a.haveLab[p >> 7];
-        if (!(have >> i & 1)) labs[i] = oklabOf(blurred(a.w, l, i, r)), have |= 1u << i;
+        if (!(have >> i & 1)) labs[i] = labOf(blurred(a.w, l, i, r)), have |= 1u << i;
         addDot(total, x, labs[i], a.s[l], a.s[i], a.s[r]);
       }
       if (cut(total)) return;
@@ -202,10 +190,9 @@ struct RowSearch {
       found(p | bits, total);
       return;
     }
-    if (level < PATH_LEVELS)
-      return walkLevel(a, level + 1, bits | (a.path & 1 << level), c, total, cut, found);
-    walkLevel(a, level + 1, bits, c, total, cut, found);
-    walkLevel(a, level + 1, bits | 1 << level, c, total, cut, found);
+    const int first = (a.prefer >> level & 1) << level;
+    walkLevel(a, level + 1, bits | first, c, total, cut, found);
+    walkLevel(a, level + 1, bits | (first ^ 1 << level), c, total, cut, found);
   }
 
   // Prepares the walk of byte k's values for the row `bytes` (byte k + 1 blank), the dots before
@@ -243,14 +230,16 @@ struct RowSearch {
     return a;
   }
 
-  // Walks one part of the tree (of PARTS, each the values of one palette bit and one set of the
-  // first dots).
+  // Walks the whole tree, from the value `prefer`: of each pair of branches the one it takes
+  // first. The costs found do not depend on the order.
   template <typename Cut, typename Found>
-  void walkPart(Walk a, int part, Cut cut, Found found) {
-    a.bytes[a.k] = static_cast<uint8_t>(part >> PATH_LEVELS << 7);
-    a.palettes = a.otherPalettes | (part >> PATH_LEVELS) * (127u << a.byteAt);
-    a.path = part & ((1 << PATH_LEVELS) - 1);
-    walkLevel(a, 0, 0, a.carry, 0.0f, cut, found);
+  void walk(Walk a, int prefer, Cut cut, Found found) {
+    a.prefer = prefer;
+    for (int p : {prefer >> 7, (prefer >> 7) ^ 1}) {
+      a.bytes[a.k] = static_cast<uint8_t>(p << 7);
+      a.palettes = a.otherPalettes | p * (127u << a.byteAt);
+      walkLevel(a, 0, 0, a.carry, 0.0f, cut, found);
+    }
   }
 
   // Makes the colours of the dots from `settled` to `end` of the row `bytes` final and hands
@@ -291,4 +280,4 @@ struct alignas(64) Kept {
 };
 
 
-}  // namespace sixpic
+}  // namespace sixkit::sixpic
