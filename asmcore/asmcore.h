@@ -232,6 +232,7 @@ struct AsmState {
   // Expression.
   ExprNode pool[EXPR_POOL_SIZE];
   int poolUsed = 0;
+  ExprNode* exprTree = nullptr;  // the folded tree of the expression last parsed
   uint8_t exprBuffer[EXPR_BUFFER_SIZE];
   int exprLength = 0;
   bool exprOverflow = false;
@@ -308,6 +309,9 @@ int parseExpression(AsmState& as);
 // An absolute value is encoded as the literal word: 0x11, low byte, high byte.
 inline bool exprIsAbsolute(const AsmState& as) { return (as.exprBuffer[0] >> 4) == 1; }
 inline uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 1); }
+// The expression last parsed as a symbol plus a constant (sums and differences of constants and
+// one symbol counted once): false for any other form, absolute ones included.
+bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* offset);
 inline bool exprIsZeroPage(const AsmState& as) {
   return exprIsAbsolute(as) && exprValue(as) < 0x100;
 }
