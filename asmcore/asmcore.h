@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "objfmt/module.h"
@@ -157,10 +158,32 @@ struct SourceFile {
   size_t capacity = 0;
 };
 
+// Where a problem was found, kept for a report made later (an undefined symbol at the end, a
+// branch whose label comes after it).
+struct SourcePlace {
+  std::string file;   // as the file was opened
+  int line = 0;
+  int column = 0;     // scan position in the line, from 0
+  std::string text;   // the line with its newline
+};
+
+// A forward branch to a label: checked for reach once the pass knows the label.
+struct PendingBranch {
+  AsmSymbol* symbol;
+  uint16_t offset;    // added to the label's value
+  uint16_t next;      // location after the displacement byte
+  bool inData;
+  SourcePlace place;
+};
+
 struct AsmState {
   const AsmMachine* machine = nullptr;
   FILE* console = stdout;      // reports; null discards them
-  FILE* errorConsole = stderr; // fatal messages
+  FILE* errorConsole = stderr; // fatal messages, warnings, and reports in the gnu layout
+  // --diagnostics=gnu or SIXKIT_DIAGNOSTICS=gnu: every problem as FILE:LINE:COLUMN: error: or
+  // warning: on the error stream, with the source line and a caret.
+  bool gnuDiagnostics = false;
+  int warningCount = 0;
 
   // Options and files.
   bool listing = false;
@@ -232,6 +255,7 @@ struct AsmState {
   // Expression.
   ExprNode pool[EXPR_POOL_SIZE];
   int poolUsed = 0;
+  ExprNode* exprTree = nullptr;  // the folded tree of the expression last parsed
   uint8_t exprBuffer[EXPR_BUFFER_SIZE];
   int exprLength = 0;
   bool exprOverflow = false;
@@ -244,6 +268,11 @@ struct AsmState {
   size_t outCount = 0;         // bytes of outBuffer not yet written to the file
   uint32_t outPosition = 0;    // file position of the next byte
   bool outFailed = false;
+
+  // Where each symbol first used before its definition was used (gnu layout only), and the
+  // forward branches to check at the end of the pass.
+  std::unordered_map<const AsmSymbol*, SourcePlace> firstUses;
+  std::vector<PendingBranch> pendingBranches;
 
   // Bytes of the line for the listing: value, or -1 for a byte the linker fills in.
   int16_t listed[LISTED_BYTES_MAX];
@@ -269,6 +298,15 @@ int assembleSource(AsmState& as);
 void initAssembler(AsmState& as, const AsmMachine& machine);
 void freeAssembler(AsmState& as);
 void reportError(AsmState& as, const char* message);
+// A warning on the error stream (both layouts); it never changes the module.
+void reportWarning(AsmState& as, const char* message);
+// The current line's place, for a report made later.
+SourcePlace currentPlace(const AsmState& as);
+// A line error at a kept place: counted as reportError counts.
+void reportErrorAt(AsmState& as, const SourcePlace& place, const char* message);
+// A problem of the whole run (no line of its own): in the classic layout MESSAGE on the console
+// as it always was, in the gnu layout "FILE: error: MESSAGE" on the error stream.
+void reportRunError(AsmState& as, const char* message);
 [[noreturn, gnu::format(printf, 2, 3)]] void fatalError(AsmState& as, const char* format, ...);
 // Symbol storage is used up: says so, removes the half-written object file, stops the run.
 [[noreturn]] void symbolStorageExhausted(AsmState& as);
@@ -308,6 +346,9 @@ int parseExpression(AsmState& as);
 // An absolute value is encoded as the literal word: 0x11, low byte, high byte.
 inline bool exprIsAbsolute(const AsmState& as) { return (as.exprBuffer[0] >> 4) == 1; }
 inline uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 1); }
+// The expression last parsed as a symbol plus a constant (sums and differences of constants and
+// one symbol counted once): false for any other form, absolute ones included.
+bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* offset);
 inline bool exprIsZeroPage(const AsmState& as) {
   return exprIsAbsolute(as) && exprValue(as) < 0x100;
 }

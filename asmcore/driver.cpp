@@ -37,7 +37,10 @@ void fatalError(AsmState& as, const char* format, ...) {
   discardObject(as);
   if (as.console) std::fflush(as.console);
   FILE* err = as.errorConsole ? as.errorConsole : stderr;
-  std::fputs("FATAL ERROR: ", err);
+  if (as.gnuDiagnostics)
+    std::fprintf(err, "%s: fatal error: ", as.machine->stdinBase);
+  else
+    std::fputs("FATAL ERROR: ", err);
   va_list args;
   va_start(args, format);
   std::vfprintf(err, format, args);
@@ -48,28 +51,90 @@ void fatalError(AsmState& as, const char* format, ...) {
 }
 
 void symbolStorageExhausted(AsmState& as) {
-  asmPrint(as, "Not enough memory for symbol table.\n");
+  reportRunError(as, "Not enough memory for symbol table.");
   if (as.console) std::fflush(as.console);
   discardObject(as);
   throw AsmFatalStop{};
+}
+
+namespace {
+
+// The line as it was read, then a caret line under the scan position. The caret line keeps the
+// line's tabs so that it lines up under any tab width.
+void printLineAndCaret(FILE* out, const char* text, int pos) {
+  std::fputs(text, out);
+  char marker[LINE_BUFFER_SIZE + 2];
+  int n = 0;
+  for (int i = 0; i < pos && text[i] && text[i] != '\n' && n < LINE_BUFFER_SIZE; ++i)
+    marker[n++] = text[i] == '\t' ? '\t' : ' ';
+  marker[n++] = '^';
+  marker[n++] = '\n';
+  marker[n] = 0;
+  std::fputs(marker, out);
+}
+
+const char* shownName(const std::string& name) { return name.empty() ? "<stdin>" : name.c_str(); }
+
+// One report in the layout of the run. Classic errors go to the console as they always did;
+// warnings, and everything in the gnu layout, to the error stream.
+void printReport(AsmState& as, bool warning, const char* file, int line, int pos,
+                 const char* text, const char* message) {
+  if (as.gnuDiagnostics) {
+    FILE* err = as.errorConsole ? as.errorConsole : stderr;
+    if (as.console) std::fflush(as.console);
+    std::fprintf(err, "%s:%d:%d: %s: %s\n", file, line, pos + 1, warning ? "warning" : "error",
+                 message);
+    printLineAndCaret(err, text, pos);
+    return;
+  }
+  FILE* out = warning ? as.errorConsole : as.console;
+  if (!out) return;
+  if (warning && as.console) std::fflush(as.console);
+  printLineAndCaret(out, text, pos);
+  std::fprintf(out, warning ? "%d: ***WARNING - %s\n" : "%d: ***ERROR - %s\n", line, message);
+}
+
+}  // namespace
+
+SourcePlace currentPlace(const AsmState& as) {
+  SourcePlace p;
+  if (!as.files.empty()) p.file = as.files.back().name;
+  p.line = as.lineNumber;
+  p.column = as.pos;
+  p.text = as.line;
+  return p;
 }
 
 void reportError(AsmState& as, const char* message) {
   if (as.errorOnLine) return;
   as.errorOnLine = true;
   ++as.errorCount;
-  if (!as.console) return;
-  std::fputs(as.line, as.console);
-  // The caret line keeps the line's tabs so that it lines up under any tab width.
-  char marker[LINE_BUFFER_SIZE + 2];
-  int n = 0;
-  for (int i = 0; i < as.pos && as.line[i] && as.line[i] != '\n'; ++i)
-    marker[n++] = as.line[i] == '\t' ? '\t' : ' ';
-  marker[n++] = '^';
-  marker[n++] = '\n';
-  marker[n] = 0;
-  std::fputs(marker, as.console);
-  std::fprintf(as.console, "%d: ***ERROR - %s\n", as.lineNumber, message);
+  const char* file = as.files.empty() ? "<stdin>" : shownName(as.files.back().name);
+  printReport(as, false, file, as.lineNumber, as.pos, as.line, message);
+}
+
+void reportWarning(AsmState& as, const char* message) {
+  if (!as.writeOutput) return;  // a first pass that writes nothing says nothing either
+  ++as.warningCount;
+  const char* file = as.files.empty() ? "<stdin>" : shownName(as.files.back().name);
+  printReport(as, true, file, as.lineNumber, as.pos, as.line, message);
+}
+
+void reportErrorAt(AsmState& as, const SourcePlace& place, const char* message) {
+  ++as.errorCount;
+  printReport(as, false, shownName(place.file), place.line, place.column, place.text.c_str(),
+              message);
+}
+
+void reportRunError(AsmState& as, const char* message) {
+  if (!as.gnuDiagnostics) {
+    asmPrint(as, "%s\n", message);
+    return;
+  }
+  if (as.console) std::fflush(as.console);
+  FILE* err = as.errorConsole ? as.errorConsole : stderr;
+  std::string file = as.files.empty() ? std::string(as.machine->stdinBase) : shownName(as.files[0].name);
+  std::fprintf(err, "%s: error: %s\n", file.c_str(), message);
 }
 
 namespace {
@@ -208,11 +273,23 @@ void runPass(AsmState& as) {
     as.codeCounter = as.location;
 }
 
+// Forward branches whose label turned out to be of their own module and segment, and too far.
+void checkPendingBranches(AsmState& as) {
+  for (const PendingBranch& b : as.pendingBranches) {
+    if (b.symbol->kind != (b.inData ? SYM_DATA : SYM_CODE)) continue;
+    uint16_t target = static_cast<uint16_t>(b.symbol->value + b.offset);
+    int d = static_cast<int16_t>(static_cast<uint16_t>(target - b.next));
+    if (d > 127 || d < -128) reportErrorAt(as, b.place, "Branch out of range");
+  }
+  as.pendingBranches.clear();
+}
+
 }  // namespace
 
 int assembleSource(AsmState& as) {
   for (;;) {
     runPass(as);
+    checkPendingBranches(as);
     if (as.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
     if (!rewindSource(as)) {
       // Another pass was asked for and cannot be made: the run fails, it never finishes the
@@ -220,7 +297,7 @@ int assembleSource(AsmState& as) {
       if (as.machine->rewindFailed)
         as.machine->rewindFailed(as);
       else
-        asmPrint(as, "The source cannot be read a second time.\n");
+        reportRunError(as, "The source cannot be read a second time.");
       ++as.errorCount;
       break;
     }
@@ -231,7 +308,7 @@ int assembleSource(AsmState& as) {
   if (as.errorCount == 0) finishModule(as);
   drainObject(as);
   if (as.outFailed) {
-    asmPrint(as, "Error writing to output file.\n");
+    reportRunError(as, "Error writing to output file.");
     ++as.errorCount;
   }
   return as.errorCount ? 1 : 0;
@@ -305,6 +382,13 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     const std::string& word = words[w];
     if (word == "-ZAP") {
       as.deleteSource = true;
+      continue;
+    }
+    if (word.starts_with("--diagnostics=")) {
+      std::string layout = word.substr(14);
+      if (layout != "gnu" && layout != "classic")
+        fatalError(as, "Unknown diagnostics layout %s (gnu or classic).", layout.c_str());
+      as.gnuDiagnostics = layout == "gnu";
       continue;
     }
     if (word[0] == '-') {
@@ -385,7 +469,7 @@ int finishRun(AsmState& as, int status) {
   bool closed = closeHeld(as.objectFile, true) == 0;
   as.objectFile = nullptr;
   if (!closed && status == 0) {
-    asmPrint(as, "Error writing to output file.\n");
+    reportRunError(as, "Error writing to output file.");
     ++as.errorCount;
     status = 1;
   }
@@ -411,7 +495,7 @@ int finishRun(AsmState& as, int status) {
     return 1;
   }
   if (commitHeld() != 0) {
-    asmPrint(as, "Error writing to output file.\n");
+    reportRunError(as, "Error writing to output file.");
     return 1;
   }
   if (as.deleteSource) deleteFile(as.sourceName);
@@ -421,6 +505,8 @@ int finishRun(AsmState& as, int status) {
 
 int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
+  // The environment sets the default layout; --diagnostics on the command line wins.
+  as.gnuDiagnostics = getEnv("SIXKIT_DIAGNOSTICS") == "gnu";
   asmPrint(as, "%s\n", machine.banner);
   bool fromStdin = !readCommandLine(as, args);
   if (fromStdin) {

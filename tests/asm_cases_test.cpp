@@ -12,6 +12,8 @@
 //   @@ out                     the lines up to the next "@@" are standard output after the banner
 //   @@ err                     the lines up to the next "@@" are the error stream
 //   @@ reports TEXT            standard output holds the line TEXT
+//   @@ warns TEXT              the error stream holds the line TEXT; without any warns (or err)
+//                              entry a case must give no warning at all
 //   @@ absent NAME             no file NAME is left
 //   @@ kept NAME               the file NAME is left as it was given
 // Lines starting with "#" before the first entry are comments. Cases under ok/ must exit with 0
@@ -32,7 +34,7 @@ struct AsmCase {
   std::string program;
   std::vector<std::string> args;
   bool command = false;
-  std::vector<std::string> absent, kept, reports;
+  std::vector<std::string> absent, kept, reports, warns;
   std::map<std::string, std::string> entries;  // items, tables, out, err (when given)
   std::map<std::string, std::string> files;
   std::string source;
@@ -83,6 +85,8 @@ AsmCase readCase(const std::filesystem::path& path) {
         c.kept.push_back(value);
       } else if (key == "reports") {
         c.reports.push_back(value + "\n");
+      } else if (key == "warns") {
+        c.warns.push_back(value + "\n");
       } else if (key == "items" || key == "tables") {
         c.entries[key] = parseHex(value);
       } else {
@@ -139,6 +143,11 @@ TEST_P(AsmCases, Run) {
   }
   if (c.entries.count("err")) {
     EXPECT_EQ(r.err, c.entries["err"]);
+  }
+  for (const std::string& line : c.warns)
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  if (c.warns.empty() && !c.entries.count("err")) {
+    EXPECT_EQ(r.err.find("***WARNING"), std::string::npos) << r.err;
   }
 }
 
