@@ -9,6 +9,7 @@
 #include "objfmt/module.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/lock.h"
 
 namespace {
 
@@ -26,16 +27,72 @@ struct Run {
   std::fputc('\n', run.err);
 }
 
-bool readWhole(const std::string& name, std::vector<uint8_t>& bytes) {
+// Appends up to `count` more bytes of `f` to `bytes`; false on a read error.
+bool readMore(FILE* f, std::vector<uint8_t>& bytes, size_t count) {
+  const size_t at = bytes.size();
+  bytes.resize(at + count);
+  const size_t n = std::fread(bytes.data() + at, 1, count, f);
+  bytes.resize(at + n);
+  return !std::ferror(f);
+}
+
+// A file is read only as far as its format can reach, so that a huge file (a disk image named
+// by mistake, a file grown sparse) costs no more memory than the largest library or object file.
+// Library: the dictionary, then as far as libraryExtent says.
+bool readLibraryBytes(const std::string& name, std::vector<uint8_t>& bytes) {
   FILE* f = openRead(name);
   if (!f) return false;
   bytes.clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
+  bool ok = readMore(f, bytes, LIB_DICTIONARY_SIZE);
+  if (ok && bytes.size() == LIB_DICTIONARY_SIZE) {
+    const size_t extent = libraryExtent(bytes.data(), bytes.size());
+    ok = readMore(f, bytes, extent - bytes.size());
+  }
   std::fclose(f);
   return ok;
+}
+
+// Object file: module after module, each header's module size leading to the next, as
+// findModules walks them; a last module of no usable size takes what follows it up to the reach
+// of a 16-bit size.
+bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
+  FILE* f = openRead(name);
+  if (!f) return false;
+  bytes.clear();
+  bool ok = true;
+  size_t offset = 0;
+  for (;;) {
+    if (bytes.size() < offset + MODULE_HEADER_SIZE &&
+        !(ok = readMore(f, bytes, offset + MODULE_HEADER_SIZE - bytes.size())))
+      break;
+    if (bytes.size() < offset + MODULE_HEADER_SIZE || !isModuleMagic(readWord(bytes.data() + offset)))
+      break;
+    const size_t step = readWord(bytes.data() + offset + 26);
+    const size_t end = offset + (step >= MODULE_HEADER_SIZE ? step : LIB_MEMBER_REACH);
+    if (!(ok = readMore(f, bytes, end - bytes.size()))) break;
+    if (step == 0 || bytes.size() < end) break;  // the last module
+    offset += step;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+bool isEmptyFile(const std::string& name) {
+  FILE* f = openRead(name);
+  if (!f) return false;
+  const bool empty = fileLength(f) == 0;
+  std::fclose(f);
+  return empty;
+}
+
+// True when the file begins with the library magic.
+bool isLibraryFile(const std::string& name) {
+  FILE* f = openRead(name);
+  if (!f) return false;
+  uint8_t magic[2];
+  const bool library = std::fread(magic, 1, 2, f) == 2 && readWord(magic) == LIB_MAGIC;
+  std::fclose(f);
+  return library;
 }
 
 // The member name an object file gives a module whose name field is empty: the file's base
@@ -106,7 +163,7 @@ bool describeMember(Run& run, Member& m) {
 // Every module of an object file, named, as members.
 bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
-  if (!readWhole(file, bytes)) {
+  if (!readObjectBytes(file, bytes)) {
     complain(run, "cannot open %s", file.c_str());
     return false;
   }
@@ -133,7 +190,7 @@ bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& memb
 
 bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
-  if (!readWhole(file, bytes)) {
+  if (!readLibraryBytes(file, bytes)) {
     complain(run, "cannot open %s", file.c_str());
     return false;
   }
@@ -238,11 +295,11 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
     complain(run, "%s: the library would overwrite one of the object files", library.c_str());
     return false;
   }
-  // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced.
-  std::vector<uint8_t> earlier;
+  // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced, or an
+  // empty file (which holds nothing; a run that locked a library it was to make leaves one).
   const std::string found = findFile(library);
   if (!found.empty() && (found == library || found == hostPath(library)) &&
-      readWhole(found, earlier) && !(earlier.size() >= 2 && readWord(earlier.data()) == LIB_MAGIC)) {
+      !isEmptyFile(found) && !isLibraryFile(found)) {
     complain(run, "%s: the file exists and is not a library, so it is not replaced",
              library.c_str());
     return false;
@@ -317,6 +374,18 @@ bool extractMembers(Run& run, const std::string& library, const std::vector<Memb
   return true;
 }
 
+// A run that changes a library holds it locked from its read to its rename, so that two runs
+// at once take turns and neither writes back a library that lacks the other's change. A run
+// that waits longer than this for the lock gives up.
+constexpr int LOCK_SECONDS = 5;
+
+// The lock of the library a run changes, given up however the run ends.
+struct LibraryLock {
+  platform::FileLock lock;
+  std::string library;
+  ~LibraryLock() { platform::unlockFile(lock, library); }
+};
+
 constexpr const char* USAGE =
     "usage: SIXLIB LIBRARY FILE...           make LIBRARY from the modules of the object files\n"
     "       SIXLIB -t LIBRARY                list each member, its sizes and symbols\n"
@@ -350,13 +419,32 @@ int runLibrarian(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
   const std::string library = args[first];
   const std::vector<std::string> rest(args.begin() + static_cast<long>(first) + 1, args.end());
+  LibraryLock held;
+  if (command == 'c' || command == 'r' || command == 'd') {
+    // The file the run will read: a library found under another case is locked, not a new
+    // empty file made under the name as typed.
+    const std::string found = findFile(library);
+    held.library = found.empty() ? library : found;
+    held.lock = platform::lockExclusive(held.library, LOCK_SECONDS);
+    if (held.lock.status == platform::LockStatus::TimedOut) {
+      complain(run, "%s: another run has held the library locked for %d seconds; nothing was "
+               "changed", library.c_str(), LOCK_SECONDS);
+      return 1;
+    }
+    // A lock that cannot be had at all (no such directory, no permission) is no turn to wait
+    // for: the run goes on and meets the same failure where it reads or writes, with its message.
+  }
   std::vector<Member> members;
   if (command == 'c') {
     for (const std::string& file : rest)
       if (!readObjectFile(run, file, members)) return 1;
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
   }
-  if (command == 'r' && !fileExists(library)) {
+  if (command == 'd' && held.lock.created) {
+    complain(run, "cannot open %s", library.c_str());
+    return 1;
+  }
+  if (command == 'r' && (!fileExists(library) || isEmptyFile(library))) {
     for (const std::string& file : rest)
       if (!readObjectFile(run, file, members)) return 1;
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;

@@ -394,3 +394,33 @@ TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
     }
   }
 }
+
+// Ten pairs of sixlib runs that each add a member to one library, all at once: the library
+// lock makes them take turns, so every run's member is in the library at the end.
+TEST(NothingLost, ConcurrentLibraryChangesKeepEveryMember) {
+  std::string script = "printf '\\tpublic\\tseed\\nseed\\trts\\n\\tend\\n' > seed.a && "
+                       "\"$0\"/sixasm seed.a >/dev/null && \"$0\"/sixlib L.lib seed.r >/dev/null";
+  std::vector<std::string> members = {"seed"};
+  for (int i = 0; i < 10; ++i) {
+    for (const char* side : {"a", "b"}) {
+      const std::string m = side + std::to_string(i);
+      members.push_back(m);
+      script += " && printf '\\tpublic\\tf" + m + "\\nf" + m + "\\trts\\n\\tend\\n' > " + m +
+                ".a && \"$0\"/sixasm " + m + ".a >/dev/null";
+    }
+  }
+  script += " || exit 99; for i in 0 1 2 3 4 5 6 7 8 9; do "
+            "(\"$0\"/sixlib -r L.lib a$i.r >/dev/null || echo failed a$i) & "
+            "(\"$0\"/sixlib -r L.lib b$i.r >/dev/null || echo failed b$i) & done; wait; "
+            "\"$0\"/sixlib -t L.lib";
+  for (int trial = 0; trial < 3; ++trial) {
+    const CliResult r = runTool("sh", {"-c", script, SIXKIT_BIN_DIR}, options({}, ""));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("failed"), std::string::npos) << r.out << r.err;
+    const std::string listing = "\n" + r.out;
+    for (const std::string& m : members)
+      EXPECT_NE(listing.find("\n" + m + std::string(8 - m.size(), ' ') + " code"), std::string::npos)
+          << "trial " << trial << ": member " << m << " lost\n" << r.out;
+    EXPECT_EQ(r.files.count("L.lib"), 1u);
+  }
+}

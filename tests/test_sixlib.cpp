@@ -223,6 +223,8 @@ TEST(Sixlib, RefusesWhatItCannotRead) {
                           "replaced\n"},
       {{"-t", "a.r"}, "sixlib: a.r: not a library\n"},
       {{"m.lib", "a.r", "a.r"}, "sixlib: two members named a: from a.r and from a.r\n"},
+      // The library is locked before it is read: no empty file is left for one that was not.
+      {{"-d", "none.lib", "a"}, "sixlib: cannot open none.lib\n"},
   };
   for (const auto& c : cases) {
     const CliResult r = run("sixlib", c.args, files);
@@ -234,6 +236,63 @@ TEST(Sixlib, RefusesWhatItCannotRead) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("sixlib - ", 0), 0u);
   EXPECT_EQ(run("sixlib", {}, {}).status, 1);
+}
+
+// 4 GB files (sparse: a library or a module, then nothing) under a 32 MB address-space limit:
+// each is read only as far as its format reaches. Address-sanitized builds cannot run under it.
+TEST(Sixlib, HugeFilesAreReadOnlyAsFarAsTheirFormatReaches) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
+#endif
+#endif
+  if (!toolAvailable("prlimit") || !toolAvailable("truncate"))
+    GTEST_SKIP() << "prlimit or truncate is not installed";
+  const Files files = threeModules();
+  const CliResult lib = run("sixlib", {"big.lib", "a.r", "b.r"}, files);
+  ASSERT_EQ(lib.status, 0) << lib.err;
+  CliOptions o;
+  o.files = with(files, lib);
+  o.files["big.r"] = files.at("c.r");
+  o.files["zero.lib"] = "";
+  const std::string limited = "prlimit --as=33554432 -- \"$0\"";
+  const std::string script =
+      "truncate -s 4G big.lib big.r zero.lib || exit 99; " + limited + " -t big.lib && " +
+      limited + " -r big.lib c.r && " + limited + " all.lib big.r && " + limited +
+      " -t all.lib; " + limited + " -t zero.lib; echo \"zero $?\"; rm -f big.r zero.lib";
+  const CliResult r = runTool("sh", {"-c", script, std::string(SIXKIT_BIN_DIR) + "/sixlib"}, o);
+  EXPECT_EQ(r.out,
+            "a        code 0006  data 0000  udata 0000\n  defines: a\n  needs:   b\n"
+            "b        code 0004  data 0000  udata 0000\n  defines: b b2\n  needs:   -\n"
+            "big.lib: 3 members, 4 symbols, dictionary 23 of 2048 bytes\n"
+            "all.lib: 1 members, 1 symbols, dictionary 10 of 2048 bytes\n"
+            "big      code 0004  data 0000  udata 0000\n  defines: c\n  needs:   -\n"
+            "zero 1\n");
+  EXPECT_EQ(r.err, "sixlib: zero.lib: not a library\n");
+  // The library made again holds the three members and none of the 4 GB of zeros.
+  EXPECT_EQ(r.files.at("big.lib").size(), 2048u + 3 * 256u);
+}
+
+// A run that finds the library locked by another waits for it, and gives up after a few seconds
+// with a message naming the library, changing nothing.
+TEST(Sixlib, ALockHeldTooLongIsAnError) {
+  if (!toolAvailable("flock")) GTEST_SKIP() << "flock (util-linux) is not installed";
+  const Files files = threeModules();
+  const CliResult lib = run("sixlib", {"m.lib", "a.r"}, files);
+  ASSERT_EQ(lib.status, 0) << lib.err;
+  CliOptions o;
+  o.files = with(files, lib);
+  // The first holds the lock for a second and then lets the run go on; the second for longer
+  // than the run waits.
+  const std::string script =
+      "flock m.lib sleep 1 & sleep 0.3; \"$0\" -r m.lib b.r; echo \"first $?\"; "
+      "flock m.lib sleep 6 & sleep 0.3; \"$0\" -r m.lib c.r; echo \"second $?\"; wait";
+  const CliResult r = runTool("sh", {"-c", script, std::string(SIXKIT_BIN_DIR) + "/sixlib"}, o);
+  EXPECT_EQ(r.out, "m.lib: 2 members, 3 symbols, dictionary 19 of 2048 bytes\nfirst 0\nsecond 1\n");
+  EXPECT_EQ(r.err, "sixlib: m.lib: another run has held the library locked for 5 seconds; "
+                   "nothing was changed\n");
 }
 
 // Seeded random sets of modules whose needs form no cycle, given to sixlib in a shuffled order:
