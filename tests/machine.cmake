@@ -1,0 +1,3 @@
+sixkit_test(NAME machine_cpu
+  SOURCES test_machine_cpu.cpp machine_programs.cpp machine_opcodes.cpp
+  DEPS sixkit_machine)
