@@ -1,0 +1,7 @@
+sixkit_test(NAME sixrun_display SOURCES test_sixrun_display.cpp DEPS sixkit_apple)
+if(TARGET sixrun)
+  sixkit_test(NAME sixrun_parts SOURCES test_sixrun_parts.cpp DEPS sixkit_sixrun_core)
+endif()
+if(TARGET sixrun)
+  sixkit_test(NAME sixrun SOURCES test_sixrun.cpp)
+endif()
