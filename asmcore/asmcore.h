@@ -63,6 +63,16 @@ enum : int {
   CLASS_ENTRY,
   CLASS_INSTXT,
   CLASS_END,
+  // Recognised in the mnemonic position only, so that no older source changes meaning.
+  CLASS_MACRO,
+  CLASS_ENDM,
+  CLASS_IF,
+  CLASS_ELSE,
+  CLASS_ENDIF,
+  CLASS_IFDEF,
+  CLASS_IFNDEF,
+  CLASS_INCBIN,
+  CLASS_MACROCALL,  // a defined macro's name (no table row: the lexer finds it)
   CLASS_MACHINE = 32,
 };
 
@@ -176,6 +186,36 @@ struct PendingBranch {
   SourcePlace place;
 };
 
+constexpr int MACRO_PARAMS_MAX = 9;
+constexpr int MACRO_DEPTH_MAX = 32;  // expansions open at once (a macro calling itself stops here)
+// Lines all expansions of a pass may give: a macro that calls itself twice would otherwise make
+// 2^32 of them.
+constexpr uint32_t EXPANDED_LINES_MAX = 1u << 20;
+
+struct MacroDef {
+  std::string name;                  // lower case: called in any case, as mnemonics are
+  std::vector<std::string> params;   // named parameters, \NAME in the body (also \1 to \9)
+  std::vector<std::string> body;     // the lines as written, each with its newline
+  SourcePlace place;                 // the macro line
+  int pass = 0;                      // the pass that defined it
+};
+
+struct Expansion {
+  const MacroDef* macro;
+  size_t next = 0;                   // body line to read next
+  std::vector<std::string> args;
+  unsigned serial;                   // \@: unique to this expansion within the pass
+  size_t fileDepth;                  // inserted files open at the call
+};
+
+struct Conditional {
+  bool taking;        // lines are assembled
+  bool parentTaking;  // the enclosing lines are
+  bool done;          // a branch of this if was taken
+  bool elseSeen;
+  SourcePlace place;  // the if line
+};
+
 struct AsmState {
   const AsmMachine* machine = nullptr;
   FILE* console = stdout;      // reports; null discards them
@@ -273,6 +313,24 @@ struct AsmState {
   // forward branches to check at the end of the pass.
   std::unordered_map<const AsmSymbol*, SourcePlace> firstUses;
   std::vector<PendingBranch> pendingBranches;
+
+  // Macros, conditional assembly and what the module was made from.
+  std::vector<std::unique_ptr<MacroDef>> macros;
+  std::unordered_map<std::string, MacroDef*> macroByName;
+  MacroDef* defining = nullptr;      // lines are kept for this macro until its endm
+  std::vector<Expansion> expansions;
+  unsigned macroSerial = 0;
+  uint32_t expandedLines = 0;
+  bool lineFromExpansion = false;
+  bool atSourceEnd = false;          // the line is the "\tEND\n" put after the main file
+  std::vector<Conditional> conditionals;
+  // Each if's decision in the first pass, taken again by later passes so that they assemble the
+  // same lines (a symbol defined further on is known to a second pass only).
+  std::vector<bool> decisions;
+  size_t decisionsUsed = 0;
+  std::vector<std::pair<std::string, uint16_t>> defines;  // -D NAME=VALUE, in order
+  bool dependencyFile = false;       // -MD
+  std::vector<std::string> dependencies;  // instxt and incbin files, as opened, first use first
 
   // Bytes of the line for the listing: value, or -1 for a byte the linker fills in.
   int16_t listed[LISTED_BYTES_MAX];
@@ -395,3 +453,20 @@ bool directiveEnd(AsmState& as);
 bool directiveRmb(AsmState& as);
 bool directiveBytes(AsmState& as, bool words, bool allowSelect);
 bool directiveInstxt(AsmState& as);
+
+// ---- macros, conditional assembly, binary includes (macros.cpp) ----
+// The new directives and macro calls.
+bool assembleMacroDirective(AsmState& as, int cls);
+// A line read while a macro is being defined or lines are skipped: 0 when it is to be assembled,
+// 1 when it was kept in a macro's body (listed without bytes), 2 when it is skipped (not listed).
+int interceptLine(AsmState& as);
+// The next line of the innermost expansion into as.line; false when there is none to read now.
+bool nextExpansionLine(AsmState& as);
+// At the end of a pass: a macro without endm, an if without endif, reported at their lines.
+void closeOpenBlocks(AsmState& as);
+// What the pass starts from.
+void resetMacroPass(AsmState& as);
+// Looks up a macro by its lower-case name.
+MacroDef* findMacro(AsmState& as, const char* lower, int length);
+// Records a file the module was made from (for -MD).
+void noteDependency(AsmState& as, const std::string& name);

@@ -149,6 +149,7 @@ void resetPassState(AsmState& as) {
   as.endFlag = false;
   as.tooLarge = false;
   as.pendingCount = 0;
+  resetMacroPass(as);
 }
 
 }  // namespace
@@ -197,7 +198,11 @@ void listLine(AsmState& as) {
   char buf[LINE_BUFFER_SIZE + 96];
   size_t n = 0;
   if (std::fputc(' ', as.listingFile) == EOF) fatalError(as, "Error writing to listing file.");
-  n += std::snprintf(buf + n, 32, "%5d %04x:  ", as.listedLineNumber, as.lineStart);
+  // A line of a macro's expansion stands under its call, marked "+" for a line number.
+  if (as.lineFromExpansion)
+    n += std::snprintf(buf + n, 32, "%5s %04x:  ", "+", as.lineStart);
+  else
+    n += std::snprintf(buf + n, 32, "%5d %04x:  ", as.listedLineNumber, as.lineStart);
   int first = as.listedCount < 6 ? as.listedCount : 6;
   appendFields(buf, n, as.listed, first, true);
   n += std::snprintf(buf + n, sizeof buf - n, "  %s", as.line);
@@ -233,6 +238,13 @@ void refuseBinary(AsmState& as, const SourceFile& src) {
 // The next line of the current file, going back to the outer file at the end of an inserted
 // one; at the main file's end the line "\tEND\n". False when the run stops.
 bool nextLine(AsmState& as) {
+  as.lineFromExpansion = false;
+  if (!as.expansions.empty() && nextExpansionLine(as)) {
+    as.lineFromExpansion = true;
+    as.lineFromMain = as.files.size() == 1;
+    return true;
+  }
+  if (as.endFlag) return false;  // the expansions stopped the pass
   for (;;) {
     bool got = readSourceLine(as, as.files.back());
     if (as.files.back().binary) {
@@ -245,10 +257,17 @@ bool nextLine(AsmState& as) {
       if (src.ownsFile && src.file) std::fclose(src.file);
       as.files.pop_back();
       as.lineNumber = as.files.back().lineNumber;
+      // An expansion that inserted the file goes on where it was.
+      if (!as.expansions.empty() && nextExpansionLine(as)) {
+        as.lineFromExpansion = true;
+        as.lineFromMain = as.files.size() == 1;
+        return true;
+      }
       continue;
     }
     std::strcpy(as.line, "\tEND\n");
     as.lineLength = 4;
+    as.atSourceEnd = true;
     break;
   }
   as.lineFromMain = as.files.size() == 1;
@@ -260,11 +279,17 @@ void runPass(AsmState& as) {
     resetLine(as);
     if (!nextLine(as)) break;
     as.pos = 0;
-    ++as.lineNumber;
+    if (!as.lineFromExpansion) ++as.lineNumber;  // expansion lines report their call's line
     as.listedLineNumber = as.lineNumber;
     as.errorOnLine = false;
-    if (!assembleStatement(as)) reportError(as, "SYNTAX ERROR");
-    listLine(as);
+    int held = as.defining || !as.conditionals.empty() ? interceptLine(as) : 0;
+    if (held == 0) {
+      if (!assembleStatement(as)) reportError(as, "SYNTAX ERROR");
+    } else {
+      as.listedCount = 0;
+      as.lineStart = as.location;
+    }
+    if (held != 2) listLine(as);
   }
   emitEnd(as);
   if (as.inData)
@@ -289,6 +314,7 @@ void checkPendingBranches(AsmState& as) {
 int assembleSource(AsmState& as) {
   for (;;) {
     runPass(as);
+    closeOpenBlocks(as);
     checkPendingBranches(as);
     if (as.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
     if (!rewindSource(as)) {
@@ -371,6 +397,50 @@ FILE* openSource(AsmState& as, const std::string& word) {
   return source;
 }
 
+// A number of -D: decimal, $ or 0x hexadecimal, % binary.
+bool parseDefineValue(const std::string& text, uint16_t& value) {
+  int radix = 10;
+  size_t i = 0;
+  if (text.starts_with("$")) {
+    radix = 16;
+    i = 1;
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    radix = 16;
+    i = 2;
+  } else if (text.starts_with("%")) {
+    radix = 2;
+    i = 1;
+  }
+  if (i == text.size()) return false;
+  unsigned long v = 0;
+  for (; i < text.size(); ++i) {
+    int c = std::tolower(static_cast<unsigned char>(text[i]));
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+    if (d >= radix) return false;
+    v = v * radix + d;
+    if (v > 0xFFFF) return false;
+  }
+  value = static_cast<uint16_t>(v);
+  return true;
+}
+
+// -D NAME[=VALUE]: NAME is an equate of VALUE (1 without one) before the first line.
+void addDefine(AsmState& as, const std::string& definition) {
+  size_t eq = definition.find('=');
+  std::string name = definition.substr(0, eq);
+  uint16_t value = 1;
+  auto nameStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '.' || c == '_'; };
+  bool good = !name.empty() && name.size() <= NAME_MAX_CHARS && nameStart(name[0]);
+  for (char c : name) good = good && (nameStart(c) || std::isdigit(static_cast<unsigned char>(c)));
+  if (!good) fatalError(as, "Bad symbol name in -D %s.", definition.c_str());
+  if (eq != std::string::npos && !parseDefineValue(definition.substr(eq + 1), value))
+    fatalError(as, "Bad value in -D %s (a number from 0 to 65535: 12, $0C, 0x0C, %%1100).",
+               definition.c_str());
+  AsmSymbol* s = lookupSymbol(as, name.data(), static_cast<int>(name.size()));
+  s->kind = SYM_ABSOLUTE;  // a later -D of the same name wins
+  s->value = value;
+}
+
 // The command line: options, the -O file (created at once) and the source (opened at once);
 // then INCL65. A named source becomes the run's main file at once; false when there is none.
 bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
@@ -382,6 +452,10 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     const std::string& word = words[w];
     if (word == "-ZAP") {
       as.deleteSource = true;
+      continue;
+    }
+    if (word == "-MD") {
+      as.dependencyFile = true;
       continue;
     }
     if (word.starts_with("--diagnostics=")) {
@@ -397,6 +471,16 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
         if (letter == 'I') {
           // An empty directory adds nothing, as an empty INCL65 entry does.
           if (i + 1 < word.size()) addIncludeDir(as, word.substr(i + 1));
+          break;
+        }
+        if (letter == 'D') {
+          // -DNAME[=VALUE] or -D NAME[=VALUE]: the rest of the argument, else the next one.
+          std::string definition = word.substr(i + 1);
+          if (definition.empty()) {
+            if (w + 1 >= words.size()) fatalError(as, "No symbol name after -D.");
+            definition = words[++w];
+          }
+          addDefine(as, definition);
           break;
         }
         if (letter == 'L') {
@@ -448,6 +532,8 @@ void openOutputs(AsmState& as, const std::string& base) {
       fatalError(as, "Unable to create output file, %s.", as.objectName.c_str());
     }
   }
+  if (as.dependencyFile)
+    refuseOverwrite(as, replaceExtension(as.objectName, ".d"), !as.sourceName.empty());
   if (as.listing) {
     as.listingName = replaceExtension(machine.listNameFromObject ? as.objectName : base,
                                       machine.listExt);
@@ -460,6 +546,32 @@ void openOutputs(AsmState& as, const std::string& base) {
   as.writeOutput = true;
   putObjectBytes(as, placeholder, sizeof placeholder);
   as.writeOutput = writing;
+}
+
+// A name as make reads it in a rule: blanks, '#' and '\\' before them escaped, '$' doubled.
+std::string makeName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == ' ' || c == '\t' || c == '#') out.push_back('\\');
+    if (c == '$') out.push_back('$');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// -MD: OBJECT.d holds the rule "OBJECT: SOURCE FILE..." naming every file the module was made
+// from, as compilers write one for make. Lines end in a plain newline, as make expects on
+// every system it runs on. Held with the module, so both appear or neither.
+bool writeDependencies(AsmState& as) {
+  std::string rule = makeName(as.objectName) + ":";
+  if (!as.sourceName.empty()) rule += " " + makeName(as.sourceName);
+  for (const std::string& d : as.dependencies) rule += " \\\n " + makeName(d);
+  rule += "\n";
+  std::string name = replaceExtension(as.objectName, ".d");
+  FILE* f = createFile(name);
+  if (!f) return false;
+  bool ok = std::fwrite(rule.data(), 1, rule.size(), f) == rule.size();
+  return closeHeld(f, ok) == 0;
 }
 
 // Closes every file of the run. The module, held under its temporary name, takes its final
@@ -493,6 +605,10 @@ int finishRun(AsmState& as, int status) {
     if (as.console) std::fflush(as.console);
     discardHeld();
     return 1;
+  }
+  if (as.dependencyFile && !writeDependencies(as)) {
+    discardHeld();
+    fatalError(as, "Unable to write dependency file %s.", replaceExtension(as.objectName, ".d").c_str());
   }
   if (commitHeld() != 0) {
     reportRunError(as, "Error writing to output file.");

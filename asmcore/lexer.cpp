@@ -218,7 +218,13 @@ void lowerName(const char* name, int length, char* lower) {
   lowerName(name, length, lower);
   const void* row = nullptr;
   int cls = m.lookupOpcode(lower, length, &row);
-  if (cls < 0) {
+  if (cls < 0) [[unlikely]] {
+    if (MacroDef* macro = findMacro(as, lower, length)) {
+      as.mnemonicSeen = true;
+      as.currentRow = macro;
+      as.currentClass = CLASS_MACROCALL;
+      return TOK_CLASS + CLASS_MACROCALL;
+    }
     reportError(as, "Need opcode or pseudop.");
     return TOK_ERROR;
   }

@@ -177,6 +177,7 @@ bool directiveInstxt(AsmState& as) {
     if (rules.insertNotFound) reportError(as, rules.insertNotFound);
     return false;
   }
+  noteDependency(as, name);
   pushSourceFile(as, f, true, name);
   return true;
 }
@@ -195,6 +196,15 @@ bool assembleDirective(AsmState& as, int cls) {
     case CLASS_ENTRY: return directiveEntry(as);
     case CLASS_INSTXT: return directiveInstxt(as);
     case CLASS_END: return directiveEnd(as);
+    case CLASS_MACRO:
+    case CLASS_ENDM:
+    case CLASS_MACROCALL:
+    case CLASS_IF:
+    case CLASS_IFDEF:
+    case CLASS_IFNDEF:
+    case CLASS_ELSE:
+    case CLASS_ENDIF:
+    case CLASS_INCBIN: return assembleMacroDirective(as, cls);
     default: return false;  // equ or weak without a label
   }
 }

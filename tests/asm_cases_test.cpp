@@ -7,6 +7,8 @@
 //   @@ command A B ...         the whole command line instead (no source name added)
 //   @@ source                  the lines up to the next "@@" are the source (P.a or P.asm)
 //   @@ file NAME               the lines up to the next "@@" are another file of the run
+//   @@ output NAME             the lines up to the next "@@" are the file NAME the run leaves
+//                              (its CR LF line ends read as LF)
 //   @@ items HEX ...           the module's loader items, up to and with the end item
 //   @@ tables HEX ...          the module's two symbol tables
 //   @@ out                     the lines up to the next "@@" are standard output after the banner
@@ -37,6 +39,7 @@ struct AsmCase {
   std::vector<std::string> absent, kept, reports, warns;
   std::map<std::string, std::string> entries;  // items, tables, out, err (when given)
   std::map<std::string, std::string> files;
+  std::map<std::string, std::string> outputs;
   std::string source;
 };
 
@@ -60,6 +63,8 @@ AsmCase readCase(const std::filesystem::path& path) {
       c.source = block;
     else if (key == "file")
       c.files[value] = block;
+    else if (key == "output")
+      c.outputs[value] = block;
     else
       c.entries[key] = block;
     inBlock = false;
@@ -143,6 +148,13 @@ TEST_P(AsmCases, Run) {
   }
   if (c.entries.count("err")) {
     EXPECT_EQ(r.err, c.entries["err"]);
+  }
+  for (const auto& [name, expected] : c.outputs) {
+    ASSERT_EQ(r.files.count(name), 1u) << name;
+    std::string text = r.files[name];
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+      text.erase(at, 1);
+    EXPECT_EQ(text, expected) << name;
   }
   for (const std::string& line : c.warns)
     EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
