@@ -8,6 +8,7 @@
 #include "objfmt/library.h"
 #include "objfmt/module.h"
 #include "platform/bytes.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/lock.h"
 
@@ -16,15 +17,53 @@ namespace {
 struct Run {
   FILE* out;
   FILE* err;
+  bool gnu = false;  // the editor layout, --diagnostics=gnu
 };
 
-[[gnu::format(printf, 2, 3)]] void complain(Run& run, const char* format, ...) {
-  std::fputs("sixlib: ", run.err);
+// The text a printf format gives, at any length.
+std::string formatted(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, again);
+  va_end(again);
+  if (n <= 0) return std::string();
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(s.data(), s.size(), format, args);
+  s.pop_back();
+  return s;
+}
+
+[[gnu::format(printf, 1, 2)]] std::string text(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(run.err, format, args);
+  std::string s = formatted(format, args);
   va_end(args);
-  std::fputc('\n', run.err);
+  return s;
+}
+
+enum Severity { PROBLEM_ERROR, PROBLEM_WARNING };
+
+// A problem about `file` ("" for none), on the error stream: "sixlib: " and `classic` as the
+// librarian always put it, or in the editor layout "FILE: error: MESSAGE" (warning:, and
+// "sixlib" where no file is concerned).
+void complain(Run& run, Severity severity, const std::string& file, const std::string& message,
+              const std::string& classic) {
+  if (!run.gnu) {
+    std::fprintf(run.err, "sixlib: %s\n", classic.c_str());
+    return;
+  }
+  std::fprintf(run.err, "%s: %s: %s\n", file.empty() ? "sixlib" : file.c_str(),
+               severity == PROBLEM_WARNING ? "warning" : "error", message.c_str());
+}
+
+// The usual case: an error whose classic text is "FILE: MESSAGE".
+[[gnu::format(printf, 3, 4)]] void complainAbout(Run& run, const std::string& file,
+                                                 const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string message = formatted(format, args);
+  va_end(args);
+  complain(run, PROBLEM_ERROR, file, message, file + ": " + message);
 }
 
 // Appends up to `count` more bytes of `f` to `bytes`; false on a read error.
@@ -134,7 +173,7 @@ bool describeMember(Run& run, Member& m) {
   std::vector<SymbolEntry> entries;
   const int rc = readNamedTable(m.module.data(), m.module.size(), h, entries);
   if (rc != OBJ_READ_OK) {
-    complain(run, "%s: module %s: %s", m.source.c_str(), m.name.c_str(),
+    complainAbout(run, m.source, "module %s: %s", m.name.c_str(),
              rc == OBJ_NAME_TOO_LONG ? "a symbol name is longer than 256 characters"
                                      : "its symbol table runs past the end of the module");
     return false;
@@ -144,8 +183,8 @@ bool describeMember(Run& run, Member& m) {
     const std::string name(e.name, e.nameLength);
     const int kind = e.type & 0x0F;
     if (kind == 0 || kind > SYM_UDATA) {
-      complain(run, "%s: module %s: unsupported symbol type %d for %s", m.source.c_str(),
-               m.name.c_str(), kind, name.c_str());
+      complainAbout(run, m.source, "module %s: unsupported symbol type %d for %s",
+                    m.name.c_str(), kind, name.c_str());
       return false;
     }
     if (e.flags & SYMF_FIXED) addOnce(m.defines, name);
@@ -164,12 +203,12 @@ bool describeMember(Run& run, Member& m) {
 bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   if (!readObjectBytes(file, bytes)) {
-    complain(run, "cannot open %s", file.c_str());
+    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
     return false;
   }
   std::vector<ModuleSpan> spans;
   if (!findModules(bytes.data(), bytes.size(), spans)) {
-    complain(run, "%s: not an object file", file.c_str());
+    complainAbout(run, file, "not an object file");
     return false;
   }
   for (size_t k = 0; k < spans.size(); ++k) {
@@ -191,13 +230,13 @@ bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& memb
 bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   if (!readLibraryBytes(file, bytes)) {
-    complain(run, "cannot open %s", file.c_str());
+    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
     return false;
   }
   std::vector<LibraryMemberView> views;
   const int rc = readLibrary(bytes.data(), bytes.size(), views);
   if (rc != LIB_READ) {
-    complain(run, "%s: %s", file.c_str(),
+    complainAbout(run, file, "%s",
              rc == LIB_NOT_A_LIBRARY ? "not a library"
              : rc == LIB_BAD_MEMBER  ? "a dictionary entry points to no module"
              : rc == LIB_NAME_TOO_LONG ? "a dictionary name is longer than 256 characters"
@@ -229,12 +268,12 @@ bool isInput(const std::string& output, const std::vector<std::string>& inputs) 
 bool writeFile(Run& run, const std::string& name, const std::vector<uint8_t>& bytes) {
   FILE* f = createFile(name);
   if (!f) {
-    complain(run, "cannot create %s", name.c_str());
+    complain(run, PROBLEM_ERROR, name, "cannot create", "cannot create " + name);
     return false;
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (closeWritten(f, ok) != 0) {
-    complain(run, "cannot write %s", name.c_str());
+    complain(run, PROBLEM_ERROR, name, "cannot write", "cannot write " + name);
     return false;
   }
   return true;
@@ -255,8 +294,10 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   for (size_t i = 0; i < members.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (members[i].name == members[j].name) {
-        complain(run, "two members named %s: from %s and from %s", members[i].name.c_str(),
-                 members[j].source.c_str(), members[i].source.c_str());
+        const std::string message = text("two members named %s: from %s and from %s",
+                                         members[i].name.c_str(), members[j].source.c_str(),
+                                         members[i].source.c_str());
+        complain(run, PROBLEM_ERROR, members[i].source, message, message);
         return false;
       }
     }
@@ -264,35 +305,39 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   std::vector<MemberCycle> cycles;
   std::vector<DuplicateName> duplicates;
   const std::vector<size_t> order = orderMembers(members, cycles, duplicates);
-  for (const DuplicateName& d : duplicates)
-    complain(run, "warning: %s is defined in both %s and %s; the linker takes the one it meets "
-             "first", d.name.c_str(), members[d.first].name.c_str(), members[d.second].name.c_str());
+  for (const DuplicateName& d : duplicates) {
+    const std::string message =
+        text("%s is defined in both %s and %s; the linker takes the one it meets first",
+             d.name.c_str(), members[d.first].name.c_str(), members[d.second].name.c_str());
+    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
+  }
   std::vector<Member> ordered;
   for (size_t i : order) ordered.push_back(std::move(members[i]));
   for (const MemberCycle& c : cycles) {
     const std::string times =
         c.listings <= 2 ? std::string("twice") : std::to_string(c.listings) + " times";
-    complain(run, "warning: members %s need each other, so no order lets one walk of the "
-             "dictionary find them all; listing the library %s on the sixlink command line "
-             "resolves it", nameList(ordered, c.members).c_str(), times.c_str());
+    const std::string message =
+        text("members %s need each other, so no order lets one walk of the dictionary find "
+             "them all; listing the library %s on the sixlink command line resolves it",
+             nameList(ordered, c.members).c_str(), times.c_str());
+    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
   }
   std::vector<LibraryMember> parts;
   for (const Member& m : ordered) parts.push_back({m.module, m.defines});
   LibraryLayout layout;
   const int rc = layoutLibrary(parts, layout);
   if (rc == LIB_DICTIONARY_FULL) {
-    complain(run, "%s: the dictionary of %zu symbols needs %zu bytes, more than its 2048: only "
-             "the first %zu symbols fit; put the members into more than one library",
-             library.c_str(), layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
+    complainAbout(run, library, "the dictionary of %zu symbols needs %zu bytes, more than its "
+             "2048: only the first %zu symbols fit; put the members into more than one library",
+             layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
     return false;
   }
   if (rc != LIB_BUILT) {
-    complain(run, "%s: the members pass the last block a dictionary can name (8 MiB)",
-             library.c_str());
+    complainAbout(run, library, "the members pass the last block a dictionary can name (8 MiB)");
     return false;
   }
   if (isInput(library, inputs)) {
-    complain(run, "%s: the library would overwrite one of the object files", library.c_str());
+    complainAbout(run, library, "the library would overwrite one of the object files");
     return false;
   }
   // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced, or an
@@ -300,8 +345,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   const std::string found = findFile(library);
   if (!found.empty() && (found == library || found == hostPath(library)) &&
       !isEmptyFile(found) && !isLibraryFile(found)) {
-    complain(run, "%s: the file exists and is not a library, so it is not replaced",
-             library.c_str());
+    complainAbout(run, library, "the file exists and is not a library, so it is not replaced");
     return false;
   }
   if (!writeFile(run, library, layout.bytes)) return false;
@@ -336,7 +380,8 @@ bool chooseMembers(Run& run, const std::string& library, const std::vector<Membe
       }
     }
     if (!found) {
-      complain(run, "%s has no member %s", library.c_str(), name.c_str());
+      complain(run, PROBLEM_ERROR, library, "no member " + name,
+               library + " has no member " + name);
       ok = false;
     }
   }
@@ -354,8 +399,8 @@ bool extractMembers(Run& run, const std::string& library, const std::vector<Memb
   for (size_t i = 0; i < members.size(); ++i) {
     if (!chosen[i]) continue;
     if (!safeFileName(members[i].name)) {
-      complain(run, "%s: member %s cannot be written as a file of its own name", library.c_str(),
-               members[i].name.c_str());
+      complainAbout(run, library, "member %s cannot be written as a file of its own name",
+                    members[i].name.c_str());
       return false;
     }
   }
@@ -366,7 +411,7 @@ bool extractMembers(Run& run, const std::string& library, const std::vector<Memb
     const std::string dir = slash == std::string::npos ? "" : library.substr(0, slash + 1);
     const std::string file = dir + members[i].name + ".r";
     if (isInput(file, {library})) {
-      complain(run, "%s: extracting %s would overwrite the library", library.c_str(), file.c_str());
+      complainAbout(run, library, "extracting %s would overwrite the library", file.c_str());
       return false;
     }
     if (!writeFile(run, file, members[i].module)) return false;
@@ -398,15 +443,33 @@ constexpr const char* USAGE =
 
 const char* librarianUsage() { return USAGE; }
 
-int runLibrarian(const std::vector<std::string>& args, FILE* out, FILE* err) {
+int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   Run run{out, err};
+  platform::DiagnosticsLayout layout;
+  std::string bad;
+  if (!platform::chooseDiagnostics(words, layout, bad)) {
+    complain(run, PROBLEM_ERROR, "", "unknown --diagnostics value " + bad + " (gnu or classic)",
+             "unknown --diagnostics value " + bad + " (gnu or classic)");
+    return 1;
+  }
+  run.gnu = layout == platform::DiagnosticsLayout::Gnu;
+  std::vector<std::string> args;
+  for (const std::string& word : words) {
+    if (platform::isDiagnosticsOption(word)) continue;
+    if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+      complain(run, PROBLEM_ERROR, "", "unknown option " + word, "unknown option " + word);
+      std::fputs(USAGE, err);
+      return 1;
+    }
+    args.push_back(word);
+  }
   char command = 'c';
   size_t first = 0;
   if (!args.empty() && args[0].size() == 2 && args[0][0] == '-') {
     command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][1])));
     first = 1;
     if (std::strchr("txrd", command) == nullptr) {
-      complain(run, "unknown option %s", args[0].c_str());
+      complain(run, PROBLEM_ERROR, "", "unknown option " + args[0], "unknown option " + args[0]);
       std::fputs(USAGE, err);
       return 1;
     }
@@ -427,8 +490,8 @@ int runLibrarian(const std::vector<std::string>& args, FILE* out, FILE* err) {
     held.library = found.empty() ? library : found;
     held.lock = platform::lockExclusive(held.library, LOCK_SECONDS);
     if (held.lock.status == platform::LockStatus::TimedOut) {
-      complain(run, "%s: another run has held the library locked for %d seconds; nothing was "
-               "changed", library.c_str(), LOCK_SECONDS);
+      complainAbout(run, library, "another run has held the library locked for %d seconds; "
+                    "nothing was changed", LOCK_SECONDS);
       return 1;
     }
     // A lock that cannot be had at all (no such directory, no permission) is no turn to wait
@@ -441,7 +504,7 @@ int runLibrarian(const std::vector<std::string>& args, FILE* out, FILE* err) {
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
   }
   if (command == 'd' && held.lock.created) {
-    complain(run, "cannot open %s", library.c_str());
+    complain(run, PROBLEM_ERROR, library, "cannot open", "cannot open " + library);
     return 1;
   }
   if (command == 'r' && (!fileExists(library) || isEmptyFile(library))) {

@@ -181,6 +181,13 @@ TEST(Sixlib, DuplicateGlobalIsAWarningNamingBoth) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "sixlib: warning: y is defined in both one and two; the linker takes the one "
                    "it meets first\n");
+  CliOptions o;
+  o.files = files;
+  o.env = {{"SIXKIT_DIAGNOSTICS", "gnu"}};
+  const CliResult gnu = runProgram("sixlib", {"d.lib", "one.r", "two.r"}, o);
+  EXPECT_EQ(gnu.status, 0);
+  EXPECT_EQ(gnu.err, "d.lib: warning: y is defined in both one and two; the linker takes the one "
+                     "it meets first\n");
 }
 
 // Names of 5 characters take 8 bytes an entry: 4 + 255 x 8 + 2 = 2046 bytes fit, 256 do not.
@@ -212,25 +219,43 @@ TEST(Sixlib, DictionaryOf2048Bytes) {
 
 TEST(Sixlib, RefusesWhatItCannotRead) {
   const Files files = {{"a.r", moduleFile(routine({"a"}, {}, 1))}, {"junk.r", "not a module"}};
+  const std::string usage = run("sixlib", {}, {}).err;  // with no arguments: the usage alone
+  ASSERT_EQ(usage.rfind("usage: SIXLIB", 0), 0u);
+  // Each message as sixlib has always put it, and in the editor layout (--diagnostics=gnu).
   const struct {
     std::vector<std::string> args;
-    std::string err;
+    std::string err, gnu;
   } cases[] = {
-      {{"m.lib", "junk.r"}, "sixlib: junk.r: not an object file\n"},
-      {{"m.lib", "none.r"}, "sixlib: cannot open none.r\n"},
-      {{"a.r", "a.r"}, "sixlib: a.r: the library would overwrite one of the object files\n"},
+      {{"m.lib", "junk.r"}, "sixlib: junk.r: not an object file\n",
+       "junk.r: error: not an object file\n"},
+      {{"m.lib", "none.r"}, "sixlib: cannot open none.r\n", "none.r: error: cannot open\n"},
+      {{"a.r", "a.r"}, "sixlib: a.r: the library would overwrite one of the object files\n",
+       "a.r: error: the library would overwrite one of the object files\n"},
       {{"junk.r", "a.r"}, "sixlib: junk.r: the file exists and is not a library, so it is not "
-                          "replaced\n"},
-      {{"-t", "a.r"}, "sixlib: a.r: not a library\n"},
-      {{"m.lib", "a.r", "a.r"}, "sixlib: two members named a: from a.r and from a.r\n"},
+                          "replaced\n",
+       "junk.r: error: the file exists and is not a library, so it is not replaced\n"},
+      {{"-t", "a.r"}, "sixlib: a.r: not a library\n", "a.r: error: not a library\n"},
+      {{"m.lib", "a.r", "a.r"}, "sixlib: two members named a: from a.r and from a.r\n",
+       "a.r: error: two members named a: from a.r and from a.r\n"},
       // The library is locked before it is read: no empty file is left for one that was not.
-      {{"-d", "none.lib", "a"}, "sixlib: cannot open none.lib\n"},
+      {{"-d", "none.lib", "a"}, "sixlib: cannot open none.lib\n", "none.lib: error: cannot open\n"},
+      {{"-z", "m.lib"}, "sixlib: unknown option -z\n" + usage,
+       "sixlib: error: unknown option -z\n" + usage},
+      {{"--verbose", "m.lib", "a.r"}, "sixlib: unknown option --verbose\n" +
+       usage, "sixlib: error: unknown option --verbose\n" +
+       usage},
   };
   for (const auto& c : cases) {
     const CliResult r = run("sixlib", c.args, files);
     EXPECT_EQ(r.status, 1) << c.err;
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.files, files) << c.err;
+    std::vector<std::string> gnu = c.args;
+    gnu.push_back("--diagnostics=gnu");
+    const CliResult g = run("sixlib", gnu, files);
+    EXPECT_EQ(g.status, 1) << c.gnu;
+    EXPECT_EQ(g.err, c.gnu);
+    EXPECT_EQ(g.files, files) << c.gnu;
   }
   const CliResult help = run("sixlib", {"--help"}, {});
   EXPECT_EQ(help.status, 0);
