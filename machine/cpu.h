@@ -7,6 +7,7 @@
 //   void write(uint16_t address, uint8_t value);
 // and, optionally,
 //   bool stopRequested() const;  // checked after every instruction: true ends run() with Io
+//   uint64_t clock;              // set to the cycle count as each instruction begins
 //
 // Cycles are counted exactly as the chips take them: the base count of each opcode, one more
 // for an indexed read that crosses a page, one for a taken branch and one more when it lands on

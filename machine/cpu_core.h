@@ -57,6 +57,11 @@ concept CanStop = requires(const Mem& m) {
   { m.stopRequested() } -> std::same_as<bool>;
 };
 
+template <class Mem>
+concept HasClock = requires(Mem& m) {
+  { m.clock } -> std::same_as<uint64_t&>;
+};
+
 // The registers while running, with N and Z kept as the last result they came from.
 struct Live {
   uint16_t pc;
@@ -298,6 +303,7 @@ StepResult runKind(Cpu& cpu, Mem& mem, uint64_t limit) {
 
   while (L.cycles < limit) {
     opPc = L.pc;
+    if constexpr (HasClock<Mem>) mem.clock = L.cycles;
     op = FETCH();
     L.cycles += cycleTable[op];
     uint16_t ea;

@@ -347,3 +347,292 @@ TEST(CpuDecimal, CmosFlagsFollowTheDecimalResult) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sixkit::machine;
+using namespace machinetest;
+
+struct Bench {
+  std::unique_ptr<FlatRam> mem = std::make_unique<FlatRam>();
+  Cpu cpu;
+  explicit Bench(CpuKind kind) {
+    cpu.kind = kind;
+    cpu.r.pc = 0x1000;
+    cpu.breakStops = false;
+  }
+  void put(uint16_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) mem->bytes[at++] = b;
+  }
+  uint64_t stepCycles() {
+    uint64_t before = cpu.cycles;
+    StepResult r = step(cpu, *mem);
+    EXPECT_TRUE(r == StepResult::Ok || r == StepResult::Waiting || r == StepResult::Stopped)
+        << int(r);
+    return cpu.cycles - before;
+  }
+};
+
+// The flag a branch tests, and the state of it that takes the branch.
+void setBranch(Cpu& cpu, uint8_t opcode, bool taken) {
+  static constexpr uint8_t FLAG[] = {flag::N, flag::V, flag::C, flag::Z};
+  uint8_t f = FLAG[opcode >> 6];
+  bool setTakes = opcode & 0x20;
+  cpu.r.p = static_cast<uint8_t>(setTakes == taken ? (cpu.r.p | f) : (cpu.r.p & ~f));
+}
+
+// One instruction at $1000 (or where a page crossing needs it) with its operands laid out:
+// zero page $40, absolute $2000, the pointer at $40 naming $2000; `cross` moves the indexed
+// address over a page ($20F0 + $20).
+uint64_t cyclesOf(CpuKind kind, const Op& op, bool cross, bool taken = false) {
+  Bench b(kind);
+  uint16_t abs = cross ? 0x20F0 : 0x2000;
+  b.cpu.r.x = b.cpu.r.y = cross ? 0x20 : 0x00;
+  b.cpu.r.p = 0x20;
+  b.put(0x40, {static_cast<uint8_t>(abs), static_cast<uint8_t>(abs >> 8)});
+  switch (op.mode) {
+    case Mode::Rel: {
+      // Taken across a page: from $10F0, +$20 lands on $1112.
+      uint16_t at = cross ? 0x10F0 : 0x1000;
+      b.cpu.r.pc = at;
+      b.put(at, {op.opcode, 0x20});
+      if (op.opcode != 0x80) setBranch(b.cpu, op.opcode, taken);
+      break;
+    }
+    case Mode::ZpRel: {
+      uint16_t at = cross ? 0x10F0 : 0x1000;
+      b.cpu.r.pc = at;
+      uint8_t bit = static_cast<uint8_t>(1u << ((op.opcode >> 4) & 7));
+      bool branchOnSet = op.opcode & 0x80;
+      b.mem->bytes[0x40] = (taken == branchOnSet) ? bit : static_cast<uint8_t>(~bit);
+      b.put(at, {op.opcode, 0x40, 0x20});
+      break;
+    }
+    default:
+      b.put(0x1000, {op.opcode, static_cast<uint8_t>(op.mode == Mode::Abs || op.mode == Mode::Abx ||
+                                                             op.mode == Mode::Aby
+                                                         ? abs
+                                                         : 0x40),
+                     static_cast<uint8_t>(abs >> 8)});
+      break;
+  }
+  return b.stepCycles();
+}
+
+void checkTimings(CpuKind kind, const std::vector<Op>& ops) {
+  std::set<int> listed;
+  for (const Op& op : ops) {
+    SCOPED_TRACE(std::string(op.name) + " $" + hex(std::string(1, char(op.opcode)), 0, 1));
+    listed.insert(op.opcode);
+    if (op.mode == Mode::Rel || op.mode == Mode::ZpRel) {
+      bool always = op.opcode == 0x80;  // BRA: its listed count is the taken one
+      int base = always ? op.cycles - 1 : op.cycles;
+      if (!always) {
+        EXPECT_EQ(cyclesOf(kind, op, false, false), uint64_t(base)) << "not taken";
+      }
+      EXPECT_EQ(cyclesOf(kind, op, false, true), uint64_t(base + 1)) << "taken";
+      EXPECT_EQ(cyclesOf(kind, op, true, true), uint64_t(base + 2)) << "taken to another page";
+      continue;
+    }
+    EXPECT_EQ(cyclesOf(kind, op, false), op.cycles);
+    if (op.mode == Mode::Abx || op.mode == Mode::Aby || op.mode == Mode::Izy) {
+      EXPECT_EQ(cyclesOf(kind, op, true), op.cycles + (op.pagePenalty ? 1u : 0u)) << "across a page";
+    }
+  }
+  for (int opcode = 0; opcode < 256; ++opcode) {
+    bool isListed = listed.count(opcode) != 0;
+    EXPECT_EQ(documented(kind, static_cast<uint8_t>(opcode)), isListed) << "opcode " << opcode;
+    if (isListed) continue;
+    Bench b(kind);
+    b.put(0x1000, {static_cast<uint8_t>(opcode), 0x40, 0x20});
+    EXPECT_EQ(step(b.cpu, *b.mem), StepResult::Undocumented) << "opcode " << opcode;
+    EXPECT_EQ(b.cpu.r.pc, 0x1000);
+    EXPECT_EQ(b.cpu.lastOpcode, opcode);
+    EXPECT_EQ(b.cpu.cycles, 0u);
+  }
+}
+
+TEST(CpuCycles, EveryNmosOpcodeTakesItsPublishedTime) { checkTimings(CpuKind::Nmos6502, nmosOps()); }
+TEST(CpuCycles, EveryCmosOpcodeTakesItsPublishedTime) { checkTimings(CpuKind::Cmos65C02, cmosOps()); }
+
+TEST(CpuCycles, CmosDecimalAddAndSubtractTakeOneMore) {
+  for (CpuKind kind : {CpuKind::Nmos6502, CpuKind::Cmos65C02})
+    for (uint8_t opcode : {0x69, 0xE9, 0x6D, 0xF1}) {
+      Bench b(kind);
+      b.cpu.r.p = flag::D | flag::U;
+      b.put(0x1000, {opcode, 0x40, 0x20});
+      uint64_t expected = opcode == 0xF1 ? 5 : opcode == 0x6D ? 4 : 2;
+      if (kind == CpuKind::Cmos65C02) ++expected;
+      EXPECT_EQ(b.stepCycles(), expected) << int(opcode);
+    }
+}
+
+// Instructions sim65 cannot check, worked out by hand from the data sheets.
+TEST(CpuByHand, BrkPushesAndVectorsAndRtiReturnsPastItsSignatureByte) {
+  for (CpuKind kind : {CpuKind::Nmos6502, CpuKind::Cmos65C02}) {
+    Bench b(kind);
+    b.cpu.r.p = flag::U | flag::D | flag::C;
+    b.cpu.r.s = 0xF0;
+    b.put(0x1000, {0x00, 0xEE, 0xEA});
+    b.put(0xFFFE, {0x00, 0x30});
+    b.put(0x3000, {0x40});  // rti
+    EXPECT_EQ(b.stepCycles(), 7u);
+    EXPECT_EQ(b.cpu.r.pc, 0x3000);
+    EXPECT_EQ(b.cpu.r.s, 0xED);
+    EXPECT_EQ(b.mem->bytes[0x1F0], 0x10);
+    EXPECT_EQ(b.mem->bytes[0x1EF], 0x02);
+    EXPECT_EQ(b.mem->bytes[0x1EE], flag::U | flag::B | flag::D | flag::C);
+    uint8_t d = kind == CpuKind::Cmos65C02 ? 0 : flag::D;  // the 65C02 clears D
+    EXPECT_EQ(b.cpu.r.p, flag::U | flag::I | flag::C | d);
+    EXPECT_EQ(b.stepCycles(), 6u);
+    EXPECT_EQ(b.cpu.r.pc, 0x1002);
+    EXPECT_EQ(b.cpu.r.p, flag::U | flag::D | flag::C);
+    b.cpu.breakStops = true;
+    b.cpu.r.pc = 0x1000;
+    EXPECT_EQ(step(b.cpu, *b.mem), StepResult::Brk);
+    EXPECT_EQ(b.cpu.r.pc, 0x1000);
+    EXPECT_EQ(b.cpu.r.s, 0xF0);
+  }
+}
+
+TEST(CpuByHand, IndirectPointersAtThePageEnd) {
+  for (CpuKind kind : {CpuKind::Nmos6502, CpuKind::Cmos65C02}) {
+    bool cmos = kind == CpuKind::Cmos65C02;
+    // JMP ($10FF): the NMOS takes the high byte from $1000, the 65C02 from $1100.
+    Bench j(kind);
+    j.put(0x2000, {0x6C, 0xFF, 0x10});
+    j.put(0x10FF, {0x34});
+    j.put(0x1000, {0x12});
+    j.put(0x1100, {0x56});
+    j.cpu.r.pc = 0x2000;
+    EXPECT_EQ(j.stepCycles(), cmos ? 6u : 5u);
+    EXPECT_EQ(j.cpu.r.pc, cmos ? 0x5634 : 0x1234);
+    // Zero-page pointers at $FF take their high byte from $00: (zp),y, (zp,x), and (zp).
+    Bench z(kind);
+    z.put(0xFF, {0x00});
+    z.put(0x00, {0x30});
+    z.put(0x0100, {0x40});
+    z.put(0x3000, {0x11, 0x22});
+    z.put(0x4000, {0x99, 0x99});
+    z.cpu.r.y = 1;
+    z.put(0x1000, {0xB1, 0xFF, 0xA1, 0xFF});  // lda ($ff),y ; lda ($ff,x)
+    z.stepCycles();
+    EXPECT_EQ(z.cpu.r.a, 0x22);
+    z.stepCycles();
+    EXPECT_EQ(z.cpu.r.a, 0x11);
+    if (cmos) {
+      z.put(0x1004, {0xB2, 0xFF});  // lda ($ff)
+      z.cpu.r.a = 0;
+      z.stepCycles();
+      EXPECT_EQ(z.cpu.r.a, 0x11);
+    }
+  }
+}
+
+TEST(CpuByHand, RolAbsoluteXAndBitImmediate) {
+  struct Case { uint8_t value, carryIn, result, carryOut; };
+  for (CpuKind kind : {CpuKind::Nmos6502, CpuKind::Cmos65C02})
+    for (Case c : {Case{0x81, 0, 0x02, 1}, Case{0x81, 1, 0x03, 1}, Case{0x40, 1, 0x81, 0},
+                   Case{0x80, 0, 0x00, 1}}) {
+      Bench b(kind);
+      b.cpu.r.x = 0x10;
+      b.cpu.r.p = static_cast<uint8_t>(flag::U | c.carryIn);
+      b.put(0x2010, {c.value});
+      b.put(0x1000, {0x3E, 0x00, 0x20, 0xEA});
+      EXPECT_EQ(b.stepCycles(), kind == CpuKind::Cmos65C02 ? 6u : 7u);
+      EXPECT_EQ(b.mem->bytes[0x2010], c.result);
+      EXPECT_EQ(b.cpu.r.p & flag::C, c.carryOut);
+      EXPECT_EQ((b.cpu.r.p & flag::Z) != 0, c.result == 0);
+      EXPECT_EQ(b.cpu.r.p & flag::N, c.result & 0x80);
+      EXPECT_EQ(b.cpu.r.pc, 0x1003);
+    }
+  // BIT # changes Z only: N and V keep their values.
+  Bench b(CpuKind::Cmos65C02);
+  b.cpu.r.a = 0x01;
+  b.cpu.r.p = flag::U | flag::N;
+  b.put(0x1000, {0x89, 0xC0, 0x89, 0x41});
+  b.stepCycles();
+  EXPECT_EQ(b.cpu.r.p, flag::U | flag::N | flag::Z);
+  b.stepCycles();
+  EXPECT_EQ(b.cpu.r.p, flag::U | flag::N);
+}
+
+TEST(CpuByHand, CmosBitInstructions) {
+  struct Case { uint8_t opcode, before, after; };
+  for (Case c : {Case{0x07, 0xFF, 0xFE}, Case{0x77, 0xFF, 0x7F}, Case{0x87, 0x00, 0x01},
+                 Case{0xF7, 0x00, 0x80}, Case{0xB7, 0x00, 0x08}, Case{0x37, 0x08, 0x00}}) {
+    Bench b(CpuKind::Cmos65C02);
+    b.cpu.r.p = flag::U;
+    b.put(0x40, {c.before});
+    b.put(0x1000, {c.opcode, 0x40});
+    EXPECT_EQ(b.stepCycles(), 5u);
+    EXPECT_EQ(b.mem->bytes[0x40], c.after) << int(c.opcode);
+    EXPECT_EQ(b.cpu.r.p, flag::U) << "flags untouched";
+    EXPECT_EQ(b.cpu.r.pc, 0x1002);
+  }
+  // BBR3/BBS3 $40 backwards by 3: branch to $0FFE (another page) or fall through to $1003.
+  for (uint8_t value : {0x08, 0xF7})
+    for (uint8_t opcode : {0x3F, 0xBF}) {
+      Bench b(CpuKind::Cmos65C02);
+      b.put(0x40, {value});
+      b.put(0x1000, {opcode, 0x40, 0xFB});
+      bool taken = ((value & 0x08) != 0) == (opcode == 0xBF);
+      EXPECT_EQ(b.stepCycles(), taken ? 7u : 5u);
+      EXPECT_EQ(b.cpu.r.pc, taken ? 0x0FFE : 0x1003);
+    }
+}
+
+TEST(CpuStops, EachWayARunEnds) {
+  struct Case {
+    const char* what;
+    CpuKind kind;
+    std::initializer_list<uint8_t> code;  // at $1000
+    StepResult result;
+    uint16_t pc;
+  };
+  const Case cases[] = {
+      {"jmp to itself", CpuKind::Nmos6502, {0xEA, 0x4C, 0x01, 0x10}, StepResult::SelfLoop, 0x1001},
+      {"branch to itself", CpuKind::Nmos6502, {0x18, 0x90, 0xFE}, StepResult::SelfLoop, 0x1001},
+      {"bra to itself", CpuKind::Cmos65C02, {0x80, 0xFE}, StepResult::SelfLoop, 0x1000},
+      {"undocumented", CpuKind::Nmos6502, {0xEA, 0xA7, 0x00}, StepResult::Undocumented, 0x1001},
+      {"stp", CpuKind::Cmos65C02, {0xEA, 0xDB}, StepResult::Stopped, 0x1002},
+      {"wai", CpuKind::Cmos65C02, {0xCB}, StepResult::Waiting, 0x1001},
+      {"brk", CpuKind::Nmos6502, {0xEA, 0x00}, StepResult::Brk, 0x1001},
+      {"call into a watched page", CpuKind::Nmos6502, {0x20, 0x34, 0xF8}, StepResult::Watch, 0xF834},
+      {"65C02 opcode on the NMOS", CpuKind::Nmos6502, {0xDA}, StepResult::Undocumented, 0x1000},
+  };
+  uint8_t watch[256] = {};
+  watch[0xF8] = 1;
+  for (const Case& c : cases) {
+    Bench b(c.kind);
+    b.cpu.breakStops = true;
+    b.cpu.watchPages = watch;
+    b.put(0x1000, c.code);
+    EXPECT_EQ(run(b.cpu, *b.mem, 1000), c.result) << c.what;
+    EXPECT_EQ(b.cpu.r.pc, c.pc) << c.what;
+  }
+  // The cycle limit: 200 rounds of 5 cycles reach 1000, and the inx that starts below the
+  // limit of 1001 completes.
+  Bench b(CpuKind::Nmos6502);
+  b.put(0x1000, {0xE8, 0x4C, 0x00, 0x10});  // inx ; jmp $1000
+  EXPECT_EQ(run(b.cpu, *b.mem, 1001), StepResult::CycleLimit);
+  EXPECT_EQ(b.cpu.cycles, 1002u);
+  EXPECT_EQ(b.cpu.r.x, 201);
+}
+
+TEST(CpuStops, InterruptsHonourTheIFlag) {
+  Bench b(CpuKind::Cmos65C02);
+  b.put(0xFFFA, {0x00, 0x50, 0x00, 0x00, 0x00, 0x40});
+  b.cpu.r.pc = 0x1234;
+  b.cpu.r.p = flag::U | flag::I | flag::D;
+  EXPECT_FALSE(interrupt(b.cpu, *b.mem, false));
+  EXPECT_TRUE(interrupt(b.cpu, *b.mem, true));
+  EXPECT_EQ(b.cpu.r.pc, 0x5000);
+  EXPECT_EQ(b.mem->bytes[0x1FD], flag::U | flag::I | flag::D);  // B clear
+  EXPECT_EQ(b.cpu.r.p, flag::U | flag::I);
+  b.cpu.r.p = flag::U;
+  EXPECT_TRUE(interrupt(b.cpu, *b.mem, false));
+  EXPECT_EQ(b.cpu.r.pc, 0x4000);
+}
+
+}  // namespace
