@@ -72,7 +72,7 @@ LoadResult loadFromDisk(const std::vector<uint8_t>& image, const std::string& na
       std::snprintf(buffer, sizeof buffer, "0x%02X", bits);
       type = buffer;
     }
-    return {LoadStatus::NotBinary, entry.name + " is of type " + type};
+    return {LoadStatus::NotBinary, entry.name + ", of type " + type};
   }
   std::vector<uint8_t> data, file;
   if (readFileData(disk, entry, data, problem) != 0) return {LoadStatus::DiskDamaged, describeDisk(problem)};

@@ -34,6 +34,7 @@ struct RunSetup {
   FILE* trace = nullptr;           // one line an instruction, or nothing
   FILE* output = nullptr;          // the characters the program writes through COUT
   const Symbols* symbols = nullptr;
+  bool mono = false;               // double hi-res drawn as a monochrome monitor shows it
   bool window = false;
 };
 
@@ -59,6 +60,9 @@ std::string describeEnding(const RunOutcome& outcome, const Symbols& symbols, ui
 
 // Runs the program on 64 KB of plain RAM.
 RunOutcome runBare(const Program& program, const RunSetup& setup);
+
+// Runs the program on the enhanced IIe with our firmware.
+RunOutcome runIie(const Program& program, const RunSetup& setup);
 
 // One trace line: cycle count, address and label, bytes, the instruction, registers and flags.
 void writeTraceLine(FILE* f, uint64_t cycles, const sixkit::machine::Registers& r,

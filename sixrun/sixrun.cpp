@@ -119,11 +119,8 @@ int runSixrun(int argc, char** argv) {
     setup.trace = trace;
   }
 
-  if (o.iie) {
-    std::fprintf(stderr, "sixrun: the Apple IIe machine is not part of this build yet; run with --machine bare\n");
-    return EXIT_USAGE;
-  }
-  const RunOutcome outcome = runBare(program, setup);
+  setup.mono = o.mono;
+  const RunOutcome outcome = o.iie ? runIie(program, setup) : runBare(program, setup);
   std::fflush(stdout);
   bool written = true;
   if (trace && trace != stderr) written = std::fclose(trace) == 0 && written;

@@ -114,3 +114,161 @@ TEST(Sixrun, TraceLinesShowEachInstructionBeforeItRuns) {
             "         4  0303 start+$3       D0 FD     bne $0302          A=00 X=00 Y=00 S=FD P=nv-bdIZc\n"
             "         6  0305 start+$5       60        rts                A=00 X=00 Y=00 S=FD P=nv-bdIZc\n");
 }
+
+// ---- on the IIe ------------------------------------------------------------------------------
+
+namespace {
+
+CliResult onIie(const std::string& image, const std::vector<std::string>& extra,
+                std::map<std::string, std::string> files = {}) {
+  std::vector<std::string> args = {"P", "-a", "0x800", "--sym", "P.sym"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  files["P"] = image;
+  files["P.sym"] = "0800 start\r\n";
+  return sixrun(args, files);
+}
+
+std::string blankLines(int n, int width) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::string(width, ' ') + "\n";
+  return s;
+}
+
+}  // namespace
+
+TEST(SixrunIie, CoutGoesToStandardOutputAndTheTextPageAsItStands) {
+  // "A" with the high bit, a Return, then "B" without it: standard output has them with the
+  // high bits cleared and a line end; the text page shows them on its first two rows.
+  const CliResult r = onIie(bytes({0xA9, 0xC1, 0x20, 0xED, 0xFD, 0xA9, 0x8D, 0x20, 0xED, 0xFD,
+                                   0xA9, 0x42, 0x20, 0xED, 0xFD, 0x60}),
+                            {"--text"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "A\nB" + ("A" + std::string(39, ' ') + "\n") + ("B" + std::string(39, ' ') + "\n") +
+                       blankLines(22, 40));
+}
+
+TEST(SixrunIie, EightyColumnTextReadsAuxiliaryThenMainBytes) {
+  // With 80STORE and PAGE2 the program fills the auxiliary text page with blanks and writes H at
+  // its first byte; then I in main memory's first byte and Z in its last byte of row 23; 80COL.
+  const CliResult r = onIie(bytes({0x8D, 0x01, 0xC0,                     // sta $C001: 80STORE
+                                   0x2C, 0x55, 0xC0,                     // bit $C055: PAGE2 (aux)
+                                   0xA9, 0xA0, 0xA2, 0x00,               // lda #' '; ldx #0
+                                   0x9D, 0x00, 0x04, 0x9D, 0x00, 0x05,   // sta $400,x; sta $500,x
+                                   0x9D, 0x00, 0x06, 0x9D, 0x00, 0x07,   // sta $600,x; sta $700,x
+                                   0xE8, 0xD0, 0xF1,                     // inx; bne
+                                   0xA9, 0xC8, 0x8D, 0x00, 0x04,         // H to aux $400
+                                   0x2C, 0x54, 0xC0,                     // bit $C054: main
+                                   0xA9, 0xC9, 0x8D, 0x00, 0x04,         // I to main $400
+                                   0xA9, 0xDA, 0x8D, 0xF7, 0x07,         // Z to main $7F7
+                                   0x8D, 0x0D, 0xC0,                     // sta $C00D: 80COL
+                                   0x4C, 0x2E, 0x08}),                   // jmp *
+                            {"--text"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(r.err, "sixrun: stopped at $082E (start+$2E): the instruction jumps to itself\n");
+  EXPECT_EQ(r.out, "HI" + std::string(78, ' ') + "\n" + blankLines(22, 80) + std::string(79, ' ') + "Z\n");
+}
+
+TEST(SixrunIie, KeysAreOfferedOneAtATimeUntilNoneAreLeft) {
+  // RDKEY, up to a Return; each other key echoed through COUT.
+  const std::string echo = bytes({0x20, 0x0C, 0xFD, 0xC9, 0x8D, 0xF0, 0x06, 0x20, 0xED, 0xFD,
+                                  0x4C, 0x00, 0x08, 0x60});
+  CliResult r = onIie(echo, {"--keys", "AB\\r"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "AB");
+  EXPECT_EQ(r.err, "");
+  r = onIie(echo, {"--keys", "a\\x42"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "aB");
+  EXPECT_EQ(r.err, "sixrun: waiting for a key, no keys left\n");
+  // A key file: its line end is the Return. A screen marker takes a screen between the keys.
+  r = onIie(echo, {"--keys-file", "K", "--screen", "S.png"}, {{"K", "X\\sY\n"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "XY");
+  EXPECT_TRUE(r.files.count("S-1.png") && r.files.count("S.png"));
+  EXPECT_FALSE(r.files.count("S-2.png"));
+}
+
+TEST(SixrunIie, UsualExitsEndNormallyAndTheBasicRomIsMissing) {
+  const struct {
+    std::string image;
+    int status;
+    const char* err;
+  } cases[] = {
+      {bytes({0x4C, 0xD0, 0x03}), 0, ""},  // DOS warm start
+      {bytes({0x4C, 0x69, 0xFF}), 0, ""},  // the monitor
+      {bytes({0x4C, 0x00, 0xE0}), 0, ""},  // BASIC, cold
+      {bytes({0x4C, 0x03, 0xE0}), 0, ""},  // BASIC, warm
+      {bytes({0xEA, 0x20, 0x00, 0xD0}), 6, "sixrun: the BASIC ROM is not provided (call to $D000 from $0801 start+$1)\n"},
+      {bytes({0x4C, 0x2E, 0xF1}), 6, "sixrun: the BASIC ROM is not provided (call to $F12E from $0800 start)\n"},
+      {bytes({0xA9, 0x07, 0x00}), 3, "sixrun: BRK at $0802 (start+$2): A=07 X=00 Y=00 S=FD P=nv-bdIzc\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = onIie(c.image, {});
+    EXPECT_EQ(r.status, c.status) << c.err << r.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(SixrunIie, ProgramsFromADiskImage) {
+  CliOptions o;
+  o.files["PROG"] = linked(0x800, bytes({0xA9, 0xD9, 0x20, 0xED, 0xFD, 0x60}));  // prints Y
+  o.files["notes.txt"] = "text\n";
+  const CliResult made = runTool("sh", {"-c", "cd \"$0\" && sixdisk new D.dsk && sixdisk put D.dsk PROG && "
+                                              "sixdisk put D.dsk notes.txt NOTES -t T && cp D.dsk OK.dsk",
+                                        "."},
+                                 [&] {
+                                   CliOptions with = o;
+                                   with.env = {{"PATH", std::string(SIXKIT_BIN_DIR) + ":" + getenv("PATH")}};
+                                   return with;
+                                 }());
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string disk = made.files.at("D.dsk");
+  std::string shortDisk = disk.substr(0, 1000);
+  std::string badVtoc = disk;
+  badVtoc[17 * 16 * 256 + 0x34] = 0x07;  // the VTOC's sectors a track
+  const struct {
+    std::vector<std::string> args;
+    std::string image;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"D.dsk", "PROG"}, disk, 0, "Y", ""},
+      {{"D.dsk", "prog"}, disk, 0, "Y", ""},
+      {{"D.dsk", "NOPE"}, disk, 1, "", "sixrun: D.dsk holds no file named NOPE\n"},
+      {{"D.dsk", "NOTES"}, disk, 1, "", "sixrun: D.dsk holds NOTES, of type T, not a binary (B) file\n"},
+      {{"D.dsk", "PROG"}, shortDisk, 1, "", "sixrun: D.dsk is 1000 bytes, not the 143360 of a DOS 3.3 image\n"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = sixrun(c.args, {{"D.dsk", c.image}});
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  const CliResult r = sixrun({"D.dsk", "PROG"}, {{"D.dsk", badVtoc}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("sixrun: D.dsk has a damaged VTOC", 0), 0u) << r.err;
+}
+
+TEST(SixrunIie, SpeakerClicksBecomeTheWav) {
+  // Ten clicks $C030, each followed by a wait of 256 * 5 - 1 cycles.
+  const CliResult r = onIie(bytes({0xA2, 0x0A, 0xAD, 0x30, 0xC0, 0xA0, 0x00, 0x88, 0xD0, 0xFD,
+                                   0xCA, 0xD0, 0xF5, 0x60}),
+                            {"--sound", "S.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string wav = r.files.at("S.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  // The level changes once a click, from low to high first.
+  int changes = 0, level = -1;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+    const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1]) << 8);
+    if (s == 8192 || s == -8192) {
+      const int now = s > 0 ? 1 : -1;
+      if (now != level) ++changes;
+      level = now;
+    }
+  }
+  EXPECT_EQ(changes, 10);
+}
