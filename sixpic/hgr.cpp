@@ -14,50 +14,11 @@
 
 namespace {
 
-inline bool lit(const uint8_t* row, int x) {
-  return x >= 0 && x < HIRES_DOTS && ((row[x / 7] >> (x % 7)) & 1);
-}
-
-inline int paletteBit(const uint8_t* row, int x) { return row[x / 7] >> 7; }
-
-// The colour a dot shows from which of the dots x - 2 .. x + 2 are lit (bits 0 .. 4) and the
-// palette bits of the bytes of dots x - 1, x and x + 1 (bits 0 .. 2), x odd or even.
-constexpr int shownColour(int lits, int palettes, int odd) {
-  const bool left2 = lits & 1, left = lits >> 1 & 1, self = lits >> 2 & 1, right = lits >> 3 & 1,
-             right2 = lits >> 4 & 1;
-  if (self) return left || right ? HGR_WHITE : HGR_VIOLET + odd + 2 * (palettes >> 1 & 1);
-  if (left && right && !left2 && !right2 && (palettes & 1) == (palettes >> 2 & 1))
-    return HGR_VIOLET + (1 - odd) + 2 * (palettes & 1);
-  return HGR_BLACK;
-}
-
-// shownColour for every odd << 8 | palettes << 5 | lits.
-constexpr std::array<uint8_t, 512> shownColours = [] {
-  std::array<uint8_t, 512> table{};
-  for (int i = 0; i < 512; ++i)
-    table[i] = static_cast<uint8_t>(shownColour(i & 31, i >> 5 & 7, i >> 8));
-  return table;
-}();
+using apple::hiresLit;
+using apple::hiresPaletteBit;
+using apple::shownHgrColours;
 
 }  // namespace
-
-int hgrDotColour(const uint8_t* row, int x) {
-  int lits = 0, palettes = 0;
-  for (int d = -2; d <= 2; ++d) lits |= lit(row, x + d) << (d + 2);
-  for (int d = -1; d <= 1; ++d)
-    if (x + d >= 0 && x + d < HIRES_DOTS) palettes |= paletteBit(row, x + d) << (d + 1);
-  return shownColours[(x & 1) << 8 | palettes << 5 | lits];
-}
-
-void renderHgrRow(const uint8_t* row, uint8_t* halfDots) {
-  std::memset(halfDots, HGR_BLACK, 2 * HIRES_DOTS);
-  for (int x = 0; x < HIRES_DOTS; ++x) {
-    const int colour = hgrDotColour(row, x);
-    const int h = 2 * x + paletteBit(row, x);
-    halfDots[h] = static_cast<uint8_t>(colour);
-    if (h + 1 < 2 * HIRES_DOTS) halfDots[h + 1] = static_cast<uint8_t>(colour);
-  }
-}
 
 // The wanted colour of dot x of row y for either palette bit: the mean of the two half-dots it
 // covers.
@@ -341,7 +302,7 @@ struct RowSearch {
     a.bytes[a.k] = static_cast<uint8_t>(p | bits);
     for (int i = level > 0 ? a.shown[level - 1] : 0; i < a.shown[level]; ++i)
       showDot(a.bytes, a.wants, a.first + i, i, a.settled, a.x1,
-              shownColours[((a.first + i) & 1) << 8 | (a.palettes >> (i + 1) & 7) << 5 |
+              shownHgrColours[((a.first + i) & 1) << 8 | (a.palettes >> (i + 1) & 7) << 5 |
                            ((a.lits | bits << a.byteAt) >> i & 31)],
               c, a.w, a.s);
     for (int x = level > 0 ? a.summed[level - 1] : a.settled; x < a.summed[level]; ++x) {
@@ -395,8 +356,8 @@ struct RowSearch {
     a.lits = a.otherPalettes = 0;
     for (int x = a.first - 2; x <= a.x1 + 2; ++x)
       if (x >= 0 && x < HIRES_DOTS && x / 7 != k) {
-        a.lits |= lit(bytes, x) << (x - (a.first - 2));
-        a.otherPalettes |= paletteBit(bytes, x) << (x - (a.first - 2));
+        a.lits |= hiresLit(bytes, x) << (x - (a.first - 2));
+        a.otherPalettes |= hiresPaletteBit(bytes, x) << (x - (a.first - 2));
       }
     return a;
   }

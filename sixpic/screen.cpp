@@ -8,7 +8,7 @@
 
 #include "apple/lores_files.h"
 #include "platform/files.h"
-#include "sixpic/hgr.h"
+#include "apple/render.h"
 
 int findMode(const std::string& name) {
   for (int i = 0; i < static_cast<int>(std::size(modeInfo)); ++i)
@@ -16,56 +16,23 @@ int findMode(const std::string& name) {
   return -1;
 }
 
-namespace {
-
-void fillBlock(RgbPicture& out, int x0, int y0, int w, int h, const uint8_t* rgb) {
-  for (int y = y0; y < y0 + h; ++y)
-    for (int x = x0; x < x0 + w; ++x) std::memcpy(&out.pixels[3 * (static_cast<size_t>(y) * out.width + x)], rgb, 3);
-}
-
-}  // namespace
-
 RgbPicture renderScreen(const AppleScreen& screen) {
   RgbPicture out;
   out.width = PREVIEW_WIDTH;
   out.height = PREVIEW_HEIGHT;
-  out.pixels.assign(static_cast<size_t>(3) * PREVIEW_WIDTH * PREVIEW_HEIGHT, 0);
-  static const uint8_t white[3] = {255, 255, 255};
+  out.pixels.assign(apple::FRAME_BYTES, 0);
   switch (screen.mode) {
     case MODE_LGR:
-    case MODE_DLGR: {
-      const bool single = screen.mode == MODE_LGR;
-      const int columns = single ? 40 : 80, blockWidth = PREVIEW_WIDTH / columns;
-      for (int y = 0; y < LORES_HEIGHT; ++y)
-        for (int c = 0; c < columns; ++c) {
-          const RgbColour& p = loresPalette120[getLoresPixel(screen.lores, single ? 2 * c + 1 : c, y)];
-          const uint8_t rgb[3] = {p.r, p.g, p.b};
-          fillBlock(out, c * blockWidth, y * 8, blockWidth, 8, rgb);
-        }
+    case MODE_DLGR:
+      apple::renderLores(screen.lores, screen.mode == MODE_LGR, apple::SCREEN_ROWS, out.pixels.data());
       break;
-    }
     case MODE_DHGR:
-      for (int y = 0; y < DHGR_ROWS; ++y)
-        for (int x = 0; x < DHGR_COLOUR_WIDTH; ++x)
-          fillBlock(out, 4 * x, 2 * y, 4, 2, dhgrPalette[readDhgrPixel(screen.dhgr, x, y)]);
+    case MODE_DHGR_MONO:
+      apple::renderDhgr(screen.dhgr, screen.mode == MODE_DHGR_MONO, apple::SCREEN_ROWS, out.pixels.data());
       break;
-    case MODE_DHGR_MONO: {
-      uint8_t dots[DHGR_DOTS];
-      for (int y = 0; y < DHGR_ROWS; ++y) {
-        unpackDhgrRow(screen.dhgr, y, dots);
-        for (int x = 0; x < DHGR_DOTS; ++x)
-          if (dots[x]) fillBlock(out, x, 2 * y, 1, 2, white);
-      }
+    case MODE_HGR:
+      apple::renderHires(screen.hires, apple::SCREEN_ROWS, out.pixels.data());
       break;
-    }
-    case MODE_HGR: {
-      uint8_t halfDots[2 * HIRES_DOTS];
-      for (int y = 0; y < HIRES_ROWS; ++y) {
-        renderHgrRow(screen.hires + hiresRowOffset(y), halfDots);
-        for (int x = 0; x < 2 * HIRES_DOTS; ++x) fillBlock(out, x, 2 * y, 1, 2, hgrPalette[halfDots[x]]);
-      }
-      break;
-    }
   }
   return out;
 }
