@@ -133,31 +133,6 @@ void endProgress(Progress& p, const char* what) {
   p.shown = false;
 }
 
-// The whole file, or false with errno's message.
-bool readWholeFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& reason) {
-  FILE* f = openRead(name);
-  if (!f) {
-    reason = std::strerror(openReadError(name));
-    return false;
-  }
-  long length = fileLength(f);
-  if (length < 0) {
-    reason = std::strerror(errno);
-    std::fclose(f);
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(length));
-  const size_t got = length ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
-  const bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) {
-    reason = "read error";
-    return false;
-  }
-  bytes.resize(got);
-  return true;
-}
-
 int writePreview(const AppleScreen& screen, const std::string& name) {
   FILE* f = createFile(name);
   if (!f || closeWritten(f, writePng(f, renderScreen(screen)) == 0) != 0) {
@@ -247,12 +222,19 @@ int runConvert(const Arguments& a) {
   if (!preview.empty() && (replacesInput(preview, a.input) || previewIsOutput(preview, mode, base)))
     return 1;
 
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  if (!readWholeFile(a.input, bytes, reason)) {
-    std::fprintf(stderr, "sixpic: %s cannot be opened: %s\n", a.input.c_str(), reason.c_str());
+  // Read where needed, never whole: a picture of any size costs its grid and a few rows.
+  FILE* file = openRead(a.input);
+  const long length = file ? fileLength(file) : -1;
+  if (length < 0) {
+    const int why = file ? errno : openReadError(a.input);
+    if (file) std::fclose(file);
+    std::fprintf(stderr, "sixpic: %s cannot be opened: %s\n", a.input.c_str(), std::strerror(why));
     return 1;
   }
+  PictureSource source;
+  source.file = file;
+  source.size = static_cast<uint64_t>(length);
+  std::string reason;
   Progress progress;
   progress.name = a.input.c_str();
   DecodeOptions options;
@@ -261,14 +243,18 @@ int runConvert(const Arguments& a) {
   options.keepHeight = 2 * modeInfo[mode].gridHeight;
   options.progress = showProgress;
   options.progressContext = &progress;
-  RgbPicture picture;
-  if (decodePicture(bytes.data(), bytes.size(), options, picture, reason) != DECODE_OK) {
+  GridSink grid;
+  grid.mode = mode;
+  grid.fit = a.fit;
+  const int decoded = decodePictureRows(source, options, gridSink(grid), reason);
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  if (decoded != DECODE_OK || readError) {
     endProgress(progress, "failed");
-    std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(), reason.c_str());
+    std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(), readError ? "read error" : reason.c_str());
     return 1;
   }
-  std::vector<uint8_t>().swap(bytes);
-  const AppleScreen screen = convertPicture(picture, mode, a.fit, a.dither);
+  const AppleScreen screen = screenFromGrid(finishResample(grid.resampler), mode, a.dither);
   endProgress(progress, "done");
 
   std::string failed;
