@@ -86,15 +86,10 @@ struct Shared {
   // The picture blurred along each row.
   std::vector<Linear> pictureRows = std::vector<Linear>(HIRES_ROWS * HIRES_DOTS);
   std::vector<sp::Mark> chosen = std::vector<sp::Mark>(HIRES_ROWS);
+  sp::ShownTriples triples;
 
   Shared(const LinearPicture& p, Dither d, uint8_t* out) : picture(p), dither(d), page(out) {
-    for (int l = 0; l < 6; ++l)
-      for (int m = 0; m < 6; ++m)
-        for (int r = 0; r < 6; ++r) {
-          const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
-          blurredLab[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4,
-                                         (a.b + 2 * b.b + c.b) / 4});
-        }
+    sp::blurLab(palette, blurredLab);
   }
 
   Linear& pendingAt(std::vector<Linear>& rows, int y, int x) {
@@ -138,7 +133,7 @@ struct RowWork {
 
   explicit RowWork(const Shared& s)
       : search{s.palette, s.blurredLab, {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
-               {}, {}, {}, false, s.dither == DITHER_NONE, {}, {}, {}} {}
+               {}, {}, {}, false, s.dither == DITHER_NONE, {}, {}, {}, {}} {}
 };
 
 // The colour of dot x of a finished part of a row, blurred along the row as the eye sees it.
@@ -185,6 +180,7 @@ void readyDots(RowWork& w, Shared& s, int end) {
     const Linear s0 = shownBlurred(s, s.pageRow(y > 1 ? y - 2 : y - 1), x),
                  s1 = shownBlurred(s, s.pageRow(y - 1), x);
     search.aboveShown[x] = {s0.r + 2 * s1.r, s0.g + 2 * s1.g, s0.b + 2 * s1.b};
+    search.findLeastAbove(x, s.triples);
   }
   w.ready = std::max(w.ready, end);
 }
