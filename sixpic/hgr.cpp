@@ -68,15 +68,10 @@ struct Shared {
   // The picture blurred along each row.
   std::vector<Linear> pictureRows = std::vector<Linear>(HIRES_ROWS * HIRES_DOTS);
   std::vector<sp::Mark> chosen = std::vector<sp::Mark>(HIRES_ROWS);
+  sp::ShownTriples triples;
 
   Shared(const LinearPicture& p, Dither d, uint8_t* out) : picture(p), dither(d), page(out) {
-    for (int l = 0; l < 6; ++l)
-      for (int m = 0; m < 6; ++m)
-        for (int r = 0; r < 6; ++r) {
-          const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
-          blurredLab[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4,
-                                         (a.b + 2 * b.b + c.b) / 4});
-        }
+    sp::blurLab(palette, blurredLab);
   }
 
   Linear& pendingAt(std::vector<Linear>& rows, int y, int x) {
@@ -88,7 +83,7 @@ struct Shared {
   const uint8_t* pageRow(int y) const { return page + hiresRowOffset(y); }
 };
 
-// Each of a byte's few best values with the dots before the next byte settled.
+// One of a byte's few best values with the dots before the next byte settled.
 struct Tried {
   uint8_t bytes[HIRES_ROW_BYTES + 1];
   Linear wants[HIRES_DOTS];
@@ -98,7 +93,11 @@ struct Tried {
 // One thread's row.
 struct RowWork {
   RowSearch search;
-  Tried tries[LOOKAHEAD];
+  Tried tried;
+  // The few best values of byte nextByte, found in the look-ahead, for when the byte before it
+  // takes the value nextAfter.
+  Kept nextBest;
+  int nextByte = -1, nextAfter = -1;
   int y = 0;
   // Dots before `settled` have their final colours and have handed on their error; a dot's
   // colour is final once the dot two to its right is chosen.
@@ -116,7 +115,7 @@ struct RowWork {
 
   explicit RowWork(const Shared& s)
       : search{s.palette, s.blurredLab, {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
-               {}, {}, {}, false, s.dither == DITHER_NONE, {}, {}, {}} {}
+               {}, {}, {}, false, s.dither == DITHER_NONE, {}, {}, {}, {}} {}
 };
 
 // The colour of dot x of a finished part of a row, blurred along the row as the eye sees it.
@@ -163,6 +162,7 @@ void readyDots(RowWork& w, Shared& s, int end) {
     const Linear s0 = shownBlurred(s, s.pageRow(y > 1 ? y - 2 : y - 1), x),
                  s1 = shownBlurred(s, s.pageRow(y - 1), x);
     search.aboveShown[x] = {s0.r + 2 * s1.r, s0.g + 2 * s1.g, s0.b + 2 * s1.b};
+    search.findLeastAbove(x, s.triples);
   }
   w.ready = std::max(w.ready, end);
 }
@@ -172,62 +172,54 @@ void readyDots(RowWork& w, Shared& s, int end) {
 // what trying the values in order and keeping one only when it costs less than a kept one gives,
 // whatever the order they come in. A value whose partial sum is above the sixth cost kept ranks
 // after those six, so it is left out.
-Kept searchByte(RowWork& w, int k) {
-  RowSearch& search = w.search;
+Kept keepBest(RowSearch& search, const RowSearch::Walk& walk, int prefer) {
   Kept best;
-  const RowSearch::Walk walk = search.plan(search.row, search.wanted, k, w.settled, w.carry);
   search.walk(
-      walk, w.prefer(k), [&](float partial) { return partial > best.costs[LOOKAHEAD - 1]; },
+      walk, prefer, [&](float partial) { return partial > best.costs[LOOKAHEAD - 1]; },
       [&](int value, float c) { best.keep(value, c); });
   return best;
 }
 
+Kept searchByte(RowWork& w, int k) {
+  if (w.nextByte == k && w.search.row[k - 1] == w.nextAfter) return w.nextBest;
+  return keepBest(w.search, w.search.plan(w.search.row, w.search.wanted, k, w.settled, w.carry),
+                  w.prefer(k));
+}
+
 // The few best values of byte k again, each with the best byte after it (the last two dots of a
-// byte change colour with the next byte's first ones); the value whose total is lowest.
-//
-// Taken one after the other, each would be skipped once its own part (up to x1 - 2) costs no
-// less than the lowest total so far, and the next byte's best searched only below what is left
-// of that total. Here the first is searched on its own, then the others below what the first
-// leaves them (the lowest total so far can only be lower), and each part is worked out in full.
-// The next byte's best below a bound is the lower of the bound and the lowest cost of its
-// values: a value cut short has a partial sum no lower than a cost found already (or the bound).
-// A part cut short is no lower than the lowest total either. So with the lower bound applied
-// afterwards the totals and choices are the same floats, in the same order.
+// byte change colour with the next byte's first ones); the value whose total is lowest. Taken
+// one after the other, each is skipped once its own part (up to x1 - 2) costs no less than the
+// lowest total so far, and the next byte's best is searched only below what is left of that
+// total: the lower of that bound and the lowest cost of the next byte's values. The first value
+// (the likeliest choice) has its next byte's few best found in full, not only the best: the
+// very search that byte would have, done now.
 int lookAhead(RowWork& w, int k, const Kept& best) {
   RowSearch& search = w.search;
   const int x1 = 7 * k + 7;
-  float parts[LOOKAHEAD], nexts[LOOKAHEAD];
-  int tried = 0;
-  for (; tried < LOOKAHEAD && best.costs[tried] < 1e30f; ++tried) {
-    Tried& t = w.tries[tried];
+  int chosen = best.values[0] >= 0 ? best.values[0] : 0;
+  float lowest = 1e30f;
+  for (int i = 0; i < LOOKAHEAD && best.costs[i] < 1e30f; ++i) {
+    Tried& t = w.tried;
     std::memcpy(t.bytes, search.row, sizeof t.bytes);
-    t.bytes[k] = static_cast<uint8_t>(best.values[tried]);
-    parts[tried] = search.cost(t.bytes, k, w.settled, w.carry, x1 - 2, 1e30f);
+    t.bytes[k] = static_cast<uint8_t>(best.values[i]);
+    const float part = search.cost(t.bytes, k, w.settled, w.carry, x1 - 2, 1e30f);
+    if (part >= lowest) continue;
     int nextSettled = w.settled;
     Carry nextCarry = w.carry;
     search.settle(t.bytes, t.wants, nextSettled, nextCarry, x1 - 2, [](int, const Linear&) {});
     t.walk = search.plan(t.bytes, t.wants, k + 1, nextSettled, nextCarry);
-  }
-  auto walkNext = [&](int i) {
-    float& lowest = nexts[i];
-    search.walk(
-        w.tries[i].walk, w.prefer(k + 1), [&](float partial) { return !(partial < lowest); },
-        [&](int, float c) { lowest = std::min(lowest, c); });
-  };
-  if (tried > 0) {
-    nexts[0] = 1e30f - parts[0];
-    walkNext(0);
-    const float first = parts[0] + nexts[0];
-    for (int i = 1; i < tried; ++i) {
-      nexts[i] = first - parts[i];
-      walkNext(i);
+    float next = lowest - part;
+    if (i == 0) {
+      w.nextBest = keepBest(search, t.walk, w.prefer(k + 1));
+      w.nextByte = k + 1;
+      w.nextAfter = best.values[0];
+      if (w.nextBest.values[0] >= 0) next = std::min(next, w.nextBest.costs[0]);
+    } else {
+      search.walk(
+          t.walk, w.prefer(k + 1), [&](float partial) { return !(partial < next); },
+          [&](int, float c) { next = std::min(next, c); });
     }
-  }
-  int chosen = best.values[0] >= 0 ? best.values[0] : 0;
-  float lowest = 1e30f;
-  for (int i = 0; i < tried; ++i) {
-    if (parts[i] >= lowest) continue;
-    const float total = parts[i] + std::min(lowest - parts[i], nexts[i]);
+    const float total = part + next;
     if (total < lowest) {
       lowest = total;
       chosen = best.values[i];
@@ -264,6 +256,7 @@ void settleByte(RowWork& w, Shared& s, int k, int value) {
 
 void convertRow(RowWork& w, Shared& s, int y) {
   setUpRow(w, s, y);
+  w.nextByte = -1;
   for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
     if (y > 0) s.chosen[y - 1].await(std::min(k + LAG, HIRES_ROW_BYTES));
     readyDots(w, s, std::min(7 * k + 15, HIRES_DOTS));

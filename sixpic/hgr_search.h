@@ -42,6 +42,54 @@ struct Diffusion {
   }
 };
 
+// The colours dot x and its left and right neighbours can show together, as l * 36 + m * 6 + r:
+// about 26 of the 216 (at the row's ends a missing neighbour counts as the dot itself, as in the
+// costs). From dot 3 to dot 276 they repeat with x mod 14: the place in the byte, odd or even.
+struct ShownTriples {
+  uint8_t count[20];
+  uint8_t list[20][216];
+
+  static int kind(int x) {
+    if (x < 3) return x;
+    if (x >= HIRES_DOTS - 3) return x - (HIRES_DOTS - 3) + 17;
+    return 3 + x % 14;
+  }
+
+  ShownTriples() {
+    for (int kind = 0; kind < 20; ++kind) {
+      const int x = kind < 3 ? kind : kind < 17 ? 14 + (kind - 3) : HIRES_DOTS - 3 + (kind - 17);
+      bool seen[216] = {};
+      count[kind] = 0;
+      // Every way the dots x - 3 .. x + 3 and the palette bits of their bytes can be.
+      const int firstByte = std::max(x - 3, 0) / 7;
+      for (int lits = 0; lits < 128; ++lits)
+        for (int palettes = 0; palettes < 8; ++palettes) {
+          uint8_t row[HIRES_ROW_BYTES] = {};
+          for (int d = 0; d < 7; ++d) {
+            const int at = x - 3 + d;
+            if (at >= 0 && at < HIRES_DOTS && (lits >> d & 1)) row[at / 7] |= 1 << at % 7;
+          }
+          for (int b = 0; b < 3; ++b)
+            if (firstByte + b < HIRES_ROW_BYTES && (palettes >> b & 1)) row[firstByte + b] |= 0x80;
+          const int t = hgrDotColour(row, x > 0 ? x - 1 : x) * 36 + hgrDotColour(row, x) * 6 +
+                        hgrDotColour(row, x + 1 < HIRES_DOTS ? x + 1 : x);
+          if (!seen[t]) seen[t] = true, list[kind][count[kind]++] = static_cast<uint8_t>(t);
+        }
+    }
+  }
+};
+
+// OKLab of the 1 2 1 blur of every three colours of `palette` side by side.
+inline void blurLab(const MatchPalette& palette, Lab (&out)[6][6][6]) {
+  for (int l = 0; l < 6; ++l)
+    for (int m = 0; m < 6; ++m)
+      for (int r = 0; r < 6; ++r) {
+        const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
+        out[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4,
+                                (a.b + 2 * b.b + c.b) / 4});
+      }
+}
+
 // How much the row above counts against the dot's own row: its look is final once this row is
 // chosen, while the own row's error still goes on to the rows below.
 constexpr float ABOVE_WEIGHT = 3.0f;
@@ -64,6 +112,8 @@ struct RowSearch {
   Linear aboveShown[HIRES_DOTS];  // rows y-2 + 2 (y-1), blurred along the row
   // Filled as they come up (-1 for one not worked out yet).
   float aboveCosts[HIRES_DOTS][6][6][6];
+  // The lowest row-above term dot x can have, of the colours it and its neighbours can show.
+  float leastAbove[HIRES_DOTS];
 
   // Dot x (index i of the dots a cost looks at) of the row `bytes`: what it wants (`wants` when
   // settled), with the error carried to it, and what it shows (`colour`), handing its own error
@@ -137,6 +187,17 @@ struct RowSearch {
     return known;
   }
 
+  // leastAbove[x] once aboveShown[x] and aboveLab[x] are in place.
+  void findLeastAbove(int x, const ShownTriples& triples) {
+    const int kind = ShownTriples::kind(x);
+    float least = 1e30f;
+    for (int i = 0; i < triples.count[kind]; ++i) {
+      const int t = triples.list[kind][i];
+      least = std::min(least, aboveCost(x, t / 36, t / 6 % 6, t % 6));
+    }
+    leastAbove[x] = least;
+  }
+
   // The costs of all 256 values of byte k (up to x1 = 7k + 7, the byte after it blank), each the
   // very float cost() gives, without working any of them out on its own. A dot's colour, the
   // error it hands on and its cost depend only on the palette bit and the dots up to three to
@@ -158,6 +219,10 @@ struct RowSearch {
     int s[12];
     int shown[8];    // how many dots (from `first`) level L shows: those two or more to the left of
     int summed[8];   // the first unknown dot; and up to which dot the costs are then known
+    // With the row above: the least the dots from settled + j up to x1 can add (leastAbove), so
+    // that a value is left out as soon as its partial sum with that is past the bound.
+    bool bounded;
+    float least[13];
     bool sameWants;  // without error diffusion the wanted colours depend only on the palette bit
     Lab wantLab[2][12];
     unsigned haveLab[2];
@@ -184,7 +249,10 @@ struct RowSearch {
         if (!(have >> i & 1)) labs[i] = labOf(blurred(a.w, l, i, r)), have |= 1u << i;
         addDot(total, x, labs[i], a.s[l], a.s[i], a.s[r]);
       }
-      if (cut(total)) return;
+      // The sums are in float: a hundredth of a percent off the least that is left keeps this a
+      // bound below what the full sum comes to.
+      if (cut(a.bounded ? std::max(total, (total + a.least[x + 1 - a.settled]) * 0.9999f) : total))
+        return;
     }
     if (level == 7) {
       found(p | bits, total);
@@ -218,6 +286,11 @@ struct RowSearch {
       while (x < a.x1 && x < HIRES_DOTS && std::min(x - a.first + 1, a.last) < a.shown[level]) ++x;
       a.summed[level] = x;
     }
+    a.bounded = above;
+    const int end = std::min(a.x1, HIRES_DOTS);
+    a.least[end - settled] = 0;
+    for (int x = end - 1; x >= settled; --x)
+      a.least[x - settled] = a.least[x + 1 - settled] + (above ? leastAbove[x] : 0.0f);
     a.sameWants = !diffusion.floyd && !diffusion.atkinson;
     a.haveLab[0] = a.haveLab[1] = 0;
     a.byteAt = 7 * k - (a.first - 2);

@@ -1,9 +1,11 @@
 // sixpic's hi-res: the colours a row of bytes shows, and the byte search run on several threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "sixpic/colour.h"
 #include "sixpic/hgr.h"
 #include "sixpic/hgr_lab.h"
+#include "sixpic/hgr_search.h"
 
 namespace {
 
@@ -119,6 +122,79 @@ TEST(SixpicHgr, SearchOklabIsOklabOfBitForBit) {
                         << got.b << " against " << want.L << " " << want.a << " " << want.b;
       }
   EXPECT_EQ(differ, 0);
+}
+
+// The bound the walk uses takes the least over the colours a dot and its neighbours can show
+// together; every three a row of random bytes shows must be among them.
+TEST(SixpicHgr, EveryThreeColoursARowShowsAreAmongThoseCounted) {
+  const auto triples = std::make_unique<sixkit::sixpic::ShownTriples>();
+  uint32_t seed = 7;
+  for (int n = 0; n < 3000; ++n) {
+    uint8_t row[HIRES_ROW_BYTES];
+    for (uint8_t& b : row) seed = seed * 1664525u + 1013904223u, b = static_cast<uint8_t>(seed >> 24);
+    // Sparse rows too, where lone dots and the gaps between them show colours.
+    if (n % 2)
+      for (uint8_t& b : row) seed = seed * 1664525u + 1013904223u, b &= static_cast<uint8_t>(seed >> 24) | 0x80;
+    for (int x = 0; x < HIRES_DOTS; ++x) {
+      const int t = hgrDotColour(row, x > 0 ? x - 1 : x) * 36 + hgrDotColour(row, x) * 6 +
+                    hgrDotColour(row, x + 1 < HIRES_DOTS ? x + 1 : x);
+      const int kind = sixkit::sixpic::ShownTriples::kind(x);
+      const uint8_t* list = triples->list[kind];
+      ASSERT_NE(std::find(list, list + triples->count[kind], t), list + triples->count[kind])
+          << "dot " << x << " shows " << t / 36 << " " << t / 6 % 6 << " " << t % 6;
+    }
+  }
+}
+
+// The walk over a byte's 256 values leaves out those whose partial sum, with the least the dots
+// left can add, passes the bound: what it keeps must be what costing every value on its own
+// gives, the same floats. A row with random wanted colours, error carried in, and a random row
+// above, every byte of it; without and with dithering.
+TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
+  namespace sp = sixkit::sixpic;
+  const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
+  Lab blurredLab[6][6][6];
+  sp::blurLab(palette, blurredLab);
+  const auto triples = std::make_unique<sp::ShownTriples>();
+  uint32_t seed = 99;
+  auto random = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (bool floyd : {false, true}) {
+    auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{
+        palette, blurredLab, {floyd, false}, {}, {}, {}, floyd, !floyd, {}, {}, {}, {}});
+    for (int x = 0; x < HIRES_DOTS; ++x) {
+      for (Linear& w : search->want[x]) w = {random(), random(), random()};
+      search->wanted[x] = {random(), random(), random()};
+      search->aboveLab[x] = sixkit::sixpic::labOf({random(), random(), random()});
+      search->aboveShown[x] = {3 * random(), 3 * random(), 3 * random()};
+      for (auto& byLeft : search->aboveCosts[x])
+        for (auto& byMiddle : byLeft)
+          for (float& slot : byMiddle) slot = -1.0f;
+      search->findLeastAbove(x, *triples);
+    }
+    for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
+      for (int j = 0; j < k; ++j) search->row[j] = static_cast<uint8_t>(random() * 256);
+      const int settled = k > 0 ? 7 * k - 2 : 0;
+      const sp::Carry carry{{0.1f * random(), -0.1f * random(), 0.05f}, {}};
+      const auto walk = search->plan(search->row, search->wanted, k, settled, carry);
+      sp::Kept walked, each;
+      search->walk(
+          walk, 0x55, [&](float partial) { return partial > walked.costs[sp::LOOKAHEAD - 1]; },
+          [&](int value, float c) { walked.keep(value, c); });
+      uint8_t bytes[HIRES_ROW_BYTES + 1];
+      for (int v = 0; v < 256; ++v) {
+        std::memcpy(bytes, search->row, sizeof bytes);
+        bytes[k] = static_cast<uint8_t>(v);
+        each.keep(v, search->cost(bytes, k, settled, carry, std::min(7 * k + 7, HIRES_DOTS), 1e30f));
+      }
+      for (int i = 0; i < sp::LOOKAHEAD; ++i) {
+        EXPECT_EQ(walked.values[i], each.values[i]) << "byte " << k << ", place " << i;
+        EXPECT_EQ(walked.costs[i], each.costs[i]) << "byte " << k << ", place " << i;
+      }
+    }
+  }
 }
 
 // Rows run a few bytes behind the row above on several threads: what a row reads of the rows
