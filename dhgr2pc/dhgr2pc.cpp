@@ -45,6 +45,20 @@ int readWhole2fc(DhgrImage& picture, const std::string& base) {
   return readDhgr2fc(picture, base);
 }
 
+namespace {
+
+// A .2FC or .AUX/.BIN pair shorter than its banks is damaged: its missing rows would come out
+// black. The exit code 1 after saying so, or 0 when the files are whole (or missing, which the
+// readers report).
+int refuseCutShort(const std::string& base, bool pair) {
+  pcimage::PictureRead held = dhgrFilesHold(base, pair);
+  if (!held.damaged()) return 0;
+  printBanner(dhgr2pcProgram);
+  return printDamaged(held);
+}
+
+}  // namespace
+
 int convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
                           const std::string& outputBase) {
   CaptureConversion conversion;
@@ -97,8 +111,10 @@ int runDhgr2pc(int argc, char** argv) {
     if (convertDhgr2pcCapture(image, base, outputBase) == 0)
       read = readWhole2fc(image, outputBase);
   } else if (extension == "2FC") {
+    if (refuseCutShort(base, false) != 0) return 1;
     read = readWhole2fc(image, base);
   } else if (extension == "BIN" || extension == "AUX") {
+    if (refuseCutShort(base, true) != 0) return 1;
     read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);

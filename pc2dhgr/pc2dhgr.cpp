@@ -146,7 +146,14 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
   PcColourMap pcToApple = defaultPcToApple;
   bool nameFits = fitsNameBuffer(inputName);
-  if (!nameFits || readCanvasWith(dhgrReaders, baseName, canvas, pcToApple) != 0) {
+  pcimage::PictureRead read = nameFits ? readCanvasWith(dhgrReaders, baseName, canvas, pcToApple)
+                                       : pcimage::pictureNotTaken();
+  if (read.damaged()) {
+    printBanner(pc2dhgrProgram);
+    freeCanvas(canvas);
+    return printDamaged(read);
+  }
+  if (!read.taken()) {
     printBanner(pc2dhgrProgram);
     printUnsupported(inputName);
     if (nameFits)

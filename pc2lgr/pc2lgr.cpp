@@ -103,7 +103,9 @@ int runPc2lgr(const std::vector<std::string>& args) {
   PcColourMap pcToLores = defaultPcToLores;
 
   const std::vector<std::string> outputs = loresFileNames(outputBase, options);
-  if (nameFits && readCanvasPicture(baseName, canvas, pcToLores) == 0) {
+  pcimage::PictureRead read =
+      nameFits ? readCanvasPicture(baseName, canvas, pcToLores) : pcimage::pictureNotTaken();
+  if (read.taken()) {
     if (refuseOutputsOverInputs(outputs)) {
       freeCanvas(canvas);
       return 1;
@@ -124,7 +126,12 @@ int runPc2lgr(const std::vector<std::string>& args) {
   }
 
   LoresImage loresImage;
-  if (!nameFits || readTrueColourBmp(baseName, loresImage, pcToLores) != 0) {
+  if (nameFits && !read.damaged()) read = readTrueColourBmp(baseName, loresImage, pcToLores);
+  if (read.damaged()) {
+    freeCanvas(canvas);
+    return printDamaged(read);
+  }
+  if (!read.taken()) {
     printUnsupported(parsed.inputName);
     if (nameFits)
       explainRefusedBmp(baseName + ".BMP",

@@ -24,6 +24,11 @@ void printUnsupported(const std::string& input) {
   std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
 }
 
+int printDamaged(const pcimage::PictureRead& read) {
+  std::printf("%s; nothing written.\n", read.reason.c_str());
+  return 1;
+}
+
 void explainRefusedBmp(const std::string& name, const char* accepted) {
   uint32_t compression = bmpCompressionOf(name);
   if (compression != 0)

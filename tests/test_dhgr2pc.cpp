@@ -90,13 +90,17 @@ TEST(Dhgr2pc, AZeroScreenGivesABlackBmp) {
 }
 
 // A .2FC holds exactly the two 8,192-byte banks: a shorter (truncated) or longer file is no
-// double hi-res screen, and is refused rather than read with black or stray rows.
+// double hi-res screen, and is refused rather than read with black or stray rows; a short one
+// is said to be damaged.
 TEST(Dhgr2pc, A2fcThatIsNotTheWholeScreenIsRefused) {
   for (size_t size : {size_t{0}, size_t{4096}, size_t{16383}, size_t{16385}}) {
     CliResult r =
         runProgram("dhgr2pc", {"PIC.2FC"}, opts({{"PIC.2FC", std::string(size, '\x2A')}}));
     EXPECT_EQ(r.status, 1) << size;
-    EXPECT_EQ(r.out, unsupported("PIC.2FC")) << size;
+    EXPECT_EQ(r.out, size > 16384 ? unsupported("PIC.2FC")
+                                  : BANNER + "PIC.2FC ends after " + std::to_string(size) +
+                                        " of the 16384 bytes its picture needs; nothing written.\n")
+        << size;
     EXPECT_EQ(r.files.count("PIC.BMP"), 0u) << size;
   }
 }

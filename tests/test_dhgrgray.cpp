@@ -308,7 +308,7 @@ TEST(Dhgrgray, PromptsWithoutArguments) {
   CliResult r = runProgram("dhgrgray", {}, opts({}, ""));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, BANNER + USAGE + prompt);
-  r = runProgram("dhgrgray", {}, opts({{"PIC.2FC", ""}}, "PIC.2FC\n192\n"));
+  r = runProgram("dhgrgray", {}, opts({{"PIC.2FC", std::string(16384, '\0')}}, "PIC.2FC\n192\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, BANNER + USAGE + prompt + saved("PIC"));
   EXPECT_EQ(r.files["PIC.BMP"].size(), 27710u) << "the option is not asked for";

@@ -221,6 +221,10 @@ TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
 // of the two complete outputs, never a blend.
 namespace {
 
+// The header of a four-colour screen saved with BASIC's BSAVE: marker, segment B800, offset 0,
+// length 0x4000.
+std::string bsaveHeader() { return std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7); }
+
 // A run whose output name is made a symbolic link to one of its inputs before it starts.
 struct LinkedJob {
   std::string program;
@@ -234,9 +238,9 @@ std::vector<LinkedJob> linkedJobs() {
   const Prepared& p = prepared();
   const std::string twoFc = dhgrfix::screenFromDots(dhgrfix::randomDots(11));
   const std::string sound = "\x06\x01\x10\x26\x01\x10";
-  // A fragment of 14 x 1 white pixels, and a four-colour screen saved with BSAVE.
+  // A fragment of 14 x 1 white pixels, and a four-colour screen.
   const std::string put = std::string("\xFD\0\0\0\0\x09\0\x1C\0\x01\0\xFF\xFF\xFF\xF0\0", 16);
-  const std::string bas = std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7) + std::string(16384, '\x1B');
+  const std::string bas = bsaveHeader() + std::string(16384, '\x1B');
   CliResult disk = runTool(
       "sh", {"-c", "\"$0\" new D.dsk >/dev/null && \"$0\" put D.dsk HELLO >/dev/null",
              std::string(SIXKIT_BIN_DIR) + "/sixdisk"},
@@ -307,6 +311,65 @@ TEST(NothingLost, AnOutputLinkedToAnInputIsRefused) {
     if (sharedMessage.count(job.program)) {
       EXPECT_NE((r.out + r.err).find(said), std::string::npos) << what << ": " << r.out << r.err;
     }
+  }
+}
+
+// An input shorter than its format needs is refused, saying what is missing, and nothing is
+// written: no converter invents black rows for what a damaged copy lost.
+TEST(NothingLost, ACutShortInputIsRefusedSayingWhatIsMissing) {
+  const std::string twoFc = dhgrfix::screenFromDots(dhgrfix::randomDots(13));
+  const std::string cut2fc = twoFc.substr(0, 100);
+  const std::string cut16 =
+      fixtures::paletteBmp(320, 200, fixtures::windowsPalette, [](int x, int) { return x % 16; })
+          .substr(0, 200);
+  const std::string bgr24 =
+      fixtures::trueColourBmp(320, 200, [](int, int) { return fixtures::Colour{255, 0, 0}; });
+  const std::string halfBas = bsaveHeader() + std::string(8000, '\x1B');
+  const std::string halfPcx = example("CASTLE.PCX").substr(0, 1655);
+  const std::string pcxRest = " of the 64000 pixels its picture needs; nothing written.";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    Files inputs;
+    std::string said;  // the start of the line that says what is missing
+    std::string rest = " bytes its picture needs; nothing written.";  // the end of that line
+  } cases[] = {
+      {"dhgrgray", {"D.2FC"}, {{"D.2FC", cut2fc}}, "D.2FC ends after 100 of the 16384"},
+      {"dhgrgray", {"D.2FC"}, {{"D.2FC", ""}}, "D.2FC ends after 0 of the 16384"},
+      {"dhgrgray",
+       {"D.BIN"},
+       {{"D.AUX", twoFc.substr(0, 8000)}, {"D.BIN", twoFc.substr(8192)}},
+       "D.AUX ends after 8000 of the 8192"},
+      {"dhgr2pc", {"D.2FC"}, {{"D.2FC", cut2fc}}, "D.2FC ends after 100 of the 16384"},
+      {"dhgr2pc",
+       {"D.AUX"},
+       {{"D.AUX", twoFc.substr(0, 8192)}, {"D.BIN", twoFc.substr(8192, 10)}},
+       "D.BIN ends after 10 of the 8192"},
+      {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP").substr(0, 20000)}},
+       "T.BMP ends after 20000 of the 46134"},
+      {"pc2dhgr", {"T.BMP"}, {{"T.BMP", bgr24.substr(0, 100000)}},
+       "T.BMP ends after 100000 of the 192054"},
+      {"pc2lgr", {"S.BMP"}, {{"S.BMP", cut16}}, "S.BMP ends after 200 of the 32118"},
+      {"pc2dhgr", {"S.BMP"}, {{"S.BMP", cut16}}, "S.BMP ends after 200 of the 32118"},
+      {"pc2lgr", {"B.BAS"}, {{"B.BAS", halfBas}}, "B.BAS ends after 8007 of the 16199"},
+      {"pc2dhgr", {"B.BAS"}, {{"B.BAS", halfBas}}, "B.BAS ends after 8007 of the 16199"},
+      {"pc2lgr", {"C.PCX"}, {{"C.PCX", halfPcx}}, "C.PCX ends after ", pcxRest},
+      {"pc2dhgr", {"C.PCX"}, {{"C.PCX", halfPcx}}, "C.PCX ends after ", pcxRest},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.program + " " + c.args[0];
+    CliResult r = runProgram(c.program, c.args, options(c.inputs, " S"));
+    EXPECT_EQ(r.status, 1) << what << ": " << r.out;
+    EXPECT_EQ(r.files, c.inputs) << what << ": something was written";
+    size_t at = r.out.find(c.said);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << what << " does not say \"" << c.said << "\": " << r.out;
+      continue;
+    }
+    std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_TRUE(line.size() > c.rest.size() &&
+                line.compare(line.size() - c.rest.size(), c.rest.size(), c.rest) == 0)
+        << what << ": " << line;
   }
 }
 

@@ -314,8 +314,6 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
       {"missing", {}},
       {"empty", {{"PIC.BMP", ""}}},
       {"ends inside the header", {{"PIC.BMP", good.substr(0, 20)}}},
-      // A file that ends inside the rows it needs is damaged: refused, not filled with black.
-      {"ends inside the rows", {{"PIC.BMP", good.substr(0, 54 + 240 * 30)}}},
       {"a directory", {{"PIC.BMP/", ""}}},
       {"81 x 48", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.width = 81; })}}},
       {"8-bit", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.bits = 8; })}}},
@@ -339,6 +337,14 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
     EXPECT_EQ(r.out, unsupported("PIC.BMP") + c.note);
     EXPECT_EQ(r.files.size(), c.files.size() - (c.what == std::string("a directory")));
   }
+  // A file that ends inside the rows it needs is damaged: refused, not filled with black.
+  CliOptions cut;
+  cut.files = {{"PIC.BMP", good.substr(0, 54 + 240 * 30)}};
+  CliResult r = runProgram("pc2lgr", {"PIC.BMP", "OUT"}, cut);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + "PIC.BMP ends after 7254 of the 11574 bytes its picture needs; "
+                             "nothing written.\n");
+  EXPECT_EQ(r.files, cut.files);
 }
 
 TEST(Pc2lgr, AnUnreadableFileIsUnsupported) {
