@@ -373,6 +373,63 @@ TEST(NothingLost, ACutShortInputIsRefusedSayingWhatIsMissing) {
   }
 }
 
+// A killed run leaves its hidden temporary files (".NAME.XXXXXX"); the next run that writes
+// NAME removes those written before it started, unless a live run still holds one (locked), and
+// leaves every other file alone.
+TEST(NothingLost, TheNextRunRemovesAKilledRunsTemporaryFiles) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    Files inputs;
+    std::vector<std::string> leftovers;
+  } cases[] = {
+      {"sixasm", {"-L", "A.a"}, {{"A.a", example("HELLO.a")}}, {".A.r.k1LLed", ".A.lst.Q9zz00"}},
+      {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP")}}, {".T.DLO.aB3dE5", ".T.DL2.000000"}},
+      {"snd2c", {"S.SND"}, {{"S.SND", "\x06\x01\x10"}}, {".S.TXT.zzzzzz"}},
+  };
+  const Files kept = {{".A.r.short", "x"},     {".A.r.toolong", "x"}, {".OTHER.r.abcdef", "x"},
+                      {"A.r.abcdef", "x"},     {".A.r.LIVE01", "x"}};
+  const bool haveFlock = toolAvailable("flock");
+  for (const Case& c : cases) {
+    Files files = c.inputs;
+    for (const std::string& name : c.leftovers) files[name] = "partial output of a killed run";
+    files.insert(kept.begin(), kept.end());
+    // The live run's file is held under a lock for the length of the run.
+    std::string command = std::string(haveFlock ? "exec 9<.A.r.LIVE01 && flock -x 9 && " : "") +
+                          "exec \"$0\" \"$@\"";
+    std::vector<std::string> args = {"-c", command,
+                                     std::string(SIXKIT_BIN_DIR) + "/" + c.program};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliResult r = runTool("sh", args, options(files, ""));
+    EXPECT_EQ(r.status, 0) << c.program << ": " << r.out << r.err;
+    for (const std::string& name : c.leftovers)
+      EXPECT_EQ(r.files.count(name), 0u) << c.program << " left " << name;
+    for (const auto& [name, bytes] : kept) {
+      if (!haveFlock && name == ".A.r.LIVE01") continue;
+      EXPECT_EQ(r.files.count(name), 1u) << c.program << " removed " << name;
+    }
+  }
+}
+
+// The temporary file beside an output has a longer name than the output; it still fits the
+// 255 bytes of a file name whenever the output's name does.
+TEST(NothingLost, AnOutputNameOfUpTo255BytesCanBeWritten) {
+  for (size_t length : {247u, 248u, 251u}) {
+    const std::string base(length, 'N');
+    CliResult r = runProgram("sixasm", {"-L", base + ".a"},
+                             options({{base + ".a", example("HELLO.a")}}, ""));
+    EXPECT_EQ(r.status, 0) << length << ": " << r.out;
+    EXPECT_EQ(r.files.count(base + ".r"), 1u) << length;
+    EXPECT_EQ(r.files.count(base + ".lst"), 1u) << length;
+    EXPECT_EQ(r.files.size(), 3u) << length << ": a temporary file was left";
+  }
+  // A name of characters of several bytes, cut for the temporary name inside the last of them.
+  const std::string wide = std::string(244, 'N') + "\xC3\xA9\xC3\xA9.SND";  // 252 bytes
+  CliResult r = runProgram("snd2c", {wide}, options({{wide, "\x06\x01\x10"}}, ""));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.files.count(wide.substr(0, 248) + ".TXT"), 1u) << r.err;
+}
+
 TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
   const Prepared& p = prepared();
   ASSERT_FALSE(p.module.empty());
