@@ -430,6 +430,29 @@ TEST(NothingLost, AnOutputNameOfUpTo255BytesCanBeWritten) {
   EXPECT_EQ(r.files.count(wide.substr(0, 248) + ".TXT"), 1u) << r.err;
 }
 
+// grabdlgr backs up an earlier BMP (T.BMP to T.DIB, the older T.DIB deleted) only once the new
+// BMP is complete: on a full disk both stay as they were.
+TEST(NothingLost, AnEarlierBmpIsBackedUpOnlyOnceTheNewOneIsComplete) {
+  if (!toolAvailable("prlimit")) GTEST_SKIP() << "prlimit (util-linux) sets the file-size limit";
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  const Files files = {{"T.TXT", "HELLO\r\n"}, {"T.BMP", "earlier BMP"}, {"T.DIB", "older DIB"}};
+  // The native files (at most 1922 bytes) fit, the 61,494-byte BMP does not.
+  Job job{"grabdlgr", {"T.TXT"}, files, "", {}};
+  CliResult r = runJob(job, 10000, files);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.files["T.BMP"], "earlier BMP") << r.out;
+  EXPECT_EQ(r.files["T.DIB"], "older DIB") << r.out;
+  EXPECT_NE(r.out.find("Error creating T.BMP!"), std::string::npos) << r.out;
+  // With room for it, the new BMP takes the name and the earlier one becomes T.DIB.
+  CliResult roomy = runJob(job, -1, files);
+  EXPECT_EQ(roomy.status, 0) << roomy.out;
+  EXPECT_EQ(roomy.files["T.DIB"], "earlier BMP");
+  EXPECT_EQ(roomy.files["T.BMP"].size(), 61494u);
+}
+
 TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
   const Prepared& p = prepared();
   ASSERT_FALSE(p.module.empty());
