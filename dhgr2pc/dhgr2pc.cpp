@@ -100,8 +100,7 @@ int runDhgr2pc(int argc, char** argv) {
   if (dot == std::string::npos) return reportUnsupported(input);
   std::string base = input.substr(0, dot);
   if (outputBase.empty()) outputBase = base;
-  if (!fitsNameBuffer(input) || !fitsNameBuffer(outputBase + ".BMP"))
-    return reportUnsupported(input);
+  if (refuseLongNames(input, {outputBase + ".BMP"}, &dhgr2pcProgram)) return 1;
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 

@@ -89,7 +89,7 @@ int runDhgrgray(int argc, char** argv) {
     std::printf("%s is an Unsupported Format. File extension not recognized.\n", input.c_str());
     return 1;
   }
-  if (!fitsNameBuffer(input)) return reportUnsupported(input);
+  if (refuseLongNames(input, {base + ".BMP"}, &dhgrgrayProgram)) return 1;
 
   noteTypedName(input);
   int read = -1;

@@ -211,6 +211,7 @@ int runGrabdlgr(const std::vector<std::string>& args) {
     options.versionText = readLine();
   } else {
     input = args[0];
+    if (refuseLongName(stdout, input)) return 1;
     if (!canOpen(input)) {
       std::printf("%s could not be opened!\n", input.c_str());
       std::puts("Here are some things to look for besides spelling errors...");

@@ -159,6 +159,13 @@ std::string inputReplacedBy(const std::string& output) {
 
 bool isRunInput(const std::string& name) { return !inputReplacedBy(name).empty(); }
 
+bool refuseLongName(FILE* to, const std::string& name) {
+  if (name.size() < NAME_BUFFER_SIZE) return false;
+  std::fprintf(to, "%s: name too long (%zu bytes, at most %zu)\n", name.c_str(), name.size(),
+               NAME_BUFFER_SIZE - 1);
+  return true;
+}
+
 bool refuseOutputOverInput(FILE* to, const std::string& output) {
   std::string input = inputReplacedBy(output);
   if (input.empty()) return false;

@@ -2,14 +2,19 @@
 // '\' accepted as a directory separator.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// The picture programs keep their file names in buffers of this size, terminator included: a
-// longer name is refused, never cut.
-constexpr size_t NAME_BUFFER_SIZE = 128;
+// The longest path the system takes, terminator included (PATH_MAX): the picture programs take
+// any name shorter than this; a longer one is refused (see refuseLongName), never cut.
+constexpr size_t NAME_BUFFER_SIZE = PATH_MAX;
+
+// True, after saying "<name>: name too long (N bytes, at most M)\n" on `to`, when `name` does not
+// fit NAME_BUFFER_SIZE with its terminator.
+bool refuseLongName(FILE* to, const std::string& name);
 
 // The path openRead would open: first the name the user typed (see noteTypedName) when `name`
 // was built from it, that is the same up to the typed name's base-name "." and the same after it

@@ -222,10 +222,15 @@ TEST(Dhgr2pc, UnsupportedInputs) {
     EXPECT_EQ(r.status, 1) << input;
     EXPECT_EQ(r.out, unsupported(input)) << input;
   }
+  // Long names are names like any other, up to the system's path limit.
   std::string longName(200, 'A');
-  CliResult r = runProgram("dhgr2pc", {longName + ".2FC"});
+  CliResult r = runProgram("dhgr2pc", {longName + ".2FC"}, opts({{longName + ".2FC", BLANK_2FC}}));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files.count(longName + ".BMP"), 1u);
+  const std::string tooLong = std::string(4092, 'A') + ".2FC";
+  r = runProgram("dhgr2pc", {tooLong});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, unsupported(longName + ".2FC")) << "names beyond 127 characters are refused";
+  EXPECT_EQ(r.out, BANNER + tooLong + ": name too long (4096 bytes, at most 4095)\n");
 }
 
 TEST(Dhgr2pc, PromptsWithoutArguments) {

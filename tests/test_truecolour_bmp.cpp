@@ -161,16 +161,20 @@ TEST_F(TrueColourBmp, FoundWhateverTheCaseOfTheName) {
   expectPattern();
 }
 
-TEST_F(TrueColourBmp, NamesThatDoNotFitTheBufferAreRefused) {
-  // "<base>.BMP" must fit 128 bytes with its terminating zero.
-  std::string base = dir_ + "/" + std::string(123 - dir_.size() - 1, 'A');
-  ASSERT_EQ(base.size() + 4, 127u);
-  ASSERT_TRUE(writeFileBytes(base + ".BMP", lofix::patternBmp()));
-  EXPECT_EQ(readTrueColourBmp(base, image_).status, PictureStatus::taken);
-  std::string longer = base + "A";
-  ASSERT_TRUE(writeFileBytes(longer + ".BMP", lofix::patternBmp()));
+TEST_F(TrueColourBmp, NamesUpToThePathLimitAreRead) {
+  // "<base>.BMP" may take the 4096 bytes of a path with its terminating zero: a path made that
+  // long with "./" steps names the same file, one byte longer it is no name.
+  ASSERT_TRUE(writeFileBytes(dir_ + "/PIC.BMP", lofix::patternBmp()));
+  auto padded = [&](size_t length) {  // the base name of a "<base>.BMP" of `length` bytes
+    std::string path = dir_ + "/";
+    while (path.size() + 2 + 3 + 4 <= length) path += "./";
+    while (path.size() + 3 + 4 < length) path += "/";
+    return path + "PIC";
+  };
+  ASSERT_EQ(padded(4095).size() + 4, 4095u);
+  EXPECT_EQ(readTrueColourBmp(padded(4095), image_).status, kTaken);
   std::memset(image_.pixels, 7, sizeof image_.pixels);
-  EXPECT_EQ(readTrueColourBmp(longer, image_).status, PictureStatus::notTaken);
+  EXPECT_EQ(readTrueColourBmp(padded(4096), image_).status, PictureStatus::notTaken);
   expectUntouched();
 }
 
