@@ -89,7 +89,7 @@ int runDhgrgray(int argc, char** argv) {
     std::printf("%s is an Unsupported Format. File extension not recognized.\n", input.c_str());
     return 1;
   }
-  if (!fitsNameBuffer(input)) return reportUnsupported(input);
+  if (refuseLongNames(input, {base + ".BMP"}, &dhgrgrayProgram)) return 1;
 
   noteTypedName(input);
   int read = -1;
@@ -102,10 +102,14 @@ int runDhgrgray(int argc, char** argv) {
       printFarewell();
       return status;
     }
-  } else if (extension == "2FC") {
-    read = readDhgr2fc(image, base);
   } else {
-    read = readDhgrPair(image, base);
+    // A file shorter than its banks is damaged: its missing rows would come out black.
+    pcimage::PictureRead held = dhgrFilesHold(base, extension != "2FC");
+    if (held.damaged()) {
+      printBanner(dhgrgrayProgram);
+      return printDamaged(held);
+    }
+    read = extension == "2FC" ? readDhgr2fc(image, base) : readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
   if (refuseOutputsOverInputs({base + ".BMP"})) return 1;

@@ -24,6 +24,23 @@ void printUnsupported(const std::string& input) {
   std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
 }
 
+bool refuseLongNames(const std::string& input, const std::vector<std::string>& outputs,
+                     const PictureProgram* program) {
+  std::vector<std::string> names = outputs;
+  names.insert(names.begin(), input);
+  for (const std::string& name : names) {
+    if (name.size() < NAME_BUFFER_SIZE) continue;
+    if (program) printBanner(*program);
+    return refuseLongName(stdout, name);
+  }
+  return false;
+}
+
+int printDamaged(const pcimage::PictureRead& read) {
+  std::printf("%s; nothing written.\n", read.reason.c_str());
+  return 1;
+}
+
 void explainRefusedBmp(const std::string& name, const char* accepted) {
   uint32_t compression = bmpCompressionOf(name);
   if (compression != 0)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pcimage/picture_read.h"
 #include "platform/cli.h"
 
 // What a picture program says of itself.
@@ -26,6 +27,14 @@ std::string promptLine(const char* prompt);
 
 // "<input> is an Unsupported Format or cannot be opened.\n", the input name as typed.
 void printUnsupported(const std::string& input);
+
+// True, after saying so for the first (behind the banner of `program` when given), when the
+// input name or one of the outputs does not fit the system's path limit (refuseLongName).
+bool refuseLongNames(const std::string& input, const std::vector<std::string>& outputs,
+                     const PictureProgram* program = nullptr);
+
+// "<reason>; nothing written.\n" for a damaged input. The exit code for it, 1.
+int printDamaged(const pcimage::PictureRead& read);
 
 // When "<name>" is a BMP refused for its compression or bit fields, one line saying what it is
 // and what the program reads instead; nothing otherwise.
