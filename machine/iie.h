@@ -123,6 +123,6 @@ uint8_t peek(const Iie& machine, uint16_t address);
 // the monitor at $FF69: the text screen is then cleared, the window full, the hooks CSW and
 // KSW set to COUT1 and KEYIN, the page 3 vectors in place. Keeps cpu.watchPages. False if the
 // firmware did not get there (a fault of ours).
-bool boot(Cpu& cpu, Iie& machine);
+[[nodiscard]] bool boot(Cpu& cpu, Iie& machine);
 
 }  // namespace sixkit::machine
