@@ -9,8 +9,9 @@ namespace sixkit::machine {
 namespace {
 
 // The firmware's source. Each documented entry point is placed at its address with .org; where
-// the next entry point follows closely, the entry either falls into it as its description says
-// (PRBYTE into PRHEX into COUT) or jumps to its body in $C800-$CFFF. The assembler refuses a
+// the next entry point follows closely, the entry either falls into the next one as its
+// description says (GETLNZ into GETLN into GETLN1, CROUT1 into CROUT, PRBYTE into PRHEX) or
+// jumps to its body in $C800-$CFFF. The assembler refuses a
 // byte placed twice, so no body can run over an entry point.
 const char* const SOURCE = R"(
 WNDLFT = $20
@@ -169,11 +170,8 @@ PRBYTE: pha                 ; the high digit, then the low one through PRHEX
         lsr
         jsr PRHEX
         pla
-PRHEX:  and #$0F
-        ora #$B0
-        cmp #$BA
-        bcc COUT
-        adc #6              ; carry set: +7 takes $BA-$BF to 'A'-'F'
+PRHEX:  jmp prhexb
+        .org $FDED
 COUT:   jmp (CSWL)
 COUT1:  jmp cout1b
 
@@ -211,6 +209,15 @@ MONZ:   jmp monzb
 
 ; ---------------------------------------------------------------- bodies
         .org $C800
+
+; The low digit of A in hex. Every character reaches COUT by a jump or a call, never by
+; falling into it, so a runner watching control transfers sees each one.
+prhexb: and #$0F
+        ora #$B0
+        cmp #$BA
+        bcc prh1
+        adc #6              ; carry set: +7 takes $BA-$BF to 'A'-'F'
+prh1:   jmp COUT
 
 ; Screen output: A >= $A0 is shown through INVFLG, A < $80 is a screen code stored as it is,
 ; and of $80-$9F the return, line feed, backspace and bell act. A, X and Y are kept.

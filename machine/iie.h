@@ -6,6 +6,14 @@
 // stopRequested(); the machine asks to stop when the program waits for a key that the script
 // does not have (see emptyPollLimit).
 //
+// How a runner uses it: powerOn, boot (the firmware's reset), load the program into ram[0],
+// set cpu.r.pc, and call run() with cpu.watchPages marking the pages whose entry it must see:
+// $FD for COUT ($FDED: the character is in A), $03 for $3D0, $FF for the monitor at $FF69,
+// $D0-$F7 for calls into the BASIC area (which holds BRKs here, unless lcReadRam shows the
+// language card's RAM there). Every character the firmware prints enters COUT by a jump, call
+// or branch, so watching page $FD sees each one. Set emptyPollLimit to stop when the program
+// waits for a key and none are left.
+//
 // Memory map:
 //   $0000-$01FF  main, or aux with ALTZP
 //   $0200-$BFFF  main, or aux with RAMRD (reads) / RAMWRT (writes); with 80STORE, PAGE2 picks

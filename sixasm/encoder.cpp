@@ -2,6 +2,8 @@
 // for values known on the spot, relative and long branches, the signed-comparison branches.
 #include "sixasm/opcodes.h"
 
+#include <cstdio>
+
 using namespace sixkit::isa;
 
 namespace {
@@ -33,6 +35,18 @@ inline bool highByteSet(const AsmState& as) {
   return exprIsAbsolute(as) && (exprValue(as) >> 8) != 0;
 }
 
+// A known operand that one byte cannot hold keeps its low byte, with a warning. An immediate
+// value from -128 to -1 fits: it is a byte from $80 to $FF written as a negative number.
+void warnUnlessByte(AsmState& as, const char* what, bool signedFits) {
+  if (!exprIsAbsolute(as)) return;
+  uint16_t v = exprValue(as);
+  if (v <= 0xFF || (signedFits && v >= 0xFF80)) return;
+  char message[96];
+  std::snprintf(message, sizeof message, "%s $%04X does not fit in a byte; $%02X is used", what, v,
+                v & 0xFF);
+  reportWarning(as, message);
+}
+
 // Displacement from the address after a byte at `from` to the target, as the 6502 wraps it.
 inline int displacement(uint16_t target, uint16_t next) {
   return static_cast<int16_t>(static_cast<uint16_t>(target - next));
@@ -55,10 +69,12 @@ bool indirect(AsmState& as, const InstructionRow& row, int cls) {
             emitValueWord(as);
           } else {
             emitOpcode(as, row, SLOT_IND);
-            if (cls == CLASS_ALU || cls == CLASS_STORE)
+            if (cls == CLASS_ALU || cls == CLASS_STORE) {
+              warnUnlessByte(as, "zero-page address", false);
               emitValueByte(as, false);
-            else
+            } else {
               emitValueWord(as);
+            }
           }
           return true;
         }
@@ -115,6 +131,7 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
       ungetToken(as, sel);
     emitOpcode(as, row, SLOT_IMM);
     if (parseExpression(as) != TOK_EOL) return false;
+    if (sel != '<' && sel != '>') warnUnlessByte(as, "immediate value", true);  // '<' asks for the low byte
     emitValueByte(as, high);
     return true;
   }
@@ -155,6 +172,19 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
 bool branchTarget(AsmState& as) {
   if (parseExpression(as) != TOK_EOL) return false;
   if (!exprIsAbsolute(as)) {
+    // A label of this module and segment: its distance is known here, or at the end of the
+    // pass for a label further on, so the link need not be the first to refuse it.
+    AsmSymbol* label = nullptr;
+    uint16_t offset = 0;
+    if (exprSymbolPlusConstant(as, &label, &offset)) {
+      uint16_t next = static_cast<uint16_t>(as.location + 1);
+      if (label->kind == (as.inData ? SYM_DATA : SYM_CODE)) {
+        int d = displacement(static_cast<uint16_t>(label->value + offset), next);
+        if (d > 127 || d < -128) reportError(as, "Branch out of range");
+      } else if (label->kind == SYM_UNDEFINED && !(label->flags & SYMF_GLOBAL)) {
+        as.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
+      }
+    }
     emitBranchItem(as);
     return true;
   }

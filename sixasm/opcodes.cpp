@@ -27,6 +27,14 @@ constexpr DirectiveRow DIRECTIVES[] = {
     {"public", CLASS_PUBLIC},
     {"rmb", CLASS_RMB},
     {"weak", CLASS_WEAK},
+    {"macro", CLASS_MACRO},
+    {"endm", CLASS_ENDM},
+    {"if", CLASS_IF},
+    {"else", CLASS_ELSE},
+    {"endif", CLASS_ENDIF},
+    {"ifdef", CLASS_IFDEF},
+    {"ifndef", CLASS_IFNDEF},
+    {"incbin", CLASS_INCBIN},
 };
 constexpr int DIRECTIVE_ROWS = sizeof DIRECTIVES / sizeof DIRECTIVES[0];
 constexpr int ROWS = sixkit::isa::INSTRUCTION_ROWS + DIRECTIVE_ROWS;

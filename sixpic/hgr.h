@@ -22,5 +22,13 @@ using apple::renderHgrRow;
 // look (blurred both ways) this row settles. The few best values are tried again with the best
 // next byte after each, since a byte's last dots change colour with the next byte's first. A
 // dot's colour is final once the byte after it is chosen; its error then goes on along the row
-// and to the rows below as the dither says.
-void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page);
+// and to the rows below as the dither says. Rows run on as many threads as the process may use,
+// each a few bytes behind the one above; the result is the same whatever their number.
+using HgrProgress = void (*)(void* context, double done);
+struct HgrRun {
+  int threads = 0;  // 0: as many as the process may use
+  // When given, hears the share of rows done after each row of the calling thread's.
+  HgrProgress progress = nullptr;
+  void* progressContext = nullptr;
+};
+void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page, const HgrRun& run = {});

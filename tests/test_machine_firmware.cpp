@@ -354,3 +354,35 @@ TEST(Firmware, BellClicksTheSpeakerAndGraphicsModes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sixkit::machine;
+
+// A runner learns what a program prints by watching page $FD: every character enters COUT by a
+// jump, call or branch, never by falling into it, so each one stops the run at $FDED.
+TEST(Firmware, EveryCharacterEntersCoutByAControlTransfer) {
+  Apple a;
+  uint8_t watch[256] = {};
+  watch[0xFD] = 1;
+  a.cpu.watchPages = watch;
+  queueKeys(*a.m, "HI\r");
+  std::vector<uint8_t> code = {0xA9, 0xAF};
+  jsr(code, entry::PRBYTE);
+  code.insert(code.end(), {0xA9, 0x3C, 0xA2, 0xDE});
+  jsr(code, entry::PRNTAX);
+  jsr(code, entry::CROUT);
+  jsr(code, entry::BELL);
+  jsr(code, entry::GETLNZ);
+  std::string seen;
+  StepResult r = a.run(code);
+  while (r == StepResult::Watch) {
+    if (a.cpu.r.pc == entry::COUT) seen += static_cast<char>(a.cpu.r.a & 0x7F);
+    r = sixkit::machine::run(a.cpu, *a.m, a.cpu.cycles + 5'000'000);
+  }
+  EXPECT_EQ(r, StepResult::SelfLoop);
+  // GETLNZ: a return, the prompt (PROMPT is still 0 after the boot), the echo, a return.
+  EXPECT_EQ(seen, std::string("AF3CDE\r\x07\r") + std::string(1, '\0') + "HI\r");
+}
+
+}  // namespace
