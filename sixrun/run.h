@@ -49,6 +49,7 @@ struct RunOutcome {
   std::vector<std::vector<uint8_t>> screens;  // each 560 x 384 R G B, in the order taken
   std::vector<uint8_t> finalScreen;      // the screen at the end
   std::string finalText;                 // the text page at the end, one line a row
+  bool openLine = false;                 // COUT's output did not end with a line end
 };
 
 // The exit code of an ending.

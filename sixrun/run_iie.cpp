@@ -231,6 +231,7 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
           const int c = cpu.r.a & 0x7F;
           std::fputc(c == 0x0D ? '\n' : c, setup.output);
           if (c == 0x0D) std::fflush(setup.output);
+          o.openLine = c != 0x0D;
         }
         break;
       }

@@ -125,7 +125,10 @@ int runSixrun(int argc, char** argv) {
   bool written = true;
   if (trace && trace != stderr) written = std::fclose(trace) == 0 && written;
 
-  if (o.text) std::fputs(outcome.finalText.c_str(), stdout);
+  if (o.text) {
+    if (outcome.openLine) std::fputc('\n', stdout);  // the screen starts on a line of its own
+    std::fputs(outcome.finalText.c_str(), stdout);
+  }
   if (!o.screenFile.empty()) {
     for (size_t i = 0; i < outcome.screens.size(); ++i)
       if (!writeScreen(numberedName(o.screenFile, i + 1), outcome.screens[i])) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/support/cli.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -144,7 +146,8 @@ TEST(SixrunIie, CoutGoesToStandardOutputAndTheTextPageAsItStands) {
                             {"--text"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "A\nB" + ("A" + std::string(39, ' ') + "\n") + ("B" + std::string(39, ' ') + "\n") +
+  // The screen starts on a line of its own after the transcript's open line.
+  EXPECT_EQ(r.out, "A\nB\n" + ("A" + std::string(39, ' ') + "\n") + ("B" + std::string(39, ' ') + "\n") +
                        blankLines(22, 40));
 }
 
@@ -271,4 +274,65 @@ TEST(SixrunIie, SpeakerClicksBecomeTheWav) {
     }
   }
   EXPECT_EQ(changes, 10);
+}
+
+TEST(SixrunIie, ScreensAtCycleCounts) {
+  // About 1,300 cycles of counting, then a jump to itself: the screens at 50 and 100 cycles
+  // (given in either order) are taken, the one at 99999 is never reached.
+  const CliResult r = onIie(bytes({0xA2, 0x00, 0xE8, 0xD0, 0xFD, 0x4C, 0x05, 0x08}),
+                            {"--screen", "S.png", "--screen-at", "100", "--screen-at", "50",
+                             "--screen-at", "99999"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_TRUE(r.files.count("S-1.png") && r.files.count("S-2.png") && r.files.count("S.png"));
+  EXPECT_FALSE(r.files.count("S-3.png"));
+}
+
+namespace {
+
+// RDKEY up to a Return, each other key echoed through COUT.
+const std::string echoProgram = bytes({0x20, 0x0C, 0xFD, 0xC9, 0x8D, 0xF0, 0x06, 0x20, 0xED, 0xFD,
+                                       0x4C, 0x00, 0x08, 0x60});
+
+}  // namespace
+
+TEST(SixrunIie, WindowWithoutADisplayGivesTheHintAndRunsOn) {
+  CliOptions o;
+  o.files["P"] = echoProgram;
+  o.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  const CliResult r = runProgram("sixrun", {"P", "-a", "0x800", "--window", "--keys", "OK\\r"}, o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "OK");
+  EXPECT_EQ(r.err.rfind("sixkit: no graphics screen: the window cannot be opened (", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+// The window under Xvfb: the script's key first, then the keys typed by xdotool, until Return.
+TEST(SixrunWindow, KeysTypedInTheWindowReachTheProgram) {
+  const std::string missing = windowTestMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  XvfbDisplay x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  ScratchDir scratch;
+  WindowSession window;
+  CliOptions o;
+  o.files["P"] = echoProgram;
+  const CliResult r = runInWindow(x.display(), "sixrun", {"P", "-a", "0x800", "--window", "--keys", "A"}, o,
+                                  window, [&](WindowSession& w) {
+                                    w.type({"B", "c"});
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                    w.captureWindow(scratch / "WIN.BMP");
+                                    w.type({"Return"});
+                                  });
+  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err << "\n" << window.log;
+  EXPECT_EQ(r.status, 0) << r.err << "\n" << window.log;
+  EXPECT_EQ(r.out, "ABc");
+  // The A at the top left of the screen is white dots on black.
+  ASSERT_GT(window.capture.size(), 54u) << "the window was not captured";
+  int white = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int px = 0; px < 28; ++px) white += capturedPixel(window.capture, px, y) == std::vector<int>{255, 255, 255};
+  EXPECT_GT(white, 20);
+  const auto field = [&](int at) { return static_cast<uint8_t>(window.capture[at]) | static_cast<uint8_t>(window.capture[at + 1]) << 8; };
+  // The window takes the screen's shape (twice its size where the display has room).
+  EXPECT_NEAR(static_cast<double>(field(18)) / field(22), 560.0 / 384.0, 0.03) << field(18) << " x " << field(22);
 }
