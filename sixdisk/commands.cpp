@@ -251,10 +251,13 @@ bool runDate(ProdosDate& date) {
   std::string epoch = getEnv("SOURCE_DATE_EPOCH");
   std::time_t t = std::time(nullptr);
   if (!epoch.empty()) {
-    unsigned long seconds = 0;
+    long long seconds = 0;
     bool digits = epoch.size() <= 12;
-    for (char c : epoch) digits = digits && c >= '0' && c <= '9';
-    if (!digits || !parseNumber(epoch, seconds)) {
+    for (char c : epoch) {
+      digits = digits && c >= '0' && c <= '9';
+      seconds = seconds * 10 + (c - '0');
+    }
+    if (!digits) {
       usageError("SOURCE_DATE_EPOCH is not a number of seconds: ", epoch);
       return false;
     }
@@ -727,6 +730,17 @@ int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std:
   if (a.haveAux && loaded) return usageError("-x is not for BIN and SYS files, whose address -a gives");
   if (type == PRODOS_SYS && a.haveAddress && a.address != 0x2000)
     return usageError("a SYS file is loaded at $2000: ", "-a " + std::to_string(a.address));
+  // The name first, as on a DOS 3.3 disk, before the file is read.
+  std::string leaf = path;
+  while (!leaf.empty() && leaf.back() == '/') leaf.pop_back();
+  leaf = leaf.substr(leaf.find_last_of('/') == std::string::npos ? 0 : leaf.find_last_of('/') + 1);
+  if (std::string fault = prodosNameFault(leaf); !fault.empty()) {
+    ProdosResult bad;
+    bad.status = ProdosStatus::BadName;
+    bad.name = leaf;
+    bad.what = fault;
+    return prodosError(disk, bad);
+  }
   ProdosDate now;
   if (!runDate(now)) return 2;
   std::vector<uint8_t> file;
@@ -818,7 +832,7 @@ int prodosCatalog(const Disk& disk, const Args& a) {
     if (!part.empty()) first = false;
     part.clear();
   }
-  const char* const LINE = "%c%-15s %-4s %6s  %-15s  %-15s  %8s  %s";
+  const char* const LINE = "%c%-15s %-4s %7s  %-15s  %-15s  %8s  %s";
   char line[160];
   std::string out = "\n" + title + "\n\n";
   std::snprintf(line, sizeof line, LINE, ' ', "NAME", "TYPE", "BLOCKS", "MODIFIED", "CREATED", "ENDFILE", "SUBTYPE");

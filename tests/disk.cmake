@@ -1,1 +1,2 @@
 sixkit_test(NAME sixdisk SOURCES test_sixdisk.cpp)
+sixkit_test(NAME sixdisk_prodos SOURCES test_sixdisk_prodos.cpp)
