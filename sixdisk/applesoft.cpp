@@ -218,9 +218,14 @@ std::string listProgram(const std::vector<uint8_t>& program, uint16_t start) {
       out += k;
       if (b == TOKEN_REM) literal = true;
       if (b == TOKEN_DATA) inData = true;
-      // A blank after a word ending in a letter, unless the statement ends there.
-      bool more = i + 1 < program.size() && program[i + 1] != 0 && program[i + 1] != ':';
-      if (word && last >= 'A' && last <= 'Z' && more && b != TOKEN_REM && b != TOKEN_DATA) out += ' ';
+      // A blank after a word ending in a letter when a name, a number, a string or another word
+      // follows.
+      uint8_t next = i + 1 < program.size() ? program[i + 1] : 0;
+      bool nextIsWord = next >= 0x80 ? next - 0x80 < TOKEN_COUNT && KEYWORDS[next - 0x80][0] >= 'A' &&
+                                           KEYWORDS[next - 0x80][0] <= 'Z'
+                                     : (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+                                           (next >= '0' && next <= '9') || next == '.' || next == '"';
+      if (word && last >= 'A' && last <= 'Z' && nextIsWord && b != TOKEN_REM && b != TOKEN_DATA) out += ' ';
     }
     out += '\n';
     if (link < start || link - start <= at) break;

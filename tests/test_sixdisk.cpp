@@ -698,3 +698,31 @@ TEST(Sixdisk, TextWithHolesAndFilesWithoutHeadersAreRead) {
   EXPECT_EQ(raw, word(0x800) + word(0xFFFF) + pattern(600, 11) + std::string(3 * 256 - 604, '\0'));
   s.refused({"get", "B", "OUT", "--list"}, "D.dsk: --list is for Applesoft programs; B is a B file\n");
 }
+
+TEST(Sixdisk, PutReplaceSwapsAFileOnlyWhenTheNewOneFits) {
+  Session s = newSession();
+  // 528 free sectors; ALL.TXT takes 520 of them, so its replacement fits only in its own space.
+  std::string text(515 * 256, 'A'), smaller(500 * 256, 'B'), tooBig(524 * 256, 'C');
+  s.inputs = {{"ALL.TXT", text}, {"NEW.TXT", smaller}, {"BIG.TXT", tooBig}, {"F", linked(0x800, "\x60")}};
+  s.ok({"put", "ALL.TXT", "-t", "T"});
+  s.ok({"put", "F"});
+  s.refused({"put", "NEW.TXT", "ALL.TXT", "-t", "T"}, "D.dsk: ALL.TXT is already on the disk\n");
+  s.refused({"put", "BIG.TXT", "ALL.TXT", "-t", "T", "--replace"}, "D.dsk: disk full: ALL.TXT needs 529 sectors, 526 are free\n");
+  s.ok({"lock", "ALL.TXT"});
+  s.refused({"put", "NEW.TXT", "ALL.TXT", "-t", "T", "--replace"}, "D.dsk: ALL.TXT is locked; unlock it first\n");
+  s.ok({"unlock", "ALL.TXT"});
+  s.ok({"put", "NEW.TXT", "ALL.TXT", "-t", "T", "--replace"});
+  DosDisk disk = readDos(s.image);
+  ASSERT_EQ(disk.files.size(), 2u);
+  EXPECT_EQ(disk.files[0].name, "ALL.TXT");  // in the old entry's place
+  EXPECT_EQ(disk.files[0].data.size(), 500u);
+  expectBitmapMatchesFiles(s.image);
+  EXPECT_TRUE(s.ok({"get", "ALL.TXT", "OUT"}).files["OUT"] == smaller);
+  // --replace of a name not yet there is a plain put.
+  s.ok({"put", "F", "G", "--replace"});
+  EXPECT_NE(findDos(readDos(s.image), "G"), nullptr);
+  s.ok({"rename", "G", "H"});
+  s.refused({"rename", "H", "F"}, "D.dsk: F is already on the disk\n");
+  EXPECT_EQ(s.run({"catalog"}).out, "\nDISK VOLUME 254\n\n T 505 ALL.TXT\n B 002 F\n B 002 H\n");
+  s.refused({"mkdir", "DIR"}, "D.dsk: a DOS 3.3 disk has no directories\n");
+}
