@@ -726,3 +726,30 @@ TEST(Sixdisk, PutReplaceSwapsAFileOnlyWhenTheNewOneFits) {
   EXPECT_EQ(s.run({"catalog"}).out, "\nDISK VOLUME 254\n\n T 505 ALL.TXT\n B 002 F\n B 002 H\n");
   s.refused({"mkdir", "DIR"}, "D.dsk: a DOS 3.3 disk has no directories\n");
 }
+
+TEST(Sixdisk, SizeIsCheckedBeforeReadingAndStreamsAreReadOnce) {
+  if (!toolAvailable("sh") || !toolAvailable("prlimit") || !toolAvailable("truncate") || !toolAvailable("mkfifo"))
+    GTEST_SKIP() << "needs sh, prlimit, truncate and mkfifo";
+  Session s = newSession();
+  const std::string bin = std::string(SIXKIT_BIN_DIR) + "/sixdisk";
+  const size_t largest = 65535 * 512 + 64 + 1024 * 1024;  // a full ProDOS volume behind a .2mg header
+  // A 4 GB image and a 4 GB file to put, under a 32 MB limit of memory.
+  CliOptions o;
+  o.files = {{"D.dsk", s.image}};
+  CliResult r = runTool("sh", {"-c", "truncate -s 4G X.dsk && truncate -s 4G BIG && prlimit --as=33554432 \"$0\" catalog X.dsk;"
+                               " echo $?; prlimit --as=33554432 \"$0\" put D.dsk BIG -a 0; echo $?", bin}, o);
+  EXPECT_EQ(r.out, "1\n1\n");
+  EXPECT_EQ(r.err, "X.dsk: 4294967296 bytes, more than sixdisk reads (at most " + std::to_string(largest) +
+                       " bytes)\nBIG: 4294967296 bytes, more than sixdisk reads (at most 16777219 bytes)\n");
+  EXPECT_EQ(r.files["D.dsk"], s.image);
+  // A FIFO, a process substitution and standard input as the file to put; an image read from a
+  // pipe for catalog; a FIFO is no image to change.
+  r = runTool("sh", {"-c", "mkfifo P && (printf 'FROM A FIFO\\n' > P &) && \"$0\" put D.dsk P -t T &&"
+                           " printf 'FROM STDIN\\n' | \"$0\" put D.dsk /dev/stdin IN -t T &&"
+                           " cat D.dsk | \"$0\" catalog /dev/stdin && \"$0\" put P P", bin}, o);
+  EXPECT_EQ(r.out, "\nDISK VOLUME 254\n\n T 002 P\n T 002 IN\n");
+  EXPECT_EQ(r.err, "P: not a regular file; an image to change must be one\n");
+  s.image = r.files["D.dsk"];
+  EXPECT_EQ(s.ok({"get", "P", "OUT"}).files["OUT"], "FROM A FIFO\n");
+  EXPECT_EQ(s.ok({"get", "IN", "OUT"}).files["OUT"], "FROM STDIN\n");
+}
