@@ -52,9 +52,9 @@ const ProgramInfo SIXDISK_INFO = {
     "             address (on ProDOS the auxiliary type); with -a FILE is a bare image\n"
     "             loaded at ADDRESS (0x0800, $0800 or 2048). T or TXT: text, line ends as\n"
     "             carriage returns. A or BAS: an Applesoft program, tokenised or a listing\n"
-    "             (tokenised here). I: Integer BASIC. ProDOS also: SYS (loaded at $2000),\n"
-    "             and any type as $XX with -x AUX. --replace replaces a file of that name\n"
-    "             once the new one fits.\n"
+    "             (tokenised here). I: Integer BASIC. ProDOS also: SYS (loaded at $2000;\n"
+    "             the default for a name ending in .SYSTEM), and any type as $XX with\n"
+    "             -x AUX. --replace replaces a file of that name once the new one fits.\n"
     "    catalog  lists the files as DOS's CATALOG does, or a ProDOS directory with its\n"
     "             type, blocks, dates, end of file and auxiliary type, and the blocks free.\n"
     "    get      writes NAME to OUTFILE (default: NAME): a B or BIN file as sixlink's\n"
@@ -707,9 +707,13 @@ std::string describe(const ProdosResult& r) {
 
 int prodosError(const Disk& disk, const ProdosResult& r) { return fileError(disk.name, describe(r)); }
 
-// The ProDOS file type that -t names, or -1.
-int prodosType(const Args& a) {
-  if (!a.haveType) return PRODOS_BIN;
+// The ProDOS file type that -t names, or -1. Without -t a file named *.SYSTEM is a system
+// program, as ProDOS starts only those; any other a BIN file.
+int prodosType(const Args& a, const std::string& path) {
+  if (!a.haveType) {
+    std::string name = prodosName(path);
+    return name.size() > 7 && name.compare(name.size() - 7, 7, ".SYSTEM") == 0 ? PRODOS_SYS : PRODOS_BIN;
+  }
   std::string t = a.type;
   for (char& c : t) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   if (t == "BIN" || t == "B") return PRODOS_BIN;
@@ -722,7 +726,7 @@ int prodosType(const Args& a) {
 }
 
 int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std::string& path) {
-  int type = prodosType(a);
+  int type = prodosType(a, path);
   if (type < 0) return usageError("-t takes BIN, SYS, TXT, BAS or a type $00-$FF: ", a.type);
   if (type == PRODOS_DIR) return usageError("a directory is made with mkdir");
   bool loaded = type == PRODOS_BIN || type == PRODOS_SYS;

@@ -737,7 +737,7 @@ TEST(Sixdisk, SizeIsCheckedBeforeReadingAndStreamsAreReadOnce) {
   CliOptions o;
   o.files = {{"D.dsk", s.image}};
   CliResult r = runTool("sh", {"-c", "truncate -s 4G X.dsk && truncate -s 4G BIG && prlimit --as=33554432 \"$0\" catalog X.dsk;"
-                               " echo $?; prlimit --as=33554432 \"$0\" put D.dsk BIG -a 0; echo $?", bin}, o);
+                               " echo $?; prlimit --as=33554432 \"$0\" put D.dsk BIG -a 0; echo $?; rm X.dsk BIG", bin}, o);
   EXPECT_EQ(r.out, "1\n1\n");
   EXPECT_EQ(r.err, "X.dsk: 4294967296 bytes, more than sixdisk reads (at most " + std::to_string(largest) +
                        " bytes)\nBIG: 4294967296 bytes, more than sixdisk reads (at most 16777219 bytes)\n");

@@ -329,7 +329,7 @@ TEST(SixdiskProdos, EveryTypeReadsBackWithItsTypeAuxAndDates) {
   v.inputs = {{"HELLO", linked(0x0800, program)}, {"START.SYSTEM", linked(0x2000, sys)}, {"GAME.PRG", prg},
               {"notes.txt", "ONE\nTWO\r\nTHREE"}, {"HELLO.BAS", listing}, {"TOK.BAS", tokens}, {"PIC", pattern(100, 4)}};
   v.ok({"put", "HELLO"});
-  v.ok({"put", "START.SYSTEM", "-t", "SYS"});
+  v.ok({"put", "START.SYSTEM"});  // SYS for its name
   v.ok({"put", "GAME.PRG", "-a", "$4000"});
   v.ok({"put", "notes.txt", "-t", "TXT"});
   v.ok({"put", "HELLO.BAS", "-t", "BAS"});
