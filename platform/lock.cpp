@@ -3,57 +3,90 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/files.h"
 
+namespace platform {
+
 namespace {
 
-long long nowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+// The name opened for reading and writing, else for reading (a library one may only read can
+// still be locked); created when it does not exist.
+int openForLock(const std::string& path, bool& created) {
+  created = false;
+  for (;;) {
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      created = true;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;  // else another run made it first: open that one
+  }
 }
 
-void pause10ms() {
-  timespec t = {0, 10 * 1000 * 1000};
-  nanosleep(&t, nullptr);
+// True when `fd` is still the file that `path` names.
+bool stillNamed(int fd, const std::string& path) {
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 }  // namespace
 
-LockStatus lockExclusive(const std::string& name, int timeoutMs, FileLock& lock) {
-  long long deadline = nowMs() + timeoutMs;
+FileLock lockExclusive(const std::string& name, int seconds) {
+  const std::string path = hostPath(name);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  FileLock lock;
   for (;;) {
-    std::string path = findFile(name);
-    if (path.empty()) return LockStatus::Missing;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? LockStatus::Missing : LockStatus::Failed;
-    bool had = false;
-    while (!(had = flock(fd, LOCK_EX | LOCK_NB) == 0) && (errno == EWOULDBLOCK || errno == EINTR) &&
-           nowMs() < deadline)
-      pause10ms();
-    if (!had) {
-      int error = errno;
-      close(fd);
-      return error == EWOULDBLOCK ? LockStatus::TimedOut : LockStatus::Failed;
+    lock.fd = openForLock(path, lock.created);
+    if (lock.fd < 0) {
+      lock.status = LockStatus::Failed;
+      lock.error = errno;
+      return lock;
     }
-    // The holder before us may have put a new file in place: then the lock is on the old one.
-    struct stat held, current;
-    if (fstat(fd, &held) == 0 && stat(path.c_str(), &current) == 0 && held.st_dev == current.st_dev &&
-        held.st_ino == current.st_ino) {
-      lock.fd = fd;
-      return LockStatus::Locked;
+    // Polled rather than blocking, so that the wait has an end.
+    auto pause = std::chrono::microseconds(200);
+    while (flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+        const bool timedOut = errno == EWOULDBLOCK || errno == EINTR;
+        lock.error = errno;
+        close(lock.fd);
+        lock.fd = -1;
+        lock.status = timedOut ? LockStatus::TimedOut : LockStatus::Failed;
+        return lock;
+      }
+      std::this_thread::sleep_for(pause);
+      if (pause < std::chrono::milliseconds(20)) pause *= 2;
     }
-    close(fd);
-    if (nowMs() >= deadline) return LockStatus::TimedOut;
+    if (stillNamed(lock.fd, path)) {
+      lock.status = LockStatus::Locked;
+      return lock;
+    }
+    // Replaced (or removed) while this run waited: lock what the name leads to now.
+    close(lock.fd);
+    lock.fd = -1;
   }
 }
 
-void unlockFile(FileLock& lock) {
-  if (lock.fd >= 0) close(lock.fd);
+void unlockFile(FileLock& lock, const std::string& name) {
+  if (lock.fd < 0) return;
+  if (lock.created) {
+    struct stat st;
+    const std::string path = hostPath(name);
+    if (stillNamed(lock.fd, path) && fstat(lock.fd, &st) == 0 && st.st_size == 0)
+      unlink(path.c_str());
+  }
+  close(lock.fd);  // ends the flock
   lock.fd = -1;
+  lock.status = LockStatus::Failed;
 }
+
+}  // namespace platform

@@ -84,7 +84,7 @@ using namespace sixdisk;
 
 const char* const SHORT_USAGE =
     "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n";
-constexpr int LOCK_WAIT_MS = 10000;
+constexpr int LOCK_WAIT_SECONDS = 10;
 constexpr size_t MAX_PUT_SIZE = PRODOS_MAX_EOF + 4;  // the largest ProDOS file behind a header
 
 int usageError(const std::string& what, const std::string& detail = "") {
@@ -273,7 +273,7 @@ bool runDate(ProdosDate& date) {
 struct Disk {
   std::string name;
   ImageFile image;
-  FileLock lock;
+  platform::FileLock lock;  // held to the end of the run
 };
 
 std::string imageProblem(const ImageResult& r) {
@@ -309,19 +309,26 @@ bool loadDisk(const std::string& name, Disk& disk, bool forChange) {
       fileError(name, "not a regular file; an image to change must be one");
       return false;
     }
-    switch (lockExclusive(name, LOCK_WAIT_MS, disk.lock)) {
-      case LockStatus::Locked:
-        break;
-      case LockStatus::Missing:
-        fileError(name, std::strerror(openReadError(name)));
-        return false;
-      case LockStatus::TimedOut:
-        fileError(name, "another run has held the image for " + std::to_string(LOCK_WAIT_MS / 1000) +
-                            " seconds; not changed");
-        return false;
-      case LockStatus::Failed:
-        fileError(name, std::string("cannot be locked: ") + std::strerror(errno ? errno : EACCES));
-        return false;
+    std::string path = findFile(name);
+    if (path.empty()) {
+      fileError(name, std::strerror(openReadError(name)));
+      return false;
+    }
+    disk.lock = platform::lockExclusive(path, LOCK_WAIT_SECONDS);
+    if (disk.lock.status == platform::LockStatus::Locked && disk.lock.created) {
+      // Removed before the lock was had: there is no image to change.
+      platform::unlockFile(disk.lock, path);
+      fileError(name, std::strerror(ENOENT));
+      return false;
+    }
+    if (disk.lock.status == platform::LockStatus::TimedOut) {
+      fileError(name, "another run has held the image for " + std::to_string(LOCK_WAIT_SECONDS) +
+                          " seconds; not changed");
+      return false;
+    }
+    if (disk.lock.status != platform::LockStatus::Locked) {
+      fileError(name, std::string("cannot be locked: ") + std::strerror(disk.lock.error ? disk.lock.error : EACCES));
+      return false;
     }
   }
   std::vector<uint8_t> bytes;

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "objfmt/items.h"
 #include "objfmt/module.h"
+#include "platform/opened.h"
 
 // One global name.
 struct LinkSymbol {
@@ -77,7 +79,9 @@ struct Link {
   bool writeSym = false, writeRsm = false;
   std::string outputName, firstInput, libraryPrefix;
   int holes = 0;
-  std::vector<std::string> inputs;  // every file read: modules, libraries, command files
+  // Every file read (modules, libraries, command files) by its device and inode at open, with
+  // the name it was read under: an output is checked against them all with one stat.
+  std::unordered_map<platform::FileId, std::string, platform::FileIdHash> inputs;
 
   // Messages.
   bool fileCurrent = false;

@@ -174,7 +174,7 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
         }
         w.fileName = word;
         w.fileEnded = false;
-        link.inputs.push_back(word);
+        if (platform::FileId id; platform::fileIdOf(w.file, id)) link.inputs.emplace(id, word);
         break;
       }
       case 'l':
@@ -221,17 +221,15 @@ bool plusGroup(Link& link, Words& w, const std::string& group) {
 void closeWords(Words& w) { closeCommandFile(w); }
 
 // An output replaces an existing file only under its exact name (outputs are created as built),
-// so a file found only by a case-blind match is no danger.
+// so a file found only by a case-blind match is no danger. Its device and inode are looked up
+// among those the inputs had when they were opened.
 bool overwritesInput(Link& link, const std::string& output) {
-  const std::string found = findFile(output);
-  if (found.empty() || (found != output && found != hostPath(output))) return false;
-  for (const std::string& input : link.inputs) {
-    if (sameFile(found, input)) {
-      fatal(link, "Output file %s would overwrite the input %s.", output.c_str(), input.c_str());
-      return true;
-    }
-  }
-  return false;
+  platform::FileId id;
+  if (!platform::fileIdOf(output, id)) return false;
+  const auto it = link.inputs.find(id);
+  if (it == link.inputs.end()) return false;
+  fatal(link, "Output file %s would overwrite the input %s.", output.c_str(), it->second.c_str());
+  return true;
 }
 
 // The program, NAME.sym and NAME.rsm are checked before any of them is created.

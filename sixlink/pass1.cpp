@@ -320,7 +320,7 @@ bool readInputFile(Link& link, const std::string& name) {
     fatal(link, "Can't open.");
     return false;
   }
-  link.inputs.push_back(name);
+  link.inputs.emplace(input.id, name);
   ByteSource& f = input.source;
   ModuleHeader h;
   const bool ok = readModuleHeader(f, 0, h) == 0;
