@@ -198,10 +198,11 @@ std::string listProgram(const std::vector<uint8_t>& program, uint16_t start) {
     size_t bodyStart = out.size();
     size_t i = at + 4;
     bool literal = false, inString = false;  // REM's rest; DATA's items up to a colon
-    bool inData = false;
+    bool inData = false, afterName = false;  // the last byte a character outside strings
     for (; i < program.size() && program[i] != 0; ++i) {
       uint8_t b = program[i];
       if (literal || inString || inData || b < 0x80) {
+        afterName = !literal && !inString && !inData;
         if (b == '"' && !literal) inString = !inString;
         if (b == ':' && inData && !inString) inData = false;
         out += static_cast<char>(b < 0x80 ? b : '?');
@@ -212,6 +213,16 @@ std::string listProgram(const std::vector<uint8_t>& program, uint16_t start) {
         continue;
       }
       const char* k = KEYWORDS[b - 0x80];
+      // Right after a name's letters, PRINT spelled out could join them into another keyword
+      // ("EX" + "PRINT" reads as EXP): there it is listed as "?", which tokenises to PRINT alone.
+      size_t lastChar = out.find_last_not_of(' ');
+      if (b == TOKEN_PRINT && lastChar != std::string::npos && lastChar >= bodyStart && afterName &&
+          ((out[lastChar] >= 'A' && out[lastChar] <= 'Z') || (out[lastChar] >= 'a' && out[lastChar] <= 'z'))) {
+        out += '?';
+        afterName = false;
+        continue;
+      }
+      afterName = false;
       bool word = k[0] >= 'A' && k[0] <= 'Z';
       char last = k[std::strlen(k) - 1];
       if (word && out.size() > bodyStart && isWordChar(out.back())) out += ' ';

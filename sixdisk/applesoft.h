@@ -40,7 +40,8 @@ TokeniseResult tokeniseListing(const std::vector<uint8_t>& text, std::vector<uin
 
 // The listing of a tokenised program, a line each, ended by line feeds: the number, a blank, then
 // the keywords spelled out with a blank on either side where a name or number would run into them.
-// Tokenised again it gives the same bytes.
+// PRINT right after a name's letters is listed as "?", which cannot join them into another
+// keyword. Tokenised again the listing gives the same bytes.
 std::string listProgram(const std::vector<uint8_t>& program, uint16_t start = APPLESOFT_START);
 
 }  // namespace sixdisk

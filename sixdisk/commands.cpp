@@ -418,6 +418,19 @@ bool textForDisk(const std::string& name, const std::vector<uint8_t>& file, std:
   return result == 0;
 }
 
+// sixlink's default output as a B file's data, its header included; false (with the message
+// printed) when the header does not match the file.
+bool linkedProgram(const std::string& name, const std::vector<uint8_t>& file, std::vector<uint8_t>& data) {
+  if (binaryFromLinked(file, data) == 0) return true;
+  if (file.size() < 4)
+    fileError(name, std::to_string(file.size()) + " bytes, too short for the 4-byte header of load address and "
+                    "length; to put a bare image, give its load address with -a");
+  else
+    fileError(name, "its header says " + std::to_string(readWord(file.data() + 2)) + " bytes but " +
+                        std::to_string(file.size() - 4) + " follow it; to put a bare image, give its load address with -a");
+  return false;
+}
+
 // The disk name put gives a PC file: its name without the directory, in capitals.
 std::string defaultName(const std::string& file) {
   size_t slash = file.find_last_of("/\\");
@@ -519,14 +532,7 @@ int dosPut(Disk& disk, const Args& a, const std::string& fileName, const std::st
   if (!readInput(fileName, MAX_PUT_SIZE, file)) return 1;
   uint8_t typeByte = TYPE_BINARY;
   if (type == 'B' && !a.haveAddress) {
-    if (binaryFromLinked(file, data) != 0) {
-      if (file.size() < 4)
-        return fileError(fileName, std::to_string(file.size()) + " bytes, too short for the 4-byte header of load "
-                                   "address and length; to put a bare image, give its load address with -a");
-      return fileError(fileName, "its header says " + std::to_string(readWord(file.data() + 2)) + " bytes but " +
-                                     std::to_string(file.size() - 4) +
-                                     " follow it; to put a bare image, give its load address with -a");
-    }
+    if (!linkedProgram(fileName, file, data)) return 1;
   } else if (type == 'B') {
     if (binaryFromImage(static_cast<unsigned>(a.address), file, data) != 0) {
       char at[8];
@@ -761,14 +767,7 @@ int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std:
   f.aux = static_cast<uint16_t>(a.aux);
   if (loaded && !a.haveAddress) {
     std::vector<uint8_t> linkedData;
-    if (binaryFromLinked(file, linkedData) != 0) {
-      if (file.size() < 4)
-        return fileError(fileName, std::to_string(file.size()) + " bytes, too short for the 4-byte header of load "
-                                   "address and length; to put a bare image, give its load address with -a");
-      return fileError(fileName, "its header says " + std::to_string(readWord(file.data() + 2)) + " bytes but " +
-                                     std::to_string(file.size() - 4) +
-                                     " follow it; to put a bare image, give its load address with -a");
-    }
+    if (!linkedProgram(fileName, file, linkedData)) return 1;
     f.aux = readWord(file.data());
     if (type == PRODOS_SYS && f.aux != 0x2000) {
       char at[8];
