@@ -270,6 +270,8 @@ bool runDate(ProdosDate& date) {
 
 // ---- Images -------------------------------------------------------------------------------
 
+std::string describe(const DiskProblem& p, const std::string& newName);
+
 struct Disk {
   std::string name;
   ImageFile image;
@@ -335,7 +337,17 @@ bool loadDisk(const std::string& name, Disk& disk, bool forChange) {
   if (!readInput(name, MAX_IMAGE_FILE_SIZE, bytes)) return false;
   ImageResult r = readImageFile(bytes, name, disk.image);
   if (!r.ok()) {
-    fileError(name, imageProblem(r));
+    std::string problem = imageProblem(r);
+    // A VTOC whose own fields say DOS 3.3 but whose catalog cannot be reached: that damage.
+    DiskImage dos;
+    dos.bytes = bytes;
+    DiskCatalog catalog;
+    DiskProblem damage;
+    const uint8_t* vtoc = bytes.data() + VTOC_TRACK * DISK_SECTORS * SECTOR_SIZE;
+    if (r.status == ImageStatus::NotAnImage && bytes.size() == FLOPPY_SIZE &&
+        (vtoc[0x27] == LIST_PAIRS || vtoc[0x35] == DISK_SECTORS) && readCatalog(dos, catalog, damage) != 0)
+      problem = describe(damage, "");
+    fileError(name, problem);
     return false;
   }
   return true;

@@ -529,7 +529,7 @@ TEST(Sixdisk, DamagedImagesAreReportedAndNeverChanged) {
       {"tracks", {{at(17, 0, 0x34), 40}}, "D.dsk: damaged VTOC: byte 0x34 holds 40, not 35\n", true},
       {"sector size", {{at(17, 0, 0x37), 2}}, "D.dsk: damaged VTOC: byte 0x36 holds 512, not 256\n", true},
       {"catalog start", {{at(17, 0, 0x01), 35}},
-       "D.dsk: not a disk image: no DOS 3.3 VTOC and no ProDOS volume directory in its 143360 bytes\n", false},
+       "D.dsk: damaged catalog: a link to track 35 sector 15, outside the disk\n", false},
       {"catalog link", {{at(17, 14, 0x02), 16}},
        "D.dsk: damaged catalog: a link to track 17 sector 16, outside the disk\n", true},
       {"catalog loop", {{at(17, 13, 0x02), 15}}, "D.dsk: damaged catalog: its chain comes back to track 17 sector 15\n",
