@@ -566,6 +566,8 @@ TEST(NothingLost, ConcurrentLibraryChangesKeepEveryMember) {
           << "trial " << trial << ": member " << m << " lost\n" << r.out;
     EXPECT_EQ(r.files.count("L.lib"), 1u);
   }
+}
+
 TEST(NothingLost, TwoSixdiskRunsOnOneImageKeepBothFiles) {
   // Each run holds the image's lock from its read to its rename, so the second works on the
   // first one's result.
