@@ -61,7 +61,7 @@ struct Area {
 // read every file again.
 struct WorkRecord {
   bool isFile;
-  std::string name;
+  uint32_t file;  // a file record's name: an index into Link::fileNames
   uint32_t offset;
   std::vector<uint8_t> bytes;
 };
@@ -98,7 +98,7 @@ struct Link {
   int holes = 0;
   // Every file read (modules, libraries, command files) by its device and inode at open, with
   // the name it was read under: an output is checked against them all with one stat.
-  std::unordered_map<platform::FileId, std::string, platform::FileIdHash> inputs;
+  std::unordered_map<platform::FileId, uint32_t, platform::FileIdHash> inputs;  // -> fileNames
 
   // Messages.
   bool fileCurrent = false;
@@ -123,7 +123,7 @@ struct Link {
   uint16_t rootCodeEnd = 0, rootDataSpan = 0, rootUdata = 0;
   std::string defaultExtension;
   std::vector<WorkRecord> work;
-  std::vector<std::string> fileNames;  // every input file read by pass one, in order
+  std::vector<std::string> fileNames;  // every file read, in order (command files too)
   std::vector<MapModule> mapModules;   // every module placed, in order
 
   // Output format and addresses.

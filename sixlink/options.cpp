@@ -223,7 +223,10 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
         }
         w.fileName = word;
         w.fileEnded = false;
-        if (platform::FileId id; platform::fileIdOf(w.file, id)) link.inputs.emplace(id, word);
+        if (platform::FileId id; platform::fileIdOf(w.file, id)) {
+          link.inputs.emplace(id, static_cast<uint32_t>(link.fileNames.size()));
+          link.fileNames.push_back(word);
+        }
         break;
       }
       case 'l':
@@ -286,7 +289,8 @@ bool overwritesInput(Link& link, const std::string& output) {
   if (!platform::fileIdOf(output, id)) return false;
   const auto it = link.inputs.find(id);
   if (it == link.inputs.end()) return false;
-  fatal(link, "Output file %s would overwrite the input %s.", output.c_str(), it->second.c_str());
+  fatal(link, "Output file %s would overwrite the input %s.", output.c_str(),
+        link.fileNames[it->second].c_str());
   return true;
 }
 

@@ -205,7 +205,7 @@ bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& 
     link.defaultExtension = ".ovr";
     return true;
   }
-  link.work.push_back({false, std::string(), offset, {}});
+  link.work.push_back({false, 0, offset, {}});
   // Kept for a map whether or not one is asked for yet: -m may come after the modules.
   MapModule m{static_cast<uint32_t>(link.fileNames.size() - 1), {}, link.areas[place.area].low,
               h.codeSize, link.dataOffset, h.dataSize, link.udataOffset, h.udataSize};
@@ -330,7 +330,8 @@ bool readInputFile(Link& link, const std::string& name) {
     fatal(link, "Can't open.");
     return false;
   }
-  link.inputs.emplace(input.id, name);
+  const uint32_t file = static_cast<uint32_t>(link.fileNames.size());
+  link.inputs.emplace(input.id, file);
   link.fileNames.push_back(name);
   ByteSource& f = input.source;
   ModuleHeader h;
@@ -340,7 +341,7 @@ bool readInputFile(Link& link, const std::string& name) {
     fatal(link, "Not an object file!");
     return false;
   }
-  link.work.push_back({true, name, 0, {}});
+  link.work.push_back({true, file, 0, {}});
   const size_t record = link.work.size() - 1;
   bool result = true;
   if (h.magic == LIB_MAGIC) {
