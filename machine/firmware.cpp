@@ -426,26 +426,22 @@ bascb:  pha
         sta BASL
         rts
 
-; The same into GBASL/GBASH, for lo-res.
-gbascb: pha
-        lsr
-        and #$03
-        ora #$04
+; The same into GBASL/GBASH, for lo-res, BASL/BASH kept.
+gbascb: sta GBASL           ; the line, for a moment
+        lda BASH
+        pha
+        lda BASL
+        pha
+        lda GBASL
+        jsr bascb
+        lda BASL
+        sta GBASL
+        lda BASH
         sta GBASH
         pla
-        pha
-        and #$18
-        sta GBASL
-        asl
-        asl
-        adc GBASL
-        sta GBASL
+        sta BASL
         pla
-        ror
-        lda #0
-        ror
-        ora GBASL
-        sta GBASL
+        sta BASH
         rts
 
 ; From column Y to the end of the line: spaces.

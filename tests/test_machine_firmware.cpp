@@ -335,6 +335,8 @@ TEST(Firmware, BellClicksTheSpeakerAndGraphicsModes) {
   jsr(gr, entry::SETCOL);  // yellow
   gr.insert(gr.end(), {0xA9, 3, 0xA0, 7});
   jsr(gr, entry::PLOT);    // row 3 (the high nibble of line 1), column 7
+  gr.insert(gr.end(), {0xA9, 46, 0xA0, 39});
+  jsr(gr, entry::PLOT);    // row 46: the low nibble of line 23's last byte, $07F7
   gr.insert(gr.end(), {0xA9, 3, 0xA0, 7});
   jsr(gr, entry::SCRN);
   gr.insert(gr.end(), {0x85, 0x06});
@@ -346,6 +348,7 @@ TEST(Firmware, BellClicksTheSpeakerAndGraphicsModes) {
   EXPECT_EQ(a.m->ram[0][0x480 + 7], 0xD0);
   EXPECT_EQ(a.m->ram[0][0x480 + 8], 0x00);
   EXPECT_EQ(a.m->ram[0][0x650], 0x55);  // line 20, under the graphics: kept
+  EXPECT_EQ(a.m->ram[0][0x7F7], 0x5D);  // line 23 is text, not cleared: its low nibble set
   EXPECT_EQ(a.zp(0x06), 0x0D);
   std::vector<uint8_t> txt;
   jsr(txt, entry::SETTXT);
