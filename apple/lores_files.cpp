@@ -105,6 +105,14 @@ int writeLoresFiles(const std::string& baseName, const LoresImage& image,
   return writeLoresFiles(baseName, imagePixel, &image, options);
 }
 
+std::vector<std::string> loresFileNames(const std::string& baseName,
+                                        const LoresOptions& options) {
+  const char* linear =
+      options.low ? (options.top ? ".STO" : ".SLO") : (options.top ? ".DTO" : ".DLO");
+  if (options.low) return {baseName + linear, baseName + ".SL2"};
+  return {baseName + linear, baseName + ".DL1", baseName + ".DL2"};
+}
+
 std::string loresFileList(const std::string& baseName, const LoresOptions& options) {
   if (options.low) return baseName + ".SL2 and " + baseName + (options.top ? ".STO" : ".SLO");
   return baseName + ".DL1 & .DL2 and " + baseName + (options.top ? ".DTO" : ".DLO");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "apple/lores.h"
 
@@ -43,6 +44,9 @@ int writeLoresFilesHeld(const std::string& baseName, const LoresImage& image,
 // colour 0 for what is missing. 0, or -1 for a name of another shape, a linear header other
 // than 80 or 40 by 24 or 20, or page files that cannot be opened.
 int readNativeLores(const std::string& typedName, const std::string& baseName, LoresImage& image);
+
+// The names of the files the options write, the linear file first.
+std::vector<std::string> loresFileNames(const std::string& baseName, const LoresOptions& options);
 
 // The list of files the options write, as the saved and error messages name them.
 std::string loresFileList(const std::string& baseName, const LoresOptions& options);

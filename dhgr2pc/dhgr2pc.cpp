@@ -45,7 +45,22 @@ int readWhole2fc(DhgrImage& picture, const std::string& base) {
   return readDhgr2fc(picture, base);
 }
 
-int convertCapture(DhgrImage& picture, const std::string& base, const std::string& outputBase) {
+namespace {
+
+// A .2FC or .AUX/.BIN pair shorter than its banks is damaged: its missing rows would come out
+// black. The exit code 1 after saying so, or 0 when the files are whole (or missing, which the
+// readers report).
+int refuseCutShort(const std::string& base, bool pair) {
+  pcimage::PictureRead held = dhgrFilesHold(base, pair);
+  if (!held.damaged()) return 0;
+  printBanner(dhgr2pcProgram);
+  return printDamaged(held);
+}
+
+}  // namespace
+
+int convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
+                          const std::string& outputBase) {
   CaptureConversion conversion;
   switch (convertCaptureFiles(picture, base, outputBase, true, conversion)) {
     case CAPTURE_CONVERTED:
@@ -59,7 +74,7 @@ int convertCapture(DhgrImage& picture, const std::string& base, const std::strin
       std::exit(1);
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgr2pcProgram);
-      std::printf("%s cannot be created.\n", conversion.failedName.c_str());
+      printCannotCreate(conversion.failedName);
       std::exit(1);
   }
   return -1;
@@ -85,21 +100,24 @@ int runDhgr2pc(int argc, char** argv) {
   if (dot == std::string::npos) return reportUnsupported(input);
   std::string base = input.substr(0, dot);
   if (outputBase.empty()) outputBase = base;
-  if (!fitsNameBuffer(input) || !fitsNameBuffer(outputBase + ".BMP"))
-    return reportUnsupported(input);
+  if (refuseLongNames(input, {outputBase + ".BMP"}, &dhgr2pcProgram)) return 1;
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
-    if (convertCapture(image, base, outputBase) == 0) read = readWhole2fc(image, outputBase);
+    if (convertDhgr2pcCapture(image, base, outputBase) == 0)
+      read = readWhole2fc(image, outputBase);
   } else if (extension == "2FC") {
+    if (refuseCutShort(base, false) != 0) return 1;
     read = readWhole2fc(image, base);
   } else if (extension == "BIN" || extension == "AUX") {
+    if (refuseCutShort(base, true) != 0) return 1;
     read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
+  if (refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
 
   int status = reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
   printFarewell();

@@ -39,7 +39,8 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-int convertCapture(DhgrImage& picture, const std::string& input, const std::string& base) {
+int convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
+                           const std::string& base) {
   FILE* typed = openRead(input);
   if (!typed) {
     printBanner(dhgrgrayProgram);
@@ -57,7 +58,7 @@ int convertCapture(DhgrImage& picture, const std::string& input, const std::stri
       return -1;  // perhaps a monochrome BMP
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgrgrayProgram);
-      std::printf("%s cannot be created.\n", conversion.failedName.c_str());
+      printCannotCreate(conversion.failedName);
       std::exit(1);
   }
   return -1;
@@ -88,24 +89,30 @@ int runDhgrgray(int argc, char** argv) {
     std::printf("%s is an Unsupported Format. File extension not recognized.\n", input.c_str());
     return 1;
   }
-  if (!fitsNameBuffer(input)) return reportUnsupported(input);
+  if (refuseLongNames(input, {base + ".BMP"}, &dhgrgrayProgram)) return 1;
 
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP") {
-    read = convertCapture(image, input, base);
+    read = convertDhgrgrayCapture(image, input, base);
     if (read != 0) {
       if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
+      if (refuseOutputsOverInputs(dhgrFileNames(base))) return 1;
       int status = reportSave(writeDhgrFiles(image, base), dhgrFileList(base), "!");
       printFarewell();
       return status;
     }
-  } else if (extension == "2FC") {
-    read = readDhgr2fc(image, base);
   } else {
-    read = readDhgrPair(image, base);
+    // A file shorter than its banks is damaged: its missing rows would come out black.
+    pcimage::PictureRead held = dhgrFilesHold(base, extension != "2FC");
+    if (held.damaged()) {
+      printBanner(dhgrgrayProgram);
+      return printDamaged(held);
+    }
+    read = extension == "2FC" ? readDhgr2fc(image, base) : readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
+  if (refuseOutputsOverInputs({base + ".BMP"})) return 1;
 
   int status = reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");
   printFarewell();

@@ -19,10 +19,10 @@ inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t 
   std::memset(canvas, 0, CANVAS_PIXELS);
   std::memset(canvas + CANVAS_PIXELS, 0x77, CANVAS_SIZE - CANVAS_PIXELS);
   PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
-  int result = reader(base, canvas, map);
+  pcimage::PictureRead read = reader(base, canvas, map);
   for (uint8_t colour : map)
     if (colour > 15) std::abort();
-  if (result != 0 && result != -1) std::abort();
+  if (read.damaged() == read.reason.empty()) std::abort();
   for (int i = 0; i < CANVAS_PIXELS; ++i)
     if (canvas[i] > 15) std::abort();
   for (int i = CANVAS_PIXELS; i < CANVAS_SIZE; ++i)

@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFuzzInput(base + ".BMP", data, size);
 
   static LoresImage image;
-  if (readTrueColourBmp(base, image) == 0)
+  pcimage::PictureRead read = readTrueColourBmp(base, image);
+  // Only a damaged file says why.
+  if (read.damaged() == read.reason.empty()) std::abort();
+  if (read.taken())
     for (uint8_t pixel : image.pixels)
       if (pixel > 15) std::abort();
   return 0;

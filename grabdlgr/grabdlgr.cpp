@@ -166,12 +166,11 @@ static void reportNative(int status, const std::string& base, bool single) {
                 b, b);
 }
 
-// The BMP of a text or native input: an older BMP is backed up to .DIB first, and is never
-// written over when that back-up fails.
+// The BMP of a text or native input: an older BMP is backed up to .DIB once the new one is
+// complete, and is never written over when that back-up fails.
 static int writeBmpOfPicture(const std::string& base, const LoresImage& image,
                              const GrabOptions& options, BackUpLog& log) {
-  int status = backUpFile(base, "BMP", "DIB", options.output, log);
-  if (status == 0) status = writeLoresBmp(base, image, options.output);
+  int status = writeLoresBmpBackingUp(base, image, options.output, "DIB", log);
   std::printf(status == 0 ? "%s.BMP Created!\n" : "Error creating %s.BMP!\n", base.c_str());
   return status;
 }
@@ -212,6 +211,7 @@ int runGrabdlgr(const std::vector<std::string>& args) {
     options.versionText = readLine();
   } else {
     input = args[0];
+    if (refuseLongName(stdout, input)) return 1;
     if (!canOpen(input)) {
       std::printf("%s could not be opened!\n", input.c_str());
       std::puts("Here are some things to look for besides spelling errors...");
@@ -248,10 +248,19 @@ int runGrabdlgr(const std::vector<std::string>& args) {
     std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
     failed = true;
   };
+  // The native files are written over whatever their names lead to; the BMP's name is always
+  // backed up first, so only the native files can reach an input through a link.
+  LoresOptions nativeFiles;
+  nativeFiles.low = options.output.single;
+  auto overInput = [&] {
+    for (const std::string& name : loresFileNames(base, nativeFiles))
+      if (refuseOutputOverInput(stdout, name)) return failed = true;
+    return false;
+  };
   if (kind == INPUT_TEXT) {
     if (renderTextFile(loresImage, base, options.overlayText, options.text) != 0) {
       unsupported();
-    } else {
+    } else if (!overInput()) {
       int saved = writeNativeLores(base, loresImage, options.output, log);
       reportNative(saved, base, options.output.single);
       int created = writeBmpOfPicture(base, loresImage, options, log);
@@ -269,11 +278,12 @@ int runGrabdlgr(const std::vector<std::string>& args) {
     const bool fromBackUp = kind == INPUT_BACKUP_CAPTURE;
     if (readAppleWinLoresCapture(base, fromBackUp, captureVersion, loresImage) != 0) {
       unsupported();
-    } else {
+    } else if (!overInput()) {
       if (captureVersion == 116 || captureVersion == 117 || captureVersion == 120)
         std::printf("Using Color Mapping for AppleWin Version %d.\n", captureVersion);
       // The capture gives up its name for the BMP written below; if it cannot, the BMP is not
-      // written, so the capture is never overwritten.
+      // written, so the capture is never overwritten. (It is renamed first, as its message
+      // comes first; a BMP that then fails leaves it as .256, nothing lost.)
       int keptCapture = fromBackUp ? 0 : backUpFile(base, "BMP", "256", options.output, log);
       drawFrame(loresImage, options.text);
       if (options.overlayText) (void)renderTextFile(loresImage, base, true, options.text);

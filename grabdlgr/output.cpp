@@ -45,8 +45,14 @@ int writeNativeLores(const std::string& baseName, const LoresImage& image,
   return commitHeld();
 }
 
-int writeLoresBmp(const std::string& baseName, const LoresImage& image,
-                  const OutputOptions& options) {
+namespace {
+
+// How the BMP is closed: closeWritten gives it its name at once, closeHeld keeps it for
+// commitHeld.
+using CloseFile = int (*)(FILE* f, bool writesOk);
+
+int writeBmpFile(const std::string& baseName, const LoresImage& image,
+                 const OutputOptions& options, CloseFile close) {
   const int scale = options.doubleScale ? 2 : 1;
   const int width = LORES_WIDTH * scale;
   const int barRows = options.colourBars ? 16 * scale : 0;
@@ -81,5 +87,23 @@ int writeLoresBmp(const std::string& baseName, const LoresImage& image,
     }
     for (int i = 0; i < scale; ++i) writeRow();
   }
-  return closeWritten(f, ok);
+  return close(f, ok);
+}
+
+}  // namespace
+
+int writeLoresBmp(const std::string& baseName, const LoresImage& image,
+                  const OutputOptions& options) {
+  return writeBmpFile(baseName, image, options, closeWritten);
+}
+
+int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
+                           const OutputOptions& options, const char* backUpExtension,
+                           BackUpLog& log) {
+  if (writeBmpFile(baseName, image, options, closeHeld) != 0 ||
+      backUpFile(baseName, "BMP", backUpExtension, options, log) != 0) {
+    discardHeld();
+    return -1;
+  }
+  return commitHeld();
 }

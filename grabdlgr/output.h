@@ -45,3 +45,11 @@ int writeNativeLores(const std::string& baseName, const LoresImage& image,
 // file cannot be created or written.
 int writeLoresBmp(const std::string& baseName, const LoresImage& image,
                   const OutputOptions& options);
+
+// writeLoresBmp over an earlier "<baseName>.BMP", which is backed up to
+// "<baseName>.<backUpExtension>" (backUpFile) only once the new BMP is complete: a failed write
+// (a full disk) leaves the earlier BMP and its back-ups as they were. 0, or -1 when the BMP could
+// not be written or the earlier one not backed up; nothing is then replaced.
+int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
+                           const OutputOptions& options, const char* backUpExtension,
+                           BackUpLog& log);

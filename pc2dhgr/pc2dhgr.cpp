@@ -145,13 +145,24 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   // A name as typed that does not fit the name buffer is refused like a missing file.
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
   PcColourMap pcToApple = defaultPcToApple;
-  bool nameFits = fitsNameBuffer(inputName);
-  if (!nameFits || readCanvasWith(dhgrReaders, baseName, canvas, pcToApple) != 0) {
+  if (refuseLongNames(inputName, dhgrFileNames(outputBase), &pc2dhgrProgram)) {
+    freeCanvas(canvas);
+    return 1;
+  }
+  pcimage::PictureRead read = readCanvasWith(dhgrReaders, baseName, canvas, pcToApple);
+  if (read.damaged()) {
+    printBanner(pc2dhgrProgram);
+    freeCanvas(canvas);
+    return printDamaged(read);
+  }
+  if (!read.taken()) {
     printBanner(pc2dhgrProgram);
     printUnsupported(inputName);
-    if (nameFits)
-      explainRefusedBmp(baseName + ".BMP",
-                        "only uncompressed 16-colour and 24-bit BMPs are read");
+    explainRefusedBmp(baseName + ".BMP", "only uncompressed 16-colour and 24-bit BMPs are read");
+    freeCanvas(canvas);
+    return 1;
+  }
+  if (refuseOutputsOverInputs(dhgrFileNames(outputBase))) {
     freeCanvas(canvas);
     return 1;
   }
@@ -169,9 +180,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   if (outcome == DHGR_SAVE) {
     static DhgrImage dhgrImage;  // static like the other large buffers of the run
     buildDhgrImage(canvas, clip, colours.toggle, dhgrImage);
-    // The output names are held in the name buffers: a base too long for "%s.2FC" cannot be
-    // created, and nothing is written under a name longer than that.
-    if (fitsNameBuffer(outputBase + ".2FC")) saved = writeDhgrFiles(dhgrImage, outputBase);
+    saved = writeDhgrFiles(dhgrImage, outputBase);
   }
   if (graphics) setVideoMode(VIDEO_MODE_TEXT);
   int status = 0;

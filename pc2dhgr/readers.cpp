@@ -31,11 +31,12 @@ int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b) {
 
 namespace {
 
-// Opens "<baseName>.BMP" and reads headers accepted with `bitsPerPixel` bits and `paletteBytes`
-// of palette; nullptr (file closed) when it cannot be opened or they are refused.
+// Opens "<baseName>.BMP" (its name in `name`) and reads headers accepted with `bitsPerPixel`
+// bits and `paletteBytes` of palette; nullptr (file closed) when it cannot be opened or they are
+// refused.
 FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteBytes,
-                    BmpLayout& layout) {
-  std::string name = canvasFileName(baseName, ".BMP");
+                    BmpLayout& layout, std::string& name) {
+  name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return nullptr;
   FILE* f = openRead(name);
   if (!f) return nullptr;
@@ -59,12 +60,23 @@ int canvasRow(const BmpLayout& layout, int rows, int n) {
   return layout.topDown ? n : rows - 1 - n;
 }
 
+// Damaged (the file closed) when the file ends before `need` bytes; taken otherwise.
+pcimage::PictureRead holdsRows(FILE*& f, const std::string& name, long need) {
+  const long length = fileLength(f);
+  if (length >= need) return pcimage::pictureTaken();
+  std::fclose(f);
+  f = nullptr;
+  return pcimage::pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
+}
+
 }  // namespace
 
-int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToApple) {
+pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas,
+                                          PcColourMap& pcToApple) {
   BmpLayout layout;
-  FILE* f = openScreenBmp(baseName, 4, 64, layout);
-  if (!f) return -1;
+  std::string name;
+  FILE* f = openScreenBmp(baseName, 4, 64, layout, name);
+  if (!f) return pcimage::pictureNotTaken();
   int width = layout.width, height = layout.height, left = 0, top = 0;
   if (width == 280 && height == 192) {
     std::memset(canvas, 0, CANVAS_PIXELS);  // the picture; the spare tail is never used
@@ -72,13 +84,15 @@ int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourM
     top = 4;
   } else if (width != 320 || height != 200) {
     std::fclose(f);
-    return -1;
+    return pcimage::pictureNotTaken();
   }
+  int rowBytes = width / 2;
+  pcimage::PictureRead held = holdsRows(f, name, layout.pixelOffset + rowBytes * height);
+  if (!held.taken()) return held;
   uint8_t palette[16 * 4] = {};
   std::fseek(f, layout.paletteOffset, SEEK_SET);
   std::fread(palette, 1, sizeof palette, f);
   mapBmpPalette(palette, matchReferenceColour, defaultPcToApple, pcToApple);
-  int rowBytes = width / 2;
   uint8_t row[CANVAS_WIDTH / 2];
   std::fseek(f, layout.pixelOffset, SEEK_SET);
   for (int n = 0; n < height; ++n) {
@@ -90,14 +104,15 @@ int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourM
     }
   }
   std::fclose(f);
-  return 0;
+  return pcimage::pictureTaken();
 }
 
-int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
-                            PcColourMap& pcToApple) {
+pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
+                                             PcColourMap& pcToApple) {
   BmpLayout layout;
-  FILE* f = openScreenBmp(baseName, 24, 0, layout);
-  if (!f) return -1;
+  std::string name;
+  FILE* f = openScreenBmp(baseName, 24, 0, layout, name);
+  if (!f) return pcimage::pictureNotTaken();
   int width = layout.width, height = layout.height;
   int rows, left, top;
   if (width == 320 && (height == 200 || height == 400)) {
@@ -111,13 +126,15 @@ int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
     top = 4;
   } else {
     std::fclose(f);
-    return -1;
+    return pcimage::pictureNotTaken();
   }
   long rowBytes = width * 3L;
   // Of a double-height picture the lower half is dropped: it comes first in a bottom-up file
   // and last in a top-down one.
   long start = layout.pixelOffset;
   if (height == 2 * rows && !layout.topDown) start += rows * rowBytes;
+  pcimage::PictureRead held = holdsRows(f, name, start + rows * rowBytes);
+  if (!held.taken()) return held;
   std::fseek(f, start, SEEK_SET);
   const RoundingMatcher& matcher = referenceMatcher();
   uint8_t row[CANVAS_WIDTH * 3];
@@ -131,5 +148,5 @@ int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
     }
   }
   std::fclose(f);
-  return 0;
+  return pcimage::pictureTaken();
 }

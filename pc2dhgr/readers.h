@@ -8,6 +8,7 @@
 
 #include "apple/dhgr.h"
 #include "apple/lores.h"
+#include "pcimage/picture_read.h"
 
 // PC colour number -> double hi-res colour number. Unlike the lo-res map, the light grey PC 8
 // stays light grey (10).
@@ -48,16 +49,17 @@ int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b);
 // the palette follows the header and the rows start at the file header's pixel offset; with the
 // 40-byte header the pixel offset is not consulted.
 // The palette sets the run's working `pcToApple` through mapBmpPalette (matchReferenceColour,
-// defaultPcToApple). -1 when the file cannot be opened or is not of this kind; otherwise 0. Rows
-// a short file lacks keep what the canvas held.
-int readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToApple);
+// defaultPcToApple). Not taken when the file cannot be opened or is not of this kind; damaged
+// when it ends before its last row.
+pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas,
+                                          PcColourMap& pcToApple);
 
 // 24-bit BMP, read as "<baseName>.BMP": 320 x 200 or 320 x 400 into the whole canvas (of 400
 // rows the upper 200 are kept), 280 x 192 or 280 x 384 at 20, 4 of a cleared canvas (of 384
 // rows the upper 192). Headers as above with 24 bits per pixel; rows from byte 54 (or the pixel
 // offset of a larger header), bottom first unless top-down, blue, green, red, not padded (960 or
 // 840 bytes). Each pixel is matchReferenceColour through `pcToApple` (only read, the map being
-// passed as to every canvas reader), unknown colours black. -1 when the file cannot be opened or
-// is not of this kind.
-int readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
-                            PcColourMap& pcToApple);
+// passed as to every canvas reader), unknown colours black. Not taken when the file cannot be
+// opened or is not of this kind; damaged when it ends before the last row read.
+pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
+                                             PcColourMap& pcToApple);

@@ -7,7 +7,8 @@
 // Canvas readers, tried in this order.
 constexpr CanvasReader canvasReaders[] = {readCgaPcxCanvas, readBsaveCanvas, readPaletteBmp};
 
-int readCanvasPicture(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToLores) {
+pcimage::PictureRead readCanvasPicture(const std::string& baseName, uint8_t* canvas,
+                                       PcColourMap& pcToLores) {
   return readCanvasWith(canvasReaders, baseName, canvas, pcToLores);
 }
 

@@ -9,9 +9,10 @@
 #include "vga/vga.h"
 
 // Tries the canvas readers in order (CGA PCX "%s.PCX", BSAVE screen "%s.BAS", 16-colour BMP
-// "%s.BMP"); 0 as soon as one has loaded the picture into the canvas, -1 when none takes it.
+// "%s.BMP") up to the first that takes the picture into the canvas or finds its file damaged.
 // The 16-colour BMP reader rewrites the run's working map.
-int readCanvasPicture(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToLores);
+pcimage::PictureRead readCanvasPicture(const std::string& baseName, uint8_t* canvas,
+                                       PcColourMap& pcToLores);
 
 // Where the user left the clip box, and the colour toggles to apply to canvas pixels.
 struct CanvasClip {

@@ -93,16 +93,25 @@ int runPc2lgr(const std::vector<std::string>& args) {
     return 1;
   }
 
-  // A name as typed that does not fit its name buffer is refused like a file that cannot be
-  // opened; base names too long for "%s.EXT" are refused by the readers themselves.
   noteTypedName(parsed.inputName);
   std::string baseName = cutBaseName(parsed.inputName);
   std::string outputBase = parsed.outputBase.empty() ? baseName : parsed.outputBase;
-  bool nameFits = fitsNameBuffer(parsed.inputName);
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
   PcColourMap pcToLores = defaultPcToLores;
 
-  if (nameFits && readCanvasPicture(baseName, canvas, pcToLores) == 0) {
+  // A name beyond the system's path limit is refused as such; base names too long for
+  // "%s.EXT" are refused by the readers themselves.
+  const std::vector<std::string> outputs = loresFileNames(outputBase, options);
+  if (refuseLongNames(parsed.inputName, outputs)) {
+    freeCanvas(canvas);
+    return 1;
+  }
+  pcimage::PictureRead read = readCanvasPicture(baseName, canvas, pcToLores);
+  if (read.taken()) {
+    if (refuseOutputsOverInputs(outputs)) {
+      freeCanvas(canvas);
+      return 1;
+    }
     PreviewColours colours;
     CanvasClip clip;
     int saved = clipCanvas(canvas, colours, clip);
@@ -119,11 +128,18 @@ int runPc2lgr(const std::vector<std::string>& args) {
   }
 
   LoresImage loresImage;
-  if (!nameFits || readTrueColourBmp(baseName, loresImage, pcToLores) != 0) {
+  if (!read.damaged()) read = readTrueColourBmp(baseName, loresImage, pcToLores);
+  if (read.damaged()) {
+    freeCanvas(canvas);
+    return printDamaged(read);
+  }
+  if (!read.taken()) {
     printUnsupported(parsed.inputName);
-    if (nameFits)
-      explainRefusedBmp(baseName + ".BMP",
-                        "only uncompressed 24-bit and 16-colour BMPs are read");
+    explainRefusedBmp(baseName + ".BMP", "only uncompressed 24-bit and 16-colour BMPs are read");
+    freeCanvas(canvas);
+    return 1;
+  }
+  if (refuseOutputsOverInputs(outputs)) {
     freeCanvas(canvas);
     return 1;
   }

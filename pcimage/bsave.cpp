@@ -10,7 +10,7 @@ namespace {
 
 constexpr size_t BSAVE_HEADER_SIZE = 7;
 
-// Expands the bytes read of one row; a short read leaves the rest of the row alone.
+// Expands the `got` bytes of one row, four pixels a byte.
 void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
   for (size_t i = 0; i < got; ++i) {
     for (int p = 0; p < 4; ++p) row[i * 4 + p] = cgaColourMap[(bytes[i] >> (6 - 2 * p)) & 3];
@@ -19,27 +19,28 @@ void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
 
 }  // namespace
 
-int readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
+pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
-  if (name.empty()) return -1;
+  if (name.empty()) return pcimage::pictureNotTaken();
   FILE* f = openRead(name);
-  if (!f) return -1;
+  if (!f) return pcimage::pictureNotTaken();
   uint8_t header[BSAVE_HEADER_SIZE] = {};
   size_t got = std::fread(header, 1, sizeof header, f);
   if (got < 3 || header[0] != 0xFD || header[1] != 0x00 || header[2] != 0xB8) {
     std::fclose(f);
-    return -1;
+    return pcimage::pictureNotTaken();
   }
   // The screen memory as far as the file holds it; each row is found where the CGA interleave
   // puts it.
   static uint8_t screen[CGA_MEMORY_SIZE];
   size_t held = got == sizeof header ? std::fread(screen, 1, sizeof screen, f) : 0;
   std::fclose(f);
-  for (int y = 0; y < CANVAS_HEIGHT; ++y) {
-    size_t offset = static_cast<size_t>(cgaRowOffset(y));
-    size_t rowGot = held <= offset ? 0 : held - offset;
-    if (rowGot > static_cast<size_t>(CGA_ROW_BYTES)) rowGot = CGA_ROW_BYTES;
-    expandRow(screen + offset, rowGot, canvas + y * CANVAS_WIDTH);
-  }
-  return 0;
+  // The odd rows end 8192 + 100 x 80 bytes in: a file that stops short of that is damaged.
+  const size_t need = static_cast<size_t>(cgaRowOffset(CANVAS_HEIGHT - 1) + CGA_ROW_BYTES);
+  if (held < need)
+    return pcimage::pictureCutShort(name, static_cast<long>(got + held),
+                                    static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
+  for (int y = 0; y < CANVAS_HEIGHT; ++y)
+    expandRow(screen + cgaRowOffset(y), CGA_ROW_BYTES, canvas + y * CANVAS_WIDTH);
+  return pcimage::pictureTaken();
 }

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 
-// Reads "<baseName>.BAS" into the canvas through cgaColourMap. -1 when the file cannot be
-// opened or does not start FD 00 B8; otherwise 0. Rows the file is too short for keep what the
-// canvas held.
-int readBsaveScreen(const std::string& baseName, uint8_t* canvas);
+#include "pcimage/picture_read.h"
+
+// Reads "<baseName>.BAS" into the canvas through cgaColourMap. Not taken when the file cannot be
+// opened or does not start FD 00 B8; damaged when it ends before the last byte of row 199 (the
+// 16192 bytes of screen memory after the header that the rows use).
+pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apple/lores.h"
+#include "pcimage/picture_read.h"
 #include "platform/files.h"
 
 constexpr int CANVAS_SIZE = 65000;
@@ -20,22 +21,28 @@ constexpr int CANVAS_PIXELS = CANVAS_WIDTH * CANVAS_HEIGHT;
 inline constexpr uint8_t cgaColourMap[4] = {0, 2, 1, 15};
 
 // A picture reader of the interactive converters: "<baseName>.EXT" into the canvas, with the
-// run's working colour map, which only the 16-colour BMP readers rewrite. 0 when it took the
-// picture, -1 when not.
-using CanvasReader = int (*)(const std::string& baseName, uint8_t* canvas, PcColourMap& map);
+// run's working colour map, which only the 16-colour BMP readers rewrite.
+using CanvasReader = pcimage::PictureRead (*)(const std::string& baseName, uint8_t* canvas,
+                                              PcColourMap& map);
 
-// Tries the readers in order; 0 as soon as one has taken the picture, -1 when none does.
+// Tries the readers in order, up to the first that takes the picture or finds its file damaged;
+// not taken when none does.
 template <size_t N>
-int readCanvasWith(const CanvasReader (&readers)[N], const std::string& baseName,
-                   uint8_t* canvas, PcColourMap& map) {
-  for (CanvasReader reader : readers)
-    if (reader(baseName, canvas, map) == 0) return 0;
-  return -1;
+pcimage::PictureRead readCanvasWith(const CanvasReader (&readers)[N],
+                                    const std::string& baseName, uint8_t* canvas,
+                                    PcColourMap& map) {
+  for (CanvasReader reader : readers) {
+    pcimage::PictureRead read = reader(baseName, canvas, map);
+    if (read.status != pcimage::PictureStatus::notTaken) return read;
+  }
+  return pcimage::pictureNotTaken();
 }
 
 // The CGA readers, which need no colour map, as canvas readers.
-int readCgaPcxCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap& map);
-int readBsaveCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap& map);
+pcimage::PictureRead readCgaPcxCanvas(const std::string& baseName, uint8_t* canvas,
+                                      PcColourMap& map);
+pcimage::PictureRead readBsaveCanvas(const std::string& baseName, uint8_t* canvas,
+                                     PcColourMap& map);
 
 // A zeroed canvas of CANVAS_SIZE bytes, or nullptr when there is no memory for it.
 uint8_t* allocateCanvas();

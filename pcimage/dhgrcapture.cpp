@@ -4,6 +4,13 @@
 
 #include "platform/files.h"
 
+pcimage::PictureRead dhgrFilesHold(const std::string& base, bool pair) {
+  if (!pair) return pcimage::fileHoldsPicture(base + ".2FC", static_cast<long>(DHGR_IMAGE_SIZE));
+  pcimage::PictureRead aux = pcimage::fileHoldsPicture(base + ".AUX", DHGR_BANK_SIZE);
+  if (!aux.taken()) return aux;
+  return pcimage::fileHoldsPicture(base + ".BIN", DHGR_BANK_SIZE);
+}
+
 CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
                                             const std::string& outputBase, bool tryBm2,
                                             CaptureConversion& conversion) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pcimage/capture.h"
+#include "pcimage/picture_read.h"
 
 enum CaptureConversionResult {
   CAPTURE_CONVERTED = 0,
@@ -18,6 +19,11 @@ struct CaptureConversion {
   std::string openedName;  // the capture file opened (base.BMP or base.BM2)
   std::string failedName;  // the double hi-res file that could not be created
 };
+
+// Whether the double hi-res files of `base` hold both banks: base.2FC its 16384 bytes, or with
+// `pair` base.AUX and base.BIN 8192 each. Damaged names the first file that is short; not taken
+// when one cannot be opened.
+pcimage::PictureRead dhgrFilesHold(const std::string& base, bool pair);
 
 // Opens base.BMP, or when that fails and `tryBm2` is set, base.BM2; reads it as a capture into
 // the image and writes outputBase.2FC, .AUX and .BIN. When the capture came from base.BMP, any

@@ -20,11 +20,12 @@ void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, ui
   }
 }
 
-int readPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToLores) {
+pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas,
+                                    PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
-  if (name.empty()) return -1;
+  if (name.empty()) return pcimage::pictureNotTaken();
   FILE* f = openRead(name);
-  if (!f) return -1;
+  if (!f) return pcimage::pictureNotTaken();
   BmpFileHeader file;
   BmpInfoHeader info;
   BmpLayout layout;
@@ -34,9 +35,17 @@ int readPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pc
   int height = static_cast<uint16_t>(layout.height);
   if (!ok || width < 1 || width > CANVAS_WIDTH || height < 1 || height > CANVAS_HEIGHT) {
     std::fclose(f);
-    return -1;
+    return pcimage::pictureNotTaken();
   }
   int rowBytes = ((width + 1) / 2 + 3) / 4 * 4;
+  // Up to the last pixel of the last row: its padding may be missing.
+  const long need =
+      layout.pixelOffset + static_cast<long>(rowBytes) * (height - 1) + (width + 1) / 2;
+  const long length = fileLength(f);
+  if (length < need) {
+    std::fclose(f);
+    return pcimage::pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
+  }
 
   uint8_t palette[16 * 4] = {};
   std::fseek(f, layout.paletteOffset, SEEK_SET);
@@ -54,5 +63,5 @@ int readPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pc
     }
   }
   std::fclose(f);
-  return 0;
+  return pcimage::pictureTaken();
 }

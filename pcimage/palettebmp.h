@@ -16,6 +16,7 @@
 #include <string>
 
 #include "apple/lores.h"
+#include "pcimage/picture_read.h"
 
 // The 16 palette entries (blue, green, red, reserved) of a 16-colour BMP as a map from palette
 // index to target colour: entry i that `match` finds as PC colour p maps to defaults[p]; if any
@@ -26,6 +27,7 @@ void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, ui
 
 // Reads "<baseName>.BMP" into the canvas. The palette rewrites the run's working `pcToLores`
 // through mapBmpPalette (matchPcColour, defaultPcToLores), and each pixel is stored through it.
-// -1 when the file cannot be opened or its headers are refused; otherwise 0. Rows the file is
-// too short for stay as the canvas held them.
-int readPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToLores);
+// Not taken when the file cannot be opened or its headers are refused; damaged when it ends
+// before the last of its rows.
+pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas,
+                                    PcColourMap& pcToLores);

@@ -24,11 +24,11 @@ int checkCgaPcxHeader(const std::string& fileName) {
   return 0;
 }
 
-int readCgaPcx(const std::string& baseName, uint8_t* canvas) {
+pcimage::PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
-  if (name.empty() || checkCgaPcxHeader(name) != 0) return -1;
+  if (name.empty() || checkCgaPcxHeader(name) != 0) return pcimage::pictureNotTaken();
   FILE* f = openRead(name);
-  if (!f) return -1;
+  if (!f) return pcimage::pictureNotTaken();
   long length = fileLength(f);
   std::fseek(f, PCX_HEADER_SIZE, SEEK_SET);
   long consumed = PCX_HEADER_SIZE;
@@ -51,5 +51,6 @@ int readCgaPcx(const std::string& baseName, uint8_t* canvas) {
     }
   }
   std::fclose(f);
-  return 0;
+  if (pos < CANVAS_PIXELS) return pcimage::pictureCutShort(name, pos, CANVAS_PIXELS, "pixels");
+  return pcimage::pictureTaken();
 }

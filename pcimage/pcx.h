@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <string>
 
+#include "pcimage/picture_read.h"
+
 // 0 when the named file opens and its header is that of a CGA PCX, -1 otherwise.
 int checkCgaPcxHeader(const std::string& fileName);
 
 // Reads "<baseName>.PCX" into the canvas through cgaColourMap, filling it in file order: runs
-// may cross the ends of scan lines. Pixels past the 64000 of the canvas are dropped. -1 when the
-// file cannot be opened or its header is refused; otherwise 0 whatever the data holds.
-int readCgaPcx(const std::string& baseName, uint8_t* canvas);
+// may cross the ends of scan lines. Pixels past the 64000 of the canvas are dropped. Not taken
+// when the file cannot be opened or its header is refused; damaged when its data ends before
+// the 64000 pixels of the picture.
+pcimage::PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas);

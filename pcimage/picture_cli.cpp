@@ -4,6 +4,7 @@
 
 #include "pcimage/bmp.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 bool answerPictureInfo(int argc, char** argv, const PictureProgram& program) {
   return answerInfoOption(argc, argv, program.info);
@@ -23,11 +24,34 @@ void printUnsupported(const std::string& input) {
   std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
 }
 
+bool refuseLongNames(const std::string& input, const std::vector<std::string>& outputs,
+                     const PictureProgram* program) {
+  std::vector<std::string> names = outputs;
+  names.insert(names.begin(), input);
+  for (const std::string& name : names) {
+    if (name.size() < NAME_BUFFER_SIZE) continue;
+    if (program) printBanner(*program);
+    return refuseLongName(stdout, name);
+  }
+  return false;
+}
+
+int printDamaged(const pcimage::PictureRead& read) {
+  std::printf("%s; nothing written.\n", read.reason.c_str());
+  return 1;
+}
+
 void explainRefusedBmp(const std::string& name, const char* accepted) {
   uint32_t compression = bmpCompressionOf(name);
   if (compression != 0)
     std::printf("%s is a BMP with %s; %s.\n", name.c_str(),
                 bmpCompressionName(compression).c_str(), accepted);
+}
+
+bool refuseOutputsOverInputs(const std::vector<std::string>& outputs) {
+  for (const std::string& output : outputs)
+    if (refuseOutputOverInput(stdout, output)) return true;
+  return false;
 }
 
 int reportSave(int status, const std::string& files, const char* errorEnd) {
@@ -41,4 +65,12 @@ int reportSave(int status, const std::string& files, const char* errorEnd) {
 
 std::string dhgrFileList(const std::string& base) {
   return base + ".AUX & .BIN and " + base + ".2FC";
+}
+
+std::vector<std::string> dhgrFileNames(const std::string& base) {
+  return {base + ".2FC", base + ".AUX", base + ".BIN"};
+}
+
+void printCannotCreate(const std::string& name) {
+  if (!refuseOutputOverInput(stdout, name)) std::printf("%s cannot be created.\n", name.c_str());
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "pcimage/picture_read.h"
 #include "platform/cli.h"
 
 // What a picture program says of itself.
@@ -26,9 +28,21 @@ std::string promptLine(const char* prompt);
 // "<input> is an Unsupported Format or cannot be opened.\n", the input name as typed.
 void printUnsupported(const std::string& input);
 
+// True, after saying so for the first (behind the banner of `program` when given), when the
+// input name or one of the outputs does not fit the system's path limit (refuseLongName).
+bool refuseLongNames(const std::string& input, const std::vector<std::string>& outputs,
+                     const PictureProgram* program = nullptr);
+
+// "<reason>; nothing written.\n" for a damaged input. The exit code for it, 1.
+int printDamaged(const pcimage::PictureRead& read);
+
 // When "<name>" is a BMP refused for its compression or bit fields, one line saying what it is
 // and what the program reads instead; nothing otherwise.
 void explainRefusedBmp(const std::string& name, const char* accepted);
+
+// The check before a picture program writes: when one of `outputs` would replace an input of
+// the run (through a symbolic link, say), prints so for the first such and returns true.
+bool refuseOutputsOverInputs(const std::vector<std::string>& outputs);
 
 // "<files> Saved!\n" when status is 0, else "Error saving <files><errorEnd>\n". The exit code for
 // the result: 0 saved, 1 not.
@@ -36,3 +50,10 @@ int reportSave(int status, const std::string& files, const char* errorEnd);
 
 // "<base>.AUX & .BIN and <base>.2FC", the double hi-res set as the messages name it.
 std::string dhgrFileList(const std::string& base);
+
+// The names of the double hi-res set: "<base>.2FC", "<base>.AUX", "<base>.BIN".
+std::vector<std::string> dhgrFileNames(const std::string& base);
+
+// What a converter says when a capture's double hi-res file (or its kept copy) cannot be
+// created: that it would replace an input, else "<name> cannot be created.".
+void printCannotCreate(const std::string& name);

@@ -34,12 +34,12 @@ static const TrueColourSize* findTrueColourSize(const BmpLayout& layout) {
 //       pixel); every accepted width makes that a multiple of 4, so rows carry no padding.
 // Only the rows used are read: with a row step of 2 the upper row of each pair; a file that
 // ends before the last row needed is refused.
-int readTrueColourBmp(const std::string& baseName, LoresImage& image,
-                      const PcColourMap& pcToLores) {
+pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& image,
+                                       const PcColourMap& pcToLores) {
   std::string name = baseName + ".BMP";
-  if (!fitsNameBuffer(name)) return -1;
+  if (!fitsNameBuffer(name)) return pcimage::pictureNotTaken();
   FILE* f = openRead(name);
-  if (!f) return -1;
+  if (!f) return pcimage::pictureNotTaken();
 
   BmpFileHeader file;
   BmpInfoHeader info;
@@ -50,7 +50,7 @@ int readTrueColourBmp(const std::string& baseName, LoresImage& image,
     size = findTrueColourSize(layout);
   if (!size) {
     std::fclose(f);
-    return -1;
+    return pcimage::pictureNotTaken();
   }
 
   // Picture row t (0 at the top) lies at this offset.
@@ -62,9 +62,9 @@ int readTrueColourBmp(const std::string& baseName, LoresImage& image,
   const long end = std::max(rowOffset(firstRow), rowOffset(lastRow)) + rowBytes;
   // A file that ends inside the rows needed is damaged: reject it rather than invent black rows.
   const long length = fileLength(f);
-  if (length < 0 || length < end) {
+  if (length < end) {
     std::fclose(f);
-    return -1;
+    return pcimage::pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");
   }
 
   LoresImage picture;
@@ -74,7 +74,7 @@ int readTrueColourBmp(const std::string& baseName, LoresImage& image,
     if (std::fseek(f, rowOffset(size->y0 + size->sy * y), SEEK_SET) != 0 ||
         std::fread(row, 1, static_cast<size_t>(rowBytes), f) != static_cast<size_t>(rowBytes)) {
       std::fclose(f);
-      return -1;
+      return {pcimage::PictureStatus::damaged, name + " could not be read to its end"};
     }
     const uint8_t* pixel = row + 3 * size->x0;
     for (int x = 0; x < LORES_WIDTH; ++x, pixel += 3 * size->sx)
@@ -82,5 +82,5 @@ int readTrueColourBmp(const std::string& baseName, LoresImage& image,
   }
   std::fclose(f);
   image = picture;
-  return 0;
+  return pcimage::pictureTaken();
 }

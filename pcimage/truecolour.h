@@ -25,7 +25,8 @@ constexpr TrueColourSize trueColourSizes[] = {
 };
 
 // Reads "<baseName>.BMP" into image, every pixel through matchLoresColour with the run's working
-// map. 0 on success; -1 when the file cannot be opened, is not an accepted 24-bit BMP, or ends
-// before the rows needed. On -1 the image is left as it was. The file is closed in every case.
-int readTrueColourBmp(const std::string& baseName, LoresImage& image,
-                      const PcColourMap& pcToLores = defaultPcToLores);
+// map. Not taken when the file cannot be opened or is not an accepted 24-bit BMP; damaged when
+// it ends before the rows needed. Unless taken, the image is left as it was. The file is closed
+// in every case.
+pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& image,
+                                       const PcColourMap& pcToLores = defaultPcToLores);

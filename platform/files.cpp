@@ -3,13 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 std::string hostPath(const std::string& name) {
   std::string path = name;
@@ -141,26 +144,56 @@ FILE* openRead(const std::string& name) {
   return f;
 }
 
-bool isRunInput(const std::string& name) {
+std::string inputReplacedBy(const std::string& output) {
   struct stat st, then;
-  if (name.empty() || stat(hostPath(name).c_str(), &st) != 0) return false;
+  if (output.empty() || stat(hostPath(output).c_str(), &st) != 0) return "";
   // The input must still be where it was opened: an inode freed by a deleted input and taken
   // by a new file is no input.
   for (const RunInput& input : runInputs())
     if (input.device == st.st_dev && input.inode == st.st_ino &&
         stat(input.path.c_str(), &then) == 0 && then.st_dev == st.st_dev &&
         then.st_ino == st.st_ino)
-      return true;
-  return false;
+      return input.path;
+  return "";
+}
+
+bool isRunInput(const std::string& name) { return !inputReplacedBy(name).empty(); }
+
+bool refuseLongName(FILE* to, const std::string& name) {
+  if (name.size() < NAME_BUFFER_SIZE) return false;
+  std::fprintf(to, "%s: name too long (%zu bytes, at most %zu)\n", name.c_str(), name.size(),
+               NAME_BUFFER_SIZE - 1);
+  return true;
+}
+
+bool refuseOutputOverInput(FILE* to, const std::string& output) {
+  std::string input = inputReplacedBy(output);
+  if (input.empty()) return false;
+  std::fprintf(to, "%s: would be overwritten by the output %s\n", input.c_str(), output.c_str());
+  return true;
 }
 
 namespace {
 
-// A file from createFile that has not taken its final name yet.
+// True when `link` (a symbolic link whose target is `target`) leads to an input of this run
+// that was opened under a name other than the link's own: writing through it would destroy the
+// input. An input opened through the link itself is being rewritten on purpose (a library or a
+// disk image updated in place).
+bool linkReplacesOtherInput(const std::string& link, const struct stat& target) {
+  for (const RunInput& input : runInputs())
+    if (input.device == target.st_dev && input.inode == target.st_ino && input.path != link)
+      return true;
+  return false;
+}
+
+// A file from createFile that has not taken its final name yet. Its temporary file is locked
+// (flock) through a descriptor of its own for as long as this run owns it, closing the FILE*
+// included, so that another run can tell a live run's file from a killed run's leftover.
 struct PendingOutput {
   FILE* file;  // nullptr once closed and held for commitHeld
   std::string tempPath;
   std::string finalPath;
+  int lockFd;
 };
 
 std::vector<PendingOutput>& pendingOutputs() {
@@ -168,11 +201,73 @@ std::vector<PendingOutput>& pendingOutputs() {
   return pending;
 }
 
+// Lets go of a pending output: its temporary file removed first when `removeTemp` (while the
+// lock still keeps other runs off it), then the lock released. The next pending output.
+std::vector<PendingOutput>::iterator releasePending(std::vector<PendingOutput>::iterator it,
+                                                    bool removeTemp) {
+  if (removeTemp) unlink(it->tempPath.c_str());
+  close(it->lockFd);
+  return pendingOutputs().erase(it);
+}
+
 // A run that ends without closing or committing its outputs (a fatal stop calling exit) leaves
 // no temporary files behind.
 void removePendingAtExit() {
-  for (const PendingOutput& p : pendingOutputs()) unlink(p.tempPath.c_str());
-  pendingOutputs().clear();
+  while (!pendingOutputs().empty()) releasePending(pendingOutputs().begin(), true);
+}
+
+// When this run started: a temporary file of the toolkit's pattern last written before then,
+// and locked by no run, is a leftover of a run that was killed.
+const struct timespec runStart = [] {
+  struct timespec t = {};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}();
+
+bool writtenBeforeThisRun(const struct stat& st) {
+  return st.st_mtim.tv_sec < runStart.tv_sec ||
+         (st.st_mtim.tv_sec == runStart.tv_sec && st.st_mtim.tv_nsec < runStart.tv_nsec);
+}
+
+// The start of the temporary names for the final name `base`: "." + base + ".", the base cut
+// (at a character boundary of UTF-8) so that the whole name with its six random characters
+// fits the 255 bytes a file name may have.
+std::string tempPrefix(const std::string& base) {
+  constexpr size_t nameMax = 255, added = 8;  // "." before, ".XXXXXX" after
+  size_t keep = base.size();
+  if (keep + added > nameMax) {
+    keep = nameMax - added;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  }
+  return "." + base.substr(0, keep) + ".";
+}
+
+bool isTempSuffix(const char* s) {
+  for (int i = 0; i < 6; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(s[i]))) return false;
+  return s[6] == 0;
+}
+
+// Removes the leftovers of killed runs that wrote the same final name in `dir`: regular files
+// named prefix + six letters or digits, written before this run started and locked by none.
+void removeLeftovers(const std::string& dir, const std::string& prefix) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  while (struct dirent* entry = readdir(d)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0 ||
+        !isTempSuffix(entry->d_name + prefix.size()))
+      continue;
+    std::string path = dir + entry->d_name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && writtenBeforeThisRun(opened) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(d);
 }
 
 std::vector<PendingOutput>::iterator findPending(FILE* f) {
@@ -188,7 +283,9 @@ std::vector<PendingOutput>::iterator findPending(FILE* f) {
 // written file. The final name never shows a partial file either way.
 bool moveIntoPlace(const std::string& temp, const std::string& final) {
   if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_EXCHANGE) == 0) {
-    if (unlink(temp.c_str()) == 0) return true;  // the temporary name held the replaced file
+    // The temporary name now holds the replaced file, which is no one's: another run may have
+    // removed it already.
+    if (unlink(temp.c_str()) == 0 || errno == ENOENT) return true;
     // What was swapped out cannot be removed (a directory put there meanwhile): it goes back.
     renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_EXCHANGE);
     return false;
@@ -216,6 +313,11 @@ FILE* createFile(const std::string& name) {
   struct stat st;
   bool exists = lstat(path.c_str(), &st) == 0;
   if (exists && S_ISLNK(st.st_mode)) {
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0 && linkReplacesOtherInput(path, target)) {
+      errno = EEXIST;
+      return nullptr;
+    }
     char* real = realpath(path.c_str(), nullptr);
     if (real) {
       path = real;
@@ -240,13 +342,17 @@ FILE* createFile(const std::string& name) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  std::string temp = dir + "." + base + ".XXXXXX";
+  const std::string prefix = tempPrefix(base);
+  removeLeftovers(dir, prefix);
+  std::string temp = dir + prefix + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return nullptr;
-  FILE* f = fchmod(fd, mode) == 0 ? fdopen(fd, "w+b") : nullptr;
+  int lockFd = flock(fd, LOCK_EX) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  FILE* f = lockFd >= 0 && fchmod(fd, mode) == 0 ? fdopen(fd, "w+b") : nullptr;
   if (!f) {
-    close(fd);
     unlink(temp.c_str());
+    close(fd);
+    if (lockFd >= 0) close(lockFd);
     return nullptr;
   }
   static bool cleanupRegistered = false;
@@ -254,7 +360,7 @@ FILE* createFile(const std::string& name) {
     std::atexit(removePendingAtExit);
     cleanupRegistered = true;
   }
-  pendingOutputs().push_back({f, temp, path});
+  pendingOutputs().push_back({f, temp, path, lockFd});
   return f;
 }
 
@@ -265,12 +371,9 @@ int closeWritten(FILE* f, bool writesOk) {
     bool closed = std::fclose(f) == 0;
     return writesOk && closed ? 0 : -1;
   }
-  PendingOutput p = *it;
-  pendingOutputs().erase(it);
-  if (closePending(f, writesOk) && moveIntoPlace(p.tempPath, p.finalPath))
-    return 0;
-  unlink(p.tempPath.c_str());
-  return -1;
+  bool moved = closePending(f, writesOk) && moveIntoPlace(it->tempPath, it->finalPath);
+  releasePending(it, !moved);
+  return moved ? 0 : -1;
 }
 
 int closeHeld(FILE* f, bool writesOk) {
@@ -281,8 +384,7 @@ int closeHeld(FILE* f, bool writesOk) {
     it->file = nullptr;
     return 0;
   }
-  unlink(it->tempPath.c_str());
-  pendingOutputs().erase(it);
+  releasePending(it, true);
   return -1;
 }
 
@@ -294,11 +396,9 @@ int commitHeld() {
       ++it;
       continue;
     }
-    if (!moveIntoPlace(it->tempPath, it->finalPath)) {
-      unlink(it->tempPath.c_str());
-      result = -1;
-    }
-    it = pending.erase(it);
+    bool moved = moveIntoPlace(it->tempPath, it->finalPath);
+    if (!moved) result = -1;
+    it = releasePending(it, !moved);
   }
   return result;
 }
@@ -310,8 +410,7 @@ void discardHeld() {
       ++it;
       continue;
     }
-    unlink(it->tempPath.c_str());
-    it = pending.erase(it);
+    it = releasePending(it, true);
   }
 }
 
@@ -320,8 +419,7 @@ void discardFile(FILE* f) {
   auto it = findPending(f);
   std::fclose(f);
   if (it == pendingOutputs().end()) return;
-  unlink(it->tempPath.c_str());
-  pendingOutputs().erase(it);
+  releasePending(it, true);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -2,14 +2,19 @@
 // '\' accepted as a directory separator.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// The picture programs keep their file names in buffers of this size, terminator included: a
-// longer name is refused, never cut.
-constexpr size_t NAME_BUFFER_SIZE = 128;
+// The longest path the system takes, terminator included (PATH_MAX): the picture programs take
+// any name shorter than this; a longer one is refused (see refuseLongName), never cut.
+constexpr size_t NAME_BUFFER_SIZE = PATH_MAX;
+
+// True, after saying "<name>: name too long (N bytes, at most M)\n" on `to`, when `name` does not
+// fit NAME_BUFFER_SIZE with its terminator.
+bool refuseLongName(FILE* to, const std::string& name);
 
 // The path openRead would open: first the name the user typed (see noteTypedName) when `name`
 // was built from it, that is the same up to the typed name's base-name "." and the same after it
@@ -31,13 +36,27 @@ FILE* openRead(const std::string& name);
 // device and inode. So an output named by the environment (a screenshot) never replaces an input.
 bool isRunInput(const std::string& name);
 
+// The input of this run (a file opened with openRead, still where it was opened) that creating
+// `output` would replace: the file the name leads to, through any symbolic links, is that
+// input (the same device and inode). "" when there is none.
+std::string inputReplacedBy(const std::string& output);
+
+// The check every writing program makes before it writes anything: when creating `output`
+// would replace an input of this run, says so on `to` ("INPUT: would be overwritten by the
+// output OUTPUT\n") and returns true.
+bool refuseOutputOverInput(FILE* to, const std::string& output);
+
 // Creates a file for binary writing (and reading back), with the name exactly as built. The
-// bytes go to a temporary file beside it (".NAME.XXXXXX" in the same directory), which takes the
-// final name only when closeWritten finds every write and the close good: a full disk, a crash or
-// a kill never leaves a partial file under the final name, and an earlier file of that name stays
-// as it was until the new one is complete. The file gets the mode a plain create would give: an
+// bytes go to a temporary file beside it (".NAME.XXXXXX" in the same directory, NAME cut so
+// that the whole fits 255 bytes), which takes the final name only when closeWritten finds every
+// write and the close good: a full disk, a crash or a kill never leaves a partial file under the
+// final name, and an earlier file of that name stays as it was until the new one is complete.
+// The temporary file is locked while its run owns it; temporary files of NAME that a killed run
+// left (written before this run started, locked by none) are removed first. The file gets the mode a plain create would give: an
 // existing file's own mode, else 0666 less the umask. nullptr when the file cannot be created
-// (no such directory, the name is a directory, no permission).
+// (no such directory, the name is a directory, no permission), and (errno EEXIST) when the name
+// is a symbolic link to an input of this run opened under another name, which would be
+// destroyed by the write.
 FILE* createFile(const std::string& name);
 
 // Opens an existing regular file, found as findFile finds it, for binary reading and writing.

@@ -11,6 +11,36 @@ LinearPicture scaleForMode(const RgbPicture& picture, Mode mode, FitMode fit) {
 
 namespace {
 
+bool gridBegin(void* context, int width, int height, int orientation, std::string&) {
+  auto* s = static_cast<GridSink*>(context);
+  s->orientation = orientation;
+  s->storedWidth = width;
+  s->storedHeight = height;
+  const bool turned = orientation >= 5 && orientation <= 8;
+  const int w = turned ? height : width, h = turned ? width : height;
+  const ModeInfo& info = modeInfo[s->mode];
+  startResample(s->resampler, w, h, info.gridWidth, info.gridHeight,
+                placePicture(w, h, info.gridWidth, info.gridHeight, s->fit));
+  return true;
+}
+
+// Stored row y as the orientation shows it: a row of the picture, mirrored or not, or a column.
+void gridRow(void* context, int y, const uint8_t* rgb) {
+  auto* s = static_cast<GridSink*>(context);
+  GridResampler& r = s->resampler;
+  const int last = s->storedHeight - 1;
+  switch (s->orientation) {
+    case 2: addSourceRow(r, y, rgb, -1); break;
+    case 3: addSourceRow(r, last - y, rgb, -1); break;
+    case 4: addSourceRow(r, last - y, rgb, 1); break;
+    case 5: addSourceColumn(r, y, rgb, 1); break;
+    case 6: addSourceColumn(r, last - y, rgb, 1); break;
+    case 7: addSourceColumn(r, last - y, rgb, -1); break;
+    case 8: addSourceColumn(r, y, rgb, -1); break;
+    default: addSourceRow(r, y, rgb, 1); break;
+  }
+}
+
 MatchPalette loresMatchPalette() {
   uint8_t rgb[16][3];
   for (int i = 0; i < 16; ++i) {
@@ -68,6 +98,8 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither) 
   }
   return screen;
 }
+
+RowSink gridSink(GridSink& s) { return RowSink{gridBegin, gridRow, &s}; }
 
 AppleScreen convertPicture(const RgbPicture& picture, Mode mode, FitMode fit, Dither dither) {
   return screenFromGrid(scaleForMode(picture, mode, fit), mode, dither);

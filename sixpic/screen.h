@@ -37,9 +37,7 @@ struct AppleScreen {
   uint8_t hires[HIRES_PAGE_SIZE] = {};
 };
 
-// What the screen shows, 560 x 384: lo-res blocks in the loresPalette120 colours, double hi-res
-// pixels in dhgrPalette (monochrome: white dots), hi-res as the NTSC model of sixpic/hgr.h sees
-// it; every screen row is drawn twice.
+// What the screen shows, 560 x 384, through the shared decoders of apple/render.h.
 RgbPicture renderScreen(const AppleScreen& screen);
 
 // The files of the screen's mode, named base + extension:

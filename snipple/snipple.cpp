@@ -192,7 +192,9 @@ void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
     cgaText(2, 2, ("FRAGMENT NAME? " + name).c_str(), TEXT_COLOUR);
   }
   // There is no segment here: the header says 0000:0000, which readers do not use.
-  saveReport(s, name, writePutFragment(name, s.work, 0, 0));
+  // A name that leads to a file loaded in this run (a symbolic link to the picture) is refused.
+  bool refused = refuseOutputOverInput(stderr, name);
+  saveReport(s, name, refused ? -1 : writePutFragment(name, s.work, 0, 0));
 }
 
 }  // namespace
@@ -284,7 +286,8 @@ void runBsave(Session& s) {
   if (reply.empty()) return;
   std::string name = replyFileName(reply, "BAS");
   restoreScreen(s);
-  saveReport(s, name, saveCgaScreen(name));
+  bool refused = refuseOutputOverInput(stderr, name);
+  saveReport(s, name, refused ? -1 : saveCgaScreen(name));
 }
 
 void runOperation(Session& s, int op) {

@@ -97,15 +97,12 @@ std::vector<uint8_t> readRaster(int W, int rows, const RasterColours& colours,
 
 // Writes the three outputs. .RAG and .RAX are one set: both are complete or neither is
 // replaced. A .RAT that cannot be written leaves them as they are. 0 or 1.
-int writeOutputs(const std::string& input, const std::string& base, int W, int rows,
+int writeOutputs(const std::string& base, int W, int rows,
                  const std::vector<uint8_t>& raster) {
   const std::string rag = base + ".RAG", rax = base + ".RAX", rat = base + ".RAT";
-  for (const std::string& out : {rag, rax, rat}) {
-    if (sameFile(input, out)) {
-      fail("will not write " + out + " over the fragment it is made from");
-      return 1;
-    }
-  }
+  // Every input read (the fragment, its .MAP) is checked, through any symbolic link.
+  for (const std::string& out : {rag, rax, rat})
+    if (refuseOutputOverInput(stderr, out)) return 1;
   std::vector<uint8_t> ragData = ragBytes(W / 7, rows, raster);
   std::vector<uint8_t> raxData = raxBytes(W / 7, rows, raster);
   FILE* ragFile = createFile(rag);
@@ -176,5 +173,5 @@ int runSniprast(int argc, char** argv) {
   readRowPaletteMap(base + ".MAP", rowPalette, options.colours.paletteBit);
   std::vector<uint8_t> raster = readRaster(W, fragment.height, options.colours, rowPalette);
   setTextMode();
-  return writeOutputs(input, base, W, fragment.height, raster);
+  return writeOutputs(base, W, fragment.height, raster);
 }

@@ -18,6 +18,9 @@
 #include "tests/support/scratch_dir.h"
 
 using namespace fixtures;
+using pcimage::PictureStatus;
+constexpr PictureStatus kTaken = PictureStatus::taken, kNotTaken = PictureStatus::notTaken,
+                        kDamaged = PictureStatus::damaged;
 
 namespace {
 
@@ -72,7 +75,7 @@ class CanvasReaders : public ::testing::Test {
       std::string bytes = good;
       bytes.replace(k.at, k.bytes.size(), k.bytes);
       GuardedCanvas e;
-      EXPECT_EQ(reader(put("NO.BMP", bytes), e.bytes, workingApple), -1) << k.what;
+      EXPECT_EQ(reader(put("NO.BMP", bytes), e.bytes, workingApple).status, kNotTaken) << k.what;
       EXPECT_EQ(e.countNonZero(), 0) << k.what;
     }
   }
@@ -80,11 +83,16 @@ class CanvasReaders : public ::testing::Test {
 
 }  // namespace
 
+// PCX data that decodes to `decoded` bytes, then zero bytes up to the 16000 of the picture.
+static std::string wholePcx(const std::string& data, int decoded) {
+  return pcxHeader() + data + std::string(16000 - decoded, '\0');
+}
+
 TEST_F(CanvasReaders, PcxRunsRepeatDataBytesAndCountZeroStoresNothing) {
   // C3 E4: three times 11 10 01 00; C0 55: nothing; 1B: 00 01 10 11.
-  std::string base = put("PIC.PCX", pcxHeader() + "\xC3\xE4\xC0\x55\x1B");
+  std::string base = put("PIC.PCX", wholePcx("\xC3\xE4\xC0\x55\x1B", 4));
   GuardedCanvas c;
-  ASSERT_EQ(readCgaPcx(base, c.bytes), 0);
+  ASSERT_EQ(readCgaPcx(base, c.bytes).status, kTaken);
   std::vector<uint8_t> expected = {15, 1, 2, 0, 15, 1, 2, 0, 15, 1, 2, 0, 0, 2, 1, 15};
   EXPECT_EQ(std::vector<uint8_t>(c.bytes, c.bytes + 16), expected);
   EXPECT_EQ(c.countNonZero(), 12);
@@ -95,9 +103,9 @@ TEST_F(CanvasReaders, PcxRunsCrossScanLines) {
   // row 1.
   std::string data(79, '\0');
   data += "\xC2\xFF";
-  std::string base = put("PIC.PCX", pcxHeader() + data);
+  std::string base = put("PIC.PCX", wholePcx(data, 81));
   GuardedCanvas c;
-  ASSERT_EQ(readCgaPcx(base, c.bytes), 0);
+  ASSERT_EQ(readCgaPcx(base, c.bytes).status, kTaken);
   for (int x = 316; x < 320; ++x) EXPECT_EQ(c.at(x, 0), 15);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(c.at(x, 1), 15);
   EXPECT_EQ(c.countNonZero(), 8);
@@ -117,7 +125,7 @@ TEST_F(CanvasReaders, PcxHeadersRefused) {
     std::string base = put("BAD.PCX", h + "\x55");
     GuardedCanvas c;
     EXPECT_EQ(checkCgaPcxHeader(base + ".PCX"), -1) << k.what;
-    EXPECT_EQ(readCgaPcx(base, c.bytes), -1) << k.what;
+    EXPECT_EQ(readCgaPcx(base, c.bytes).status, kNotTaken) << k.what;
     EXPECT_EQ(c.countNonZero(), 0) << k.what;
   }
   for (auto [xmax, ymax] : {std::pair{639, 199}, {320, 199}, {319, 399}, {319, 198}}) {
@@ -135,13 +143,55 @@ TEST_F(CanvasReaders, PcxPastTheCanvasAndShortFilesStoreNothingOutside) {
   std::string data;
   for (int i = 0; i < 300; ++i) data += "\xFF\xFF";
   GuardedCanvas c;
-  ASSERT_EQ(readCgaPcx(put("BIG.PCX", pcxHeader() + data), c.bytes), 0);
+  ASSERT_EQ(readCgaPcx(put("BIG.PCX", pcxHeader() + data), c.bytes).status, kTaken);
   EXPECT_EQ(c.countNonZero(), 64000);
   EXPECT_TRUE(c.tailIntact());
-  // A count byte with no data byte after it at the end of the file.
+  // A count byte with no data byte after it at the end of the file: nothing stored, damaged.
   GuardedCanvas d;
-  EXPECT_EQ(readCgaPcx(put("CUT.PCX", pcxHeader() + "\xC5"), d.bytes), 0);
+  EXPECT_EQ(readCgaPcx(put("CUT.PCX", pcxHeader() + "\xC5"), d.bytes).status, kDamaged);
   EXPECT_EQ(d.countNonZero(), 0);
+  EXPECT_TRUE(d.tailIntact());
+}
+
+// A file of the reader's kind that ends before its picture does is damaged, and says what is
+// missing: pixels decoded for a PCX, bytes for the others.
+TEST_F(CanvasReaders, FilesCutShortAreDamagedAndSayWhatIsMissing) {
+  std::string halfPcx;
+  for (int i = 0; i < 8000; ++i) halfPcx += '\x55';  // 32000 pixels, one data byte each 4
+  const std::string bas = bsaveScreen([](int, int) -> uint8_t { return 0xFF; });
+  const std::string sixteen = paletteBmp(320, 200, windowsPalette, [](int, int) { return 1; });
+  const std::string screen16 = paletteBmp(280, 192, windowsPalette, [](int, int) { return 1; });
+  const std::string bgr24 = trueColourBmp(320, 200, [](int, int) { return Colour{255, 0, 0}; });
+  const std::string tall24 = trueColourBmp(280, 384, [](int, int) { return Colour{255, 0, 0}; });
+  struct Case {
+    const char* file;
+    CanvasReader reader;
+    std::string bytes;
+    const char* missing;
+  } cases[] = {
+      {"H.PCX", readCgaPcxCanvas, pcxHeader() + halfPcx, "32000 of the 64000 pixels"},
+      {"H.BAS", readBsaveCanvas, bas.substr(0, 8199), "8199 of the 16199 bytes"},
+      // The last odd row ends 80 bytes before the 16384 of screen memory: those may be missing.
+      {"H.BAS", readBsaveCanvas, bas.substr(0, 16198), "16198 of the 16199 bytes"},
+      {"H.BMP", readPaletteBmp, sixteen.substr(0, 200), "200 of the 32118 bytes"},
+      {"H.BMP", readScreenPaletteBmp, screen16.substr(0, 13000), "13000 of the 26998 bytes"},
+      {"H.BMP", readScreenTrueColourBmp, bgr24.substr(0, 100000), "100000 of the 192054 bytes"},
+      // Of 384 rows bottom first only the upper 192, the last in the file, are read.
+      {"H.BMP", readScreenTrueColourBmp, tall24.substr(0, 300000), "300000 of the 322614 bytes"},
+  };
+  for (const Case& k : cases) {
+    GuardedCanvas c;
+    PcColourMap map = defaultPcToApple;
+    pcimage::PictureRead read = k.reader(put(k.file, k.bytes), c.bytes, map);
+    EXPECT_EQ(read.status, kDamaged) << k.file << " " << k.missing;
+    EXPECT_EQ(read.reason, dir + "/" + k.file + " ends after " + k.missing + " its picture needs");
+    EXPECT_TRUE(c.tailIntact());
+  }
+  // Whole files of the same kinds are taken; the BSAVE screen without its last 192 bytes too.
+  GuardedCanvas whole;
+  PcColourMap map = defaultPcToApple;
+  EXPECT_EQ(readBsaveCanvas(put("W.BAS", bas.substr(0, 16199)), whole.bytes, map).status, kTaken);
+  EXPECT_EQ(readScreenTrueColourBmp(put("W.BMP", tall24), whole.bytes, map).status, kTaken);
 }
 
 TEST_F(CanvasReaders, BsaveScreenInterleavesEvenAndOddRows) {
@@ -152,7 +202,7 @@ TEST_F(CanvasReaders, BsaveScreenInterleavesEvenAndOddRows) {
     return y % 2 == 0 ? 0x55 : 0xAA;
   });
   GuardedCanvas c;
-  ASSERT_EQ(readBsaveScreen(put("PIC.BAS", bytes), c.bytes), 0);
+  ASSERT_EQ(readBsaveScreen(put("PIC.BAS", bytes), c.bytes).status, kTaken);
   EXPECT_EQ(std::vector<uint8_t>(c.bytes, c.bytes + 6), (std::vector<uint8_t>{0, 2, 1, 15, 2, 2}));
   EXPECT_EQ(c.at(319, 0), 2);
   EXPECT_EQ(c.at(0, 1), 1);
@@ -163,24 +213,21 @@ TEST_F(CanvasReaders, BsaveScreenInterleavesEvenAndOddRows) {
   EXPECT_TRUE(c.tailIntact());
 }
 
-TEST_F(CanvasReaders, BsaveOtherSegmentRefusedAndShortFileReadAsFarAsItGoes) {
+TEST_F(CanvasReaders, BsaveOtherSegmentRefusedAndShortFileDamaged) {
   GuardedCanvas c;
   for (uint16_t segment : {0xA000, 0xB801}) {
     std::string other = bsaveScreen([](int, int) -> uint8_t { return 0xFF; }, segment);
-    EXPECT_EQ(readBsaveScreen(put("OTHER.BAS", other), c.bytes), -1) << segment;
+    EXPECT_EQ(readBsaveScreen(put("OTHER.BAS", other), c.bytes).status, kNotTaken) << segment;
   }
   std::string notBsave = bsaveScreen([](int, int) -> uint8_t { return 0xFF; });
   notBsave[0] = '\xFE';
-  EXPECT_EQ(readBsaveScreen(put("NOT.BAS", notBsave), c.bytes), -1);
+  EXPECT_EQ(readBsaveScreen(put("NOT.BAS", notBsave), c.bytes).status, kNotTaken);
   EXPECT_EQ(c.countNonZero(), 0);
-  EXPECT_EQ(readBsaveScreen(dir + "/MISSING", c.bytes), -1);
-  // Header and 100 bytes: row 0 whole and the first 80 pixels of row 2; no odd row at all.
+  EXPECT_EQ(readBsaveScreen(dir + "/MISSING", c.bytes).status, kNotTaken);
+  // Header and 100 bytes: damaged, and nothing of it stored.
   std::string shortFile = std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7) + std::string(100, '\xFF');
-  ASSERT_EQ(readBsaveScreen(put("CUT.BAS", shortFile), c.bytes), 0);
-  EXPECT_EQ(c.countNonZero(), 320 + 80);
-  EXPECT_EQ(c.at(319, 0), 15);
-  EXPECT_EQ(c.at(79, 2), 15);
-  EXPECT_EQ(c.at(80, 2), 0);
+  EXPECT_EQ(readBsaveScreen(put("CUT.BAS", shortFile), c.bytes).status, kDamaged);
+  EXPECT_EQ(c.countNonZero(), 0);
   EXPECT_TRUE(c.tailIntact());
 }
 
@@ -210,7 +257,7 @@ TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
     for (int r = 0; r < z.height; ++r)
       for (int i = (z.width + 1) / 2; i < z.rowBytes; ++i) bytes[118 + r * z.rowBytes + i] = '\xFF';
     GuardedCanvas c;
-    ASSERT_EQ(readPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingLores), 0);
+    ASSERT_EQ(readPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingLores).status, kTaken);
     for (int y = 0; y < z.height; ++y)
       for (int x = 0; x < z.width; ++x)
         EXPECT_EQ(c.at(x, y), pcMap[(x + 5 * y) % 16]) << x << "," << y;
@@ -227,7 +274,7 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
   auto everyIndex = [](int x, int) { return x; };
   GuardedCanvas c;
   std::string win = paletteBmp(16, 1, windowsPalette, everyIndex);
-  ASSERT_EQ(readPaletteBmp(put("WIN.BMP", win), c.bytes, workingLores), 0);
+  ASSERT_EQ(readPaletteBmp(put("WIN.BMP", win), c.bytes, workingLores).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(x, 0), windowsMap[x]) << x;
   // One entry (5) that is no PC colour even quantised: the default map for all 16 entries,
   // those before entry 5 included.
@@ -236,7 +283,7 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
   odd[5] = {0x12, 0x34, 0x56};
   GuardedCanvas d;
   std::string oddBmp = paletteBmp(16, 1, odd, everyIndex);
-  ASSERT_EQ(readPaletteBmp(put("ODD.BMP", oddBmp), d.bytes, workingLores), 0);
+  ASSERT_EQ(readPaletteBmp(put("ODD.BMP", oddBmp), d.bytes, workingLores).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 0), defaultMap[x]) << x;
 }
 
@@ -248,31 +295,32 @@ TEST_F(CanvasReaders, SixteenColourBmpLimits) {
   struct Case {
     const char* what;
     std::string bytes;
-    int expected;
+    PictureStatus expected;
+    int pixels;  // stored
   } cases[] = {
-      {"320 x 200", paletteBmp(320, 200, windowsPalette, zero), 0},
-      {"321 x 200", paletteBmp(321, 200, windowsPalette, zero), -1},
-      {"320 x 201", paletteBmp(320, 201, windowsPalette, zero), -1},
-      {"8 bits", bmpHeaders(8, 1, 8), -1},
-      {"RLE", bmpHeaders(8, 1, 4, 2), -1},
-      {"two planes", changed(26, std::string("\x02\0", 2)), -1},
-      {"signature BA", changed(0, "BA"), -1},
-      {"signature MM", changed(0, "MM"), -1},
+      {"320 x 200", paletteBmp(320, 200, windowsPalette, zero), kTaken, 64000},
+      {"321 x 200", paletteBmp(321, 200, windowsPalette, zero), kNotTaken, 0},
+      {"320 x 201", paletteBmp(320, 201, windowsPalette, zero), kNotTaken, 0},
+      {"8 bits", bmpHeaders(8, 1, 8), kNotTaken, 0},
+      {"RLE", bmpHeaders(8, 1, 4, 2), kNotTaken, 0},
+      {"two planes", changed(26, std::string("\x02\0", 2)), kNotTaken, 0},
+      {"signature BA", changed(0, "BA"), kNotTaken, 0},
+      {"signature MM", changed(0, "MM"), kNotTaken, 0},
       // The rows follow the 16 palette entries whatever the header's pixel offset says.
-      {"pixel offset 2000", changed(10, std::string("\xD0\x07\0\0", 4)), 0},
-      {"pixel offset 54", changed(10, std::string("\x36\0\0\0", 4)), 0},
+      {"pixel offset 2000", changed(10, std::string("\xD0\x07\0\0", 4)), kTaken, 64000},
+      {"pixel offset 54", changed(10, std::string("\x36\0\0\0", 4)), kTaken, 64000},
+      // Headers and palette only, or the last row without its padding.
+      {"no rows", paletteBmp(320, 200, windowsPalette, zero).substr(0, 118), kDamaged, 0},
+      {"no padding at the end", paletteBmp(318, 200, windowsPalette, zero).substr(0, 32117), kTaken,
+       318 * 200},
   };
   for (const Case& k : cases) {
     GuardedCanvas c;
-    EXPECT_EQ(readPaletteBmp(put("T.BMP", k.bytes), c.bytes, workingLores), k.expected) << k.what;
-    EXPECT_EQ(c.countNonZero(), k.expected == 0 ? 64000 : 0) << k.what;
+    EXPECT_EQ(readPaletteBmp(put("T.BMP", k.bytes), c.bytes, workingLores).status, k.expected)
+        << k.what;
+    EXPECT_EQ(c.countNonZero(), k.pixels) << k.what;
     EXPECT_TRUE(c.tailIntact());
   }
-  // Headers and palette only: accepted, nothing stored.
-  GuardedCanvas e;
-  std::string cut = paletteBmp(320, 200, windowsPalette, zero).substr(0, 118);
-  EXPECT_EQ(readPaletteBmp(put("CUT.BMP", cut), e.bytes, workingLores), 0);
-  EXPECT_EQ(e.countNonZero(), 0);
 }
 
 TEST(ReferenceColours, MatchesAndQuantises) {
@@ -352,7 +400,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   std::string tall = trueColourBmp(320, 400, [](int, int y) {
     return y < 200 ? Colour{250, 10, 10} : Colour{0, 0, 255};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("TALL.BMP", tall), c.bytes, workingApple), 0);
+  ASSERT_EQ(readScreenTrueColourBmp(put("TALL.BMP", tall), c.bytes, workingApple).status, kTaken);
   EXPECT_EQ(c.at(0, 0), 9);
   EXPECT_EQ(c.at(319, 199), 9);
   EXPECT_EQ(c.countNonZero(), 64000);
@@ -363,7 +411,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
     if (x == 0 && y == 0) return Colour{170, 85, 0};
     return Colour{208, 0, 48};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("SMALL.BMP", small), d.bytes, workingApple), 0);
+  ASSERT_EQ(readScreenTrueColourBmp(put("SMALL.BMP", small), d.bytes, workingApple).status, kTaken);
   EXPECT_EQ(d.at(20, 4), 0);
   EXPECT_EQ(d.at(21, 4), 1);
   EXPECT_EQ(d.at(299, 195), 1);
@@ -377,7 +425,8 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   std::string tallSmall = trueColourBmp(280, 384, [](int, int y) {
     return y < 192 ? Colour{208, 0, 48} : Colour{0, 0, 255};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.bytes, workingApple), 0);
+  ASSERT_EQ(readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.bytes, workingApple).status,
+            kTaken);
   EXPECT_EQ(t.at(20, 4), 1);
   EXPECT_EQ(t.at(299, 195), 1);
   EXPECT_EQ(t.at(19, 4), 0);
@@ -386,7 +435,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   for (auto [w, h] : refused) {
     GuardedCanvas e;
     std::string no = trueColourBmp(w, h, red);
-    EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", no), e.bytes, workingApple), -1)
+    EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", no), e.bytes, workingApple).status, kNotTaken)
         << w << " x " << h;
   }
   expectHeaderFaultsRefused(readScreenTrueColourBmp, trueColourBmp(320, 200, red),
@@ -395,7 +444,8 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   // Width compared as a whole 32-bit value: 320 + 65536 is not 320.
   std::string wide = trueColourBmp(320, 200, red);
   wide[20] = 1;
-  EXPECT_EQ(readScreenTrueColourBmp(put("WIDE.BMP", wide), c.bytes, workingApple), -1);
+  EXPECT_EQ(readScreenTrueColourBmp(put("WIDE.BMP", wide), c.bytes, workingApple).status,
+            kNotTaken);
 }
 
 TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
@@ -413,7 +463,7 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   ASSERT_EQ(bytes.size(), 118u + 140u * 192u);
   GuardedCanvas c;
   for (int i = 0; i < 64000; ++i) c.bytes[i] = 3;
-  ASSERT_EQ(readScreenPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingApple), 0);
+  ASSERT_EQ(readScreenPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingApple).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(20 + x, 4), appleMap[x]) << x;
   EXPECT_EQ(c.at(20 + 279, 195), appleMap[279 % 16]);
   EXPECT_EQ(c.at(19, 4), 0);
@@ -423,7 +473,7 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   table1[1] = {255, 0, 0};  // would be PC 12 (orange) if the palette were taken
   GuardedCanvas d;
   std::string odd = paletteBmp(320, 200, table1, [](int x, int) { return x % 16; }, 160);
-  ASSERT_EQ(readScreenPaletteBmp(put("ODD.BMP", odd), d.bytes, workingApple), 0);
+  ASSERT_EQ(readScreenPaletteBmp(put("ODD.BMP", odd), d.bytes, workingApple).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 199), appleMap[x]) << x;
   const std::pair<int, int> refused[] = {{320, 199}, {7, 3}, {280, 200}};
   for (auto [w, h] : refused) {
@@ -431,8 +481,7 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
     EXPECT_EQ(readScreenPaletteBmp(put("NO.BMP", paletteBmp(w, h, table1, [](int, int) {
                                          return 1;
                                        })),
-                                   e.bytes, workingApple),
-              -1)
+                                   e.bytes, workingApple).status, kNotTaken)
         << w << " x " << h;
   }
   expectHeaderFaultsRefused(readScreenPaletteBmp,

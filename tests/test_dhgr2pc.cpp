@@ -90,13 +90,17 @@ TEST(Dhgr2pc, AZeroScreenGivesABlackBmp) {
 }
 
 // A .2FC holds exactly the two 8,192-byte banks: a shorter (truncated) or longer file is no
-// double hi-res screen, and is refused rather than read with black or stray rows.
+// double hi-res screen, and is refused rather than read with black or stray rows; a short one
+// is said to be damaged.
 TEST(Dhgr2pc, A2fcThatIsNotTheWholeScreenIsRefused) {
   for (size_t size : {size_t{0}, size_t{4096}, size_t{16383}, size_t{16385}}) {
     CliResult r =
         runProgram("dhgr2pc", {"PIC.2FC"}, opts({{"PIC.2FC", std::string(size, '\x2A')}}));
     EXPECT_EQ(r.status, 1) << size;
-    EXPECT_EQ(r.out, unsupported("PIC.2FC")) << size;
+    EXPECT_EQ(r.out, size > 16384 ? unsupported("PIC.2FC")
+                                  : BANNER + "PIC.2FC ends after " + std::to_string(size) +
+                                        " of the 16384 bytes its picture needs; nothing written.\n")
+        << size;
     EXPECT_EQ(r.files.count("PIC.BMP"), 0u) << size;
   }
 }
@@ -218,10 +222,15 @@ TEST(Dhgr2pc, UnsupportedInputs) {
     EXPECT_EQ(r.status, 1) << input;
     EXPECT_EQ(r.out, unsupported(input)) << input;
   }
+  // Long names are names like any other, up to the system's path limit.
   std::string longName(200, 'A');
-  CliResult r = runProgram("dhgr2pc", {longName + ".2FC"});
+  CliResult r = runProgram("dhgr2pc", {longName + ".2FC"}, opts({{longName + ".2FC", BLANK_2FC}}));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files.count(longName + ".BMP"), 1u);
+  const std::string tooLong = std::string(4092, 'A') + ".2FC";
+  r = runProgram("dhgr2pc", {tooLong});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, unsupported(longName + ".2FC")) << "names beyond 127 characters are refused";
+  EXPECT_EQ(r.out, BANNER + tooLong + ": name too long (4096 bytes, at most 4095)\n");
 }
 
 TEST(Dhgr2pc, PromptsWithoutArguments) {

@@ -183,12 +183,12 @@ TEST(Dhgrgray, ExtensionsNotRecognised) {
 TEST(Dhgrgray, InputsThatCannotBeRead) {
   CliOptions options = opts({{"DIR.BMP/", ""}, {"DIR.2FC/", ""}, {"PIC.AUX", std::string(8192, '\x7F')},
                                {"JUNK.BMP", "BM not a picture"}});
-  const std::string longName = std::string(200, 'P') + ".2FC";
+  const std::string longName = std::string(4092, 'P') + ".2FC";
   struct Case {
     std::string input;
     std::string out;
   } cases[] = {
-      {longName, unsupported(longName)},  // names beyond 127 characters are refused
+      {longName, BANNER + longName + ": name too long (4096 bytes, at most 4095)\n"},
       {"MISSING.BMP", BANNER + "MISSING.BMP cannot be opened.\n"},
       {"DIR.BMP", BANNER + "DIR.BMP cannot be opened.\n"},
       {"JUNK.BMP", unsupported("JUNK.BMP")},
@@ -308,7 +308,7 @@ TEST(Dhgrgray, PromptsWithoutArguments) {
   CliResult r = runProgram("dhgrgray", {}, opts({}, ""));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, BANNER + USAGE + prompt);
-  r = runProgram("dhgrgray", {}, opts({{"PIC.2FC", ""}}, "PIC.2FC\n192\n"));
+  r = runProgram("dhgrgray", {}, opts({{"PIC.2FC", std::string(16384, '\0')}}, "PIC.2FC\n192\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, BANNER + USAGE + prompt + saved("PIC"));
   EXPECT_EQ(r.files["PIC.BMP"].size(), 27710u) << "the option is not asked for";

@@ -214,14 +214,16 @@ TEST(Pc2dhgr, SavesTheClipWithItsMessages) {
   CliResult e = runProgram("pc2dhgr", {"PIC.PCX", "NODIR/OUT"}, scripted(" S", {{"PIC.PCX", pcx}}));
   EXPECT_EQ(e.out, "Error saving NODIR/OUT.AUX & .BIN and NODIR/OUT.2FC!\n" + farewell);
   EXPECT_EQ(e.status, 1) << "a failed save is a failure";
-  // An output base too long for the 128-byte name buffers is refused the same way.
-  const std::string longBase(124, 'B');
+  // An output base whose names pass the system's path limit is refused before the preview.
+  const std::string longBase(4092, 'B');
   CliResult l = runProgram("pc2dhgr", {"PIC.PCX", longBase}, scripted(" S", {{"PIC.PCX", pcx}}));
-  EXPECT_EQ(l.out, "Error saving " + longBase + ".AUX & .BIN and " + longBase + ".2FC!\n" + farewell);
+  const std::string said = longBase + ".2FC: name too long (4096 bytes, at most 4095)\n";
+  EXPECT_TRUE(l.out.rfind("PC2DHGR Version 3.0\n", 0) == 0) << l.out;
+  EXPECT_TRUE(l.out.size() > said.size() && l.out.substr(l.out.size() - said.size()) == said);
   EXPECT_EQ(l.status, 1);
   EXPECT_EQ(l.files.size(), 1u);
-  // One character shorter, "%s.2FC" fits its buffer with the terminating zero.
-  CliResult fits = runProgram("pc2dhgr", {"PIC.PCX", longBase.substr(1)},
+  // Any name a file may have is taken.
+  CliResult fits = runProgram("pc2dhgr", {"PIC.PCX", longBase.substr(0, 250)},
                               scripted(" S", {{"PIC.PCX", pcx}}));
   EXPECT_EQ(fits.files.size(), 4u) << fits.out;
 }

@@ -162,7 +162,7 @@ std::string describe(const Job& job) {
 }  // namespace
 
 TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
-  ASSERT_TRUE(toolAvailable("prlimit")) << "prlimit (util-linux) sets the file-size limit";
+  if (!toolAvailable("prlimit")) GTEST_SKIP() << "no prlimit (util-linux) to set the file-size limit";
   ASSERT_FALSE(prepared().program.empty()) << "HELLO was not assembled and linked";
   // Ignored here, ignored in every program started from here: a write past the limit fails.
   struct sigaction ignore = {}, old = {};
@@ -219,6 +219,240 @@ TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
 
 // Two runs with different inputs and the same output name, started together: the output is one
 // of the two complete outputs, never a blend.
+namespace {
+
+// The header of a four-colour screen saved with BASIC's BSAVE: marker, segment B800, offset 0,
+// length 0x4000.
+std::string bsaveHeader() { return std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7); }
+
+// A run whose output name is made a symbolic link to one of its inputs before it starts.
+struct LinkedJob {
+  std::string program;
+  std::vector<std::string> args;
+  Files inputs;
+  std::string keys;
+  std::string link, input;  // the output name made a link, and the input it leads to
+};
+
+std::vector<LinkedJob> linkedJobs() {
+  const Prepared& p = prepared();
+  const std::string twoFc = dhgrfix::screenFromDots(dhgrfix::randomDots(11));
+  const std::string sound = "\x06\x01\x10\x26\x01\x10";
+  // A fragment of 14 x 1 white pixels, and a four-colour screen.
+  const std::string put = std::string("\xFD\0\0\0\0\x09\0\x1C\0\x01\0\xFF\xFF\xFF\xF0\0", 16);
+  const std::string bas = bsaveHeader() + std::string(16384, '\x1B');
+  CliResult disk = runTool(
+      "sh", {"-c", "\"$0\" new D.dsk >/dev/null && \"$0\" put D.dsk HELLO >/dev/null",
+             std::string(SIXKIT_BIN_DIR) + "/sixdisk"},
+      options({{"HELLO", p.program}}, ""));
+  return {
+      {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP")}}, "", "T.DLO", "T.BMP"},
+      {"pc2lgr", {"C.PCX"}, {{"C.PCX", example("CASTLE.PCX")}}, " S", "C.DL1", "C.PCX"},
+      {"pc2dhgr", {"C.PCX"}, {{"C.PCX", example("CASTLE.PCX")}}, " S", "C.2FC", "C.PCX"},
+      {"dhgr2pc", {"D.2FC"}, {{"D.2FC", twoFc}}, "", "D.BMP", "D.2FC"},
+      {"dhgr2pc",
+       {"D.BIN"},
+       {{"D.AUX", twoFc.substr(0, 8192)}, {"D.BIN", twoFc.substr(8192)}},
+       "",
+       "D.BMP",
+       "D.BIN"},
+      {"dhgrgray", {"D.2FC"}, {{"D.2FC", twoFc}}, "", "D.BMP", "D.2FC"},
+      {"dhgrgray",
+       {"M.BMP"},
+       {{"M.BMP", dhgrfix::monoBmp(dhgrfix::randomDots(12), true)}},
+       "",
+       "M.AUX",
+       "M.BMP"},
+      {"sniprast", {"F.PUT", "B"}, {{"F.PUT", put}, {"F.MAP", "H=1\r\n"}}, "", "F.RAT", "F.MAP"},
+      {"snipple", {}, {{"PIC.BAS", bas}}, "1PIC\r\r\rOUT\r x", "OUT.PUT", "PIC.BAS"},
+      {"snipple", {}, {{"F.PUT", put}}, "4F\rOUT\r x", "OUT.BAS", "F.PUT"},
+      {"grabdlgr", {"T.TXT", "Q"}, {{"T.TXT", "HELLO\r\n"}}, "", "T.DLO", "T.TXT"},
+      {"clip2pc", {"PIC.MIN"}, {{"PIC.MIN", std::string(576, '\x21')}}, "", "PIC.BMP", "PIC.MIN"},
+      {"snd2c", {"TUNE.SND"}, {{"TUNE.SND", sound}}, "", "TUNE.BIN", "TUNE.SND"},
+      {"sixasm", {"-L", "HELLO.a"}, {{"HELLO.a", example("HELLO.a")}}, "", "HELLO.lst", "HELLO.a"},
+      {"sixpca", {"prog"}, {{"prog.asm", "\trtn\n"}}, "", "prog.r", "prog.asm"},
+      {"sixlink", {"HELLO.r"}, {{"HELLO.r", p.module}}, "", "HELLO", "HELLO.r"},
+      {"sixlib", {"L.lib", "HELLO.r"}, {{"HELLO.r", p.module}}, "", "L.lib", "HELLO.r"},
+      {"mkdos33", {"HELLO"}, {{"HELLO", p.program}}, "", "HELLO.PRG", "HELLO"},
+      {"mkdos33p",
+       {"HELLOT", "SPLASH.BIN"},
+       {{"HELLOT", p.titled}, {"SPLASH.BIN", example("SPLASH.BIN")}},
+       "",
+       "HELLOT.PRG",
+       "SPLASH.BIN"},
+      {"sixdisk", {"get", "D.dsk", "HELLO", "OUT"}, {{"D.dsk", disk.files["D.dsk"]}}, "", "OUT",
+       "D.dsk"},
+      {"sixpic", {"T.BMP", "-m", "lgr"}, {{"T.BMP", example("TITLE.BMP")}}, "", "T.SL2", "T.BMP"},
+  };
+}
+
+// The programs that say it in the platform's words.
+const std::set<std::string> sharedMessage = {"pc2lgr",  "pc2dhgr",  "dhgr2pc", "dhgrgray",
+                                             "sniprast", "snipple", "grabdlgr", "mkdos33",
+                                             "mkdos33p"};
+
+}  // namespace
+
+TEST(NothingLost, AnOutputLinkedToAnInputIsRefused) {
+  ASSERT_FALSE(prepared().program.empty()) << "HELLO was not assembled and linked";
+  for (const LinkedJob& job : linkedJobs()) {
+    std::string what = job.program + " with " + job.link + " -> " + job.input;
+    ASSERT_TRUE(job.inputs.count(job.input)) << what;
+    ASSERT_FALSE(job.inputs.at(job.input).empty()) << what << ": no fixture";
+    std::vector<std::string> args = {
+        "-c", "ln -s " + job.input + " " + job.link + " && exec \"$0\" \"$@\"",
+        std::string(SIXKIT_BIN_DIR) + "/" + job.program};
+    args.insert(args.end(), job.args.begin(), job.args.end());
+    CliResult r = runTool("sh", args, options(job.inputs, job.keys));
+    EXPECT_NE(r.status, 0) << what << ": " << r.out << r.err;
+    for (const auto& [name, bytes] : job.inputs)
+      EXPECT_TRUE(r.files[name] == bytes) << what << ": " << name << " was changed";
+    const std::string said = job.input + ": would be overwritten by the output " + job.link;
+    if (sharedMessage.count(job.program)) {
+      EXPECT_NE((r.out + r.err).find(said), std::string::npos) << what << ": " << r.out << r.err;
+    }
+  }
+}
+
+// An input shorter than its format needs is refused, saying what is missing, and nothing is
+// written: no converter invents black rows for what a damaged copy lost.
+TEST(NothingLost, ACutShortInputIsRefusedSayingWhatIsMissing) {
+  const std::string twoFc = dhgrfix::screenFromDots(dhgrfix::randomDots(13));
+  const std::string cut2fc = twoFc.substr(0, 100);
+  const std::string cut16 =
+      fixtures::paletteBmp(320, 200, fixtures::windowsPalette, [](int x, int) { return x % 16; })
+          .substr(0, 200);
+  const std::string bgr24 =
+      fixtures::trueColourBmp(320, 200, [](int, int) { return fixtures::Colour{255, 0, 0}; });
+  const std::string halfBas = bsaveHeader() + std::string(8000, '\x1B');
+  const std::string halfPcx = example("CASTLE.PCX").substr(0, 1655);
+  const std::string pcxRest = " of the 64000 pixels its picture needs; nothing written.";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    Files inputs;
+    std::string said;  // the start of the line that says what is missing
+    std::string rest = " bytes its picture needs; nothing written.";  // the end of that line
+  } cases[] = {
+      {"dhgrgray", {"D.2FC"}, {{"D.2FC", cut2fc}}, "D.2FC ends after 100 of the 16384"},
+      {"dhgrgray", {"D.2FC"}, {{"D.2FC", ""}}, "D.2FC ends after 0 of the 16384"},
+      {"dhgrgray",
+       {"D.BIN"},
+       {{"D.AUX", twoFc.substr(0, 8000)}, {"D.BIN", twoFc.substr(8192)}},
+       "D.AUX ends after 8000 of the 8192"},
+      {"dhgr2pc", {"D.2FC"}, {{"D.2FC", cut2fc}}, "D.2FC ends after 100 of the 16384"},
+      {"dhgr2pc",
+       {"D.AUX"},
+       {{"D.AUX", twoFc.substr(0, 8192)}, {"D.BIN", twoFc.substr(8192, 10)}},
+       "D.BIN ends after 10 of the 8192"},
+      {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP").substr(0, 20000)}},
+       "T.BMP ends after 20000 of the 46134"},
+      {"pc2dhgr", {"T.BMP"}, {{"T.BMP", bgr24.substr(0, 100000)}},
+       "T.BMP ends after 100000 of the 192054"},
+      {"pc2lgr", {"S.BMP"}, {{"S.BMP", cut16}}, "S.BMP ends after 200 of the 32118"},
+      {"pc2dhgr", {"S.BMP"}, {{"S.BMP", cut16}}, "S.BMP ends after 200 of the 32118"},
+      {"pc2lgr", {"B.BAS"}, {{"B.BAS", halfBas}}, "B.BAS ends after 8007 of the 16199"},
+      {"pc2dhgr", {"B.BAS"}, {{"B.BAS", halfBas}}, "B.BAS ends after 8007 of the 16199"},
+      {"pc2lgr", {"C.PCX"}, {{"C.PCX", halfPcx}}, "C.PCX ends after ", pcxRest},
+      {"pc2dhgr", {"C.PCX"}, {{"C.PCX", halfPcx}}, "C.PCX ends after ", pcxRest},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.program + " " + c.args[0];
+    CliResult r = runProgram(c.program, c.args, options(c.inputs, " S"));
+    EXPECT_EQ(r.status, 1) << what << ": " << r.out;
+    EXPECT_EQ(r.files, c.inputs) << what << ": something was written";
+    size_t at = r.out.find(c.said);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << what << " does not say \"" << c.said << "\": " << r.out;
+      continue;
+    }
+    std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_TRUE(line.size() > c.rest.size() &&
+                line.compare(line.size() - c.rest.size(), c.rest.size(), c.rest) == 0)
+        << what << ": " << line;
+  }
+}
+
+// A killed run leaves its hidden temporary files (".NAME.XXXXXX"); the next run that writes
+// NAME removes those written before it started, unless a live run still holds one (locked), and
+// leaves every other file alone.
+TEST(NothingLost, TheNextRunRemovesAKilledRunsTemporaryFiles) {
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    Files inputs;
+    std::vector<std::string> leftovers;
+  } cases[] = {
+      {"sixasm", {"-L", "A.a"}, {{"A.a", example("HELLO.a")}}, {".A.r.k1LLed", ".A.lst.Q9zz00"}},
+      {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP")}}, {".T.DLO.aB3dE5", ".T.DL2.000000"}},
+      {"snd2c", {"S.SND"}, {{"S.SND", "\x06\x01\x10"}}, {".S.TXT.zzzzzz"}},
+  };
+  const Files kept = {{".A.r.short", "x"},     {".A.r.toolong", "x"}, {".OTHER.r.abcdef", "x"},
+                      {"A.r.abcdef", "x"},     {".A.r.LIVE01", "x"}};
+  const bool haveFlock = toolAvailable("flock");
+  for (const Case& c : cases) {
+    Files files = c.inputs;
+    for (const std::string& name : c.leftovers) files[name] = "partial output of a killed run";
+    files.insert(kept.begin(), kept.end());
+    // The live run's file is held under a lock for the length of the run.
+    std::string command = std::string(haveFlock ? "exec 9<.A.r.LIVE01 && flock -x 9 && " : "") +
+                          "exec \"$0\" \"$@\"";
+    std::vector<std::string> args = {"-c", command,
+                                     std::string(SIXKIT_BIN_DIR) + "/" + c.program};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliResult r = runTool("sh", args, options(files, ""));
+    EXPECT_EQ(r.status, 0) << c.program << ": " << r.out << r.err;
+    for (const std::string& name : c.leftovers)
+      EXPECT_EQ(r.files.count(name), 0u) << c.program << " left " << name;
+    for (const auto& [name, bytes] : kept) {
+      if (!haveFlock && name == ".A.r.LIVE01") continue;
+      EXPECT_EQ(r.files.count(name), 1u) << c.program << " removed " << name;
+    }
+  }
+}
+
+// The temporary file beside an output has a longer name than the output; it still fits the
+// 255 bytes of a file name whenever the output's name does.
+TEST(NothingLost, AnOutputNameOfUpTo255BytesCanBeWritten) {
+  for (size_t length : {247u, 248u, 251u}) {
+    const std::string base(length, 'N');
+    CliResult r = runProgram("sixasm", {"-L", base + ".a"},
+                             options({{base + ".a", example("HELLO.a")}}, ""));
+    EXPECT_EQ(r.status, 0) << length << ": " << r.out;
+    EXPECT_EQ(r.files.count(base + ".r"), 1u) << length;
+    EXPECT_EQ(r.files.count(base + ".lst"), 1u) << length;
+    EXPECT_EQ(r.files.size(), 3u) << length << ": a temporary file was left";
+  }
+  // A name of characters of several bytes, cut for the temporary name inside the last of them.
+  const std::string wide = std::string(244, 'N') + "\xC3\xA9\xC3\xA9.SND";  // 252 bytes
+  CliResult r = runProgram("snd2c", {wide}, options({{wide, "\x06\x01\x10"}}, ""));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.files.count(wide.substr(0, 248) + ".TXT"), 1u) << r.err;
+}
+
+// grabdlgr backs up an earlier BMP (T.BMP to T.DIB, the older T.DIB deleted) only once the new
+// BMP is complete: on a full disk both stay as they were.
+TEST(NothingLost, AnEarlierBmpIsBackedUpOnlyOnceTheNewOneIsComplete) {
+  if (!toolAvailable("prlimit")) GTEST_SKIP() << "prlimit (util-linux) sets the file-size limit";
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  const Files files = {{"T.TXT", "HELLO\r\n"}, {"T.BMP", "earlier BMP"}, {"T.DIB", "older DIB"}};
+  // The native files (at most 1922 bytes) fit, the 61,494-byte BMP does not.
+  Job job{"grabdlgr", {"T.TXT"}, files, "", {}};
+  CliResult r = runJob(job, 10000, files);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.files["T.BMP"], "earlier BMP") << r.out;
+  EXPECT_EQ(r.files["T.DIB"], "older DIB") << r.out;
+  EXPECT_NE(r.out.find("Error creating T.BMP!"), std::string::npos) << r.out;
+  // With room for it, the new BMP takes the name and the earlier one becomes T.DIB.
+  CliResult roomy = runJob(job, -1, files);
+  EXPECT_EQ(roomy.status, 0) << roomy.out;
+  EXPECT_EQ(roomy.files["T.DIB"], "earlier BMP");
+  EXPECT_EQ(roomy.files["T.BMP"].size(), 61494u);
+}
+
 TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
   const Prepared& p = prepared();
   ASSERT_FALSE(p.module.empty());
@@ -300,6 +534,58 @@ TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
             << " bytes is neither run's output";
       }
       EXPECT_EQ(r.files.size(), pair.inputs.size() + pair.outputs.size()) << pair.program;
+    }
+  }
+}
+
+// Ten pairs of sixlib runs that each add a member to one library, all at once: the library
+// lock makes them take turns, so every run's member is in the library at the end.
+TEST(NothingLost, ConcurrentLibraryChangesKeepEveryMember) {
+  std::string script = "printf '\\tpublic\\tseed\\nseed\\trts\\n\\tend\\n' > seed.a && "
+                       "\"$0\"/sixasm seed.a >/dev/null && \"$0\"/sixlib L.lib seed.r >/dev/null";
+  std::vector<std::string> members = {"seed"};
+  for (int i = 0; i < 10; ++i) {
+    for (const char* side : {"a", "b"}) {
+      const std::string m = side + std::to_string(i);
+      members.push_back(m);
+      script += " && printf '\\tpublic\\tf" + m + "\\nf" + m + "\\trts\\n\\tend\\n' > " + m +
+                ".a && \"$0\"/sixasm " + m + ".a >/dev/null";
+    }
+  }
+  script += " || exit 99; for i in 0 1 2 3 4 5 6 7 8 9; do "
+            "(\"$0\"/sixlib -r L.lib a$i.r >/dev/null || echo failed a$i) & "
+            "(\"$0\"/sixlib -r L.lib b$i.r >/dev/null || echo failed b$i) & done; wait; "
+            "\"$0\"/sixlib -t L.lib";
+  for (int trial = 0; trial < 3; ++trial) {
+    const CliResult r = runTool("sh", {"-c", script, SIXKIT_BIN_DIR}, options({}, ""));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("failed"), std::string::npos) << r.out << r.err;
+    const std::string listing = "\n" + r.out;
+    for (const std::string& m : members)
+      EXPECT_NE(listing.find("\n" + m + std::string(8 - m.size(), ' ') + " code"), std::string::npos)
+          << "trial " << trial << ": member " << m << " lost\n" << r.out;
+    EXPECT_EQ(r.files.count("L.lib"), 1u);
+  }
+}
+
+TEST(NothingLost, TwoSixdiskRunsOnOneImageKeepBothFiles) {
+  // Each run holds the image's lock from its read to its rename, so the second works on the
+  // first one's result.
+  for (const char* disk : {"D.dsk", "D.po"}) {
+    CliResult made = runProgram("sixdisk", {"new", disk});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (int trial = 0; trial < 10; ++trial) {
+      CliOptions o;
+      o.files = {{disk, made.files[disk]}, {"F1", "ONE\n"}, {"F2", "TWO\n"}};
+      std::string d = std::string("\"$0\" put ") + disk;
+      CliResult r = runTool("sh", {"-c", d + " F1 -t T & " + d + " F2 -t T & wait", std::string(SIXKIT_BIN_DIR) + "/sixdisk"}, o);
+      EXPECT_EQ(r.err, "") << disk;
+      o.files[disk] = r.files[disk];
+      for (const char* name : {"F1", "F2"}) {
+        CliResult got = runProgram("sixdisk", {"get", disk, name, "OUT"}, o);
+        EXPECT_EQ(got.status, 0) << disk << " trial " << trial << ": " << name << " lost: " << got.err;
+        EXPECT_EQ(got.files["OUT"], std::string(name) == "F1" ? "ONE\n" : "TWO\n");
+      }
     }
   }
 }

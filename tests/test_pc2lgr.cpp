@@ -314,8 +314,6 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
       {"missing", {}},
       {"empty", {{"PIC.BMP", ""}}},
       {"ends inside the header", {{"PIC.BMP", good.substr(0, 20)}}},
-      // A file that ends inside the rows it needs is damaged: refused, not filled with black.
-      {"ends inside the rows", {{"PIC.BMP", good.substr(0, 54 + 240 * 30)}}},
       {"a directory", {{"PIC.BMP/", ""}}},
       {"81 x 48", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.width = 81; })}}},
       {"8-bit", {{"PIC.BMP", variant([](lofix::BmpFields& s) { s.bits = 8; })}}},
@@ -339,6 +337,14 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
     EXPECT_EQ(r.out, unsupported("PIC.BMP") + c.note);
     EXPECT_EQ(r.files.size(), c.files.size() - (c.what == std::string("a directory")));
   }
+  // A file that ends inside the rows it needs is damaged: refused, not filled with black.
+  CliOptions cut;
+  cut.files = {{"PIC.BMP", good.substr(0, 54 + 240 * 30)}};
+  CliResult r = runProgram("pc2lgr", {"PIC.BMP", "OUT"}, cut);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kBanner + "PIC.BMP ends after 7254 of the 11574 bytes its picture needs; "
+                             "nothing written.\n");
+  EXPECT_EQ(r.files, cut.files);
 }
 
 TEST(Pc2lgr, AnUnreadableFileIsUnsupported) {
@@ -353,34 +359,27 @@ TEST(Pc2lgr, AnUnreadableFileIsUnsupported) {
   EXPECT_EQ(r.out, unsupported("PIC.BMP"));
 }
 
-TEST(Pc2lgr, NamesLongerThanTheBuffersAreRefused) {
+TEST(Pc2lgr, NamesUpToThePathLimitAreTakenLongerOnesRefusedAsSuch) {
   CliOptions options;
-  // An input name that does not fit 128 bytes is unsupported, even when the file exists.
-  std::string longInput = "PIC." + std::string(130, 'X');
   options.files["PIC.BMP"] = lofix::patternBmp();
-  CliResult r = runProgram("pc2lgr", {longInput}, options);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, unsupported(longInput));
+  // Long input and output names, well past the 8.3 names of DOS.
+  std::string longInput = "PIC." + std::string(130, 'X');
+  std::string longBase(200, 'B');
+  CliResult r = runProgram("pc2lgr", {longInput, longBase}, options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files.count(longBase + ".DLO"), 1u);
+  EXPECT_EQ(r.files.count(longBase + ".DL2"), 1u);
 
-  // A base name whose "%s.BMP" would not fit: 124 + 4 = 128 bytes with no room for the zero.
-  std::string base(124, 'B');
-  options.files[base + ".BMP"] = lofix::patternBmp();
-  r = runProgram("pc2lgr", {base}, options);
+  // Past the system's path limit (4096 bytes with the terminating zero), by name.
+  const std::string tooLong = "PIC." + std::string(4092, 'X');
+  r = runProgram("pc2lgr", {tooLong}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, unsupported(base));
-  std::string fits(123, 'C');
-  options.files[fits + ".BMP"] = lofix::patternBmp();
-  r = runProgram("pc2lgr", {fits}, options);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.files.count(fits + ".DLO"), 1u);
-
-  // An output base name too long to build its file names: nothing can be saved.
-  std::string longOutput(124, 'O');
-  r = runProgram("pc2lgr", {"PIC.BMP", longOutput}, options);
+  EXPECT_EQ(r.out, kBanner + tooLong + ": name too long (4096 bytes, at most 4095)\n");
+  const std::string outputTooLong(4092, 'O');  // its .DLO is one byte too long
+  r = runProgram("pc2lgr", {"PIC.BMP", outputTooLong}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kBanner + "Error saving " + longOutput + ".DL1 & .DL2 and " + longOutput +
-                       ".DLO.\n" + kFarewell);
-  EXPECT_EQ(r.files.size(), options.files.size());
+  EXPECT_EQ(r.out, kBanner + outputTooLong + ".DLO: name too long (4096 bytes, at most 4095)\n");
+  EXPECT_EQ(r.files, options.files);
 }
 
 TEST(Pc2lgr, AFileThatCannotBeCreatedStopsTheSaveAndLeavesNoneOfTheSet) {

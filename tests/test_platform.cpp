@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -258,6 +259,32 @@ TEST_F(Files, OpenedInputsAreKnownWhateverTheSpelling) {
   EXPECT_TRUE(isRunInput("./alias"));
   EXPECT_FALSE(isRunInput("OTHER"));
   EXPECT_FALSE(isRunInput("MISSING"));
+}
+
+TEST_F(Files, ALinkToAnInputIsNotWrittenThroughUnlessTheInputWasOpenedThroughIt) {
+  writeFileBytes("IN", "data");
+  fs::create_symlink("IN", "OUT");
+  EXPECT_EQ(inputReplacedBy("OUT"), "");
+  FILE* in = openRead("IN");
+  ASSERT_NE(in, nullptr);
+  std::fclose(in);
+  EXPECT_EQ(inputReplacedBy("OUT"), "IN");
+  errno = 0;
+  EXPECT_EQ(createFile("OUT"), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(readFileBytes("IN"), "data");
+
+  // A file updated in place through the link it was opened by (a library, a disk image).
+  writeFileBytes("REAL", "old");
+  fs::create_symlink("REAL", "LIB");
+  FILE* lib = openRead("LIB");
+  ASSERT_NE(lib, nullptr);
+  std::fclose(lib);
+  FILE* out = createFile("LIB");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::fputs("new", out) >= 0 ? closeWritten(out, true) : -1, 0);
+  EXPECT_EQ(readFileBytes("REAL"), "new");
+  EXPECT_TRUE(fs::is_symlink("LIB"));
 }
 
 TEST(TerminalBytes, EscapeSequencesBecomeScanCodes) {

@@ -197,7 +197,8 @@ TEST(Sniprast, FaultsAreReportedAndWriteNothing) {
       {"281 pixels", {{"F.PUT", uniform(281, 1, 3)}}, "F.PUT", "281 x 1 pixels"},
       {"193 rows", {{"F.PUT", uniform(4, 193, 3)}}, "F.PUT", "4 x 193 pixels"},
       {"no pixels", {{"F.PUT", uniform(0, 5, 3)}}, "F.PUT", "no pixels"},
-      {"output over the input", {{"F.RAG", good}}, "F.RAG", "over the fragment"},
+      {"output over the input", {{"F.RAG", good}}, "F.RAG",
+       "F.RAG: would be overwritten by the output F.RAG"},
   };
   for (const Case& c : cases) {
     CliResult r = runProgram("sniprast", {c.input, "B"}, run("", c.files));

@@ -18,6 +18,9 @@ using lofix::kEmulator;
 using lofix::makeBmp;
 using lofix::pattern;
 
+using pcimage::PictureStatus;
+constexpr PictureStatus kTaken = PictureStatus::taken;
+
 namespace {
 
 class TrueColourBmp : public ::testing::Test {
@@ -28,9 +31,9 @@ class TrueColourBmp : public ::testing::Test {
   }
 
   // Writes the bytes as PIC.BMP and reads base name PIC.
-  int read(const std::string& bytes, const std::string& fileName = "PIC.BMP") {
+  PictureStatus read(const std::string& bytes, const std::string& fileName = "PIC.BMP") {
     EXPECT_TRUE(writeFileBytes(dir_ + "/" + fileName, bytes));
-    return readTrueColourBmp(dir_ + "/PIC", image_);
+    return readTrueColourBmp(dir_ + "/PIC", image_).status;
   }
 
   void expectPattern() {
@@ -70,7 +73,7 @@ TEST_F(TrueColourBmp, AllSixSizesTakeTheirPixelsAndIgnoreTheRest) {
       return kEmulator[pattern(dx / s.sx, dy / s.sy)];
     });
     std::memset(image_.pixels, 7, sizeof image_.pixels);
-    ASSERT_EQ(read(bmp), 0);
+    ASSERT_EQ(read(bmp), kTaken);
     expectPattern();
   }
 }
@@ -82,14 +85,14 @@ TEST_F(TrueColourBmp, PaletteColoursConvertPixelForPixel) {
       {0x60, 0x72, 0x03}, {0xFF, 0x6A, 0x3C}, {0x9C, 0x9C, 0x9C}, {0xFF, 0xA0, 0xD0},
       {0x14, 0xF5, 0x3C}, {0xD0, 0xDD, 0x8D}, {0x72, 0xFF, 0xD0}, {0xFF, 0xFF, 0xFF},
   };
-  ASSERT_EQ(read(makeBmp({}, [](int x, int y) { return lores[(x + y) % 16]; })), 0);
+  ASSERT_EQ(read(makeBmp({}, [](int x, int y) { return lores[(x + y) % 16]; })), kTaken);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 80; ++x) {
       int c = (x + y) % 16;
       ASSERT_EQ(image_.pixels[x + 80 * y], c == 10 ? 5 : c) << x << "," << y;  // 9C 9C 9C is 5
     }
   // A colour no table knows becomes black.
-  ASSERT_EQ(read(makeBmp({}, [](int, int) { return Colour{0xAA, 0x55, 0x00}; })), 0);
+  ASSERT_EQ(read(makeBmp({}, [](int, int) { return Colour{0xAA, 0x55, 0x00}; })), kTaken);
   for (uint8_t p : image_.pixels) ASSERT_EQ(p, 0);
 }
 
@@ -98,7 +101,7 @@ TEST_F(TrueColourBmp, OnlyTheLowSixteenBitsOfTheSizeAndNotThePixelOffsetCount) {
   fields.width = 0x10000 + 80;
   fields.height = 0x30000 + 48;
   fields.pixelOffset = 4000;  // rows are read from byte 54 whatever the header says
-  ASSERT_EQ(read(makeBmp(fields, [](int x, int y) { return kEmulator[pattern(x, y)]; })), 0);
+  ASSERT_EQ(read(makeBmp(fields, [](int x, int y) { return kEmulator[pattern(x, y)]; })), kTaken);
   expectPattern();
 }
 
@@ -111,7 +114,7 @@ TEST_F(TrueColourBmp, TheTopRowsThatAreNeverUsedMayBeMissing) {
     bool inside = ix >= 4 && ix < 84 && iy >= 2 && iy < 50;
     return inside ? kEmulator[pattern(ix - 4, iy - 2)] : kEmulator[15];
   });
-  ASSERT_EQ(read(bmp.substr(0, bmp.size() - 2 * 88 * 3)), 0);
+  ASSERT_EQ(read(bmp.substr(0, bmp.size() - 2 * 88 * 3)), kTaken);
   expectPattern();
 }
 
@@ -125,47 +128,53 @@ TEST_F(TrueColourBmp, RefusedFilesLeaveTheImageAlone) {
     change(fields);
     return plain(fields);
   };
+  const PictureStatus notTaken = PictureStatus::notTaken;
   struct Case {
     const char* what;
     std::string bytes;
+    PictureStatus expected;
   } cases[] = {
-      {"empty", ""},
-      {"ends inside the header", good.substr(0, 40)},
-      {"ends inside the rows", good.substr(0, good.size() - 1)},
-      {"81 x 48", with([](BmpFields& s) { s.width = 81; })},
-      {"compression 3", with([](BmpFields& s) { s.compression = 3; })},
-      {"8 bits per pixel", with([](BmpFields& s) { s.bits = 8; })},
-      {"two planes", with([](BmpFields& s) { s.planes = 2; })},
-      {"signature BA", with([](BmpFields& s) { s.sig1 = 'A'; })},
-      {"80 x 96", with([](BmpFields& s) { s.height = 96; })},
+      {"empty", "", notTaken},
+      {"ends inside the header", good.substr(0, 40), notTaken},
+      {"ends inside the rows", good.substr(0, good.size() - 1), PictureStatus::damaged},
+      {"81 x 48", with([](BmpFields& s) { s.width = 81; }), notTaken},
+      {"compression 3", with([](BmpFields& s) { s.compression = 3; }), notTaken},
+      {"8 bits per pixel", with([](BmpFields& s) { s.bits = 8; }), notTaken},
+      {"two planes", with([](BmpFields& s) { s.planes = 2; }), notTaken},
+      {"signature BA", with([](BmpFields& s) { s.sig1 = 'A'; }), notTaken},
+      {"80 x 96", with([](BmpFields& s) { s.height = 96; }), notTaken},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(read(c.bytes), -1);
+    EXPECT_EQ(read(c.bytes), c.expected);
     expectUntouched();
   }
   fs::remove(dir_ + "/PIC.BMP");
-  EXPECT_EQ(readTrueColourBmp(dir_ + "/PIC", image_), -1);  // missing
+  EXPECT_EQ(readTrueColourBmp(dir_ + "/PIC", image_).status, notTaken);  // missing
   fs::create_directory(dir_ + "/PIC.BMP");
-  EXPECT_EQ(readTrueColourBmp(dir_ + "/PIC", image_), -1);  // a directory
+  EXPECT_EQ(readTrueColourBmp(dir_ + "/PIC", image_).status, notTaken);  // a directory
   expectUntouched();
 }
 
 TEST_F(TrueColourBmp, FoundWhateverTheCaseOfTheName) {
-  ASSERT_EQ(read(lofix::patternBmp(), "pic.bmp"), 0);
+  ASSERT_EQ(read(lofix::patternBmp(), "pic.bmp"), kTaken);
   expectPattern();
 }
 
-TEST_F(TrueColourBmp, NamesThatDoNotFitTheBufferAreRefused) {
-  // "<base>.BMP" must fit 128 bytes with its terminating zero.
-  std::string base = dir_ + "/" + std::string(123 - dir_.size() - 1, 'A');
-  ASSERT_EQ(base.size() + 4, 127u);
-  ASSERT_TRUE(writeFileBytes(base + ".BMP", lofix::patternBmp()));
-  EXPECT_EQ(readTrueColourBmp(base, image_), 0);
-  std::string longer = base + "A";
-  ASSERT_TRUE(writeFileBytes(longer + ".BMP", lofix::patternBmp()));
+TEST_F(TrueColourBmp, NamesUpToThePathLimitAreRead) {
+  // "<base>.BMP" may take the 4096 bytes of a path with its terminating zero: a path made that
+  // long with "./" steps names the same file, one byte longer it is no name.
+  ASSERT_TRUE(writeFileBytes(dir_ + "/PIC.BMP", lofix::patternBmp()));
+  auto padded = [&](size_t length) {  // the base name of a "<base>.BMP" of `length` bytes
+    std::string path = dir_ + "/";
+    while (path.size() + 2 + 3 + 4 <= length) path += "./";
+    while (path.size() + 3 + 4 < length) path += "/";
+    return path + "PIC";
+  };
+  ASSERT_EQ(padded(4095).size() + 4, 4095u);
+  EXPECT_EQ(readTrueColourBmp(padded(4095), image_).status, kTaken);
   std::memset(image_.pixels, 7, sizeof image_.pixels);
-  EXPECT_EQ(readTrueColourBmp(longer, image_), -1);
+  EXPECT_EQ(readTrueColourBmp(padded(4096), image_).status, PictureStatus::notTaken);
   expectUntouched();
 }
 

@@ -1,0 +1,13 @@
+// Writing an 8-bit R G B picture as a PNG (libpng): sixpic's previews and sixrun's screens.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace apple {
+
+// Writes the whole PNG (rows top first, 3 bytes a pixel) to an open file; false when libpng or
+// a write failed.
+[[nodiscard]] bool writeRgbPng(FILE* f, int width, int height, const uint8_t* pixels);
+
+}  // namespace apple
