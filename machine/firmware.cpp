@@ -58,7 +58,12 @@ TXTCLR = $C050
 TXTSET = $C051
 MIXSET = $C053
 LOWSCR = $C054
+HISCR = $C055
 LORES = $C056
+RD80VID = $C01F
+SET80STORE = $C001
+SET80VID = $C00D
+YSAVE80 = $047B             ; a screen hole of slot 3, the 80-column firmware's own
 
 ; ---------------------------------------------------------------- entry points
         .org $F800
@@ -207,6 +212,19 @@ MONZ:   jmp monzb
         .org $FFFA
         .word NMIJMP, RESET, irqb
 
+; The 80-column firmware's entry points in slot 3's space, with the bytes that identify it to
+; programs that look ($C305 $38, $C307 $18, $C30B $01, $C30C $88): JSR $C300 (or PR#3)
+; turns 80 columns on; $C305 is its input entry, $C307 its output entry.
+        .org $C300
+C3INIT: jmp c3initb
+        nop
+        nop
+C3IN:   sec                 ; $C305: input, with the carry set
+        .byte $90           ; bcc, never taken from $C305, over the $18 that is $C307's clc
+C3OUT:  clc                 ; $C307: output, with the carry clear
+        jmp c3iob
+        .byte $01, $88
+
 ; ---------------------------------------------------------------- bodies
         .org $C800
 
@@ -244,7 +262,7 @@ cout1b: pha
         jmp cdone
 cshow:  and INVFLG
 cput:   ldy CH
-        sta (BASL),y
+        jsr putcell
         iny
         sty CH
         cpy WNDWDTH
@@ -287,22 +305,78 @@ scr1:   txa
         bcs scr3
         txa
         jsr vtabzb          ; the line below it
-        ldy WNDWDTH
-        dey
-scr2:   lda (BASL),y
-        sta (BAS2L),y
-        dey
-        bpl scr2
-        bmi scr1
-scr3:   ldy WNDWDTH
-        dey
-        lda #$A0
-scr4:   sta (BAS2L),y
-        dey
-        bpl scr4
+        jsr copyrow
+        jmp scr1
+scr3:   lda BAS2L           ; the last line: spaces
+        sta BASL
+        lda BAS2H
+        sta BASH
+        ldy #0
+        jsr cleolzb
         pla
         tax
         jmp VTAB
+
+; The window's width of BASL's line into BAS2L's; in 80 columns half of it from each bank.
+copyrow: ldy WNDWDTH
+        bit RD80VID
+        bpl copyh
+        tya
+        lsr
+        pha
+        tay
+        bit HISCR           ; with 80STORE: the auxiliary half
+        jsr copyh
+        bit LOWSCR
+        pla
+        tay
+copyh:  dey
+cph1:   lda (BASL),y
+        sta (BAS2L),y
+        dey
+        bpl cph1
+        rts
+
+; The character at column Y of BASL's line: putcell stores A there, getcell reads it into A.
+; A, X and Y are kept (but A by getcell). In 80 columns (80COL, set up with 80STORE) the even
+; columns are in auxiliary memory and the odd ones in main, at Y / 2.
+putcell: bit RD80VID
+        bmi put80
+        sta (BASL),y
+        rts
+put80:  sty YSAVE80
+        pha
+        tya
+        lsr
+        tay
+        pla
+        bcs put81
+        bit HISCR
+        sta (BASL),y
+        bit LOWSCR
+        ldy YSAVE80
+        rts
+put81:  sta (BASL),y
+        ldy YSAVE80
+        rts
+
+getcell: bit RD80VID
+        bmi get80
+        lda (BASL),y
+        rts
+get80:  sty YSAVE80
+        tya
+        lsr
+        tay
+        bcs get81
+        bit HISCR
+        lda (BASL),y
+        bit LOWSCR
+        ldy YSAVE80
+        rts
+get81:  lda (BASL),y
+        ldy YSAVE80
+        rts
 
 ; Back a column; from the left edge to the end of the line above.
 bsb:    dec CH
@@ -319,11 +393,14 @@ upb:    lda WNDTOP
         dec CV
 up1:    jmp VTAB
 
-; BASL/BASH for the line in A, WNDLFT added.
+; BASL/BASH for the line in A, WNDLFT added (half of it in 80 columns, where it must be even).
 vtabzb: jsr bascb
-        lda BASL
-        clc
-        adc WNDLFT
+        lda WNDLFT
+        bit RD80VID
+        bpl vtz1
+        lsr
+vtz1:   clc
+        adc BASL
         sta BASL
         rts
 
@@ -349,33 +426,29 @@ bascb:  pha
         sta BASL
         rts
 
-; The same into GBASL/GBASH, for lo-res.
-gbascb: pha
-        lsr
-        and #$03
-        ora #$04
+; The same into GBASL/GBASH, for lo-res, BASL/BASH kept.
+gbascb: sta GBASL           ; the line, for a moment
+        lda BASH
+        pha
+        lda BASL
+        pha
+        lda GBASL
+        jsr bascb
+        lda BASL
+        sta GBASL
+        lda BASH
         sta GBASH
         pla
-        pha
-        and #$18
-        sta GBASL
-        asl
-        asl
-        adc GBASL
-        sta GBASL
+        sta BASL
         pla
-        ror
-        lda #0
-        ror
-        ora GBASL
-        sta GBASL
+        sta BASH
         rts
 
 ; From column Y to the end of the line: spaces.
 cleolzb: lda #$A0
 cle1:   cpy WNDWDTH
         bcs cle2
-        sta (BASL),y
+        jsr putcell
         iny
         bne cle1
 cle2:   rts
@@ -405,7 +478,10 @@ setwndb: sta WNDTOP
         lda #0
         sta WNDLFT
         lda #40
-        sta WNDWDTH
+        bit RD80VID
+        bpl swd1
+        asl                 ; 80 columns
+swd1:   sta WNDWDTH
         lda #24
         sta WNDBTM
         lda #23
@@ -421,11 +497,11 @@ setgrb: lda TXTCLR
 ; The cursor: the character under it flashes while KSW is asked for a key; KSW gets the
 ; character in A to put back, Y = CH.
 rdkeyb: ldy CH
-        lda (BASL),y
+        jsr getcell
         pha
         and #$3F
         ora #$40
-        sta (BASL),y
+        jsr putcell
         pla
         jmp (KSWL)
 
@@ -434,7 +510,7 @@ keyinb: inc RNDL
         inc RNDH
 kin1:   bit KBD
         bpl keyinb
-        sta (BASL),y
+        jsr putcell
         lda KBD
         bit KBDSTRB
         rts
@@ -491,7 +567,7 @@ gl1:    jsr RDCHAR
         cmp #$95
         bne glput
         ldy CH
-        lda (BASL),y
+        jsr getcell
         cmp #$A0
         bcs glput
         and #$3F            ; inverse or flashing: the same character, normal
@@ -615,6 +691,22 @@ bl2:    dex
         tax
         pla
         rts
+
+; JSR $C300: 80STORE and 80COL on, the window the whole 80-column screen, CSW to $C307,
+; the screen cleared.
+c3initb: sta SET80STORE
+        sta SET80VID
+        lda #0
+        jsr setwndb
+        lda #<C3OUT
+        sta CSWL
+        lda #>C3OUT
+        sta CSWH
+        jmp HOME
+
+c3iob:  bcs c3in1
+        jmp cout1b
+c3in1:  jmp keyinb
 
 ; Lo-res: the block at column Y, row A takes COLOR (even rows the low nibble).
 plotb:  lsr

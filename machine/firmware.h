@@ -2,6 +2,9 @@
 // descriptions of the monitor's entry points (what each takes, returns and does), not from any
 // ROM: the entry points sit at their documented addresses, the rest of the code is ours and
 // lives at $C800-$CFFF. $D000-$F7FF, where the BASIC interpreter would be, holds zeros (BRK).
+// 80 columns: JSR $C300 (or PR#3) turns them on, with the identifying bytes at $C305, $C307,
+// $C30B and $C30C; the screen routines then put even columns in auxiliary memory (the window's
+// left edge must then be even).
 //
 // Zero page as programs expect it: the text window WNDLFT $20, WNDWDTH $21, WNDTOP $22,
 // WNDBTM $23; the cursor CH $24, CV $25; GBASL/GBASH $26/$27; BASL/BASH $28/$29; BAS2L/BAS2H
@@ -40,6 +43,8 @@ constexpr uint16_t PRNTAX = 0xF941, INIT = 0xFB2F, SETTXT = 0xFB39, SETGR = 0xFB
                    COUT = 0xFDED, COUT1 = 0xFDF0, IDROUTINE = 0xFE1F, SETINV = 0xFE80,
                    SETNORM = 0xFE84, SETKBD = 0xFE89, SETVID = 0xFE93, BELL = 0xFF3A,
                    MON = 0xFF65, MONZ = 0xFF69;
+// The 80-column firmware: initialise, input, output.
+constexpr uint16_t C3INIT = 0xC300, C3IN = 0xC305, C3OUT = 0xC307;
 // The reset code ends by entering the monitor at MONZ; the runner starts programs from there.
 }  // namespace entry
 

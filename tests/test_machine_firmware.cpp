@@ -335,6 +335,8 @@ TEST(Firmware, BellClicksTheSpeakerAndGraphicsModes) {
   jsr(gr, entry::SETCOL);  // yellow
   gr.insert(gr.end(), {0xA9, 3, 0xA0, 7});
   jsr(gr, entry::PLOT);    // row 3 (the high nibble of line 1), column 7
+  gr.insert(gr.end(), {0xA9, 46, 0xA0, 39});
+  jsr(gr, entry::PLOT);    // row 46: the low nibble of line 23's last byte, $07F7
   gr.insert(gr.end(), {0xA9, 3, 0xA0, 7});
   jsr(gr, entry::SCRN);
   gr.insert(gr.end(), {0x85, 0x06});
@@ -346,6 +348,7 @@ TEST(Firmware, BellClicksTheSpeakerAndGraphicsModes) {
   EXPECT_EQ(a.m->ram[0][0x480 + 7], 0xD0);
   EXPECT_EQ(a.m->ram[0][0x480 + 8], 0x00);
   EXPECT_EQ(a.m->ram[0][0x650], 0x55);  // line 20, under the graphics: kept
+  EXPECT_EQ(a.m->ram[0][0x7F7], 0x5D);  // line 23 is text, not cleared: its low nibble set
   EXPECT_EQ(a.zp(0x06), 0x0D);
   std::vector<uint8_t> txt;
   jsr(txt, entry::SETTXT);
@@ -436,6 +439,61 @@ later:  .byte <later, >later, "OK"
     EXPECT_FALSE(r.ok) << b.source;
     EXPECT_EQ(r.error, b.error) << b.source;
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sixkit::machine;
+
+// Line `row` of the 80-column screen: even columns from auxiliary memory, odd ones from main.
+std::string line80(const Apple& a, int row) {
+  uint16_t base = static_cast<uint16_t>(0x400 + (row & 7) * 0x80 + (row >> 3) * 0x28);
+  std::string s;
+  for (int col = 0; col < 80; ++col) s += static_cast<char>(a.m->ram[col % 2 == 0 ? 1 : 0][base + col / 2] & 0x7F);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(Firmware, EightyColumnsThroughC300) {
+  const uint8_t* rom = firmwareImage();
+  EXPECT_EQ(rom[0xC305 - 0xC000], 0x38);
+  EXPECT_EQ(rom[0xC307 - 0xC000], 0x18);
+  EXPECT_EQ(rom[0xC30B - 0xC000], 0x01);
+  EXPECT_EQ(rom[0xC30C - 0xC000], 0x88);
+
+  Apple a;
+  for (uint16_t p = 0x400; p < 0x800; ++p) a.m->ram[1][p] = 0x00;  // aux text page: not blank
+  std::vector<uint8_t> code;
+  jsr(code, 0xC300);
+  std::string longLine;
+  for (int i = 0; i < 83; ++i) longLine += static_cast<char>('A' + i % 26);
+  print(code, longLine);
+  a.runToEnd(code);
+  EXPECT_TRUE(a.m->display.col80);
+  EXPECT_TRUE(a.m->display.store80);
+  EXPECT_FALSE(a.m->display.page2);
+  EXPECT_EQ(a.zp(0x21), 80);
+  EXPECT_EQ(a.zp(0x36) | a.zp(0x37) << 8, 0xC307);
+  EXPECT_EQ(line80(a, 0), longLine.substr(0, 80));
+  EXPECT_EQ(line80(a, 1), longLine.substr(80));
+  EXPECT_EQ(line80(a, 2), "");  // HOME cleared the aux half too
+  EXPECT_EQ(a.zp(0x24), 3);
+
+  // Scrolling moves both halves; a key read shows its cursor in the right column.
+  std::vector<uint8_t> more;
+  for (int i = 0; i < 25; ++i) print(more, "LINE" + std::to_string(i) + "\r");
+  a.runToEnd(more);
+  EXPECT_EQ(line80(a, 0), "LINE2");
+  EXPECT_EQ(line80(a, 22), "LINE24");
+  EXPECT_EQ(line80(a, 23), "");
+  queueKeys(*a.m, "Y\r");
+  std::vector<uint8_t> ask = {0xA9, 0xBF, 0x85, 0x33};  // prompt '?'
+  jsr(ask, entry::GETLN);
+  a.runToEnd(ask);
+  EXPECT_EQ(line80(a, 22), "?Y");
+  EXPECT_EQ(a.m->ram[0][0x200], 0xD9);
 }
 
 }  // namespace

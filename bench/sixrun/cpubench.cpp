@@ -3,6 +3,9 @@
 // through sim65's exit hook ($FFF9) so that sim65 runs the very same bytes.
 //
 //   cpubench sim65 FILE      writes the program as a sim65 file
+//   cpubench image FILE      writes it as a bare image for sixrun -a 0x800: the stack left as
+//                            sixrun sets it, and an RTS (a return from the first level) in
+//                            place of the exit hook
 //   cpubench bare|iie        runs it on the bare machine or the IIe (after the firmware's
 //                            boot) and prints the cycles, the seconds and cycles per second
 #include <chrono>
@@ -94,12 +97,13 @@ i1:     lda I+1
         dec REPS
         bne sieve
         lda #0
-        jmp $FFF9
+finish: jmp $FFF9
 )";
 
-bool assemble(uint8_t* image) {
+bool assemble(uint8_t* image, int* finish = nullptr) {
   MiniAsmResult r = miniAssemble(PROGRAM, image, 0, 0x10000);
   if (!r.ok) std::fprintf(stderr, "cpubench: %s\n", r.error.c_str());
+  if (r.ok && finish) *finish = r.labels.at("finish");
   return r.ok;
 }
 
@@ -138,6 +142,17 @@ int main(int argc, char** argv) {
               std::fwrite(image + 0x800, 1, 0x200, f) == 0x200;
     return std::fclose(f) == 0 && ok ? 0 : 1;
   }
+  if (argc == 3 && std::strcmp(argv[1], "image") == 0) {
+    static uint8_t image[0x10000];
+    int finish = 0;
+    if (!assemble(image, &finish)) return 1;
+    std::memset(image + 0x800, 0xEA, 3);  // ldx #$ff / txs: three nops instead
+    image[finish] = 0x60;                 // rts
+    FILE* f = std::fopen(argv[2], "wb");
+    if (!f) return 1;
+    bool ok = std::fwrite(image + 0x800, 1, 0x200, f) == 0x200;
+    return std::fclose(f) == 0 && ok ? 0 : 1;
+  }
   if (argc == 2 && std::strcmp(argv[1], "bare") == 0) {
     auto mem = std::make_unique<FlatRam>();
     if (!assemble(mem->bytes)) return 1;
@@ -154,6 +169,6 @@ int main(int argc, char** argv) {
     std::memcpy(m->ram[0] + 0x800, image + 0x800, 0x200);
     return timeRun(*m, cpu, "iie");
   }
-  std::fprintf(stderr, "usage: cpubench sim65 FILE | bare | iie\n");
+  std::fprintf(stderr, "usage: cpubench sim65 FILE | image FILE | bare | iie\n");
   return 2;
 }
