@@ -64,6 +64,17 @@ TEST(Sixrun, EachEndingOnBareRam) {
   }
 }
 
+TEST(Sixrun, AProgramOverTheStackTopKeepsItsBytes) {
+  // Loaded at $01F0 through $01FF: lda $01FE, then BRK. The runner's return address would go
+  // to $01FE-$01FF; the program's 0x42 must be what it reads.
+  std::string image = bytes({0xAD, 0xFE, 0x01, 0x00});
+  image.resize(14, '\xEA');
+  image += bytes({0x42, 0x43});
+  const CliResult r = sixrun({"P", "-a", "0x1F0", "--machine", "bare"}, {{"P", image}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "sixrun: BRK at $01F3: A=42 X=00 Y=00 S=FF P=nv-bdIzc\n");
+}
+
 TEST(Sixrun, LinkedProgramStartsAtItsLoadAddressOrAtG) {
   // At 0x800: BRK; at 0x801: RTS. -g 0x801 skips the BRK.
   const std::string program = linked(0x800, bytes({0x00, 0x60}));
