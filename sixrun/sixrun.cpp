@@ -112,6 +112,15 @@ int runSixrun(int argc, char** argv) {
       return o.keysFromFile ? EXIT_INPUT : EXIT_USAGE;
     }
   }
+  // No output may replace a file the run reads (the program, its symbols, its keys).
+  std::vector<std::string> outputs = {o.traceFile, o.screenFile, o.soundFile};
+  for (size_t i = 1; i <= o.screenAt.size() + setup.keys.size() && !o.screenFile.empty(); ++i)
+    outputs.push_back(numberedName(o.screenFile, i));
+  for (const std::string& name : outputs)
+    if (!name.empty() && isRunInput(name)) {
+      std::fprintf(stderr, "sixrun: %s is an input of this run; give the output another name\n", name.c_str());
+      return EXIT_USAGE;
+    }
   FILE* trace = nullptr;
   if (o.trace) {
     trace = o.traceFile.empty() ? stderr : std::fopen(o.traceFile.c_str(), "w");

@@ -108,12 +108,16 @@ TEST(Sixrun, BadInputIsRefused) {
       {{"P", "--sym", "P.sym"}, {{"P", program}, {"P.sym", "0800 start\r\nrubbish\r\n"}}, 1,
        "sixrun: P.sym line 2 is not a symbol line (HHHH name)"},
       {{"P", "--cycles", "0"}, {{"P", program}}, 2, "sixrun: --cycles needs a count above 0"},
+      {{"P", "--trace=P"}, {{"P", program}}, 2, "sixrun: P is an input of this run; give the output another name"},
+      {{"P", "--sym", "P.sym", "--screen", "P.sym"}, {{"P", program}, {"P.sym", "0800 start\r\n"}}, 2,
+       "sixrun: P.sym is an input of this run; give the output another name"},
   };
   for (const auto& c : cases) {
     const CliResult r = sixrun(c.args, c.files);
     EXPECT_EQ(r.status, c.status) << c.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
     EXPECT_EQ(r.out, "");
+    for (const auto& [name, content] : c.files) EXPECT_EQ(r.files.at(name), content) << name << " changed";
   }
 }
 
