@@ -89,6 +89,8 @@ int runSixrun(int argc, char** argv) {
                         " is not a symbol line (HHHH name)");
   }
 
+  if (o.iie) addNames(symbols, firmwareNames());
+
   RunSetup setup;
   setup.iie = o.iie;
   setup.cmos = o.cmos;

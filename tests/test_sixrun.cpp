@@ -141,7 +141,7 @@ CliResult onIie(const std::string& image, const std::vector<std::string>& extra,
   std::vector<std::string> args = {"P", "-a", "0x800", "--sym", "P.sym"};
   args.insert(args.end(), extra.begin(), extra.end());
   files["P"] = image;
-  files["P.sym"] = "0800 start\r\n";
+  files.emplace("P.sym", "0800 start\r\n");
   return sixrun(args, files);
 }
 
@@ -350,4 +350,14 @@ TEST(SixrunWindow, KeysTypedInTheWindowReachTheProgram) {
   const auto field = [&](int at) { return static_cast<uint8_t>(window.capture[at]) | static_cast<uint8_t>(window.capture[at + 1]) << 8; };
   // The window takes the screen's shape (twice its size where the display has room).
   EXPECT_NEAR(static_cast<double>(field(18)) / field(22), 560.0 / 384.0, 0.03) << field(18) << " x " << field(22);
+}
+
+TEST(SixrunIie, FirmwareEntryPointsAreNamedUnlessTheSymbolFileNamesThem) {
+  const std::string program = bytes({0xA9, 0xC1, 0x20, 0xED, 0xFD, 0x20, 0x58, 0xFC, 0x60});  // COUT, HOME
+  const CliResult r = onIie(program, {"--trace=T"}, {{"P.sym", "0800 start\r\nFC58 clear\r\n"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string& trace = r.files.at("T");
+  EXPECT_NE(trace.find("  FDED COUT  "), std::string::npos) << trace.substr(0, 400);
+  EXPECT_NE(trace.find("  FC58 clear          "), std::string::npos);
+  EXPECT_EQ(trace.find("  FC58 HOME "), std::string::npos);
 }
