@@ -21,10 +21,13 @@ int hexValue(const std::string& s) {
   return v;
 }
 
-// Sorted by address; of several names for one value the first is kept.
+// Sorted by address; of several names for one value the first is kept, passing over the
+// linker's own names (_Corg_, _Dend_, ...) when the program gave the address one.
 void sortNames(Symbols& symbols) {
-  std::stable_sort(symbols.byAddress.begin(), symbols.byAddress.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto internal = [](const std::string& name) { return !name.empty() && name[0] == '_'; };
+  std::stable_sort(symbols.byAddress.begin(), symbols.byAddress.end(), [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : !internal(a.second) && internal(b.second);
+  });
   symbols.byAddress.erase(std::unique(symbols.byAddress.begin(), symbols.byAddress.end(),
                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
                           symbols.byAddress.end());

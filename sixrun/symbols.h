@@ -10,7 +10,7 @@
 namespace sixrun {
 
 struct Symbols {
-  std::vector<std::pair<uint16_t, std::string>> byAddress;  // sorted; the first name of a value
+  std::vector<std::pair<uint16_t, std::string>> byAddress;  // sorted; one name a value
 };
 
 struct SymbolsResult {

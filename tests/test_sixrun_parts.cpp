@@ -118,8 +118,8 @@ TEST(SixrunProgram, Addresses) {
 
 TEST(SixrunSymbols, NearestLabelBelow) {
   Symbols s;
-  ASSERT_TRUE(readSymbols("0810 msg\r\n0800 start\r\n\r\n0800 other\r\nFDED cout\r\n", s).ok);
-  EXPECT_EQ(labelFor(s, 0x800), "start");  // the first name of a value wins
+  ASSERT_TRUE(readSymbols("0810 msg\r\n0800 _Corg_\r\n0800 start\r\n\r\n0800 other\r\nFDED cout\r\n", s).ok);
+  EXPECT_EQ(labelFor(s, 0x800), "start");  // the first name of a value wins, but not the linker's own
   EXPECT_EQ(labelFor(s, 0x80F), "start+$F");
   EXPECT_EQ(labelFor(s, 0x810), "msg");
   EXPECT_EQ(labelFor(s, 0x90F), "msg+$FF");
