@@ -1,5 +1,6 @@
 #include "sixrun/sixrun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -112,6 +113,11 @@ int runSixrun(int argc, char** argv) {
       std::fprintf(stderr, "sixrun: %s: %s\n", o.keysFromFile ? o.keysFile.c_str() : "--keys",
                    describeKeyFault(script, parsed).c_str());
       return o.keysFromFile ? EXIT_INPUT : EXIT_USAGE;
+    }
+    const bool marked = std::any_of(setup.keys.begin(), setup.keys.end(), [](const KeyEvent& e) { return e.screen; });
+    if (marked && o.screenFile.empty()) {
+      std::fprintf(stderr, "sixrun: the keys take a screen (\\s) but no --screen FILE.png names where it goes\n");
+      return EXIT_USAGE;
     }
   }
   // No output may replace a file the run reads (the program, its symbols, its keys).

@@ -108,6 +108,8 @@ TEST(Sixrun, BadInputIsRefused) {
       {{"P", "--sym", "P.sym"}, {{"P", program}, {"P.sym", "0800 start\r\nrubbish\r\n"}}, 1,
        "sixrun: P.sym line 2 is not a symbol line (HHHH name)"},
       {{"P", "--cycles", "0"}, {{"P", program}}, 2, "sixrun: --cycles needs a count above 0"},
+      {{"P", "--keys", "A\\sB"}, {{"P", program}}, 2,
+       "sixrun: the keys take a screen (\\s) but no --screen FILE.png names where it goes"},
       {{"P", "--trace=P"}, {{"P", program}}, 2, "sixrun: P is an input of this run; give the output another name"},
       {{"P", "--sym", "P.sym", "--screen", "P.sym"}, {{"P", program}, {"P.sym", "0800 start\r\n"}}, 2,
        "sixrun: P.sym is an input of this run; give the output another name"},
