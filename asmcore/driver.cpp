@@ -8,6 +8,7 @@
 
 #include "asmcore/asmcore.h"
 #include "objfmt/filename.h"
+#include "platform/cli.h"
 #include "platform/files.h"
 
 void asmPrint(AsmState& as, const char* format, ...) {
@@ -623,7 +624,7 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
   // The environment sets the default layout; --diagnostics on the command line wins.
   as.gnuDiagnostics = getEnv("SIXKIT_DIAGNOSTICS") == "gnu";
-  asmPrint(as, "%s\n", machine.banner);
+  if (!quietRun()) asmPrint(as, "%s\n", machine.banner);
   bool fromStdin = !readCommandLine(as, args);
   if (fromStdin) {
     as.deleteSource = false;

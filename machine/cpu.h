@@ -62,16 +62,16 @@ void reset(Cpu& cpu, Mem& mem);
 // Takes an IRQ (when I is clear) or an NMI (always): pushes pc and p (B clear) and jumps
 // through $FFFE or $FFFA. Returns false for an IRQ that I masked. Ends a WAI.
 template <class Mem>
-bool interrupt(Cpu& cpu, Mem& mem, bool nmi);
+[[nodiscard]] bool interrupt(Cpu& cpu, Mem& mem, bool nmi);
 
 // Runs instructions until one of the results above, or until cpu.cycles reaches cycleLimit
 // (an instruction that starts below the limit completes).
 template <class Mem>
-StepResult run(Cpu& cpu, Mem& mem, uint64_t cycleLimit);
+[[nodiscard]] StepResult run(Cpu& cpu, Mem& mem, uint64_t cycleLimit);
 
 // Runs exactly one instruction (Ok when it ran and nothing above applies).
 template <class Mem>
-StepResult step(Cpu& cpu, Mem& mem) {
+[[nodiscard]] StepResult step(Cpu& cpu, Mem& mem) {
   StepResult r = run(cpu, mem, cpu.cycles + 1);
   return r == StepResult::CycleLimit ? StepResult::Ok : r;
 }

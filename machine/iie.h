@@ -47,6 +47,11 @@ struct DisplayState {
 };
 
 struct Iie {
+  Iie() = default;
+  // The page tables point into the struct itself: a copy would read and write the original.
+  Iie(const Iie&) = delete;
+  Iie& operator=(const Iie&) = delete;
+
   // Main (0) and auxiliary (1) RAM. Offsets $C000-$CFFF hold the language card's first $D000
   // bank, $D000-$DFFF its second; $0000-$BFFF and $E000-$FFFF are at their own addresses.
   uint8_t ram[2][0x10000];
@@ -80,8 +85,9 @@ struct Iie {
   uint64_t clock = 0;  // kept by the CPU core: the cycle at which the current instruction began
   bool stop = false;   // asks the core to stop after the instruction; the runner clears it
 
-  const uint8_t* readPage[256];
-  uint8_t* writePage[256];
+  // Set by powerOn and remap; until then every address reads as the I/O page does.
+  const uint8_t* readPage[256] = {};
+  uint8_t* writePage[256] = {};
 
   uint8_t read(uint16_t address) {
     const uint8_t* page = readPage[address >> 8];
@@ -117,6 +123,6 @@ uint8_t peek(const Iie& machine, uint16_t address);
 // the monitor at $FF69: the text screen is then cleared, the window full, the hooks CSW and
 // KSW set to COUT1 and KEYIN, the page 3 vectors in place. Keeps cpu.watchPages. False if the
 // firmware did not get there (a fault of ours).
-bool boot(Cpu& cpu, Iie& machine);
+[[nodiscard]] bool boot(Cpu& cpu, Iie& machine);
 
 }  // namespace sixkit::machine

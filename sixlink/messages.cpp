@@ -42,6 +42,17 @@ void printLine(Link& link, bool prefix, Kind kind, const char* format, va_list a
   std::fputc('\n', link.out);
 }
 
+// A message the classic layout prints without the file prefix; the editor layout names `file`.
+void printUnprefixed(Link& link, const char* file, const char* module, Kind kind,
+                     const char* format, va_list args) {
+  if (link.gnu) {
+    printGnu(link, file, module, kind, format, args);
+    return;
+  }
+  std::vfprintf(link.out, format, args);
+  std::fputc('\n', link.out);
+}
+
 }  // namespace
 
 void note(Link& link, const char* format, ...) {
@@ -70,12 +81,7 @@ void error(Link& link, const char* format, ...) {
 void errorAt(Link& link, const char* file, const char* module, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  if (link.gnu) {
-    printGnu(link, file, module, KIND_ERROR, format, args);
-  } else {
-    std::vfprintf(link.out, format, args);
-    std::fputc('\n', link.out);
-  }
+  printUnprefixed(link, file, module, KIND_ERROR, format, args);
   va_end(args);
   ++link.errors;
 }
@@ -91,11 +97,6 @@ void fatal(Link& link, const char* format, ...) {
 void hint(Link& link, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  if (link.gnu) {
-    printGnu(link, nullptr, nullptr, KIND_NOTE, format, args);
-  } else {
-    std::vfprintf(link.out, format, args);
-    std::fputc('\n', link.out);
-  }
+  printUnprefixed(link, nullptr, nullptr, KIND_NOTE, format, args);
   va_end(args);
 }

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "objfmt/filename.h"
+#include "platform/cli.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "sixlink/link.h"
@@ -345,7 +346,7 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   Link& link = *owned;
   link.out = out;
   link.err = err;
-  std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
+  if (!quietRun()) std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
   {
     platform::DiagnosticsLayout layout;
     std::string bad;

@@ -115,7 +115,9 @@ struct RowWork {
 
   explicit RowWork(const Shared& s)
       : search{s.palette, s.blurredLab, {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
-               {}, {}, {}, false, s.dither == DITHER_NONE, {}, {}, {}, {}} {}
+               {}, {}, {}, false, s.dither == DITHER_NONE, {}, {}, {}, {}, {}, {}} {
+    search.blurGaps();
+  }
 };
 
 // The colour of dot x of a finished part of a row, blurred along the row as the eye sees it.
@@ -136,6 +138,16 @@ void setUpRow(RowWork& w, const Shared& s, int y) {
   w.rowAbove = y > 0 ? s.pageRow(y - 1) : nullptr;
   std::memset(search.row, 0, sizeof search.row);
   wantedColours(s.picture, y, search.want);
+  const float* row = s.picture.pixels.data() + 3 * static_cast<size_t>(y) * s.picture.width;
+  auto half = [&](int h) {
+    const float* p = row + 3 * std::min(h, s.picture.width - 1);
+    return Linear{p[0], p[1], p[2]};
+  };
+  for (int k = 1; k < HIRES_ROW_BYTES; ++k) {
+    const Linear a = half(14 * k - 1), b = half(14 * k), c = half(14 * k + 1);
+    search.gapWant[k] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4,
+                                 (a.b + 2 * b.b + c.b) / 4});
+  }
   search.above = y > 0 && (search.diffusion.floyd || search.diffusion.atkinson);
   if (search.above)
     for (auto& byDot : search.aboveCosts)

@@ -90,6 +90,9 @@ inline void blurLab(const MatchPalette& palette, Lab (&out)[6][6][6]) {
       }
 }
 
+// A black gap of half a dot against a dot's cost, which covers two half-dots.
+constexpr float GAP_WEIGHT = 0.5f;
+
 // How much the row above counts against the dot's own row: its look is final once this row is
 // chosen, while the own row's error still goes on to the rows below.
 constexpr float ABOVE_WEIGHT = 3.0f;
@@ -114,6 +117,12 @@ struct RowSearch {
   float aboveCosts[HIRES_DOTS][6][6][6];
   // The lowest row-above term dot x can have, of the colours it and its neighbours can show.
   float leastAbove[HIRES_DOTS];
+  // Where a byte without the palette bit meets one with it, the second's dots start a half-dot
+  // late, and the half-dot between, 14k for the first dot 7k of byte k, stays black: the picture
+  // there after the 1 2 1 blur over half-dots (OKLab), and the blur of the black gap between the
+  // colours of dots 7k - 1 and 7k.
+  Lab gapWant[HIRES_ROW_BYTES];
+  Lab gapLab[6][6];
 
   // Dot x (index i of the dots a cost looks at) of the row `bytes`: what it wants (`wants` when
   // settled), with the error carried to it, and what it shows (`colour`), handing its own error
@@ -141,11 +150,30 @@ struct RowSearch {
   }
 
   // Adds dot x's cost: its blurred wanted colour (OKLab) against the blur of the colours it and
-  // its neighbours show, then its part in the row above.
-  [[gnu::always_inline]] void addDot(float& total, int x, const Lab& wantLab, int l, int m, int r) {
+  // its neighbours show; a black gap before it, counting half a dot; then its part in the row
+  // above.
+  [[gnu::always_inline]] void addDot(float& total, int x, const Lab& wantLab, int l, int m, int r,
+                                     bool gap) {
     const float d2 = labDistance2(wantLab, blurredLab[l][m][r]);
     total += squares ? d2 : std::sqrt(d2);
+    if (gap) {
+      const float g2 = labDistance2(gapWant[x / 7], gapLab[l][m]);
+      total += GAP_WEIGHT * (squares ? g2 : std::sqrt(g2));
+    }
     if (above) total += aboveCost(x, l, m, r);
+  }
+
+  void blurGaps() {
+    for (int l = 0; l < 6; ++l)
+      for (int m = 0; m < 6; ++m) {
+        const Linear &a = palette.linear[l], &c = palette.linear[m];
+        gapLab[l][m] = oklabOf({(a.r + c.r) / 4, (a.g + c.g) / 4, (a.b + c.b) / 4});
+      }
+  }
+
+  // Whether dot x of the row `bytes` follows a black gap.
+  static bool gapBefore(const uint8_t* bytes, int x) {
+    return x % 7 == 0 && x > 0 && !(bytes[x / 7 - 1] & 0x80) && (bytes[x / 7] & 0x80);
   }
 
   // What byte k costs as it stands, for the dots from `settled` (the first whose colour is not
@@ -166,7 +194,7 @@ struct RowSearch {
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
-      addDot(total, x, labOf(blurred(w, l, i, r)), s[l], s[i], s[r]);
+      addDot(total, x, labOf(blurred(w, l, i, r)), s[l], s[i], s[r], gapBefore(bytes, x));
     }
     return total;
   }
@@ -242,12 +270,13 @@ struct RowSearch {
     for (int x = level > 0 ? a.summed[level - 1] : a.settled; x < a.summed[level]; ++x) {
       const int i = x - a.first, l = i > 0 ? i - 1 : i, r = i < a.last ? i + 1 : i;
       if (!a.sameWants) {
-        addDot(total, x, labOf(blurred(a.w, l, i, r)), a.s[l], a.s[i], a.s[r]);
+        addDot(total, x, labOf(blurred(a.w, l, i, r)), a.s[l], a.s[i], a.s[r],
+               gapBefore(a.bytes, x));
       } else {
         Lab* labs = a.wantLab[p >> 7];
         unsigned& have = a.haveLab[p >> 7];
         if (!(have >> i & 1)) labs[i] = labOf(blurred(a.w, l, i, r)), have |= 1u << i;
-        addDot(total, x, labs[i], a.s[l], a.s[i], a.s[r]);
+        addDot(total, x, labs[i], a.s[l], a.s[i], a.s[r], gapBefore(a.bytes, x));
       }
       // The sums are in float: a hundredth of a percent off the least that is left keeps this a
       // bound below what the full sum comes to.

@@ -117,4 +117,67 @@ TEST(AsmDiagnostics, SixpcaAndFatalMessages) {
   EXPECT_EQ(bad.err, "FATAL ERROR: Unknown diagnostics layout vs (gnu or classic).\n");
 }
 
+// Every line message of both assemblers, each on the second line of a small source, in the gnu
+// layout: vim's pattern (and vim, where installed) must find it at that file and line.
+struct MessageCase {
+  const char* program;
+  const char* option;  // "" for none
+  const char* line;    // the second line of the source
+  const char* message;
+};
+
+TEST(AsmDiagnostics, EveryLineMessageAtItsLineInTheGnuLayout) {
+  const MessageCase cases[] = {
+      {"sixasm", "", "\tlda\t#1,\n", "SYNTAX ERROR"},
+      {"sixasm", "", "\tfoo\n", "Need opcode or pseudop."},
+      {"sixasm", "", "\tlda\t\x01\n", "Bad character in line."},
+      {"sixasm", "", "top\tnop\n", "Multiply defined symbol."},
+      {"sixasm", "", "\tbss\t1\n", "Need symbol name."},
+      {"sixasm", "", "\tbss\tb,1,2\n", "Too many arguments."},
+      {"sixasm", "", "\tbne\t$1000\n", "Branch out of range"},
+      {"sixasm", "", "\tstx\t$1234,y\n", "BAD OPCODE"},
+      {"sixasm", "-C", "\tbra\ttop\n", "65C02 opcode or addressing mode"},
+      {"sixasm", "", "\tjmp\tnowhere\n", "undefined symbol - nowhere"},
+      {"sixasm", "", "e\tequ\tnowhere#\n", "equ needs an absolute value or a label plus a constant"},
+      {"sixasm", "", "w\tweak\ttop\n", "weak needs an absolute value"},
+      {"sixasm", "", "\tif\ttop\n\tendif\n", "if needs an absolute value"},
+      {"sixasm", "", "\telse\n", "else without if"},
+      {"sixasm", "", "\tendif\n", "endif without if"},
+      {"sixasm", "", "\tendm\n", "endm without macro"},
+      {"sixasm", "", "\tmacro\n", "macro needs a name"},
+      {"sixasm", "", "\tincbin\t\"none\"\n", "cannot open incbin file \"none\""},
+      {"sixasm", "", "\tif\t1\n", "if without endif"},
+      {"sixasm", "", "\tmacro\tm\n", "macro m has no endm"},
+      {"sixpca", "", "\tstfld\t1\n", "Need second value."},
+      {"sixpca", "", "\tstfld\ttop,1\n", "Bit field args must be absolute."},
+      {"sixpca", "", "\tinclude\t\"x\n", "Illegal name."},
+      {"sixpca", "", "\tinclude\t\"none\"\n", "Error opening inserted file."},
+      {"sixpca", "", "\tds\t1,2\n", "Too many arguments."},
+  };
+  std::string all;
+  std::string expectedVim;
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    bool pca = std::string(c.program) == "sixpca";
+    std::string source = std::string(pca ? "top:\trtn\n" : "top\tnop\n") + c.line;
+    std::vector<std::string> args = {"--diagnostics=gnu"};
+    if (*c.option) args.push_back(c.option);
+    CliResult r = pca ? assemblePca(source, args) : assemble(source, args);
+    EXPECT_EQ(r.status, 1);
+    std::vector<Entry> found;  // the errors (a missing file also has its warning)
+    for (const Entry& e : entries(r.err))
+      if (e.message.rfind("error: ", 0) == 0) found.push_back(e);
+    ASSERT_EQ(found.size(), 1u) << r.err;
+    EXPECT_EQ(found[0].file, pca ? "P.asm" : "P.a");
+    EXPECT_EQ(found[0].line, 2);
+    EXPECT_EQ(found[0].message, std::string("error: ") + c.message);
+    all += r.err;
+    for (const Entry& e : entries(r.err))
+      expectedVim += e.file + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + "\n";
+  }
+  if (toolAvailable("vim")) {
+    EXPECT_EQ(vimQuickfix(all), expectedVim);
+  }
+}
+
 }  // namespace

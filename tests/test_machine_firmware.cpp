@@ -8,6 +8,7 @@
 
 #include "machine/firmware.h"
 #include "machine/iie.h"
+#include "machine/miniasm.h"
 
 namespace {
 
@@ -383,6 +384,58 @@ TEST(Firmware, EveryCharacterEntersCoutByAControlTransfer) {
   EXPECT_EQ(r, StepResult::SelfLoop);
   // GETLNZ: a return, the prompt (PROMPT is still 0 after the boot), the echo, a return.
   EXPECT_EQ(seen, std::string("AF3CDE\r\x07\r") + std::string(1, '\0') + "HI\r");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sixkit::machine;
+
+// The firmware's assembler: the bytes of each form, and the faults it must refuse rather than
+// assemble into a firmware with an entry point overwritten.
+TEST(MiniAsm, FormsAndRefusals) {
+  uint8_t image[0x100] = {};
+  MiniAsmResult ok = miniAssemble(R"(
+ZP = $12
+        .org $0010
+start:  lda #'A'
+        lda ZP
+        lda ZP,x
+        ldx ZP,y
+        lda later
+        lda (ZP),y
+        sta (ZP,x)
+        jmp (later)
+        asl
+        bne start
+later:  .byte <later, >later, "OK"
+        .word $1234
+)", image, 0, sizeof image);
+  ASSERT_TRUE(ok.ok) << ok.error;
+  // later = $10 + 2+2+2+2+3+2+2+3+1+2 = $25; the branch back is $10 - $25 = -$15.
+  const uint8_t want[] = {0xA9, 0xC1, 0xA5, 0x12, 0xB5, 0x12, 0xB6, 0x12, 0xAD, 0x25, 0x00,
+                          0xB1, 0x12, 0x81, 0x12, 0x6C, 0x25, 0x00, 0x0A, 0xD0, 0xEB,
+                          0x25, 0x00, 0xCF, 0xCB, 0x34, 0x12};
+  EXPECT_EQ(std::vector<uint8_t>(image + 0x10, image + 0x10 + sizeof want),
+            std::vector<uint8_t>(want, want + sizeof want));
+  EXPECT_EQ(ok.labels.at("later"), 0x25);
+
+  struct Bad { const char* source; const char* error; };
+  const Bad bad[] = {
+      {" .org $10\n nop\n .org $10\n rts\n", "line 4: byte placed twice"},
+      {" .org $10\nx: nop\n .org $F0\n bne x\n", "line 4: branch out of range"},
+      {" .org $10\n lda ($12)\n", "line 2: no such form of lda"},
+      {" .org $10\n stz $12\n", "line 2: unknown instruction stz"},
+      {" .org $FF\n lda $1234\n", "line 2: byte outside the image"},
+      {" .org $10\n lda nowhere\n", "line 2: unknown name nowhere"},
+  };
+  for (const Bad& b : bad) {
+    uint8_t scratch[0x100] = {};
+    MiniAsmResult r = miniAssemble(b.source, scratch, 0, sizeof scratch);
+    EXPECT_FALSE(r.ok) << b.source;
+    EXPECT_EQ(r.error, b.error) << b.source;
+  }
 }
 
 }  // namespace

@@ -567,3 +567,25 @@ TEST(NothingLost, ConcurrentLibraryChangesKeepEveryMember) {
     EXPECT_EQ(r.files.count("L.lib"), 1u);
   }
 }
+
+TEST(NothingLost, TwoSixdiskRunsOnOneImageKeepBothFiles) {
+  // Each run holds the image's lock from its read to its rename, so the second works on the
+  // first one's result.
+  for (const char* disk : {"D.dsk", "D.po"}) {
+    CliResult made = runProgram("sixdisk", {"new", disk});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (int trial = 0; trial < 10; ++trial) {
+      CliOptions o;
+      o.files = {{disk, made.files[disk]}, {"F1", "ONE\n"}, {"F2", "TWO\n"}};
+      std::string d = std::string("\"$0\" put ") + disk;
+      CliResult r = runTool("sh", {"-c", d + " F1 -t T & " + d + " F2 -t T & wait", std::string(SIXKIT_BIN_DIR) + "/sixdisk"}, o);
+      EXPECT_EQ(r.err, "") << disk;
+      o.files[disk] = r.files[disk];
+      for (const char* name : {"F1", "F2"}) {
+        CliResult got = runProgram("sixdisk", {"get", disk, name, "OUT"}, o);
+        EXPECT_EQ(got.status, 0) << disk << " trial " << trial << ": " << name << " lost: " << got.err;
+        EXPECT_EQ(got.files["OUT"], std::string(name) == "F1" ? "ONE\n" : "TWO\n");
+      }
+    }
+  }
+}

@@ -266,13 +266,7 @@ TEST(Sixlib, RefusesWhatItCannotRead) {
 // 4 GB files (sparse: a library or a module, then nothing) under a 32 MB address-space limit:
 // each is read only as far as its format reaches. Address-sanitized builds cannot run under it.
 TEST(Sixlib, HugeFilesAreReadOnlyAsFarAsTheirFormatReaches) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
-#endif
-#endif
+  if (!memoryLimitsWork()) GTEST_SKIP() << "memory limits do not work with the address sanitizer";
   if (!toolAvailable("prlimit") || !toolAvailable("truncate"))
     GTEST_SKIP() << "prlimit or truncate is not installed";
   const Files files = threeModules();

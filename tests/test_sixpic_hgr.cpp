@@ -148,8 +148,9 @@ TEST(SixpicHgr, EveryThreeColoursARowShowsAreAmongThoseCounted) {
 
 // The walk over a byte's 256 values leaves out those whose partial sum, with the least the dots
 // left can add, passes the bound: what it keeps must be what costing every value on its own
-// gives, the same floats. A row with random wanted colours, error carried in, and a random row
-// above, every byte of it; without and with dithering.
+// gives, the same floats. A row with random wanted colours, error carried in, a random row
+// above and random palette bits (so black gaps between bytes), every byte of it; without and
+// with dithering.
 TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
   namespace sp = sixkit::sixpic;
   const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
@@ -163,7 +164,9 @@ TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
   };
   for (bool floyd : {false, true}) {
     auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{
-        palette, blurredLab, {floyd, false}, {}, {}, {}, floyd, !floyd, {}, {}, {}, {}});
+        palette, blurredLab, {floyd, false}, {}, {}, {}, floyd, !floyd, {}, {}, {}, {}, {}, {}});
+    search->blurGaps();
+    for (Lab& g : search->gapWant) g = sixkit::sixpic::labOf({random(), random(), random()});
     for (int x = 0; x < HIRES_DOTS; ++x) {
       for (Linear& w : search->want[x]) w = {random(), random(), random()};
       search->wanted[x] = {random(), random(), random()};

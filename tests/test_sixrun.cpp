@@ -245,8 +245,10 @@ TEST(SixrunIie, ProgramsFromADiskImage) {
   ASSERT_EQ(made.status, 0) << made.err;
   std::string disk = made.files.at("D.dsk");
   std::string shortDisk = disk.substr(0, 1000);
+  std::string allocatorVtoc = disk;
+  allocatorVtoc[17 * 16 * 256 + 0x34] = 0x07;  // sectors a track: only DOS's allocator reads it
   std::string badVtoc = disk;
-  badVtoc[17 * 16 * 256 + 0x34] = 0x07;  // the VTOC's sectors a track
+  badVtoc[17 * 16 * 256 + 1] = 0x50;  // the catalog's first track, past the disk
   const struct {
     std::vector<std::string> args;
     std::string image;
@@ -255,6 +257,7 @@ TEST(SixrunIie, ProgramsFromADiskImage) {
   } cases[] = {
       {{"D.dsk", "PROG"}, disk, 0, "Y", ""},
       {{"D.dsk", "prog"}, disk, 0, "Y", ""},
+      {{"D.dsk", "PROG"}, allocatorVtoc, 0, "Y", ""},
       {{"D.dsk", "NOPE"}, disk, 1, "", "sixrun: D.dsk holds no file named NOPE\n"},
       {{"D.dsk", "NOTES"}, disk, 1, "", "sixrun: D.dsk holds NOTES, of type T, not a binary (B) file\n"},
       {{"D.dsk", "PROG"}, shortDisk, 1, "", "sixrun: D.dsk is 1000 bytes, not the 143360 of a DOS 3.3 image\n"},
@@ -267,7 +270,7 @@ TEST(SixrunIie, ProgramsFromADiskImage) {
   }
   const CliResult r = sixrun({"D.dsk", "PROG"}, {{"D.dsk", badVtoc}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("sixrun: D.dsk has a damaged VTOC", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("sixrun: D.dsk has a catalog link outside the disk", 0), 0u) << r.err;
 }
 
 TEST(SixrunIie, SpeakerClicksBecomeTheWav) {

@@ -47,17 +47,21 @@ for side in old new; do
   )
 done
 # Modules, listings, exit statuses and the console text of every run that succeeded must be
-# byte-identical. The error stream (warnings, which never change a module) and the messages of
-# runs that failed either way are compared and counted, not required to match: a fault turned
-# into an error (an equate of a relocatable value) adds a message to a run that failed already.
+# byte-identical. The error stream (warnings, which never change a module) and the messages and
+# listings of runs that failed either way are compared and counted, not required to match: a
+# fault turned into an error (an equate of a relocatable value) adds a message to a run that
+# failed already.
 same=0 differ=0 messages=0
 cd "$work/old"
 for f in *; do
   if cmp -s "$f" "../new/$f"; then same=$((same + 1)); continue; fi
   case $f in
     *.err) messages=$((messages + 1)); continue ;;
-    *.out)
-      if [ "$(tail -n 1 "$f")" != "exit 0" ] && [ "$(tail -n 1 "../new/$f")" = "$(tail -n 1 "$f")" ]; then
+    *.out|*.lst)
+      # The console text, or the listing, of a run that failed on both sides.
+      out=$f
+      case $f in *.lst) out="${f%.*.lst}.out" ;; esac
+      if [ "$(tail -n 1 "$out")" != "exit 0" ] && [ "$(tail -n 1 "../new/$out")" = "$(tail -n 1 "$out")" ]; then
         messages=$((messages + 1))
         continue
       fi ;;
