@@ -92,16 +92,22 @@ void writeTraceLine(FILE* f, uint64_t cycles, const Registers& r, const uint8_t 
                text.c_str(), registersOf(r).c_str());
 }
 
+uint8_t pushRunnerReturn(const Program& program, uint8_t* stackPage, uint16_t returnAddress) {
+  const size_t end = program.load + program.bytes.size();
+  if (program.load <= 0x1FF && end > 0x1FE) return 0xFF;  // the program's bytes stay as loaded
+  const uint16_t pushed = static_cast<uint16_t>(returnAddress - 1);
+  stackPage[0xFF] = static_cast<uint8_t>(pushed >> 8);
+  stackPage[0xFE] = static_cast<uint8_t>(pushed);
+  return 0xFD;
+}
+
 RunOutcome runBare(const Program& program, const RunSetup& setup) {
   auto ram = std::make_unique<FlatRam>();
   std::copy(program.bytes.begin(), program.bytes.end(), ram->bytes + program.load);
   Cpu cpu;
   cpu.kind = setup.cmos ? CpuKind::Cmos65C02 : CpuKind::Nmos6502;
   cpu.r.pc = setup.start;
-  const uint16_t pushed = BARE_RETURN - 1;
-  ram->bytes[0x1FF] = static_cast<uint8_t>(pushed >> 8);
-  ram->bytes[0x1FE] = static_cast<uint8_t>(pushed);
-  cpu.r.s = 0xFD;
+  cpu.r.s = pushRunnerReturn(program, ram->bytes + 0x100, BARE_RETURN);
   uint8_t watch[256] = {};
   watch[BARE_RETURN >> 8] = 1;
   cpu.watchPages = watch;

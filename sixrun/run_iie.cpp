@@ -131,10 +131,7 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
   Cpu cpu;
   cpu.kind = setup.cmos ? CpuKind::Cmos65C02 : CpuKind::Nmos6502;
   cpu.r.pc = setup.start;
-  const uint16_t pushed = RETURN_TRAP - 1;
-  m->ram[0][0x1FF] = static_cast<uint8_t>(pushed >> 8);
-  m->ram[0][0x1FE] = static_cast<uint8_t>(pushed);
-  cpu.r.s = 0xFD;
+  cpu.r.s = pushRunnerReturn(program, m->ram[0] + 0x100, RETURN_TRAP);
   uint8_t watch[256] = {};
   for (uint16_t address : {RETURN_TRAP, DOS_WARM, COUT, MONITOR}) watch[address >> 8] = 1;
   for (int page = 0xD0; page < 0xF8; ++page) watch[page] = 1;  // the BASIC ROM's area

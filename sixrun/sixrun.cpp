@@ -1,5 +1,6 @@
 #include "sixrun/sixrun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ int runSixrun(int argc, char** argv) {
                         " is not a symbol line (HHHH name)");
   }
 
+  if (o.iie) addNames(symbols, firmwareNames());
+
   RunSetup setup;
   setup.iie = o.iie;
   setup.cmos = o.cmos;
@@ -111,7 +114,21 @@ int runSixrun(int argc, char** argv) {
                    describeKeyFault(script, parsed).c_str());
       return o.keysFromFile ? EXIT_INPUT : EXIT_USAGE;
     }
+    const bool marked = std::any_of(setup.keys.begin(), setup.keys.end(), [](const KeyEvent& e) { return e.screen; });
+    if (marked && o.screenFile.empty()) {
+      std::fprintf(stderr, "sixrun: the keys take a screen (\\s) but no --screen FILE.png names where it goes\n");
+      return EXIT_USAGE;
+    }
   }
+  // No output may replace a file the run reads (the program, its symbols, its keys).
+  std::vector<std::string> outputs = {o.traceFile, o.screenFile, o.soundFile};
+  for (size_t i = 1; i <= o.screenAt.size() + setup.keys.size() && !o.screenFile.empty(); ++i)
+    outputs.push_back(numberedName(o.screenFile, i));
+  for (const std::string& name : outputs)
+    if (!name.empty() && isRunInput(name)) {
+      std::fprintf(stderr, "sixrun: %s is an input of this run; give the output another name\n", name.c_str());
+      return EXIT_USAGE;
+    }
   FILE* trace = nullptr;
   if (o.trace) {
     trace = o.traceFile.empty() ? stderr : std::fopen(o.traceFile.c_str(), "w");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "machine/firmware.h"
+
 namespace sixrun {
 
 namespace {
@@ -17,6 +19,18 @@ int hexValue(const std::string& s) {
     v = v * 16 + d;
   }
   return v;
+}
+
+// Sorted by address; of several names for one value the first is kept, passing over the
+// linker's own names (_Corg_, _Dend_, ...) when the program gave the address one.
+void sortNames(Symbols& symbols) {
+  const auto internal = [](const std::string& name) { return !name.empty() && name[0] == '_'; };
+  std::stable_sort(symbols.byAddress.begin(), symbols.byAddress.end(), [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : !internal(a.second) && internal(b.second);
+  });
+  symbols.byAddress.erase(std::unique(symbols.byAddress.begin(), symbols.byAddress.end(),
+                                      [](const auto& a, const auto& b) { return a.first == b.first; }),
+                          symbols.byAddress.end());
 }
 
 }  // namespace
@@ -40,13 +54,33 @@ SymbolsResult readSymbols(const std::string& text, Symbols& symbols) {
     if (value < 0 || name.find_first_of(" \t") != std::string::npos) return {false, line};
     symbols.byAddress.emplace_back(static_cast<uint16_t>(value), name);
   }
-  // The first name given to a value is the one shown.
-  std::stable_sort(symbols.byAddress.begin(), symbols.byAddress.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  symbols.byAddress.erase(std::unique(symbols.byAddress.begin(), symbols.byAddress.end(),
-                                      [](const auto& a, const auto& b) { return a.first == b.first; }),
-                          symbols.byAddress.end());
+  sortNames(symbols);
   return {};
+}
+
+void addNames(Symbols& symbols, const std::vector<std::pair<uint16_t, std::string>>& names) {
+  symbols.byAddress.insert(symbols.byAddress.end(), names.begin(), names.end());
+  sortNames(symbols);
+}
+
+const std::vector<std::pair<uint16_t, std::string>>& firmwareNames() {
+  using namespace sixkit::machine::entry;
+  static const std::vector<std::pair<uint16_t, std::string>> names = {
+      {PLOT, "PLOT"},       {HLINE, "HLINE"},     {VLINE, "VLINE"},       {CLRSCR, "CLRSCR"},
+      {CLRTOP, "CLRTOP"},   {GBASCALC, "GBASCALC"}, {NXTCOL, "NXTCOL"},   {SETCOL, "SETCOL"},
+      {SCRN, "SCRN"},       {PRNTAX, "PRNTAX"},   {INIT, "INIT"},         {SETTXT, "SETTXT"},
+      {SETGR, "SETGR"},     {SETWND, "SETWND"},   {TABV, "TABV"},         {BASCALC, "BASCALC"},
+      {BELL1, "BELL1"},     {BS, "BS"},           {UP, "UP"},             {VTAB, "VTAB"},
+      {VTABZ, "VTABZ"},     {CLREOP, "CLREOP"},   {HOME, "HOME"},         {CR, "CR"},
+      {LF, "LF"},           {SCROLL, "SCROLL"},   {CLREOL, "CLREOL"},     {CLEOLZ, "CLEOLZ"},
+      {WAIT, "WAIT"},       {RDKEY, "RDKEY"},     {KEYIN, "KEYIN"},       {RDCHAR, "RDCHAR"},
+      {GETLNZ, "GETLNZ"},   {GETLN, "GETLN"},     {GETLN1, "GETLN1"},     {CROUT1, "CROUT1"},
+      {CROUT, "CROUT"},     {PRBYTE, "PRBYTE"},   {PRHEX, "PRHEX"},       {COUT, "COUT"},
+      {COUT1, "COUT1"},     {IDROUTINE, "IDROUTINE"}, {SETINV, "SETINV"}, {SETNORM, "SETNORM"},
+      {SETKBD, "SETKBD"},   {SETVID, "SETVID"},   {BELL, "BELL"},         {MON, "MON"},
+      {MONZ, "MONZ"},
+  };
+  return names;
 }
 
 std::string labelFor(const Symbols& symbols, uint16_t address) {

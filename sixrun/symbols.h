@@ -10,7 +10,7 @@
 namespace sixrun {
 
 struct Symbols {
-  std::vector<std::pair<uint16_t, std::string>> byAddress;  // sorted; the first name of a value
+  std::vector<std::pair<uint16_t, std::string>> byAddress;  // sorted; one name a value
 };
 
 struct SymbolsResult {
@@ -21,6 +21,13 @@ struct SymbolsResult {
 // Reads a symbol file's text. Lines of the paragraph model ("ssss:oooo name") name their
 // offset. Blank lines are passed over.
 [[nodiscard]] SymbolsResult readSymbols(const std::string& text, Symbols& symbols);
+
+// Adds names for addresses the file did not name (the file's own name for a value wins).
+void addNames(Symbols& symbols, const std::vector<std::pair<uint16_t, std::string>>& names);
+
+// The IIe firmware's documented entry points (COUT, HOME, RDKEY, ...), for messages and the
+// trace of runs on the IIe.
+const std::vector<std::pair<uint16_t, std::string>>& firmwareNames();
 
 // The label of an address: "name" on it, "name+$N" up to $FF past the nearest one below, else "".
 std::string labelFor(const Symbols& symbols, uint16_t address);

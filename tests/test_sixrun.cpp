@@ -64,6 +64,17 @@ TEST(Sixrun, EachEndingOnBareRam) {
   }
 }
 
+TEST(Sixrun, AProgramOverTheStackTopKeepsItsBytes) {
+  // Loaded at $01F0 through $01FF: lda $01FE, then BRK. The runner's return address would go
+  // to $01FE-$01FF; the program's 0x42 must be what it reads.
+  std::string image = bytes({0xAD, 0xFE, 0x01, 0x00});
+  image.resize(14, '\xEA');
+  image += bytes({0x42, 0x43});
+  const CliResult r = sixrun({"P", "-a", "0x1F0", "--machine", "bare"}, {{"P", image}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "sixrun: BRK at $01F3: A=42 X=00 Y=00 S=FF P=nv-bdIzc\n");
+}
+
 TEST(Sixrun, LinkedProgramStartsAtItsLoadAddressOrAtG) {
   // At 0x800: BRK; at 0x801: RTS. -g 0x801 skips the BRK.
   const std::string program = linked(0x800, bytes({0x00, 0x60}));
@@ -97,12 +108,18 @@ TEST(Sixrun, BadInputIsRefused) {
       {{"P", "--sym", "P.sym"}, {{"P", program}, {"P.sym", "0800 start\r\nrubbish\r\n"}}, 1,
        "sixrun: P.sym line 2 is not a symbol line (HHHH name)"},
       {{"P", "--cycles", "0"}, {{"P", program}}, 2, "sixrun: --cycles needs a count above 0"},
+      {{"P", "--keys", "A\\sB"}, {{"P", program}}, 2,
+       "sixrun: the keys take a screen (\\s) but no --screen FILE.png names where it goes"},
+      {{"P", "--trace=P"}, {{"P", program}}, 2, "sixrun: P is an input of this run; give the output another name"},
+      {{"P", "--sym", "P.sym", "--screen", "P.sym"}, {{"P", program}, {"P.sym", "0800 start\r\n"}}, 2,
+       "sixrun: P.sym is an input of this run; give the output another name"},
   };
   for (const auto& c : cases) {
     const CliResult r = sixrun(c.args, c.files);
     EXPECT_EQ(r.status, c.status) << c.err;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
     EXPECT_EQ(r.out, "");
+    for (const auto& [name, content] : c.files) EXPECT_EQ(r.files.at(name), content) << name << " changed";
   }
 }
 
@@ -126,7 +143,7 @@ CliResult onIie(const std::string& image, const std::vector<std::string>& extra,
   std::vector<std::string> args = {"P", "-a", "0x800", "--sym", "P.sym"};
   args.insert(args.end(), extra.begin(), extra.end());
   files["P"] = image;
-  files["P.sym"] = "0800 start\r\n";
+  files.emplace("P.sym", "0800 start\r\n");
   return sixrun(args, files);
 }
 
@@ -338,4 +355,14 @@ TEST(SixrunWindow, KeysTypedInTheWindowReachTheProgram) {
   const auto field = [&](int at) { return static_cast<uint8_t>(window.capture[at]) | static_cast<uint8_t>(window.capture[at + 1]) << 8; };
   // The window takes the screen's shape (twice its size where the display has room).
   EXPECT_NEAR(static_cast<double>(field(18)) / field(22), 560.0 / 384.0, 0.03) << field(18) << " x " << field(22);
+}
+
+TEST(SixrunIie, FirmwareEntryPointsAreNamedUnlessTheSymbolFileNamesThem) {
+  const std::string program = bytes({0xA9, 0xC1, 0x20, 0xED, 0xFD, 0x20, 0x58, 0xFC, 0x60});  // COUT, HOME
+  const CliResult r = onIie(program, {"--trace=T"}, {{"P.sym", "0800 start\r\nFC58 clear\r\n"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string& trace = r.files.at("T");
+  EXPECT_NE(trace.find("  FDED COUT  "), std::string::npos) << trace.substr(0, 400);
+  EXPECT_NE(trace.find("  FC58 clear          "), std::string::npos);
+  EXPECT_EQ(trace.find("  FC58 HOME "), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "sixrun/program.h"
 #include "sixrun/sound.h"
 #include "sixrun/symbols.h"
+#include "tests/support/cli.h"
 
 using namespace sixrun;
 
@@ -116,8 +118,8 @@ TEST(SixrunProgram, Addresses) {
 
 TEST(SixrunSymbols, NearestLabelBelow) {
   Symbols s;
-  ASSERT_TRUE(readSymbols("0810 msg\r\n0800 start\r\n\r\n0800 other\r\nFDED cout\r\n", s).ok);
-  EXPECT_EQ(labelFor(s, 0x800), "start");  // the first name of a value wins
+  ASSERT_TRUE(readSymbols("0810 msg\r\n0800 _Corg_\r\n0800 start\r\n\r\n0800 other\r\nFDED cout\r\n", s).ok);
+  EXPECT_EQ(labelFor(s, 0x800), "start");  // the first name of a value wins, but not the linker's own
   EXPECT_EQ(labelFor(s, 0x80F), "start+$F");
   EXPECT_EQ(labelFor(s, 0x810), "msg");
   EXPECT_EQ(labelFor(s, 0x90F), "msg+$FF");
@@ -164,6 +166,47 @@ TEST(SixrunDisasm, EveryAddressingMode) {
     int length = 0;
     EXPECT_EQ(disassemble(c.bytes, c.pc, c.cmos, length), c.text);
     EXPECT_EQ(length, c.length) << c.text;
+  }
+}
+
+// Every opcode, disassembled for both processors, assembles back to its own bytes with sixasm
+// (absolute operands above $FF, since sixasm picks zero page for smaller known values).
+TEST(SixrunDisasm, SixasmAssemblesEveryLineBackToItsBytes) {
+  for (bool cmos : {false, true}) {
+    std::string source = "\tcseg\n";
+    std::vector<std::vector<uint8_t>> want;
+    uint16_t pc = 0;
+    for (int op = 0; op < 256; ++op) {
+      const uint8_t bytes[3] = {static_cast<uint8_t>(op), 0x34, 0x12};
+      int length = 0;
+      const std::string text = disassemble(bytes, pc, cmos, length);
+      const size_t blank = text.find(' ');
+      source += "\t" + (blank == std::string::npos ? text : text.substr(0, blank) + "\t" + text.substr(blank + 1)) + "\n";
+      want.emplace_back(bytes, bytes + length);
+      pc = static_cast<uint16_t>(pc + length);
+    }
+    source += "\tend\n";
+    CliOptions o;
+    o.files["ALL.a"] = source;
+    CliResult r = runProgram("sixasm", {"-L", "ALL.a"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // Listing lines: "    N AAAA:  b1 b2 b3   <tab>source"; the first and last are cseg and end.
+    std::vector<std::vector<uint8_t>> got;
+    std::istringstream listing(r.files["ALL.lst"]);
+    std::string line;
+    while (std::getline(listing, line)) {
+      const size_t colon = line.find(':'), tab = line.find('\t');
+      if (colon == std::string::npos || tab == std::string::npos || colon > tab) continue;
+      std::istringstream hex(line.substr(colon + 1, tab - colon - 1));
+      std::vector<uint8_t> b;
+      for (std::string h; hex >> h;) b.push_back(static_cast<uint8_t>(std::stoi(h, nullptr, 16)));
+      if (!b.empty()) got.push_back(b);
+    }
+    ASSERT_EQ(got.size(), want.size()) << (cmos ? "65C02" : "6502");
+    for (size_t i = 0; i < want.size(); ++i) {
+      int length = 0;
+      EXPECT_EQ(got[i], want[i]) << disassemble(want[i].data(), 0, cmos, length) << (cmos ? " (65C02)" : "");
+    }
   }
 }
 

@@ -123,3 +123,36 @@ TEST_P(SixrunScreens, ShowsSixpicsPreviewPixelForPixel) {
   for (size_t i = 0; i < want.pixels.size(); ++i) differ += want.pixels[i] != got.pixels[i];
   EXPECT_EQ(differ, 0u) << "of " << want.pixels.size() << " colour bytes";
 }
+
+// Mixed mode on page 2, through the switches as a program sets them: page 2's hi-res is all
+// lit dots (white) over the first 160 screen rows, page 2's text is blanks (black) below.
+// Page 1 is all zeros, so a screen that showed page 1 would be black on top.
+TEST(SixrunScreens, MixedModeOnPage2) {
+  const auto b = [](std::initializer_list<int> list) {
+    std::string s;
+    for (int v : list) s += static_cast<char>(v);
+    return s;
+  };
+  const std::string program = b({
+      0xA9, 0x00, 0x85, 0x00, 0xA9, 0x40, 0x85, 0x01,  // ($00) = $4000
+      0xA0, 0x00, 0xA9, 0x7F,                          // ldy #0; lda #$7F
+      0x91, 0x00, 0xC8, 0xD0, 0xFB,                    // sta ($00),y; iny; bne
+      0xE6, 0x01, 0xA6, 0x01, 0xE0, 0x60, 0xD0, 0xF3,  // next page, up to $6000
+      0xA9, 0x08, 0x85, 0x01, 0xA9, 0xA0,              // ($00) = $0800; lda #' '
+      0x91, 0x00, 0xC8, 0xD0, 0xFB,                    // sta ($00),y; iny; bne
+      0xE6, 0x01, 0xA6, 0x01, 0xE0, 0x0C, 0xD0, 0xF3,  // next page, up to $0C00
+      0x2C, 0x50, 0xC0, 0x2C, 0x53, 0xC0,              // graphics, mixed
+      0x2C, 0x55, 0xC0, 0x2C, 0x57, 0xC0,              // page 2, hi-res
+      0x4C, 0x38, 0x60,                                // jmp *
+  });
+  CliOptions run;
+  run.files["SHOW"] = program;
+  CliResult shown = runProgram("sixrun", {"SHOW", "-a", "0x6000", "--screen", "S.png"}, run);
+  EXPECT_EQ(shown.status, 4) << shown.err;
+  ASSERT_TRUE(shown.files.count("S.png")) << shown.err;
+  const RgbPicture got = decoded(shown.files["S.png"], "sixrun's screen");
+  ASSERT_EQ(got.pixels.size(), 3u * 560 * 384);
+  size_t wrong = 0;
+  for (size_t i = 0; i < got.pixels.size(); ++i) wrong += got.pixels[i] != (i < 3u * 560 * 320 ? 255 : 0);
+  EXPECT_EQ(wrong, 0u);
+}
