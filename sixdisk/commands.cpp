@@ -295,6 +295,9 @@ std::string imageProblem(const ImageResult& r) {
     case ImageStatus::TwoMgFormat:
       return "a 2MG image of format " + std::to_string(r.value) +
              (r.value == 2 ? " (nibbles)" : "") + ", which sixdisk does not read (0 DOS order, 1 ProDOS order)";
+    case ImageStatus::Truncated:
+      return "a ProDOS volume cut short: its directory says " + std::to_string(r.value) + " blocks, the file holds " +
+             std::to_string(r.size / BLOCK_SIZE) + (r.size % BLOCK_SIZE ? " and " + std::to_string(r.size % BLOCK_SIZE) + " bytes" : "");
     case ImageStatus::TwoMgData:
       return "damaged 2MG header: " + std::to_string(r.size) + " bytes of data at offset " + std::to_string(r.value) +
              " are not whole blocks inside the file";

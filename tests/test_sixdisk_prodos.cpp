@@ -640,6 +640,12 @@ TEST(SixdiskProdos, TheKindIsFoundFromTheContents) {
   t.ok({"put", "F", "-t", "TXT"});
   EXPECT_EQ(t.image.substr(t.image.size() - 9), "A COMMENT");
   EXPECT_NE(findP(readProdos(t.image.substr(64, 143360)), "F"), nullptr);
+  // A volume cut short, by whole blocks or not.
+  Volume big = newVolume({"--size", "800K"});
+  big.image.resize(300 * 512);
+  big.refused({"catalog"}, "D.po: a ProDOS volume cut short: its directory says 1600 blocks, the file holds 300\n");
+  big.image.resize(300 * 512 + 100);
+  big.refused({"put", "F"}, "D.po: a ProDOS volume cut short: its directory says 1600 blocks, the file holds 300 and 100 bytes\n");
   // Nothing of either kind.
   Volume z;
   z.image = std::string(143360, '\0');
