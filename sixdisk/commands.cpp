@@ -531,7 +531,7 @@ char dosType(const Args& a) {
   if (t == "B" || t == "BIN") return 'B';
   if (t == "T" || t == "TXT") return 'T';
   if (t == "A" || t == "BAS") return 'A';
-  if (t == "I") return 'I';
+  if (t == "I" || t == "INT") return 'I';
   return 0;
 }
 
@@ -748,6 +748,7 @@ int prodosType(const Args& a, const std::string& path) {
   if (t == "SYS") return PRODOS_SYS;
   if (t == "TXT" || t == "T") return PRODOS_TXT;
   if (t == "BAS" || t == "A") return PRODOS_BAS;
+  if (t == "INT" || t == "I") return 0xFA;  // an Integer BASIC program, stored as it is
   unsigned long value;
   if ((t[0] == '$' || t.rfind("0X", 0) == 0) && parseNumber(a.type, value) && value <= 0xFF) return static_cast<int>(value);
   return -1;
@@ -755,7 +756,7 @@ int prodosType(const Args& a, const std::string& path) {
 
 int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std::string& path) {
   int type = prodosType(a, path);
-  if (type < 0) return usageError("-t takes BIN, SYS, TXT, BAS or a type $00-$FF: ", a.type);
+  if (type < 0) return usageError("-t takes BIN, SYS, TXT, BAS, INT or a type $00-$FF: ", a.type);
   if (type == PRODOS_DIR) return usageError("a directory is made with mkdir");
   bool loaded = type == PRODOS_BIN || type == PRODOS_SYS;
   if (a.haveAddress && !loaded) return usageError("-a is for BIN and SYS files only");

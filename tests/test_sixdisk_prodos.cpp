@@ -587,7 +587,7 @@ TEST(SixdiskProdos, NamesAndTypesThatCannotBeStored) {
       {{"put", "BADLIST", "-t", "BAS"},
        "BADLIST: neither a tokenised Applesoft program nor a listing (lines of text, each starting with its number)\n", 1},
       {{"put", "F", "-t", "XYZ"},
-       "sixdisk: -t takes BIN, SYS, TXT, BAS or a type $00-$FF: XYZ\n"
+       "sixdisk: -t takes BIN, SYS, TXT, BAS, INT or a type $00-$FF: XYZ\n"
        "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
       {{"get", "F"}, "D.po: no file F on the disk\n", 1},
   };
