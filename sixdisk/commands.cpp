@@ -695,7 +695,8 @@ std::string describe(const ProdosResult& r) {
     case ProdosStatus::BadHeader:
       return "damaged volume directory: " + r.what;
     case ProdosStatus::DirectoryDamaged:
-      return "damaged directory " + r.name + ": " + r.what + " at " + block;
+      return "damaged " + (r.name == "/" ? std::string("volume directory") : "directory " + r.name) + ": " + r.what +
+             " at " + block;
     case ProdosStatus::FileDamaged:
       return "damaged file " + r.name + ": " + r.what + " (" + block + ")";
     case ProdosStatus::BlockShared:
@@ -880,6 +881,15 @@ int prodosCatalog(const Disk& disk, const Args& a) {
                 info.totalBlocks - info.freeBlocks, info.totalBlocks);
   out += line;
   std::fputs(out.c_str(), stdout);
+  // As on a DOS 3.3 disk, a directory whose chain breaks off lists what comes before the break.
+  if (!dir.damage.empty()) {
+    ProdosResult damage;
+    damage.status = ProdosStatus::DirectoryDamaged;
+    damage.name = title.size() > info.name.size() + 1 ? title.substr(info.name.size() + 2) : "/";
+    damage.what = dir.damage;
+    damage.block = dir.damageBlock;
+    std::fprintf(stderr, "%s: %s; the files before it are listed\n", disk.name.c_str(), describe(damage).c_str());
+  }
   return 0;
 }
 

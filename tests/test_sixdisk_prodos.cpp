@@ -640,6 +640,19 @@ TEST(SixdiskProdos, TheKindIsFoundFromTheContents) {
   t.ok({"put", "F", "-t", "TXT"});
   EXPECT_EQ(t.image.substr(t.image.size() - 9), "A COMMENT");
   EXPECT_NE(findP(readProdos(t.image.substr(64, 143360)), "F"), nullptr);
+  // A volume directory whose third block does not point back: the files of the first two list,
+  // and only a change is refused.
+  Volume chain = newVolume();
+  chain.inputs = {{"F", "x"}};
+  for (int i = 1; i <= 26; ++i) chain.ok({"put", "F", "F" + std::to_string(i), "-t", "TXT"});
+  chain.image[4 * 512] = 9;
+  CliResult broken = chain.run({"catalog"});
+  EXPECT_EQ(broken.status, 0);
+  EXPECT_NE(broken.out.find(" F25 "), std::string::npos);
+  EXPECT_EQ(broken.out.find(" F26 "), std::string::npos);
+  EXPECT_EQ(broken.err, "D.po: damaged volume directory: a block that does not point back at block 4; the files before it are listed\n");
+  EXPECT_EQ(chain.ok({"get", "F25", "OUT"}).files["OUT"], "x");
+  chain.refused({"put", "F", "G", "-t", "TXT"}, "D.po: damaged volume directory: a block that does not point back at block 4\n");
   // A volume cut short, by whole blocks or not.
   Volume big = newVolume({"--size", "800K"});
   big.image.resize(300 * 512);
