@@ -295,6 +295,9 @@ std::string imageProblem(const ImageResult& r) {
     case ImageStatus::TwoMgFormat:
       return "a 2MG image of format " + std::to_string(r.value) +
              (r.value == 2 ? " (nibbles)" : "") + ", which sixdisk does not read (0 DOS order, 1 ProDOS order)";
+    case ImageStatus::Truncated:
+      return "a ProDOS volume cut short: its directory says " + std::to_string(r.value) + " blocks, the file holds " +
+             std::to_string(r.size / BLOCK_SIZE) + (r.size % BLOCK_SIZE ? " and " + std::to_string(r.size % BLOCK_SIZE) + " bytes" : "");
     case ImageStatus::TwoMgData:
       return "damaged 2MG header: " + std::to_string(r.size) + " bytes of data at offset " + std::to_string(r.value) +
              " are not whole blocks inside the file";
@@ -528,7 +531,7 @@ char dosType(const Args& a) {
   if (t == "B" || t == "BIN") return 'B';
   if (t == "T" || t == "TXT") return 'T';
   if (t == "A" || t == "BAS") return 'A';
-  if (t == "I") return 'I';
+  if (t == "I" || t == "INT") return 'I';
   return 0;
 }
 
@@ -692,7 +695,8 @@ std::string describe(const ProdosResult& r) {
     case ProdosStatus::BadHeader:
       return "damaged volume directory: " + r.what;
     case ProdosStatus::DirectoryDamaged:
-      return "damaged directory " + r.name + ": " + r.what + " at " + block;
+      return "damaged " + (r.name == "/" ? std::string("volume directory") : "directory " + r.name) + ": " + r.what +
+             " at " + block;
     case ProdosStatus::FileDamaged:
       return "damaged file " + r.name + ": " + r.what + " (" + block + ")";
     case ProdosStatus::BlockShared:
@@ -745,6 +749,7 @@ int prodosType(const Args& a, const std::string& path) {
   if (t == "SYS") return PRODOS_SYS;
   if (t == "TXT" || t == "T") return PRODOS_TXT;
   if (t == "BAS" || t == "A") return PRODOS_BAS;
+  if (t == "INT" || t == "I") return 0xFA;  // an Integer BASIC program, stored as it is
   unsigned long value;
   if ((t[0] == '$' || t.rfind("0X", 0) == 0) && parseNumber(a.type, value) && value <= 0xFF) return static_cast<int>(value);
   return -1;
@@ -752,7 +757,7 @@ int prodosType(const Args& a, const std::string& path) {
 
 int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std::string& path) {
   int type = prodosType(a, path);
-  if (type < 0) return usageError("-t takes BIN, SYS, TXT, BAS or a type $00-$FF: ", a.type);
+  if (type < 0) return usageError("-t takes BIN, SYS, TXT, BAS, INT or a type $00-$FF: ", a.type);
   if (type == PRODOS_DIR) return usageError("a directory is made with mkdir");
   bool loaded = type == PRODOS_BIN || type == PRODOS_SYS;
   if (a.haveAddress && !loaded) return usageError("-a is for BIN and SYS files only");
@@ -876,6 +881,15 @@ int prodosCatalog(const Disk& disk, const Args& a) {
                 info.totalBlocks - info.freeBlocks, info.totalBlocks);
   out += line;
   std::fputs(out.c_str(), stdout);
+  // As on a DOS 3.3 disk, a directory whose chain breaks off lists what comes before the break.
+  if (!dir.damage.empty()) {
+    ProdosResult damage;
+    damage.status = ProdosStatus::DirectoryDamaged;
+    damage.name = title.size() > info.name.size() + 1 ? title.substr(info.name.size() + 2) : "/";
+    damage.what = dir.damage;
+    damage.block = dir.damageBlock;
+    std::fprintf(stderr, "%s: %s; the files before it are listed\n", disk.name.c_str(), describe(damage).c_str());
+  }
   return 0;
 }
 

@@ -85,8 +85,10 @@ int dos33Score(const std::vector<uint8_t>& volume) {
 // Volume directory key block (block 2): 0x00 previous block (0), 0x02 next block, 0x04 the
 // header: storage type 0xF and name length, name, ..., 0x23 entry length (0x27), 0x24 entries per
 // block (0x0D), 0x27 bitmap block, 0x29 total blocks.
-int prodosScore(const std::vector<uint8_t>& volume) {
-  if (volume.size() < 6 * BLOCK_SIZE || volume.size() % BLOCK_SIZE != 0) return 0;
+// The blocks a volume directory header at block 2 says the volume has, whatever the bytes' own
+// length; 0 when there is no such header.
+unsigned prodosHeaderBlocks(const std::vector<uint8_t>& volume) {
+  if (volume.size() < 6 * BLOCK_SIZE) return 0;
   const uint8_t* key = volume.data() + 2 * BLOCK_SIZE;
   const uint8_t* h = key + 4;
   int length = h[0] & 0x0F;
@@ -94,9 +96,17 @@ int prodosScore(const std::vector<uint8_t>& volume) {
     return 0;
   for (int i = 0; i < length; ++i)
     if (!isProdosNameChar(h[1 + i], i == 0)) return 0;
-  size_t blocks = volume.size() / BLOCK_SIZE;
   unsigned total = readWord(h + 0x25), bitmap = readWord(h + 0x23);
-  if (total == 0 || total > blocks || bitmap < 3 || bitmap >= total) return 0;
+  if (total == 0 || bitmap < 3 || bitmap >= total) return 0;
+  return total;
+}
+
+int prodosScore(const std::vector<uint8_t>& volume) {
+  if (volume.size() % BLOCK_SIZE != 0) return 0;
+  const uint8_t* key = volume.data() + 2 * BLOCK_SIZE;
+  size_t blocks = volume.size() / BLOCK_SIZE;
+  unsigned total = prodosHeaderBlocks(volume);
+  if (total == 0 || total > blocks) return 0;
   // The directory's chain, each block pointing back at the one before.
   int score = 10;
   unsigned previous = 2, next = readWord(key + 2);
@@ -170,6 +180,14 @@ ImageResult readImageFile(const std::vector<uint8_t>& bytes, const std::string& 
     consider(VolumeKind::Prodos, SectorOrder::Dos, prodosScore(swapped));
   }
   if (count == 0) {
+    // A volume cut short says how many blocks it had.
+    unsigned total = prodosHeaderBlocks(asStored);
+    if (total > asStored.size() / BLOCK_SIZE && (!orderFixed || preferred == SectorOrder::Prodos)) {
+      result.status = ImageStatus::Truncated;
+      result.value = total;
+      result.size = asStored.size();
+      return result;
+    }
     result.status = ImageStatus::NotAnImage;
     return result;
   }

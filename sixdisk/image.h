@@ -42,6 +42,7 @@ enum class ImageStatus {
   TwoMgHeaderSize,   // value: the header size field
   TwoMgFormat,       // value: the image format field (2: nibbles)
   TwoMgData,         // value: data offset; size: data length; the file is too short or uneven
+  Truncated,         // value: the blocks the volume directory says; size: the bytes there are
 };
 
 struct [[nodiscard]] ImageResult {

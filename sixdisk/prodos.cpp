@@ -170,7 +170,11 @@ ProdosResult directoryChain(const std::vector<uint8_t>& v, size_t key, const std
 ProdosResult readDirectoryAt(const std::vector<uint8_t>& v, size_t key, const std::string& name,
                              ProdosDirectory& dir) {
   dir = ProdosDirectory();
-  if (ProdosResult r = directoryChain(v, key, name, dir.blocks); !r.ok()) return r;
+  if (ProdosResult r = directoryChain(v, key, name, dir.blocks); !r.ok()) {
+    if (dir.blocks.empty()) return r;
+    dir.damage = r.what;
+    dir.damageBlock = r.block;
+  }
   const uint8_t* h = entryAt(v, key, 0);
   uint8_t kind = h[0] >> 4;
   if ((kind != STORAGE_VOLUME_HEADER && kind != STORAGE_SUBDIRECTORY_HEADER) ||
@@ -574,6 +578,7 @@ ProdosResult checkProdosVolume(const std::vector<uint8_t>& v) {
     pending.pop_back();
     ProdosDirectory dir;
     if (ProdosResult r = readDirectoryAt(v, p.key, p.path, dir); !r.ok()) return r;
+    if (!dir.damage.empty()) return failureAt(ProdosStatus::DirectoryDamaged, p.path, dir.damageBlock, dir.damage);
     int me = newOwner(p.path == "/" ? "the volume directory" : p.path);
     for (size_t b : dir.blocks)
       if (ProdosResult r = claim(b, me); !r.ok()) return r;

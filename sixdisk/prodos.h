@@ -66,6 +66,10 @@ struct ProdosDirectory {
   std::vector<size_t> blocks;    // the directory's chain, key block first
   std::vector<ProdosEntry> entries;  // the live entries in order
   unsigned fileCount = 0;        // as the header says
+  // What ended the chain early (a link outside the volume, back into the chain or to a block
+  // that does not point back), when it did: the entries before it are read all the same.
+  std::string damage;
+  long damageBlock = -1;
 };
 
 struct ProdosVolumeInfo {

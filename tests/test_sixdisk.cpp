@@ -733,11 +733,20 @@ TEST(Sixdisk, SizeIsCheckedBeforeReadingAndStreamsAreReadOnce) {
   Session s = newSession();
   const std::string bin = std::string(SIXKIT_BIN_DIR) + "/sixdisk";
   const size_t largest = 65535 * 512 + 64 + 1024 * 1024;  // a full ProDOS volume behind a .2mg header
-  // A 4 GB image and a 4 GB file to put, under a 32 MB limit of memory.
+  // A 4 GB image and a 4 GB file to put, under a 32 MB limit of memory (not in an address-
+  // sanitized build, whose shadow memory no such limit allows; the sizes are refused there too).
+  std::string limit = "prlimit --as=33554432 ";
+#if defined(__SANITIZE_ADDRESS__)
+  limit = "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  limit = "";
+#endif
+#endif
   CliOptions o;
   o.files = {{"D.dsk", s.image}};
-  CliResult r = runTool("sh", {"-c", "truncate -s 4G X.dsk && truncate -s 4G BIG && prlimit --as=33554432 \"$0\" catalog X.dsk;"
-                               " echo $?; prlimit --as=33554432 \"$0\" put D.dsk BIG -a 0; echo $?; rm X.dsk BIG", bin}, o);
+  CliResult r = runTool("sh", {"-c", "truncate -s 4G X.dsk && truncate -s 4G BIG && " + limit + "\"$0\" catalog X.dsk;"
+                               " echo $?; " + limit + "\"$0\" put D.dsk BIG -a 0; echo $?; rm X.dsk BIG", bin}, o);
   EXPECT_EQ(r.out, "1\n1\n");
   EXPECT_EQ(r.err, "X.dsk: 4294967296 bytes, more than sixdisk reads (at most " + std::to_string(largest) +
                        " bytes)\nBIG: 4294967296 bytes, more than sixdisk reads (at most 16777219 bytes)\n");

@@ -127,28 +127,48 @@ PVolume readProdos(const std::string& v) {
           ++counted;
           for (size_t n = 0; n < count; ++n) data.push_back(u8(v, ib * 512 + n) | u8(v, ib * 512 + 256 + n) << 8);
         };
-        if (storage == 1) {
-          data.push_back(k);
-        } else if (storage == 2) {
-          index(k, 256);
-        } else {
-          EXPECT_EQ(storage, 3u) << f.path;
+        // A fork's data blocks from its storage type and key block.
+        auto fork = [&](unsigned st, unsigned key) {
+          if (st == 1) {
+            data.push_back(key);
+          } else if (st == 2) {
+            index(key, 256);
+          } else {
+            EXPECT_EQ(st, 3u) << f.path;
+            own(key, f.path);
+            ++counted;
+            for (size_t n = 0; n < 128; ++n) {
+              unsigned ib = u8(v, key * 512 + n) | u8(v, key * 512 + 256 + n) << 8;
+              if (ib) index(ib, 256);
+              else data.insert(data.end(), 256, 0);
+            }
+          }
+        };
+        unsigned eof = f.eof;
+        std::vector<unsigned> resource;
+        if (storage == 5) {  // an extended file: the data fork's entry at 0, the resource fork's at 256
           own(k, f.path);
           ++counted;
-          for (size_t n = 0; n < 128; ++n) {
-            unsigned ib = u8(v, k * 512 + n) | u8(v, k * 512 + 256 + n) << 8;
-            if (ib) index(ib, 256);
-            else data.insert(data.end(), 256, 0);
-          }
+          fork(u8(v, k * 512 + 256), u16(v, k * 512 + 257));
+          resource.swap(data);
+          fork(u8(v, k * 512), u16(v, k * 512 + 1));
+          eof = u24(v, k * 512 + 5);
+        } else {
+          fork(storage, k);
         }
+        for (unsigned r : resource)
+          if (r) {
+            own(r, f.path);
+            ++counted;
+          }
         for (size_t n = 0; n < data.size(); ++n) {
-          if (n * 512 < f.eof) f.content += data[n] ? block(v, data[n]) : std::string(512, '\0');
+          if (n * 512 < eof) f.content += data[n] ? block(v, data[n]) : std::string(512, '\0');
           if (data[n]) {
             own(data[n], f.path);
             ++counted;
           }
         }
-        f.content.resize(f.eof);
+        f.content.resize(eof);
         EXPECT_EQ(counted, f.blocksUsed) << f.path;
         vol.files.push_back(f);
       }
@@ -567,7 +587,7 @@ TEST(SixdiskProdos, NamesAndTypesThatCannotBeStored) {
       {{"put", "BADLIST", "-t", "BAS"},
        "BADLIST: neither a tokenised Applesoft program nor a listing (lines of text, each starting with its number)\n", 1},
       {{"put", "F", "-t", "XYZ"},
-       "sixdisk: -t takes BIN, SYS, TXT, BAS or a type $00-$FF: XYZ\n"
+       "sixdisk: -t takes BIN, SYS, TXT, BAS, INT or a type $00-$FF: XYZ\n"
        "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
       {{"get", "F"}, "D.po: no file F on the disk\n", 1},
   };
@@ -620,6 +640,25 @@ TEST(SixdiskProdos, TheKindIsFoundFromTheContents) {
   t.ok({"put", "F", "-t", "TXT"});
   EXPECT_EQ(t.image.substr(t.image.size() - 9), "A COMMENT");
   EXPECT_NE(findP(readProdos(t.image.substr(64, 143360)), "F"), nullptr);
+  // A volume directory whose third block does not point back: the files of the first two list,
+  // and only a change is refused.
+  Volume chain = newVolume();
+  chain.inputs = {{"F", "x"}};
+  for (int i = 1; i <= 26; ++i) chain.ok({"put", "F", "F" + std::to_string(i), "-t", "TXT"});
+  chain.image[4 * 512] = 9;
+  CliResult broken = chain.run({"catalog"});
+  EXPECT_EQ(broken.status, 0);
+  EXPECT_NE(broken.out.find(" F25 "), std::string::npos);
+  EXPECT_EQ(broken.out.find(" F26 "), std::string::npos);
+  EXPECT_EQ(broken.err, "D.po: damaged volume directory: a block that does not point back at block 4; the files before it are listed\n");
+  EXPECT_EQ(chain.ok({"get", "F25", "OUT"}).files["OUT"], "x");
+  chain.refused({"put", "F", "G", "-t", "TXT"}, "D.po: damaged volume directory: a block that does not point back at block 4\n");
+  // A volume cut short, by whole blocks or not.
+  Volume big = newVolume({"--size", "800K"});
+  big.image.resize(300 * 512);
+  big.refused({"catalog"}, "D.po: a ProDOS volume cut short: its directory says 1600 blocks, the file holds 300\n");
+  big.image.resize(300 * 512 + 100);
+  big.refused({"put", "F"}, "D.po: a ProDOS volume cut short: its directory says 1600 blocks, the file holds 300 and 100 bytes\n");
   // Nothing of either kind.
   Volume z;
   z.image = std::string(143360, '\0');
@@ -718,4 +757,41 @@ TEST(SixdiskProdos, RandomSequencesKeepTheVolumeSound) {
       if (::testing::Test::HasFailure()) return;
     }
   }
+}
+
+TEST(SixdiskProdos, ExtendedFilesAreReadAndDeletedWhole) {
+  // A file with a resource fork, as GS/OS writes them, made by hand: F's data block becomes the
+  // data fork of an extended key block (block 100), with a resource fork in block 101.
+  Volume v = newVolume();
+  v.inputs = {{"F", "DATA FORK"}, {"G", "x"}};
+  v.ok({"put", "F", "-t", "$F1"});
+  PVolume before = readProdos(v.image);
+  size_t e = 2 * 512 + 4 + 39;  // F's entry, the first after the header
+  unsigned dataBlock = u16(v.image, e + 0x11);
+  v.image[e] = static_cast<char>(0x50 | 1);
+  v.image[e + 0x11] = 100;
+  v.image[e + 0x12] = 0;
+  v.image[e + 0x13] = 3;
+  std::string key(512, '\0');
+  key[0] = 1;  // data fork: a seedling of 9 bytes
+  key[1] = static_cast<char>(dataBlock);
+  key[3] = 1;
+  key[5] = 9;
+  key[256] = 1;  // resource fork: a seedling of 4 bytes
+  key[257] = 101;
+  key[259] = 1;
+  key[261] = 4;
+  v.image.replace(100 * 512, 512, key);
+  v.image.replace(101 * 512, 4, "RSRC");
+  v.image[6 * 512 + 12] = static_cast<char>(static_cast<uint8_t>(v.image[6 * 512 + 12]) & ~0x0C);  // 100, 101 in use
+  PVolume p = readProdos(v.image);
+  ASSERT_EQ(p.files.size(), 1u);
+  EXPECT_EQ(p.files[0].storage, 5u);
+  EXPECT_EQ(p.files[0].content, "DATA FORK");
+  EXPECT_EQ(v.ok({"get", "F", "OUT"}).files["OUT"], "DATA FORK");
+  v.ok({"put", "G", "-t", "TXT"});  // the volume with it passes the checks
+  v.ok({"delete", "F"});
+  p = readProdos(v.image);
+  EXPECT_EQ(p.files.size(), 1u);
+  EXPECT_EQ(p.freeByBitmap, before.freeByBitmap);  // three blocks freed, one taken by G
 }
