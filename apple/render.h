@@ -20,9 +20,10 @@ constexpr size_t FRAME_BYTES = static_cast<size_t>(3) * SCREEN_WIDTH * SCREEN_HE
 // from all 80, in the loresPalette120 colours.
 void renderLores(const LoresImage& image, bool single, int rows, uint8_t* frame);
 
-// Double hi-res: 140 colour pixels of 4 x 2 in dhgrPalette, or when `mono` 560 dots, white
-// on black.
-void renderDhgr(const DhgrImage& image, bool mono, int rows, uint8_t* frame);
+// Double hi-res: 140 colour pixels of 4 x 2 in `palette` (16 R G B, in colour order), or when
+// `mono` 560 dots, white on black.
+void renderDhgr(const DhgrImage& image, bool mono, int rows, uint8_t* frame,
+                const uint8_t (*palette)[3] = dhgrPalette);
 
 // Single hi-res from an 8192-byte page as the NTSC model of apple/hires_colour.h sees it.
 void renderHires(const uint8_t* page, int rows, uint8_t* frame);

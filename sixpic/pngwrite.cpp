@@ -9,7 +9,7 @@ void pngQuiet(png_structp, png_const_charp) {}
 
 }  // namespace
 
-int writePng(FILE* f, const RgbPicture& picture) {
+int writePng(FILE* f, const RgbPicture& picture, const char* comment) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
   if (!png) return -1;
   png_infop info = png_create_info_struct(png);
@@ -22,6 +22,13 @@ int writePng(FILE* f, const RgbPicture& picture) {
                static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_text text{};
+  if (comment) {
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("Comment");
+    text.text = const_cast<char*>(comment);
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   for (int y = 0; y < picture.height; ++y)
     png_write_row(png, picture.pixels.data() + static_cast<size_t>(3) * picture.width * y);

@@ -25,6 +25,32 @@ inline constexpr ModeInfo modeInfo[] = {
 // The mode of a name, or -1.
 int findMode(const std::string& name);
 
+// The colours double hi-res is matched against and shown in. A user sees the screen of an
+// emulator or a monitor, so by default the measured NTSC colours, the same that the lo-res modes
+// use (loresPalette120: the colours of a double hi-res pixel and of the lo-res block of the same
+// number are one signal); `--palette toolkit` takes the PC-like table of pc2dhgr and dhgr2pc.
+enum DhgrColours { DHGR_NTSC, DHGR_TOOLKIT };
+
+struct Palette16 {
+  uint8_t rgb[16][3];
+};
+
+constexpr Palette16 ntscDhgrPalette() {
+  Palette16 p{};
+  for (int i = 0; i < 16; ++i) {
+    p.rgb[i][0] = loresPalette120[i].r;
+    p.rgb[i][1] = loresPalette120[i].g;
+    p.rgb[i][2] = loresPalette120[i].b;
+  }
+  return p;
+}
+
+inline constexpr Palette16 dhgrNtscPalette = ntscDhgrPalette();
+
+inline const uint8_t (*dhgrColourTable(DhgrColours colours))[3] {
+  return colours == DHGR_TOOLKIT ? dhgrPalette : dhgrNtscPalette.rgb;
+}
+
 constexpr int PREVIEW_WIDTH = 560;
 constexpr int PREVIEW_HEIGHT = 384;
 
@@ -32,6 +58,7 @@ constexpr int PREVIEW_HEIGHT = 384;
 // (single lo-res in the odd columns), double hi-res both banks, hi-res page 1.
 struct AppleScreen {
   Mode mode = MODE_LGR;
+  DhgrColours colours = DHGR_NTSC;  // what double hi-res is shown in
   LoresImage lores{};
   DhgrImage dhgr{};
   uint8_t hires[HIRES_PAGE_SIZE] = {};
