@@ -11,7 +11,7 @@ void pngQuiet(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool writeRgbPng(FILE* f, int width, int height, const uint8_t* pixels) {
+bool writeRgbPng(FILE* f, int width, int height, const uint8_t* pixels, const char* comment) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -24,6 +24,13 @@ bool writeRgbPng(FILE* f, int width, int height, const uint8_t* pixels) {
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_text text{};
+  if (comment) {
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("Comment");
+    text.text = const_cast<char*>(comment);
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, pixels + static_cast<size_t>(3) * width * y);

@@ -6,8 +6,9 @@
 
 namespace apple {
 
-// Writes the whole PNG (rows top first, 3 bytes a pixel) to an open file; false when libpng or
-// a write failed.
-[[nodiscard]] bool writeRgbPng(FILE* f, int width, int height, const uint8_t* pixels);
+// Writes the whole PNG (rows top first, 3 bytes a pixel) to an open file, with a tEXt Comment
+// when `comment` is given; false when libpng or a write failed.
+[[nodiscard]] bool writeRgbPng(FILE* f, int width, int height, const uint8_t* pixels,
+                               const char* comment = nullptr);
 
 }  // namespace apple

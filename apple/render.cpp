@@ -30,13 +30,14 @@ void renderLores(const LoresImage& image, bool single, int rows, uint8_t* frame)
     }
 }
 
-void renderDhgr(const DhgrImage& image, bool mono, int rows, uint8_t* frame) {
+void renderDhgr(const DhgrImage& image, bool mono, int rows, uint8_t* frame,
+                const uint8_t (*palette)[3]) {
   static const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
   const int last = clampRows(rows);
   if (!mono) {
     for (int y = 0; y < last; ++y)
       for (int x = 0; x < DHGR_COLOUR_WIDTH; ++x)
-        fillBlock(frame, 4 * x, 2 * y, 4, 2, dhgrPalette[readDhgrPixel(image, x, y)]);
+        fillBlock(frame, 4 * x, 2 * y, 4, 2, palette[readDhgrPixel(image, x, y)]);
     return;
   }
   uint8_t dots[DHGR_DOTS];

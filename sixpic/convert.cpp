@@ -55,9 +55,11 @@ constexpr uint8_t monoPalette[2][3] = {{0, 0, 0}, {255, 255, 255}};
 
 }  // namespace
 
-AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither) {
+AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
+                           DhgrColours colours) {
   AppleScreen screen;
   screen.mode = mode;
+  screen.colours = colours;
   switch (mode) {
     case MODE_LGR:
     case MODE_DLGR: {
@@ -79,15 +81,22 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither) 
       break;
     }
     case MODE_DHGR: {
-      std::vector<uint8_t> colours = ditherPicture(grid, makeMatchPalette(dhgrPalette, 16), dither, 0.25f);
+      std::vector<uint8_t> chosen = ditherPicture(grid, makeMatchPalette(dhgrColourTable(colours), 16), dither, 0.25f);
       clearDhgrImage(screen.dhgr);
       for (int y = 0; y < grid.height; ++y)
         for (int x = 0; x < grid.width; ++x)
-          plotDhgrPixel(screen.dhgr, x, y, colours[static_cast<size_t>(y) * grid.width + x]);
+          plotDhgrPixel(screen.dhgr, x, y, chosen[static_cast<size_t>(y) * grid.width + x]);
       break;
     }
     case MODE_DHGR_MONO: {
-      std::vector<uint8_t> dots = ditherPicture(grid, makeMatchPalette(monoPalette, 2), dither, 1.0f);
+      // Dots from the relative luminance in linear light, so that a colour lights the share of
+      // dots its luminance Y says (pure red about 21%), not the share its lightness would.
+      LinearPicture grey = grid;
+      for (size_t i = 0; i + 2 < grey.pixels.size(); i += 3) {
+        const float y = 0.2126f * grid.pixels[i] + 0.7152f * grid.pixels[i + 1] + 0.0722f * grid.pixels[i + 2];
+        grey.pixels[i] = grey.pixels[i + 1] = grey.pixels[i + 2] = y;
+      }
+      std::vector<uint8_t> dots = ditherPicture(grey, makeMatchPalette(monoPalette, 2), dither, 1.0f);
       clearDhgrImage(screen.dhgr);
       for (int y = 0; y < grid.height; ++y) packDhgrRow(screen.dhgr, dots.data() + static_cast<size_t>(y) * grid.width, y);
       break;

@@ -12,7 +12,8 @@
 LinearPicture scaleForMode(const RgbPicture& picture, Mode mode, FitMode fit);
 
 // The screen of a picture already on the mode's grid.
-AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither);
+AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
+                           DhgrColours colours = DHGR_NTSC);
 
 // A decoder's rows straight onto the mode's grid, turned as the picture's orientation says, so
 // that the picture itself is never held: hand gridSink(s) to decodePictureRows, then take

@@ -2,6 +2,7 @@
 
 #include "apple/png.h"
 
-int writePng(FILE* f, const RgbPicture& picture) {
-  return apple::writeRgbPng(f, picture.width, picture.height, picture.pixels.data()) ? 0 : -1;
+int writePng(FILE* f, const RgbPicture& picture, const char* comment) {
+  return apple::writeRgbPng(f, picture.width, picture.height, picture.pixels.data(), comment) ? 0
+                                                                                              : -1;
 }

@@ -28,7 +28,8 @@ RgbPicture renderScreen(const AppleScreen& screen) {
       break;
     case MODE_DHGR:
     case MODE_DHGR_MONO:
-      apple::renderDhgr(screen.dhgr, screen.mode == MODE_DHGR_MONO, apple::SCREEN_ROWS, out.pixels.data());
+      apple::renderDhgr(screen.dhgr, screen.mode == MODE_DHGR_MONO, apple::SCREEN_ROWS, out.pixels.data(),
+                        dhgrColourTable(screen.colours));
       break;
     case MODE_HGR:
       apple::renderHires(screen.hires, apple::SCREEN_ROWS, out.pixels.data());

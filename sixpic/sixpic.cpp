@@ -18,8 +18,8 @@ namespace {
 
 const char* const USAGE =
     "usage: sixpic INPUT -m MODE [-o BASE] [-d DITHER] [--fit|--fill|--stretch]\n"
-    "              [--preview FILE.png]\n"
-    "       sixpic --view FILE [-m dhgr-mono] [--preview FILE.png]\n"
+    "              [--palette ntsc|toolkit] [--preview FILE.png]\n"
+    "       sixpic --view FILE [-m dhgr-mono] [--palette ntsc|toolkit] [--preview FILE.png]\n"
     "\n"
     "  INPUT      a PNG, JPEG or BMP picture of any size\n"
     "  -m MODE    lgr        40 x 48 lo-res: BASE.SLO, BASE.SL2\n"
@@ -32,6 +32,9 @@ const char* const USAGE =
     "  --fit      the whole picture on the 4:3 screen, black bars round it (the default)\n"
     "  --fill     the screen filled, the picture cropped\n"
     "  --stretch  the whole picture on the whole screen\n"
+    "  --palette  the double hi-res colours matched and shown: ntsc, as an NTSC screen shows\n"
+    "             them (the default, the lo-res modes' colours), or toolkit, pc2dhgr's and\n"
+    "             dhgr2pc's\n"
     "  --preview FILE.png  also write what the Apple II screen shows, 560 x 384\n"
     "  --view FILE  a .SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN or .BOT file to a PNG\n"
     "             (FILE without its extension + .PNG unless --preview names one)\n"
@@ -45,6 +48,7 @@ struct Arguments {
   int mode = -1;
   Dither dither = DITHER_FLOYD;
   FitMode fit = FIT_LETTERBOX;
+  DhgrColours colours = DHGR_NTSC;
 };
 
 int usageError(const std::string& message) {
@@ -88,6 +92,10 @@ int parseArguments(int argc, char** argv, Arguments& a) {
       a.fit = FIT_FILL;
     } else if (arg == "--stretch") {
       a.fit = FIT_STRETCH;
+    } else if (arg == "--palette") {
+      if (!value(v)) return usageError("--palette needs ntsc or toolkit");
+      if (v != "ntsc" && v != "toolkit") return usageError("unknown palette " + v + " (ntsc, toolkit)");
+      a.colours = v == "ntsc" ? DHGR_NTSC : DHGR_TOOLKIT;
     } else if (arg == "--preview") {
       if (!value(a.preview) || a.preview.empty()) return usageError("--preview needs a file name");
     } else if (arg == "--view") {
@@ -134,12 +142,19 @@ void endProgress(Progress& p, const char* what) {
 }
 
 int writePreview(const AppleScreen& screen, const std::string& name) {
+  // A double hi-res preview says which colours it shows, on the console and in the PNG.
+  const bool colour = screen.mode == MODE_DHGR;
+  const bool ntsc = screen.colours == DHGR_NTSC;
+  const char* comment = !colour ? nullptr
+                        : ntsc  ? "Apple II double hi-res in the measured NTSC colours"
+                                : "Apple II double hi-res in the toolkit's colours (pc2dhgr, dhgr2pc)";
   FILE* f = createFile(name);
-  if (!f || closeWritten(f, writePng(f, renderScreen(screen)) == 0) != 0) {
+  if (!f || closeWritten(f, writePng(f, renderScreen(screen), comment) == 0) != 0) {
     std::fprintf(stderr, "sixpic: %s cannot be written\n", name.c_str());
     return 1;
   }
-  std::printf("sixpic: wrote %s\n", name.c_str());
+  std::printf("sixpic: wrote %s%s\n", name.c_str(),
+              !colour ? "" : ntsc ? " (measured NTSC colours)" : " (toolkit colours)");
   return 0;
 }
 
@@ -202,6 +217,7 @@ int runView(const Arguments& a) {
     std::fprintf(stderr, "sixpic: %s %s\n", a.view.c_str(), reason.c_str());
     return 1;
   }
+  screen.colours = a.colours;
   const std::string preview =
       a.preview.empty() ? cutBaseName(a.view) + ".PNG" : inDirectory(a.preview, a.view, ".PNG");
   // Every file the screen was read from (a .BIN beside its .AUX, a .DL1 beside its .DL2).
@@ -254,7 +270,7 @@ int runConvert(const Arguments& a) {
     std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(), readError ? "read error" : reason.c_str());
     return 1;
   }
-  const AppleScreen screen = screenFromGrid(finishResample(grid.resampler), mode, a.dither);
+  const AppleScreen screen = screenFromGrid(finishResample(grid.resampler), mode, a.dither, a.colours);
   endProgress(progress, "done");
 
   std::string failed;

@@ -15,6 +15,8 @@
 
 #include "apple/lores.h"
 #include "platform/bytes.h"
+#include "sixpic/colour.h"
+#include "sixpic/convert.h"
 #include "sixpic/decode.h"
 #include "sixpic/resample.h"
 #include "tests/support/cli.h"
@@ -226,6 +228,76 @@ TEST(SixpicResample, AveragesInLinearLightAndKeepsASameSizePicture) {
   float lit = 0;
   for (float v : boxed.pixels) lit += v;
   EXPECT_GT(lit, 0.0f);
+}
+
+// ---- colours -------------------------------------------------------------------------------
+
+namespace {
+
+double linearOfByte(int v) {
+  const double s = v / 255.0;
+  return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+// A grid of one colour, in linear light.
+LinearPicture flatGrid(Mode mode, int r, int g, int b) {
+  LinearPicture p{modeInfo[mode].gridWidth, modeInfo[mode].gridHeight, {}};
+  for (int i = 0; i < p.width * p.height; ++i)
+    p.pixels.insert(p.pixels.end(), {static_cast<float>(linearOfByte(r)), static_cast<float>(linearOfByte(g)),
+                                     static_cast<float>(linearOfByte(b))});
+  return p;
+}
+
+}  // namespace
+
+TEST(SixpicColours, MonochromeDotsFollowLuminance) {
+  // The share of lit dots is the colour's relative luminance Y in linear light (0.2126 R +
+  // 0.7152 G + 0.0722 B): pure red 21%, not every dot as its lightness alone would give.
+  const int colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 255}, {128, 128, 128},
+                            {32, 32, 32}, {96, 96, 96}, {160, 160, 160}, {224, 224, 224}};
+  for (const auto& c : colours) {
+      const AppleScreen screen = screenFromGrid(flatGrid(MODE_DHGR_MONO, c[0], c[1], c[2]), MODE_DHGR_MONO, DITHER_FLOYD);
+      int lit = 0;
+      uint8_t dots[DHGR_DOTS];
+      for (int y = 0; y < DHGR_ROWS; ++y) {
+        unpackDhgrRow(screen.dhgr, y, dots);
+        for (uint8_t d : dots) lit += d;
+      }
+      const double y = 0.2126 * linearOfByte(c[0]) + 0.7152 * linearOfByte(c[1]) + 0.0722 * linearOfByte(c[2]);
+      EXPECT_NEAR(lit / double(DHGR_DOTS * DHGR_ROWS), y, 0.05) << c[0] << "," << c[1] << "," << c[2];
+    }
+}
+
+TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
+  uint8_t rgb[16][3];
+  for (int i = 0; i < 16; ++i) rgb[i][0] = loresPalette120[i].r, rgb[i][1] = loresPalette120[i].g, rgb[i][2] = loresPalette120[i].b;
+  const MatchPalette palette = makeMatchPalette(rgb, 16);
+  auto hueOf = [](const Lab& lab) { return std::atan2(lab.b, lab.a) * 180 / M_PI; };
+  // Inside: unchanged. Outside (a sky, saturated colours, beyond white): brought inside at the
+  // same OKLab hue.
+  const Linear grey = {0.2f, 0.2f, 0.2f};
+  const Linear same = intoHull(palette, grey);
+  EXPECT_EQ(same.r, grey.r);
+  EXPECT_EQ(same.b, grey.b);
+  const int outside[][3] = {{164, 217, 255}, {255, 0, 0}, {0, 255, 255}, {0, 0, 255}, {255, 128, 0}};
+  for (const auto& c : outside) {
+    const Linear in = {float(linearOfByte(c[0])), float(linearOfByte(c[1])), float(linearOfByte(c[2]))};
+    ASSERT_FALSE(insideHull(palette, in)) << c[0] << "," << c[1] << "," << c[2];
+    const Linear mapped = intoHull(palette, in);
+    EXPECT_TRUE(insideHull(palette, mapped));
+    const double turn = std::remainder(hueOf(oklabOf(mapped)) - hueOf(oklabOf(in)), 360.0);
+    EXPECT_LT(std::abs(turn), 1.0) << c[0] << "," << c[1] << "," << c[2];
+  }
+  // A flat sky on lo-res stays blue: more blue than green in the screen's mean, where clamping
+  // each channel turned it grey-green (#A6D8B4).
+  const AppleScreen sky = screenFromGrid(flatGrid(MODE_LGR, 0xA4, 0xD9, 0xFF), MODE_LGR, DITHER_FLOYD);
+  double mean[3] = {0, 0, 0};
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const RgbColour& c = loresPalette120[getLoresPixel(sky.lores, 2 * x + 1, y)];
+      mean[0] += linearOfByte(c.r), mean[1] += linearOfByte(c.g), mean[2] += linearOfByte(c.b);
+    }
+  EXPECT_GT(mean[2], 1.2 * mean[1]) << "the mean sky: " << mean[0] / 1920 << " " << mean[1] / 1920 << " " << mean[2] / 1920;
 }
 
 // ---- the decoders against independent ones --------------------------------------------------
@@ -490,6 +562,7 @@ TEST(SixpicCli, HelpVersionAndUsageErrors) {
       {{"PIC.BMP", "-m", "lgr", "--sharpen"}, "sixpic: unknown option --sharpen\n"},
       {{"A.BMP", "B.BMP", "-m", "lgr"}, "sixpic: one input picture only: A.BMP and B.BMP\n"},
       {{"--view", "PIC.SLO", "-m", "dhgr"}, "sixpic: --view takes -m dhgr-mono only\n"},
+      {{"PIC.BMP", "-m", "dhgr", "--palette", "pc"}, "sixpic: unknown palette pc (ntsc, toolkit)\n"},
   };
   for (const Case& c : cases) {
     CliResult r = runProgram("sixpic", c.args, withPicture("PIC.BMP"));
@@ -680,9 +753,38 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
       RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "the BMP of the double hi-res files");
       ASSERT_EQ(bmp.width, 560 / scale);
       ASSERT_EQ(bmp.height, 384 / scale);
+      // dhgr2pc draws the toolkit's colours; the preview shows each pixel's colour number in the
+      // measured NTSC colours, those of the lo-res block of that number.
+      constexpr uint8_t toolkit[16][3] = {
+          {0, 0, 0},     {208, 0, 48},    {0, 0, 128},     {255, 0, 255},   {0, 128, 0},   {128, 128, 128},
+          {0, 0, 255},   {96, 160, 255},  {128, 80, 0},    {255, 128, 0},   {192, 192, 192}, {255, 144, 128},
+          {0, 255, 0},   {255, 255, 0},   {64, 255, 144},  {255, 255, 255}};
+      auto shown = [&](const uint8_t* drawn, uint8_t* rgb) {
+        std::memcpy(rgb, drawn, 3);
+        if (mono) return;
+        for (int k = 0; k < 16; ++k)
+          if (std::memcmp(drawn, toolkit[k], 3) == 0) rgb[0] = loresPalette120[k].r, rgb[1] = loresPalette120[k].g, rgb[2] = loresPalette120[k].b;
+      };
       for (int y = 0; y < 384; ++y)
-        for (int x = 0; x < 560; ++x)
-          if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x / scale, y / scale), 3) != 0) ++mismatches;
+        for (int x = 0; x < 560; ++x) {
+          uint8_t want[3];
+          shown(pixelAt(bmp, x / scale, y / scale), want);
+          if (std::memcmp(pixelAt(preview, x, y), want, 3) != 0) ++mismatches;
+        }
+      if (!mono) {
+        // With the toolkit's colours the preview is dhgr2pc's picture itself.
+        CliResult t = runProgram("sixpic", {"PIC.BMP", "-m", "dhgr", "--palette", "toolkit", "-o", "T", "--preview", "T.PNG"},
+                                 withPicture("PIC.BMP"));
+        ASSERT_EQ(t.status, 0) << t.err;
+        EXPECT_EQ(t.out, "sixpic: wrote T.2FC, T.AUX, T.BIN\nsixpic: wrote T.PNG (toolkit colours)\n");
+        files.files["OUT.2FC"] = t.files["T.2FC"];
+        CliResult d2 = runProgram("dhgr2pc", {"OUT.2FC"}, files);
+        RgbPicture again = decodeOrFail(d2.files["OUT.BMP"], "dhgr2pc's BMP of the toolkit files");
+        RgbPicture seen = previewOf(t, "T.PNG");
+        for (int y = 0; y < 384; ++y)
+          for (int x = 0; x < 560; ++x)
+            if (std::memcmp(pixelAt(seen, x, y), pixelAt(again, x / 2, y / 2), 3) != 0) ++mismatches;
+      }
     } else {
       // mkdos33p lays each form of the picture over a program at 0x2000: the same page.
       CliOptions files;
@@ -725,7 +827,7 @@ TEST(SixpicCli, LetterboxAndCropShowOnTheScreen) {
   for (const char* fit : {"--fit", "--fill", "--stretch"}) {
     CliResult r = runProgram("sixpic", {"WIDE.BMP", "-m", "dhgr", fit, "--preview", "P.PNG"}, options);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "sixpic: wrote WIDE.2FC, WIDE.AUX, WIDE.BIN\nsixpic: wrote P.PNG\n");
+    EXPECT_EQ(r.out, "sixpic: wrote WIDE.2FC, WIDE.AUX, WIDE.BIN\nsixpic: wrote P.PNG (measured NTSC colours)\n");
     RgbPicture p = previewOf(r, "P.PNG");
     // 192 * (4/3) / (16/9) = 144 rows of picture, 24 black rows above (48 preview rows).
     const bool boxed = std::string(fit) == "--fit";
