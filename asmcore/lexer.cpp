@@ -61,27 +61,26 @@ struct DigitValues {
 constexpr DigitValues DIGITS;
 
 // Digits of a radix from the scan position; stops at the first character that is none.
+[[gnu::noinline, gnu::cold]] void warnNumberTooLarge(AsmState& as, unsigned value) {
+  char message[64];
+  std::snprintf(message, sizeof message, "number does not fit in 16 bits; $%04X is used", value);
+  reportWarning(as, message);
+}
+
 // A number past 16 bits keeps its low 16 bits, with a warning.
-uint16_t readDigits(AsmState& as, int radix) {
-  unsigned value = 0;
-  bool over = false;
+inline uint16_t readDigits(AsmState& as, int radix) {
+  unsigned value = 0, over = 0;
   int pos = as.pos;
   for (;;) {
     unsigned d = DIGITS.value[static_cast<unsigned char>(as.line[pos]) & 0x7F];
     if (d >= static_cast<unsigned>(radix)) break;
     value = value * radix + d;
-    if (value > 0xFFFF) {
-      over = true;
-      value &= 0xFFFF;
-    }
+    over |= value >> 16;
+    value &= 0xFFFF;
     ++pos;
   }
   as.pos = pos;
-  if (over) [[unlikely]] {
-    char message[64];
-    std::snprintf(message, sizeof message, "number does not fit in 16 bits; $%04X is used", value);
-    reportWarning(as, message);
-  }
+  if (over) [[unlikely]] warnNumberTooLarge(as, value);
   return static_cast<uint16_t>(value);
 }
 
@@ -151,6 +150,16 @@ inline uint64_t lowerEight(uint64_t x) {
 // bytes are little-endian (the line's storage reaches 8 bytes past any name in it).
 void lowerName(const char* name, int length, char* lower) {
   if constexpr (std::endian::native == std::endian::little) {
+    if (length < 8) {
+      // One store of the word with its terminator: the opcode look-up reads the same 8 bytes
+      // back at once, which a later single-byte store of the zero would keep from being
+      // forwarded (a stall of a dozen cycles on every line).
+      uint64_t x;
+      std::memcpy(&x, name, 8);
+      x = lowerEight(x) & ((uint64_t{1} << (8 * length)) - 1);
+      std::memcpy(lower, &x, 8);
+      return;
+    }
     for (int i = 0; i < length; i += 8) {
       uint64_t x;
       std::memcpy(&x, name + i, 8);
