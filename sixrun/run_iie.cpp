@@ -152,6 +152,8 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
   uint64_t nextFrame = FRAME_CYCLES;
 
   RunOutcome o;
+  bool passing = false;  // a character printed at COUT is on its way to COUT1
+  uint8_t passingChar = 0;
   size_t nextShot = 0;
   const uint64_t cycleLimit = setup.cycleLimit ? setup.cycleLimit : UINT64_MAX;
   StepResult r = StepResult::Ok;
@@ -224,11 +226,18 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
           o.ending = Ending::MissingRom;
           o.from = cpu.lastPc;
           ended = true;
-        } else if (setup.output && (pc == COUT || (pc == COUT1 && !inFirmware(*m, cpu.lastPc)))) {
-          const int c = cpu.r.a & 0x7F;
-          std::fputc(c == 0x0D ? '\n' : c, setup.output);
-          if (c == 0x0D) std::fflush(setup.output);
-          o.openLine = c != 0x0D;
+        } else if (setup.output && (pc == COUT || pc == COUT1)) {
+          // What goes through COUT is printed; so is a program's own call of COUT1, but not the
+          // same character again when an output hook of the program passes it on to COUT1.
+          const bool print = pc == COUT || (!inFirmware(*m, cpu.lastPc) && !(passing && cpu.r.a == passingChar));
+          passing = pc == COUT;
+          passingChar = cpu.r.a;
+          if (print) {
+            const int c = cpu.r.a & 0x7F;
+            std::fputc(c == 0x0D ? '\n' : c, setup.output);
+            if (c == 0x0D) std::fflush(setup.output);
+            o.openLine = c != 0x0D;
+          }
         }
         break;
       }

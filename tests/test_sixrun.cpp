@@ -366,3 +366,17 @@ TEST(SixrunIie, FirmwareEntryPointsAreNamedUnlessTheSymbolFileNamesThem) {
   EXPECT_NE(trace.find("  FC58 clear          "), std::string::npos);
   EXPECT_EQ(trace.find("  FC58 HOME "), std::string::npos);
 }
+
+TEST(SixrunIie, OutputThroughAHookIsPrintedOnce) {
+  // CSW to a hook at $0820 that passes each character on to COUT1; then A and B through COUT,
+  // and C by a call of COUT1 itself: each once on standard output, and all three on the screen.
+  std::string program = bytes({0xA9, 0x20, 0x85, 0x36, 0xA9, 0x08, 0x85, 0x37,  // CSW = $0820
+                               0xA9, 0xC1, 0x20, 0xED, 0xFD, 0xA9, 0xC2, 0x20, 0xED, 0xFD,
+                               0xA9, 0xC3, 0x20, 0xF0, 0xFD, 0x60});
+  program.resize(0x20, '\xEA');
+  program += bytes({0x4C, 0xF0, 0xFD});  // the hook: jmp COUT1
+  const CliResult r = onIie(program, {"--text"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 4), "ABC\n");
+  EXPECT_EQ(r.out.substr(4, 3), "ABC");
+}
