@@ -19,7 +19,8 @@ using apple::renderHgrRow;
 // (with the bytes before it as chosen and the next one blank) against the wanted colours in
 // OKLab after a small blur along the row, each dot wanting the half-dots the palette bit puts it
 // on, with the error handed on along the row; under error diffusion also the row above, whose
-// look (blurred both ways) this row settles. The few best values are tried again with the best
+// look (blurred both ways) this row settles; the black half-dot between a byte without the
+// palette bit and one with it counts too. The few best values are tried again with the best
 // next byte after each, since a byte's last dots change colour with the next byte's first. A
 // dot's colour is final once the byte after it is chosen; its error then goes on along the row
 // and to the rows below as the dither says. Rows run on as many threads as the process may use,
