@@ -507,6 +507,20 @@ TEST(NothingLost, RasterArraysAreCIdentifiersWhateverTheName) {
   }
 }
 
+// Keys from input that never ends and holds nothing usable (/dev/zero: extended keys of no
+// scan code) end the preview after a while, as Esc would, instead of spinning for ever.
+TEST(NothingLost, EndlessUnusableKeysEndThePreview) {
+  for (const char* program : {"pc2lgr", "pc2dhgr"}) {
+    CliOptions o = options({{"C.PCX", example("CASTLE.PCX")}}, "");
+    o.timeoutSeconds = 20;
+    CliResult r = runTool("sh", {"-c", "exec \"$0\" C.PCX < /dev/zero",
+                                 std::string(SIXKIT_BIN_DIR) + "/" + program}, o);
+    EXPECT_EQ(r.status, 0) << program << " (137: killed after 20 seconds)";
+    EXPECT_NE(r.out.find("Exiting without saving..."), std::string::npos) << program << r.out;
+    EXPECT_EQ(r.files.size(), 1u) << program;
+  }
+}
+
 TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
   const Prepared& p = prepared();
   ASSERT_FALSE(p.module.empty());
