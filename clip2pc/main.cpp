@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     fileName = argv[1];
     if (argc > 2) baseName = argv[2];
   }
-  if (baseName.empty()) baseName = cutBaseName(fileName);
+  // Read from the standard input or a pipe, the BMP is named after the program.
+  if (baseName.empty()) baseName = namesDescriptor(fileName) ? "clip2pc" : cutBaseName(fileName);
 
   static Minipic picture;
   int result = readMinipic(fileName, picture);

@@ -42,7 +42,7 @@ int loadMinipic(const uint8_t* data, size_t size, Minipic& picture) {
 }
 
 int readMinipic(const std::string& fileName, Minipic& picture) {
-  FILE* f = openRead(fileName);
+  FILE* f = openReadOnce(fileName);
   if (!f) return MINIPIC_CANNOT_OPEN;
   uint8_t data[MINIPIC_READ_LIMIT];
   size_t size = std::fread(data, 1, sizeof data, f);

@@ -32,7 +32,7 @@ int parsePutFragment(const uint8_t* bytes, size_t size, PutFragment& fragment) {
 }
 
 int readPutFragment(const std::string& name, PutFragment& fragment) {
-  FILE* f = openRead(name);
+  FILE* f = openReadOnce(name);
   if (!f) return PUT_CANNOT_OPEN;
   std::vector<uint8_t> bytes(BSAVE_HEADER_BYTES + LARGEST_ARRAY);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), f);

@@ -53,9 +53,15 @@ std::vector<uint8_t> raxBytes(int bytesPerRow, int rows, const std::vector<uint8
   return bytes;
 }
 
-std::string ratText(const std::string& name, const std::vector<uint8_t>& rag,
+std::string ratText(const std::string& baseName, const std::vector<uint8_t>& rag,
                     const std::vector<uint8_t>& rax) {
-  std::string t = "/* " + name + ".rat Embedded Graphics Image Created by\n";
+  // The arrays are named by a C identifier made from the name; the comment keeps the name, with
+  // a "*/" in it broken up so that it cannot end the comment.
+  const std::string name = cIdentifier(baseName);
+  std::string shown = baseName;
+  for (size_t at = shown.find("*/"); at != std::string::npos; at = shown.find("*/", at))
+    shown.insert(at + 1, " ");
+  std::string t = "/* " + shown + ".rat Embedded Graphics Image Created by\n";
   t += "   sniprast of sixkit, from a fragment of the CGA screen */\n\n";
   t += "/* suitable for embedding in Orvek C Apple II Programs */\n";
   t += "/* width in bytes, height in rasters, data... */\n\n";

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (at < optionLine.size()) {
     size_t blank = optionLine.find(' ', at);
     if (blank == std::string::npos) blank = optionLine.size();
-    applyGrabOption(optionLine.substr(at, blank - at), options);
+    (void)applyGrabOption(optionLine.substr(at, blank - at), options);
     at = blank + 1;
   }
   applyLineColourRule(options.text);

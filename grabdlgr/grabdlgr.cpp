@@ -59,14 +59,16 @@ static void printBanner() {
 static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal number whose digits start at `at`, up to the first character that is not a
-// digit; -1 when there is no digit there. Large values stay large without overflowing.
-static int numberAt(const std::string& s, size_t at) {
+// digit (where `end` is then set); -1 when there is no digit there. Large values stay large
+// without overflowing.
+static int numberAt(const std::string& s, size_t at, size_t* end = nullptr) {
   if (at >= s.size() || !isDigit(s[at])) return -1;
   long value = 0;
   for (; at < s.size() && isDigit(s[at]); ++at) {
     value = value * 10 + (s[at] - '0');
     if (value > INT_MAX) value = INT_MAX;
   }
+  if (end) *end = at;
   return static_cast<int>(value);
 }
 
@@ -79,67 +81,83 @@ int versionNumber(const std::string& text) {
 
 static bool isColour(int n) { return n >= 0 && n <= 15; }
 
-// The text settings after F (global) or Rn (one line), from `at` on.
-static void applyTextOption(const std::string& u, size_t at, LineSettings& s, bool global,
-                            TextSettings& text) {
-  if (at >= u.size()) return;
-  const char c = u[at];
-  if (c == 'L') {
-    s.left = 1;
-  } else if (c == 'M') {
-    s.left = 0;
-  } else if (c == '5' || c == '6' || c == '7') {
-    s.glyphWidth = c - '0';
-  } else if (c == 'F') {
-    s.narrowing = 0;
-  } else if (c == 'U' && !global) {
-    s.narrowing = 1;
-  } else if (c == 'C' && at + 1 < u.size() && u[at + 1] == 'E') {
-    int n = numberAt(u, at + 2);
-    if (isColour(n)) s.stripe1 = n;
-  } else if (c == 'C') {
-    int n = numberAt(u, at + 1);
-    if (isColour(n)) s.colour = n;
-    if (n == 16) s.charRainbow = 1;
-    if (n == 17) s.rowRainbow = 1;
-    if (n == 18) s.stripes = 1;
-  } else if (c == 'B' && at + 1 < u.size() && u[at + 1] == 'E') {
-    int n = numberAt(u, at + 2);
-    if (isColour(n)) s.stripe2 = n;
-  } else if (c == 'B') {
-    int n = numberAt(u, at + 1);
-    if (isColour(n)) (global ? text.fillColour : s.background) = n;
-  }
+// The number that makes up the rest of `u` from `at`; -1 when there is none or something
+// follows it.
+static int wholeNumberAt(const std::string& u, size_t at) {
+  size_t end = 0;
+  int n = numberAt(u, at, &end);
+  return n >= 0 && end == u.size() ? n : -1;
 }
 
-void applyGrabOption(const std::string& arg, GrabOptions& options) {
+// The text setting after F (global) or Rn (one line) that makes up the rest of `u` from `at`:
+// L, M, 5, 6, 7, F, U (one line only), C, CE, B or BE with a colour (C also 16 to 18, the
+// colour modes). False, with nothing changed, for anything else.
+static bool applyTextOption(const std::string& u, size_t at, LineSettings& s, bool global,
+                            TextSettings& text) {
+  if (at >= u.size()) return false;
+  const char c = u[at];
+  if (at + 1 == u.size()) {
+    switch (c) {
+      case 'L': s.left = 1; return true;
+      case 'M': s.left = 0; return true;
+      case '5': case '6': case '7': s.glyphWidth = c - '0'; return true;
+      case 'F': s.narrowing = 0; return true;
+      case 'U':
+        if (global) return false;
+        s.narrowing = 1;
+        return true;
+      default: return false;
+    }
+  }
+  if (c != 'C' && c != 'B') return false;
+  const bool second = u[at + 1] == 'E';  // CE and BE: the stripe colours
+  const int n = wholeNumberAt(u, at + 1 + (second ? 1 : 0));
+  if (c == 'C' && !second && n >= 16 && n <= 18) {
+    (n == 16 ? s.charRainbow : n == 17 ? s.rowRainbow : s.stripes) = 1;
+    return true;
+  }
+  if (!isColour(n)) return false;
+  if (second)
+    (c == 'C' ? s.stripe1 : s.stripe2) = n;
+  else if (c == 'C')
+    s.colour = n;
+  else
+    (global ? text.fillColour : s.background) = n;
+  return true;
+}
+
+bool applyGrabOption(const std::string& arg, GrabOptions& options) {
   std::string u = arg.substr(!arg.empty() && arg[0] == '-' ? 1 : 0);
   const std::string typed = u;
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (u.empty()) return;
+  if (u.empty()) return false;
+  if (u.size() == 1) {
+    switch (u[0]) {
+      case 'T': options.overlayText = true; return true;
+      case 'P': options.output.colourBars = false; return true;
+      case 'S': options.output.doubleScale = false; return true;
+      case 'Q': options.output.quiet = true; return true;
+      default: break;
+    }
+  }
   switch (u[0]) {
     case 'B': {
-      int n = numberAt(u, 1);
-      if (isColour(n)) options.text.frameColour = n;
-      break;
+      int n = wholeNumberAt(u, 1);
+      if (!isColour(n)) return false;
+      options.text.frameColour = n;
+      return true;
     }
-    case 'T': options.overlayText = true; break;
-    case 'P': options.output.colourBars = false; break;
-    case 'S': options.output.doubleScale = false; break;
-    case 'Q': options.output.quiet = true; break;
-    case 'F': applyTextOption(u, 1, options.text.global, true, options.text); break;
+    case 'F': return applyTextOption(u, 1, options.text.global, true, options.text);
     case 'R':
-      if (u.size() > 1 && u[1] >= '0' && u[1] <= '5')
-        applyTextOption(u, 2, options.text.lines[u[1] - '0'], false, options.text);
-      break;
+      return u.size() > 1 && u[1] >= '0' && u[1] <= '5' &&
+             applyTextOption(u, 2, options.text.lines[u[1] - '0'], false, options.text);
     default:
-      if (u == "1")
-        options.output.single = true;
-      else if (u == "2")
-        options.output.single = false;
-      else if (isDigit(u[0]))
+      if (wholeNumberAt(u, 0) < 0) return false;
+      if (u == "1" || u == "2")
+        options.output.single = u == "1";
+      else
         options.versionText = typed;
-      break;
+      return true;
   }
 }
 
@@ -225,7 +243,13 @@ int runGrabdlgr(const std::vector<std::string>& args) {
           "Exiting");
       return 1;
     }
-    for (size_t i = 1; i < args.size(); ++i) applyGrabOption(args[i], options);
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (!applyGrabOption(args[i], options)) {
+        std::printf("%s is not an option GRABDLGR can read (grabdlgr --help lists them).\n",
+                    args[i].c_str());
+        return 2;
+      }
+    }
   }
 
   int captureVersion = versionNumber(options.versionText);

@@ -16,8 +16,10 @@ struct GrabOptions {
   TextSettings text;
 };
 
-// Applies one option argument (either case, one leading "-" skipped). Unknown ones do nothing.
-void applyGrabOption(const std::string& arg, GrabOptions& options);
+// Applies one option argument (either case, one leading "-" skipped): true when it is one of the
+// options, read to its end with its values in range. False, with nothing changed, for anything
+// else ("B99", "FC99", "R9C1", "Z", "PS"), which the program refuses rather than ignore.
+[[nodiscard]] bool applyGrabOption(const std::string& arg, GrabOptions& options);
 
 // The decimal value of the leading digits of a version text (blanks first skipped), 0 when
 // there are none; a value too large for an int is taken as the largest.

@@ -37,8 +37,10 @@ const PictureProgram pc2lgrProgram = {
     "PC2LGR Version 3.0 - PC pictures to Apple II lo-res - (c) the sixkit developers\n",
 };
 
+// "T", "t", "-T" or "-t" for the letter T.
 static bool isOption(const std::string& arg, char letter) {
-  return arg.size() == 1 && (arg[0] == letter || arg[0] == letter - 'A' + 'a');
+  const std::string word = !arg.empty() && arg[0] == '-' ? arg.substr(1) : arg;
+  return word.size() == 1 && (word[0] == letter || word[0] == letter - 'A' + 'a');
 }
 
 Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args) {
@@ -52,6 +54,9 @@ Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args) {
       parsed.top = true;
     } else if (isOption(arg, 'L') && !parsed.low) {
       parsed.low = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      // Never an output name: "-L" given twice, or an option there is not.
+      if (parsed.badOption.empty()) parsed.badOption = arg;
     } else if (!haveOutput) {
       parsed.outputBase = arg;
       haveOutput = true;
@@ -78,6 +83,11 @@ int runPc2lgr(const std::vector<std::string>& args) {
     parsed.outputBase = promptLine("Enter OutputFile BaseName (Blank for Default) : ");
   } else {
     parsed = parsePc2lgrArguments(args);
+    if (!parsed.badOption.empty()) {
+      std::printf("%s is not an option PC2LGR can read (pc2lgr --help lists them).\n",
+                  parsed.badOption.c_str());
+      return 2;
+    }
   }
   LoresOptions options;
   options.top = parsed.top;

@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 std::string hostPath(const std::string& name) {
   std::string path = name;
@@ -85,6 +87,17 @@ std::vector<RunInput>& runInputs() {
   return inputs;
 }
 
+// Remembers what `f` (opened as `path`) is, so that no output replaces it.
+void noteRunInput(FILE* f, const std::string& path) {
+  struct stat st;
+  if (!f || fstat(fileno(f), &st) != 0) return;
+  auto& inputs = runInputs();
+  bool known = std::any_of(inputs.begin(), inputs.end(), [&](const RunInput& input) {
+    return input.inode == st.st_ino && input.device == st.st_dev && input.path == path;
+  });
+  if (!known) inputs.push_back({path, st.st_dev, st.st_ino});
+}
+
 // The typed name when `built` was made from it: the same up to the typed base-name "." and the
 // same extension ignoring case ("pic.bmp" typed, "pic.BMP" built).
 std::string typedSpellingOf(const std::string& built) {
@@ -133,14 +146,34 @@ std::string findFile(const std::string& name) {
 FILE* openRead(const std::string& name) {
   std::string path = findFile(name);
   FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-  struct stat st;
-  if (f && fstat(fileno(f), &st) == 0) {
-    auto& inputs = runInputs();
-    bool known = std::any_of(inputs.begin(), inputs.end(), [&](const RunInput& input) {
-      return input.inode == st.st_ino && input.device == st.st_dev && input.path == path;
-    });
-    if (!known) inputs.push_back({path, st.st_dev, st.st_ino});
+  noteRunInput(f, path);
+  return f;
+}
+
+bool namesStandardInput(const std::string& name) {
+  return name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0";
+}
+
+bool namesDescriptor(const std::string& name) {
+  return name == "/dev/stdin" || name.rfind("/dev/fd/", 0) == 0 ||
+         name.rfind("/proc/self/fd/", 0) == 0;
+}
+
+FILE* openReadOnce(const std::string& name) {
+  if (namesStandardInput(name)) {
+    int fd = fcntl(0, F_DUPFD_CLOEXEC, 0);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f && fd >= 0) close(fd);
+    noteRunInput(f, name);
+    return f;
   }
+  if (FILE* f = openRead(name)) return f;
+  struct stat st;
+  std::string path = hostPath(name);
+  if (stat(path.c_str(), &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))
+    return nullptr;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  noteRunInput(f, path);
   return f;
 }
 
@@ -511,6 +544,31 @@ size_t baseNameDot(const std::string& name) {
 }
 
 std::string cutBaseName(const std::string& name) { return name.substr(0, baseNameDot(name)); }
+
+namespace {
+
+constexpr std::string_view cKeywords[] = {
+    "alignas", "alignof", "auto", "bool", "break", "case", "char", "const", "constexpr", "continue",
+    "default", "do", "double", "else", "enum", "extern", "false", "float", "for", "goto", "if",
+    "inline", "int", "long", "nullptr", "register", "restrict", "return", "short", "signed",
+    "sizeof", "static", "static_assert", "struct", "switch", "thread_local", "true", "typedef",
+    "typeof", "typeof_unqual", "union", "unsigned", "void", "volatile", "while",
+};
+static_assert(std::is_sorted(std::begin(cKeywords), std::end(cKeywords)), "keywords must be sorted");
+
+}  // namespace
+
+std::string cIdentifier(const std::string& name) {
+  std::string id = name;
+  for (char& c : id) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) c = '_';
+  }
+  if (id.empty() || (id[0] >= '0' && id[0] <= '9')) id.insert(id.begin(), '_');
+  if (std::binary_search(std::begin(cKeywords), std::end(cKeywords), std::string_view(id)))
+    id += '_';
+  return id;
+}
 
 std::string getEnv(const char* name) {
   const char* value = std::getenv(name);

@@ -32,6 +32,22 @@ void noteTypedName(const std::string& typed);
 // (see isRunInput).
 FILE* openRead(const std::string& name);
 
+// True for the names of the standard input itself ("/dev/stdin", "/dev/fd/0",
+// "/proc/self/fd/0"), which openReadOnce takes as the standard input.
+bool namesStandardInput(const std::string& name);
+
+// True for a name of an open descriptor rather than of a file: the standard input's, or
+// "/dev/fd/N" and "/proc/self/fd/N" (what "<(...)" hands over). No output can be named after it;
+// the programs name theirs after themselves instead.
+bool namesDescriptor(const std::string& name);
+
+// Opens an input that the program reads once, from start to end: the standard input for a name
+// that namesStandardInput, else what openRead opens, else a FIFO or a character device of that
+// exact name (a named pipe, "<(...)"), which openRead refuses because it cannot be read twice.
+// Remembered as an input of the run like openRead's files. nullptr for missing files and
+// directories.
+FILE* openReadOnce(const std::string& name);
+
 // True when `name` (taken as spelled) is a file that this run opened with openRead: the same
 // device and inode. So an output named by the environment (a screenshot) never replaces an input.
 bool isRunInput(const std::string& name);
@@ -129,6 +145,11 @@ size_t baseNameDot(const std::string& name);
 // A DOS base name: the name cut at baseNameDot, so "PIC.BMP" gives "PIC", "../PIC.BMP" or
 // "..\PIC.BMP" keep their directory, and "v1.0/PIC.BMP" gives "v1.0/PIC".
 std::string cutBaseName(const std::string& name);
+
+// A C identifier made from a file's base name, for the arrays the converters write: characters
+// other than letters, digits and '_' become '_', a leading digit (or nothing) gets a '_' in
+// front and a C keyword a '_' behind. "my-ship" gives "my_ship", "9x" "_9x", "int" "int_".
+std::string cIdentifier(const std::string& name);
 
 // The name with every '\' turned into '/'.
 std::string hostPath(const std::string& name);

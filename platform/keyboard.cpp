@@ -236,6 +236,8 @@ int readKey() {
   return key;
 }
 
+bool keysAreTyped() { return videoWindowOpen() || (!scripted && isatty(STDIN_FILENO)); }
+
 bool keyWaiting() {
   if (!pending.empty()) return true;
   if (videoWindowOpen()) {

@@ -37,6 +37,10 @@ int readKey();
 // True when a key has been typed and not yet read (never for scripted or redirected keys).
 bool keyWaiting();
 
+// True when keys come from a person (the preview window or a terminal), false for a script or
+// redirected input, which may hold any bytes, endlessly.
+bool keysAreTyped();
+
 // Takes the keys from these bytes, one key press per byte, instead of standard input; end of
 // the script reads as Esc. For running an interaction inside one process.
 void useKeyScript(const std::string& keys);

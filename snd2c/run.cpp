@@ -57,13 +57,14 @@ int runSnd2c(int argc, char** argv) {
   }
   std::string fileName = argv[1];
   errno = 0;
-  FILE* in = openRead(fileName);
+  FILE* in = openReadOnce(fileName);
   if (!in) {
     int error = openReadError(fileName);
     std::fprintf(stderr, "%s: %s\n", fileName.c_str(), std::strerror(error));
     return 1;
   }
-  std::string base = soundBase(fileName);
+  // Read from the standard input or a pipe, the outputs are named after the program.
+  std::string base = namesDescriptor(fileName) ? "snd2c" : soundBase(fileName);
   if (base.empty()) {
     // ".SND" or ".hidden" would give outputs named ".TXT" and ".BIN".
     std::fclose(in);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -193,15 +194,6 @@ std::vector<uint8_t> encodeSoundBinary(const SoundData& data) {
 namespace {
 
 // Words of C that cannot name an array, in ascending order.
-constexpr std::string_view cKeywords[] = {
-    "alignas", "alignof", "auto", "bool", "break", "case", "char", "const", "constexpr", "continue",
-    "default", "do", "double", "else", "enum", "extern", "false", "float", "for", "goto", "if",
-    "inline", "int", "long", "nullptr", "register", "restrict", "return", "short", "signed",
-    "sizeof", "static", "static_assert", "struct", "switch", "thread_local", "true", "typedef",
-    "typeof", "typeof_unqual", "union", "unsigned", "void", "volatile", "while",
-};
-static_assert(std::is_sorted(std::begin(cKeywords), std::end(cKeywords)), "keywords must be sorted");
-
 size_t lastComponentStart(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? 0 : slash + 1;
@@ -218,13 +210,5 @@ std::string soundBase(const std::string& argument) {
 }
 
 std::string soundArrayName(const std::string& base) {
-  std::string name = base.substr(lastComponentStart(base));
-  for (char& c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) c = '_';
-  }
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name.insert(name.begin(), '_');
-  if (std::binary_search(std::begin(cKeywords), std::end(cKeywords), std::string_view(name)))
-    name += '_';
-  return name;
+  return cIdentifier(base.substr(lastComponentStart(base)));
 }

@@ -169,7 +169,8 @@ int runSniprast(int argc, char** argv) {
   int W = rasterWidth(fragment.width);
   uint8_t rowPalette[RASTER_MAX_ROWS];
   for (uint8_t& bit : rowPalette) bit = options.colours.paletteBit;
-  const std::string base = cutBaseName(input);
+  // Read from the standard input or a pipe, the outputs are named after the program.
+  const std::string base = namesDescriptor(input) ? "sniprast" : cutBaseName(input);
   readRowPaletteMap(base + ".MAP", rowPalette, options.colours.paletteBit);
   std::vector<uint8_t> raster = readRaster(W, fragment.height, options.colours, rowPalette);
   setTextMode();

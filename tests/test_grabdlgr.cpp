@@ -54,7 +54,7 @@ std::string differences(const Picture& expected, const Picture& actual) {
 
 TextSettings settingsOf(const std::vector<std::string>& args) {
   GrabOptions options;
-  for (const std::string& a : args) applyGrabOption(a, options);
+  for (const std::string& a : args) EXPECT_TRUE(applyGrabOption(a, options)) << a;
   applyLineColourRule(options.text);
   options.text.single = options.output.single;
   return options.text;
@@ -207,12 +207,10 @@ TEST(GrabOptions, ArgumentsSetWhatTheyName) {
          return o.text.global.stripe1 == 2 && o.text.global.stripe2 == 4; }},
       {{"FB3", "b7"}, [](const GrabOptions& o) {
          return o.text.fillColour == 3 && o.text.frameColour == 7; }},
-      {{"B16", "FB99999999999", "-"}, [](const GrabOptions& o) {
-         return o.text.fillColour == 0 && o.text.frameColour == UNSET; }},
       {{"F6", "FL", "FF"}, [](const GrabOptions& o) {
          return o.text.global.glyphWidth == 6 && o.text.global.left == 1 &&
                 o.text.global.narrowing == 0; }},
-      {{"FL", "FM", "FU"}, [](const GrabOptions& o) {
+      {{"FL", "FM"}, [](const GrabOptions& o) {
          return o.text.global.left == 0 && o.text.global.narrowing == 1; }},
       {{"R3B6", "r3be2", "R3U", "R3L", "R3C16"}, [](const GrabOptions& o) {
          const LineSettings& l = o.text.lines[3];
@@ -228,13 +226,16 @@ TEST(GrabOptions, ArgumentsSetWhatTheyName) {
   };
   for (const Case& c : cases) {
     GrabOptions o;
-    for (const std::string& a : c.args) applyGrabOption(a, o);
+    for (const std::string& a : c.args) EXPECT_TRUE(applyGrabOption(a, o)) << a;
     EXPECT_TRUE(c.check(o)) << c.args[0];
   }
-  // Changing nothing: FC20, a line number beyond 5, unknown letters.
-  for (const char* arg : {"FC20", "R6C3", "R6L", "X", "FX", "R", "RC3", "--"}) {
+  // Not options, changing nothing: values out of range, a line number beyond 5, U for all lines,
+  // unknown letters, anything after an option, a version that is not all digits.
+  for (const char* arg : {"FC20", "FC99", "B16", "B99", "FB99999999999", "R6C3", "R9C1", "R6L",
+                          "FU", "X", "Z", "FX", "R", "RC3", "--", "-", "", "PS", "TEXT", "F6X",
+                          "B3X", "FC3 ", "120b"}) {
     GrabOptions o;
-    applyGrabOption(arg, o);
+    EXPECT_FALSE(applyGrabOption(arg, o)) << arg;
     EXPECT_TRUE(o.text == d.text) << arg;
     EXPECT_EQ(o.versionText, "") << arg;
     EXPECT_FALSE(o.overlayText || o.output.quiet || o.output.single) << arg;

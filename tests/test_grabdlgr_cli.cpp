@@ -228,15 +228,20 @@ TEST(GrabdlgrText, ASixLineTextBecomesNativeFilesAndABmp) {
   EXPECT_EQ(r.out, kBanner + "ABC.DL1 & .DL2 and ABC.DLO Saved!\nABC.BMP Created!\n" + kFarewell);
   EXPECT_EQ(r.files["ABC.DLO"], linearOf(white));  // ABC.TXT is drawn, not ABC.ASC
 
-  // FC17 is the row rainbow in colour 15's place; FC20 and R6C3 change nothing.
+  // FC17 is the row rainbow in colour 15's place; FC20 and R6C3 are refused, nothing written.
   Picture rainbow = letterA(20, [](int y) {
     const int colours[] = {7, 9, 10, 11, 12, 13, 14, 15};
     return colours[(y / 2) % 8];
   });
   r = runProgram("grabdlgr", {"T.TXT", "FC17"}, withFiles({{"T.TXT", "A"}}));
   EXPECT_EQ(r.files["T.DLO"], linearOf(rainbow));
-  r = runProgram("grabdlgr", {"T.TXT", "FC20", "R6C3"}, withFiles({{"T.TXT", "A"}}));
-  EXPECT_EQ(r.files["T.DLO"], linearOf(white));
+  for (const char* option : {"FC20", "R6C3", "B99", "FC99", "R9C1", "Z"}) {
+    r = runProgram("grabdlgr", {"T.TXT", "Q", option}, withFiles({{"T.TXT", "A"}}));
+    EXPECT_EQ(r.status, 2) << option;
+    EXPECT_EQ(r.out, kBanner + option +
+                         " is not an option GRABDLGR can read (grabdlgr --help lists them).\n");
+    EXPECT_EQ(r.files.size(), 1u) << option;
+  }
 
   // T on a text input: the text on an empty picture, neither filled nor framed.
   r = runProgram("grabdlgr", {"T.TXT", "T", "FB3", "B5"}, withFiles({{"T.TXT", "A"}}));

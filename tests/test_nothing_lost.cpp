@@ -453,6 +453,74 @@ TEST(NothingLost, AnEarlierBmpIsBackedUpOnlyOnceTheNewOneIsComplete) {
   EXPECT_EQ(roomy.files["T.BMP"].size(), 61494u);
 }
 
+// An input read once may come from the standard input by name, a named pipe or "<(...)": its
+// outputs are then named after the program, never "/dev/stdin.TXT".
+TEST(NothingLost, InputsReadOnceComeFromPipesAndTheStandardInput) {
+  const std::string sound = "\x06\x01\x10\x26\x01\x10";
+  const std::string put = std::string("\xFD\0\0\0\0\x09\0\x1C\0\x01\0\xFF\xFF\xFF\xF0\0", 16);
+  const std::string minipic(576, '\x21');
+  // IN written into a named pipe in the background, given up after a while when no one reads.
+  auto feed = [](const std::string& fifo) {
+    return "{ timeout 20 sh -c 'cat IN > " + fifo + "' >/dev/null 2>&1 & } && ";
+  };
+  struct Case {
+    std::string program, input, command;  // the command runs "$0" (the program) on `input`
+    std::vector<std::string> outputs;
+  } cases[] = {
+      {"snd2c", sound, "exec \"$0\" /dev/stdin < IN", {"snd2c.TXT", "snd2c.BIN"}},
+      {"snd2c", sound, "cat IN | \"$0\" /dev/stdin", {"snd2c.TXT", "snd2c.BIN"}},
+      {"snd2c", sound, "mkfifo T.SND && " + feed("T.SND") + "\"$0\" T.SND", {"T.TXT", "T.BIN"}},
+      {"snd2c", sound, "\"$0\" /dev/fd/3 3< IN", {"snd2c.TXT", "snd2c.BIN"}},
+      {"sniprast", put, "cat IN | \"$0\" /dev/stdin B",
+       {"sniprast.RAG", "sniprast.RAX", "sniprast.RAT"}},
+      {"sniprast", put, "mkfifo F.PUT && " + feed("F.PUT") + "\"$0\" F.PUT B", {"F.RAG"}},
+      {"clip2pc", minipic, "cat IN | \"$0\" /dev/stdin", {"clip2pc.BMP"}},
+  };
+  for (const Case& c : cases) {
+    CliResult r = runTool("sh", {"-c", c.command, std::string(SIXKIT_BIN_DIR) + "/" + c.program},
+                          options({{"IN", c.input}}, ""));
+    EXPECT_EQ(r.status, 0) << c.command << ": " << r.out << r.err;
+    for (const std::string& name : c.outputs)
+      EXPECT_FALSE(r.files[name].empty()) << c.command << ": no " << name << "; " << r.out << r.err;
+  }
+  // The same triples as from a file.
+  CliResult file = runProgram("snd2c", {"snd2c.SND"}, options({{"snd2c.SND", sound}}, ""));
+  CliResult piped = runTool("sh", {"-c", "exec \"$0\" /dev/stdin < IN",
+                                   std::string(SIXKIT_BIN_DIR) + "/snd2c"},
+                            options({{"IN", sound}}, ""));
+  EXPECT_EQ(piped.files["snd2c.BIN"], file.files["snd2c.BIN"]);
+}
+
+// The arrays of a .RAT are named by a C identifier whatever the fragment's name.
+TEST(NothingLost, RasterArraysAreCIdentifiersWhateverTheName) {
+  const std::string put = std::string("\xFD\0\0\0\0\x09\0\x1C\0\x01\0\xFF\xFF\xFF\xF0\0", 16);
+  const std::pair<const char*, const char*> names[] = {
+      {"my-ship", "my_ship"}, {"int", "int_"}, {"9x", "_9x"}, {"a b+c", "a_b_c"}};
+  for (const auto& [base, identifier] : names) {
+    const std::string file = std::string(base) + ".PUT";
+    CliResult r = runProgram("sniprast", {file, "B"}, options({{file, put}}, ""));
+    const std::string rat = r.files[std::string(base) + ".RAT"];
+    EXPECT_EQ(r.status, 0) << base << ": " << r.err;
+    EXPECT_NE(rat.find(std::string("unsigned char ") + identifier + "[4] = {"), std::string::npos)
+        << base << ":\n" << rat;
+    EXPECT_EQ(rat.find(std::string("unsigned char ") + base + "["), std::string::npos) << base;
+  }
+}
+
+// Keys from input that never ends and holds nothing usable (/dev/zero: extended keys of no
+// scan code) end the preview after a while, as Esc would, instead of spinning for ever.
+TEST(NothingLost, EndlessUnusableKeysEndThePreview) {
+  for (const char* program : {"pc2lgr", "pc2dhgr"}) {
+    CliOptions o = options({{"C.PCX", example("CASTLE.PCX")}}, "");
+    o.timeoutSeconds = 20;
+    CliResult r = runTool("sh", {"-c", "exec \"$0\" C.PCX < /dev/zero",
+                                 std::string(SIXKIT_BIN_DIR) + "/" + program}, o);
+    EXPECT_EQ(r.status, 0) << program << " (137: killed after 20 seconds)";
+    EXPECT_NE(r.out.find("Exiting without saving..."), std::string::npos) << program << r.out;
+    EXPECT_EQ(r.files.size(), 1u) << program;
+  }
+}
+
 TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
   const Prepared& p = prepared();
   ASSERT_FALSE(p.module.empty());

@@ -107,6 +107,7 @@ TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {
     std::vector<std::string> args;
     std::string out;
     bool top, low;
+    std::string bad = "";
   } cases[] = {
       {{"PIC"}, "", false, false},
       {{"PIC", "OUT"}, "OUT", false, false},
@@ -117,6 +118,12 @@ TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {
       {{"PIC", "OUT", "X", "T"}, "OUT", true, false},   // X ignored: a base name is given
       {{"PIC", "A", "B", "C", "T"}, "A", false, false},  // the fifth is ignored
       {{"PIC", "TT"}, "TT", false, false},
+      // With a "-" the same options, and never a base name.
+      {{"PIC", "-L"}, "", false, true},
+      {{"PIC", "OUT", "-t", "-l"}, "OUT", true, true},
+      {{"PIC", "-L", "-L"}, "", false, true, "-L"},
+      {{"PIC", "-X", "OUT"}, "OUT", false, false, "-X"},
+      {{"PIC", "-", "-TT"}, "", false, false, "-"},
   };
   for (const Case& c : cases) {
     Pc2lgrArguments a = parsePc2lgrArguments(c.args);
@@ -124,7 +131,22 @@ TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {
     EXPECT_EQ(a.outputBase, c.out) << c.args.size();
     EXPECT_EQ(a.top, c.top) << c.out;
     EXPECT_EQ(a.low, c.low) << c.out;
+    EXPECT_EQ(a.badOption, c.bad) << c.out;
   }
+}
+
+TEST(Pc2lgr, DashedOptionsAreOptionsAndUnknownOnesAreRefused) {
+  CliOptions options;
+  options.files["BOARD.BMP"] = lofix::patternBmp();
+  CliResult r = runProgram("pc2lgr", {"BOARD.BMP", "-L"}, options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.files.count("BOARD.SLO"), 1u);
+  EXPECT_EQ(r.files.count("BOARD.SL2"), 1u);
+  EXPECT_EQ(r.files.size(), 3u) << "no -L.DLO";
+  r = runProgram("pc2lgr", {"BOARD.BMP", "-X"}, options);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, kBanner + "-X is not an option PC2LGR can read (pc2lgr --help lists them).\n");
+  EXPECT_EQ(r.files, options.files);
 }
 
 TEST(Pc2lgrArguments, BaseNameIsCutAtTheFirstDotAfterANonDot) {

@@ -34,6 +34,11 @@ static bool sameBox(const ClipBox& a, const ClipBox& b) {
   return a.x1 == b.x1 && a.y1 == b.y1 && a.width == b.width && a.height == b.height;
 }
 
+// Keys in a row that do nothing, from input that is not typed (a file, a pipe, /dev/zero), after
+// which the clip box is left as with Esc: such input may never end. A person may press keys
+// that do nothing for as long as they like. (4096 is far more than any scripted clip needs.)
+constexpr int UNUSABLE_KEY_LIMIT = 4096;
+
 ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
   if (setVideoMode(VIDEO_MODE_VGA) != VIDEO_MODE_VGA) return CLIP_QUIT;
   rebuildDacPalette(*screen.colours);
@@ -43,7 +48,8 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
   showCanvas(screen.canvas);
   ClipBox drawn = box;
   invertBox(drawn);
-  for (;;) {
+  const bool typed = keysAreTyped();
+  for (int unusable = 0; typed || unusable < UNUSABLE_KEY_LIMIT; ++unusable) {
     int key = readKey();
     if (key == 0) {
       box = moveClipBox(box, readKey(), screen.rules);
@@ -56,18 +62,22 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
         showHelpBox(screen.helpLines, screen.helpCount);
         showCanvas(screen.canvas);
         invertBox(drawn);
+        unusable = -1;
       } else if (screen.programKey && screen.programKey(screen.context, key, box)) {
         box = keepClipBoxInside(box, screen.rules);
-      } else {
-        toggleColour(*screen.colours, key);
+        unusable = -1;
+      } else if (toggleColour(*screen.colours, key)) {
+        unusable = -1;
       }
     }
     if (!sameBox(box, drawn)) {
+      unusable = -1;
       invertBox(drawn);
       drawn = box;
       invertBox(drawn);
     }
   }
+  return CLIP_QUIT;
 }
 
 ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,

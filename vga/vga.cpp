@@ -108,7 +108,7 @@ void flushKeyboard() {
 
 int upperKey(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
 
-void toggleColour(PreviewColours& colours, int key) {
+bool toggleColour(PreviewColours& colours, int key) {
   key = upperKey(key);
   int i;
   if (key >= '0' && key <= '9')
@@ -116,11 +116,12 @@ void toggleColour(PreviewColours& colours, int key) {
   else if (key >= 'A' && key <= 'F')
     i = key - 'A' + 10;
   else
-    return;
+    return false;
   colours.toggle[i] = static_cast<uint8_t>((colours.toggle[i] + 1) & 15);
   colours.display[i] = colours.togglePalette[colours.toggle[i]];
   rebuildDacPalette(colours);
   loadDacPalette(colours);
+  return true;
 }
 
 void showCanvas(const uint8_t* canvas) { std::memcpy(vgaMemory(), canvas, VGA_MEMORY_SIZE); }

@@ -64,8 +64,9 @@ void flushKeyboard();
 
 // "0".."9" and "A".."F" (either case) select canvas colour 0..15: its toggle advances (0 after
 // 15), its display colour becomes the toggle palette's row of the new value, and the DAC is
-// rebuilt and loaded. Other keys do nothing. The screen pixels are not touched.
-void toggleColour(PreviewColours& colours, int key);
+// rebuilt and loaded. Other keys do nothing. The screen pixels are not touched. True when the key
+// was a colour's.
+bool toggleColour(PreviewColours& colours, int key);
 
 // Copies the first 64000 bytes of the canvas to the screen.
 void showCanvas(const uint8_t* canvas);
