@@ -210,6 +210,12 @@ int decodePngRows(const PictureSource& source, const DecodeOptions& options, con
     result = DECODE_TOO_LARGE;
     png_longjmp(png, 1);
   }
+  // The file's gamma (gAMA; sRGB and an sRGB profile count as sRGB's) to sRGB's, by libpng's
+  // own transform: a linear (gamma 1.0) file comes out as a screen shows it. Files that say
+  // nothing are taken as sRGB, and ones already near it are left as they are.
+  double fileGamma = 1 / 2.2;
+  if (!png_get_gAMA(png, info, &fileGamma) || !(fileGamma > 0)) fileGamma = 1 / 2.2;
+  png_set_gamma(png, PNG_DEFAULT_sRGB, fileGamma);
   png_set_expand(png);  // palette, grey below 8 bits and tRNS to full samples with alpha
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
@@ -279,6 +285,40 @@ void jpegMessage(j_common_ptr cinfo, int level) {
   }
 }
 
+// The orientation an EXIF block (APP1 "Exif\0\0", then a TIFF header: "II" or "MM", 42, the
+// offset of IFD0; an IFD is a count and 12-byte entries of tag, type, count, value) gives in tag
+// 0x0112, a SHORT of 1..8; 1 when there is none or it makes no sense.
+int exifOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    const uint8_t* d = m->data;
+    const size_t n = m->data_length;
+    if (m->marker != JPEG_APP0 + 1 || n < 14 || std::memcmp(d, "Exif\0\0", 6) != 0) continue;
+    const uint8_t* t = d + 6;
+    const size_t size = n - 6;
+    const bool little = t[0] == 'I' && t[1] == 'I';
+    if (!little && !(t[0] == 'M' && t[1] == 'M')) continue;
+    auto word = [&](size_t at) {
+      return little ? static_cast<uint32_t>(t[at] | t[at + 1] << 8) : static_cast<uint32_t>(t[at] << 8 | t[at + 1]);
+    };
+    auto dword = [&](size_t at) {
+      return little ? word(at) | word(at + 2) << 16 : word(at) << 16 | word(at + 2);
+    };
+    if (word(2) != 42) continue;
+    const uint32_t ifd = dword(4);
+    if (ifd > size || size - ifd < 2) continue;
+    const uint32_t entries = word(ifd);
+    for (uint32_t i = 0; i < entries; ++i) {
+      const size_t at = ifd + 2 + static_cast<size_t>(12) * i;
+      if (at + 12 > size) break;
+      if (word(at) == 0x0112 && word(at + 2) == 3) {
+        const uint32_t v = word(at + 8);
+        return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+      }
+    }
+  }
+  return 1;
+}
+
 // The least a Huffman-coded block can take: one bit (a DC difference of 0; an EOB run covers
 // the rest). A file holding fewer bits than blocks is cut short, whatever its header says.
 uint64_t jpegBlocks(const jpeg_decompress_struct& cinfo) {
@@ -317,7 +357,10 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
     std::rewind(source.file);
     jpeg_stdio_src(&cinfo, source.file);
   }
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  const int orientation = exifOrientation(cinfo);
+  const bool turned = orientation >= 5;
   auto refuse = [&](int code, const std::string& why) {
     result = code;
     reason = why;
@@ -336,10 +379,12 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
                                  " megapixels); save it as a baseline JPEG");
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  // The sizes to keep are the picture's as shown: across and down swap when it is turned.
+  const unsigned keepAcross = static_cast<unsigned>(turned ? options.keepHeight : options.keepWidth);
+  const unsigned keepDown = static_cast<unsigned>(turned ? options.keepWidth : options.keepHeight);
   for (unsigned denom = 8; denom > 1; denom /= 2)
-    if (options.keepWidth > 0 && options.keepHeight > 0 &&
-        cinfo.image_width / denom >= static_cast<unsigned>(options.keepWidth) &&
-        cinfo.image_height / denom >= static_cast<unsigned>(options.keepHeight)) {
+    if (options.keepWidth > 0 && options.keepHeight > 0 && cinfo.image_width / denom >= keepAcross &&
+        cinfo.image_height / denom >= keepDown) {
       cinfo.scale_num = 1;
       cinfo.scale_denom = denom;
       break;
@@ -349,7 +394,7 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
   const int components = cinfo.output_components;
   if ((components != 3 && components != 4) || width == 0 || height == 0)
     refuse(DECODE_UNSUPPORTED, "unsupported JPEG colour layout");
-  if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), 1, reason)) {
+  if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), orientation, reason)) {
     result = DECODE_TOO_LARGE;
     std::longjmp(error.jump, 1);
   }

@@ -414,6 +414,53 @@ TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
   }
 }
 
+TEST(SixpicDecode, ExifOrientationTurnsTheJpegAsImageMagickDoes) {
+  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  const std::vector<uint8_t> stored = testPicture(40, 24);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const std::string jpeg = jpegOf(40, 24, rowsOf(stored, 40), orientation);
+    const RgbPicture ours = decodeOrFail(jpeg, "the turned JPEG");
+    CliOptions options;
+    options.files["T.JPG"] = jpeg;
+    CliResult r = runTool("convert", {"T.JPG", "-auto-orient", "PPM:out.ppm"}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RgbPicture theirs = ppmPixels(r.files["out.ppm"]);
+    expectSamePixels(ours, theirs, 1, "orientation " + std::to_string(orientation));
+
+    // Straight onto a grid, the rows (or, turned, the columns) sum to what the upright picture
+    // resamples to.
+    GridSink grid;
+    grid.mode = MODE_DLGR;
+    grid.fit = FIT_STRETCH;
+    PictureSource source;
+    source.data = reinterpret_cast<const uint8_t*>(jpeg.data());
+    source.size = jpeg.size();
+    std::string reason;
+    ASSERT_EQ(decodePictureRows(source, DecodeOptions{}, gridSink(grid), reason), DECODE_OK) << reason;
+    const LinearPicture streamed = finishResample(grid.resampler);
+    const LinearPicture whole = scaleForMode(ours, MODE_DLGR, FIT_STRETCH);
+    ASSERT_EQ(streamed.pixels.size(), whole.pixels.size());
+    for (size_t i = 0; i < whole.pixels.size(); ++i) ASSERT_NEAR(streamed.pixels[i], whole.pixels[i], 1e-5) << i;
+  }
+}
+
+TEST(SixpicDecode, PngGammaIsHonoured) {
+  // A grey of 54 in a linear (gamma 1.0) file is 21% of full light: an sRGB screen shows it as
+  // about 255 * 0.212^(1/2.2) = 126.6. Gamma 1/2.2 (45455) and a file without gAMA stay as they
+  // are.
+  const std::vector<uint8_t> grey(3 * 4 * 2, 54);
+  struct Case {
+    uint32_t gamma;
+    int want;
+  } cases[] = {{100000, 127}, {45455, 54}, {0, 54}};
+  for (const Case& c : cases) {
+    const RgbPicture p = decodeOrFail(pngOf(4, 2, rowsOf(grey, 4), c.gamma), "grey");
+    ASSERT_EQ(p.pixels.size(), grey.size());
+    for (uint8_t v : p.pixels) EXPECT_NEAR(v, c.want, 1) << "gamma " << c.gamma;
+  }
+}
+
 namespace {
 
 // A palette BMP with a 40-byte header, written here: black, red, green, blue, then the pixels.
