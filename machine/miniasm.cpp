@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "isa/opcodes.h"
+
 namespace sixkit::machine {
 
 namespace {
@@ -13,75 +15,47 @@ enum Form { IMP, IMM, ZP, ZPX, ZPY, ABS, ABX, ABY, IND, IZX, IZY, REL, FORMS };
 constexpr uint8_t NO = 0xFF;  // 0xFF is no NMOS opcode, so it marks a missing form
 
 struct Row {
-  const char* name;
+  std::string name;
   uint8_t op[FORMS];
 };
 
-// IMP (also the accumulator form), IMM, ZP, ZP,X, ZP,Y, ABS, ABS,X, ABS,Y, (ABS), (ZP,X), (ZP),Y,
-// REL.
-constexpr Row ROWS[] = {
-    {"adc", {NO, 0x69, 0x65, 0x75, NO, 0x6D, 0x7D, 0x79, NO, 0x61, 0x71, NO}},
-    {"and", {NO, 0x29, 0x25, 0x35, NO, 0x2D, 0x3D, 0x39, NO, 0x21, 0x31, NO}},
-    {"asl", {0x0A, NO, 0x06, 0x16, NO, 0x0E, 0x1E, NO, NO, NO, NO, NO}},
-    {"bcc", {NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, 0x90}},
-    {"bcs", {NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, 0xB0}},
-    {"beq", {NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, 0xF0}},
-    {"bit", {NO, NO, 0x24, NO, NO, 0x2C, NO, NO, NO, NO, NO, NO}},
-    {"bmi", {NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, 0x30}},
-    {"bne", {NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, 0xD0}},
-    {"bpl", {NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, 0x10}},
-    {"brk", {0x00, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"bvc", {NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, 0x50}},
-    {"bvs", {NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, 0x70}},
-    {"clc", {0x18, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"cld", {0xD8, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"cli", {0x58, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"clv", {0xB8, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"cmp", {NO, 0xC9, 0xC5, 0xD5, NO, 0xCD, 0xDD, 0xD9, NO, 0xC1, 0xD1, NO}},
-    {"cpx", {NO, 0xE0, 0xE4, NO, NO, 0xEC, NO, NO, NO, NO, NO, NO}},
-    {"cpy", {NO, 0xC0, 0xC4, NO, NO, 0xCC, NO, NO, NO, NO, NO, NO}},
-    {"dec", {NO, NO, 0xC6, 0xD6, NO, 0xCE, 0xDE, NO, NO, NO, NO, NO}},
-    {"dex", {0xCA, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"dey", {0x88, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"eor", {NO, 0x49, 0x45, 0x55, NO, 0x4D, 0x5D, 0x59, NO, 0x41, 0x51, NO}},
-    {"inc", {NO, NO, 0xE6, 0xF6, NO, 0xEE, 0xFE, NO, NO, NO, NO, NO}},
-    {"inx", {0xE8, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"iny", {0xC8, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"jmp", {NO, NO, NO, NO, NO, 0x4C, NO, NO, 0x6C, NO, NO, NO}},
-    {"jsr", {NO, NO, NO, NO, NO, 0x20, NO, NO, NO, NO, NO, NO}},
-    {"lda", {NO, 0xA9, 0xA5, 0xB5, NO, 0xAD, 0xBD, 0xB9, NO, 0xA1, 0xB1, NO}},
-    {"ldx", {NO, 0xA2, 0xA6, NO, 0xB6, 0xAE, NO, 0xBE, NO, NO, NO, NO}},
-    {"ldy", {NO, 0xA0, 0xA4, 0xB4, NO, 0xAC, 0xBC, NO, NO, NO, NO, NO}},
-    {"lsr", {0x4A, NO, 0x46, 0x56, NO, 0x4E, 0x5E, NO, NO, NO, NO, NO}},
-    {"nop", {0xEA, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"ora", {NO, 0x09, 0x05, 0x15, NO, 0x0D, 0x1D, 0x19, NO, 0x01, 0x11, NO}},
-    {"pha", {0x48, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"php", {0x08, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"pla", {0x68, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"plp", {0x28, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"rol", {0x2A, NO, 0x26, 0x36, NO, 0x2E, 0x3E, NO, NO, NO, NO, NO}},
-    {"ror", {0x6A, NO, 0x66, 0x76, NO, 0x6E, 0x7E, NO, NO, NO, NO, NO}},
-    {"rti", {0x40, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"rts", {0x60, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"sbc", {NO, 0xE9, 0xE5, 0xF5, NO, 0xED, 0xFD, 0xF9, NO, 0xE1, 0xF1, NO}},
-    {"sec", {0x38, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"sed", {0xF8, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"sei", {0x78, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"sta", {NO, NO, 0x85, 0x95, NO, 0x8D, 0x9D, 0x99, NO, 0x81, 0x91, NO}},
-    {"stx", {NO, NO, 0x86, NO, 0x96, 0x8E, NO, NO, NO, NO, NO, NO}},
-    {"sty", {NO, NO, 0x84, 0x94, NO, 0x8C, NO, NO, NO, NO, NO, NO}},
-    {"tax", {0xAA, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"tay", {0xA8, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"tsx", {0xBA, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"txa", {0x8A, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"txs", {0x9A, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-    {"tya", {0x98, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO}},
-};
+// The form the firmware's syntax writes for an addressing mode of the shared table; FORMS for
+// the 65C02's own modes, which the firmware does not use.
+Form formOf(isa::Mode mode) {
+  switch (mode) {
+    case isa::Mode::Implied:
+    case isa::Mode::Accumulator: return IMP;
+    case isa::Mode::Immediate: return IMM;
+    case isa::Mode::ZeroPage: return ZP;
+    case isa::Mode::ZeroPageX: return ZPX;
+    case isa::Mode::ZeroPageY: return ZPY;
+    case isa::Mode::Absolute: return ABS;
+    case isa::Mode::AbsoluteX: return ABX;
+    case isa::Mode::AbsoluteY: return ABY;
+    case isa::Mode::Indirect: return IND;
+    case isa::Mode::IndexedIndirect: return IZX;
+    case isa::Mode::IndirectIndexed: return IZY;
+    case isa::Mode::Relative: return REL;
+    default: return FORMS;
+  }
+}
 
-const Row* findRow(const std::string& name) {
-  for (const Row& r : ROWS)
-    if (name == r.name) return &r;
-  return nullptr;
+// The opcodes of a mnemonic in each form, from the one instruction table the assembler and the
+// disassembler read too, NMOS forms only, so that the firmware runs on both cores. False for a
+// name the 6502 does not have.
+bool findRow(const std::string& name, Row& row) {
+  bool found = false;
+  row.name = name;
+  for (uint8_t& op : row.op) op = NO;
+  for (int op = 0; op < 256; ++op) {
+    const isa::Decoded& d = isa::decodeOpcode(static_cast<uint8_t>(op));
+    if (!d.mnemonic || d.cmosOnly || name != d.mnemonic) continue;
+    const Form form = formOf(d.mode);
+    if (form == FORMS) continue;
+    row.op[form] = static_cast<uint8_t>(op);
+    found = true;
+  }
+  return found;
 }
 
 struct Assembler {
@@ -286,9 +260,9 @@ struct Assembler {
     }
     if (word == ".byte") return data(s, false);
     if (word == ".word") return data(s, true);
-    const Row* row = findRow(word);
-    if (!row) return fail("unknown instruction " + word);
-    return instruction(*row, s);
+    Row row;
+    if (!findRow(word, row)) return fail("unknown instruction " + word);
+    return instruction(row, s);
   }
 
   bool run(const std::string& source) {
