@@ -106,7 +106,9 @@ bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
       break;
     if (bytes.size() < offset + MODULE_HEADER_SIZE || !isModuleMagic(readWord(bytes.data() + offset)))
       break;
-    const size_t step = readWord(bytes.data() + offset + 26);
+    ModuleHeader h;
+    decodeModuleHeader(bytes.data() + offset, h);
+    const size_t step = h.moduleSize;
     const size_t end = offset + (step >= MODULE_HEADER_SIZE ? step : LIB_MEMBER_REACH);
     if (!(ok = readMore(f, bytes, end - bytes.size()))) break;
     if (step == 0 || bytes.size() < end) break;  // the last module

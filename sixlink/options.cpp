@@ -154,18 +154,23 @@ bool endsWithMap(const std::string& word) {
          word[word.size() - 4] == '.';
 }
 
+// The message layout that the environment and the --diagnostics words ask for; false after a
+// fatal message for a value that is neither gnu nor classic.
+bool chooseLayout(Link& link, const std::vector<std::string>& words) {
+  platform::DiagnosticsLayout layout;
+  std::string bad;
+  if (!platform::chooseDiagnostics(words, layout, bad)) {
+    fatal(link, "unknown --diagnostics value %s (gnu or classic)", bad.c_str());
+    return false;
+  }
+  link.gnu = layout == platform::DiagnosticsLayout::Gnu;
+  return true;
+}
+
 // Words that begin with "--": the options of this linker's own, each a whole word.
 bool longOption(Link& link, Words& w, const std::string& word) {
-  if (platform::isDiagnosticsOption(word)) {
-    std::string bad;
-    platform::DiagnosticsLayout layout;
-    if (!platform::chooseDiagnostics({word}, layout, bad)) {
-      fatal(link, "unknown --diagnostics value %s (gnu or classic)", bad.c_str());
-      return false;
-    }
-    link.gnu = layout == platform::DiagnosticsLayout::Gnu;
-    return true;
-  }
+  // Already applied from the command line; one from a command file takes effect here.
+  if (platform::isDiagnosticsOption(word)) return chooseLayout(link, {word});
   if (word.compare(0, 6, "--map=") == 0) {
     link.mapName = word.substr(6);
     return true;
@@ -235,7 +240,9 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
       case 'r': link.writeRsm = true; break;
       case 'v': link.verbose = true; break;
       case 'm': {
-        // "-m NAME.map" asks for a map; -m before any other word keeps its old meaning.
+        // "-m NAME.map" (the next word ends in .map) asks for a map; before any other word, or
+        // when it is not the last letter of its group, -m keeps its meaning: no common-block
+        // warnings.
         std::string next;
         if (i + 1 == group.size() && peekWord(w, next) && endsWithMap(next)) {
           (void)nextWord(w, link.mapName);
@@ -317,10 +324,6 @@ void explainImageFormat(Link& link) {
        link.outputName.c_str(), link.base, fileExtension(link.outputName).c_str());
 }
 
-}  // namespace
-
-namespace {
-
 // The run after the words: pass one's end, the summary, the symbol files and pass two.
 int finishLink(Link& link) {
   // Pass two's index tables, once for the largest module, and the page buffers.
@@ -351,15 +354,8 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   link.out = out;
   link.err = err;
   if (!quietRun()) std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
-  {
-    platform::DiagnosticsLayout layout;
-    std::string bad;
-    if (!platform::chooseDiagnostics(args, layout, bad)) {
-      fatal(link, "unknown --diagnostics value %s (gnu or classic)", bad.c_str());
-      return EXIT_AFTER_FATAL;
-    }
-    link.gnu = layout == platform::DiagnosticsLayout::Gnu;
-  }
+  // Read before the other words, so that every message is in the layout asked for.
+  if (!chooseLayout(link, args)) return EXIT_AFTER_FATAL;
   startPassOne(link);
   link.libraryPrefix = getEnv("ORVLIB65");
   Words w{args, 0, nullptr, std::string(), false, std::string(), false};
