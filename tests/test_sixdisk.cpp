@@ -216,6 +216,8 @@ TEST(Sixdisk, NewDiskHoldsAnEmptyCatalog) {
   EXPECT_EQ(byteAt(d, 17, 0, 0x34), 35u);
   EXPECT_EQ(byteAt(d, 17, 0, 0x35), 16u);
   EXPECT_EQ(wordAt(d, 17, 0, 0x36), 256u);
+  EXPECT_EQ(byteAt(d, 17, 0, 0x30), 17u);  // last track allocated: none yet, the catalog's
+  EXPECT_EQ(byteAt(d, 17, 0, 0x31), 1u);   // and DOS goes on outwards, towards track 34
   // Track 0 and track 17 in use, every other sector free: the bytes 00 00 or FF FF, then 00 00.
   for (int t = 0; t < 35; ++t) {
     unsigned expected = (t == 0 || t == 17) ? 0x00 : 0xFF;
@@ -235,6 +237,26 @@ TEST(Sixdisk, NewDiskHoldsAnEmptyCatalog) {
   v.ok({"new", "7"});
   EXPECT_EQ(byteAt(v.image, 17, 0, 0x06), 7u);
   EXPECT_EQ(v.run({"catalog"}).out, "\nDISK VOLUME 7\n\n");
+}
+
+TEST(Sixdisk, TheVtocRemembersTheLastTrackAndTheDirection) {
+  // Sectors go from track 18 out to 34, then from 16 in to 1. A file that fits above the
+  // catalog leaves DOS going outwards (+1); one that spills below it, inwards (0xFF, -1).
+  Session s = newSession();
+  s.inputs["SMALL"] = pattern(100, 1);
+  s.ok({"put", "SMALL", "-t", "B", "-a", "0x800"});
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x30), 18u);
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x31), 1u);
+  // Each of these is 150 data sectors (with its 4-byte header) and 2 list sectors: the first
+  // ends on track 27 (sectors 2 to 153 from track 18 on), the second spills 34 sectors below
+  // the catalog, over tracks 16 and 15 to track 14.
+  s.inputs["LARGE"] = pattern(150 * 256 - 4, 2);
+  s.ok({"put", "LARGE", "ONE", "-t", "B", "-a", "0x800"});
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x30), 27u);
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x31), 1u);
+  s.ok({"put", "LARGE", "TWO", "-t", "B", "-a", "0x800"});
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x30), 14u);
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x31), 0xFFu);
 }
 
 TEST(Sixdisk, NewRefusesBadVolumesAndExistingFiles) {
