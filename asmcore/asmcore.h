@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "objfmt/module.h"
@@ -62,6 +63,16 @@ enum : int {
   CLASS_ENTRY,
   CLASS_INSTXT,
   CLASS_END,
+  // Recognised in the mnemonic position only, so that no older source changes meaning.
+  CLASS_MACRO,
+  CLASS_ENDM,
+  CLASS_IF,
+  CLASS_ELSE,
+  CLASS_ENDIF,
+  CLASS_IFDEF,
+  CLASS_IFNDEF,
+  CLASS_INCBIN,
+  CLASS_MACROCALL,  // a defined macro's name (no table row: the lexer finds it)
   CLASS_MACHINE = 32,
 };
 
@@ -157,10 +168,62 @@ struct SourceFile {
   size_t capacity = 0;
 };
 
+// Where a problem was found, kept for a report made later (an undefined symbol at the end, a
+// branch whose label comes after it).
+struct SourcePlace {
+  std::string file;   // as the file was opened
+  int line = 0;
+  int column = 0;     // scan position in the line, from 0
+  std::string text;   // the line with its newline
+};
+
+// A forward branch to a label: checked for reach once the pass knows the label.
+struct PendingBranch {
+  AsmSymbol* symbol;
+  uint16_t offset;    // added to the label's value
+  uint16_t next;      // location after the displacement byte
+  bool inData;
+  SourcePlace place;
+};
+
+constexpr int MACRO_PARAMS_MAX = 9;
+constexpr int MACRO_DEPTH_MAX = 32;  // expansions open at once (a macro calling itself stops here)
+// Lines all expansions of a pass may give: a macro that calls itself twice would otherwise make
+// 2^32 of them.
+constexpr uint32_t EXPANDED_LINES_MAX = 1u << 20;
+
+struct MacroDef {
+  std::string name;                  // lower case: called in any case, as mnemonics are
+  std::vector<std::string> params;   // named parameters, \NAME in the body (also \1 to \9)
+  std::vector<std::string> body;     // the lines as written, each with its newline
+  SourcePlace place;                 // the macro line
+  int pass = 0;                      // the pass that defined it
+};
+
+struct Expansion {
+  const MacroDef* macro;
+  size_t next = 0;                   // body line to read next
+  std::vector<std::string> args;
+  unsigned serial;                   // \@: unique to this expansion within the pass
+  size_t fileDepth;                  // inserted files open at the call
+};
+
+struct Conditional {
+  bool taking;        // lines are assembled
+  bool parentTaking;  // the enclosing lines are
+  bool done;          // a branch of this if was taken
+  bool elseSeen;
+  SourcePlace place;  // the if line
+};
+
 struct AsmState {
   const AsmMachine* machine = nullptr;
   FILE* console = stdout;      // reports; null discards them
-  FILE* errorConsole = stderr; // fatal messages
+  FILE* errorConsole = stderr; // fatal messages, warnings, and reports in the gnu layout
+  // --diagnostics=gnu or SIXKIT_DIAGNOSTICS=gnu: every problem as FILE:LINE:COLUMN: error: or
+  // warning: on the error stream, with the source line and a caret.
+  bool gnuDiagnostics = false;
+  int warningCount = 0;
 
   // Options and files.
   bool listing = false;
@@ -232,6 +295,7 @@ struct AsmState {
   // Expression.
   ExprNode pool[EXPR_POOL_SIZE];
   int poolUsed = 0;
+  ExprNode* exprTree = nullptr;  // the folded tree of the expression last parsed
   uint8_t exprBuffer[EXPR_BUFFER_SIZE];
   int exprLength = 0;
   bool exprOverflow = false;
@@ -244,6 +308,29 @@ struct AsmState {
   size_t outCount = 0;         // bytes of outBuffer not yet written to the file
   uint32_t outPosition = 0;    // file position of the next byte
   bool outFailed = false;
+
+  // Where each symbol first used before its definition was used (gnu layout only), and the
+  // forward branches to check at the end of the pass.
+  std::unordered_map<const AsmSymbol*, SourcePlace> firstUses;
+  std::vector<PendingBranch> pendingBranches;
+
+  // Macros, conditional assembly and what the module was made from.
+  std::vector<std::unique_ptr<MacroDef>> macros;
+  std::unordered_map<std::string, MacroDef*> macroByName;
+  MacroDef* defining = nullptr;      // lines are kept for this macro until its endm
+  std::vector<Expansion> expansions;
+  unsigned macroSerial = 0;
+  uint32_t expandedLines = 0;
+  bool lineFromExpansion = false;
+  bool atSourceEnd = false;          // the line is the "\tEND\n" put after the main file
+  std::vector<Conditional> conditionals;
+  // Each if's decision in the first pass, taken again by later passes so that they assemble the
+  // same lines (a symbol defined further on is known to a second pass only).
+  std::vector<bool> decisions;
+  size_t decisionsUsed = 0;
+  std::vector<std::pair<std::string, uint16_t>> defines;  // -D NAME=VALUE, in order
+  bool dependencyFile = false;       // -MD
+  std::vector<std::string> dependencies;  // instxt and incbin files, as opened, first use first
 
   // Bytes of the line for the listing: value, or -1 for a byte the linker fills in.
   int16_t listed[LISTED_BYTES_MAX];
@@ -269,6 +356,15 @@ int assembleSource(AsmState& as);
 void initAssembler(AsmState& as, const AsmMachine& machine);
 void freeAssembler(AsmState& as);
 void reportError(AsmState& as, const char* message);
+// A warning on the error stream (both layouts); it never changes the module.
+void reportWarning(AsmState& as, const char* message);
+// The current line's place, for a report made later.
+SourcePlace currentPlace(const AsmState& as);
+// A line error at a kept place: counted as reportError counts.
+void reportErrorAt(AsmState& as, const SourcePlace& place, const char* message);
+// A problem of the whole run (no line of its own): in the classic layout MESSAGE on the console
+// as it always was, in the gnu layout "FILE: error: MESSAGE" on the error stream.
+void reportRunError(AsmState& as, const char* message);
 [[noreturn, gnu::format(printf, 2, 3)]] void fatalError(AsmState& as, const char* format, ...);
 // Symbol storage is used up: says so, removes the half-written object file, stops the run.
 [[noreturn]] void symbolStorageExhausted(AsmState& as);
@@ -308,6 +404,9 @@ int parseExpression(AsmState& as);
 // An absolute value is encoded as the literal word: 0x11, low byte, high byte.
 inline bool exprIsAbsolute(const AsmState& as) { return (as.exprBuffer[0] >> 4) == 1; }
 inline uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 1); }
+// The expression last parsed as a symbol plus a constant (sums and differences of constants and
+// one symbol counted once): false for any other form, absolute ones included.
+bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* offset);
 inline bool exprIsZeroPage(const AsmState& as) {
   return exprIsAbsolute(as) && exprValue(as) < 0x100;
 }
@@ -354,3 +453,20 @@ bool directiveEnd(AsmState& as);
 bool directiveRmb(AsmState& as);
 bool directiveBytes(AsmState& as, bool words, bool allowSelect);
 bool directiveInstxt(AsmState& as);
+
+// ---- macros, conditional assembly, binary includes (macros.cpp) ----
+// The new directives and macro calls.
+bool assembleMacroDirective(AsmState& as, int cls);
+// A line read while a macro is being defined or lines are skipped: 0 when it is to be assembled,
+// 1 when it was kept in a macro's body (listed without bytes), 2 when it is skipped (not listed).
+int interceptLine(AsmState& as);
+// The next line of the innermost expansion into as.line; false when there is none to read now.
+bool nextExpansionLine(AsmState& as);
+// At the end of a pass: a macro without endm, an if without endif, reported at their lines.
+void closeOpenBlocks(AsmState& as);
+// What the pass starts from.
+void resetMacroPass(AsmState& as);
+// Looks up a macro by its lower-case name.
+MacroDef* findMacro(AsmState& as, const char* lower, int length);
+// Records a file the module was made from (for -MD).
+void noteDependency(AsmState& as, const std::string& name);

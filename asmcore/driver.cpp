@@ -8,6 +8,7 @@
 
 #include "asmcore/asmcore.h"
 #include "objfmt/filename.h"
+#include "platform/cli.h"
 #include "platform/files.h"
 
 void asmPrint(AsmState& as, const char* format, ...) {
@@ -37,7 +38,10 @@ void fatalError(AsmState& as, const char* format, ...) {
   discardObject(as);
   if (as.console) std::fflush(as.console);
   FILE* err = as.errorConsole ? as.errorConsole : stderr;
-  std::fputs("FATAL ERROR: ", err);
+  if (as.gnuDiagnostics)
+    std::fprintf(err, "%s: fatal error: ", as.machine->stdinBase);
+  else
+    std::fputs("FATAL ERROR: ", err);
   va_list args;
   va_start(args, format);
   std::vfprintf(err, format, args);
@@ -48,28 +52,90 @@ void fatalError(AsmState& as, const char* format, ...) {
 }
 
 void symbolStorageExhausted(AsmState& as) {
-  asmPrint(as, "Not enough memory for symbol table.\n");
+  reportRunError(as, "Not enough memory for symbol table.");
   if (as.console) std::fflush(as.console);
   discardObject(as);
   throw AsmFatalStop{};
+}
+
+namespace {
+
+// The line as it was read, then a caret line under the scan position. The caret line keeps the
+// line's tabs so that it lines up under any tab width.
+void printLineAndCaret(FILE* out, const char* text, int pos) {
+  std::fputs(text, out);
+  char marker[LINE_BUFFER_SIZE + 2];
+  int n = 0;
+  for (int i = 0; i < pos && text[i] && text[i] != '\n' && n < LINE_BUFFER_SIZE; ++i)
+    marker[n++] = text[i] == '\t' ? '\t' : ' ';
+  marker[n++] = '^';
+  marker[n++] = '\n';
+  marker[n] = 0;
+  std::fputs(marker, out);
+}
+
+const char* shownName(const std::string& name) { return name.empty() ? "<stdin>" : name.c_str(); }
+
+// One report in the layout of the run. Classic errors go to the console as they always did;
+// warnings, and everything in the gnu layout, to the error stream.
+void printReport(AsmState& as, bool warning, const char* file, int line, int pos,
+                 const char* text, const char* message) {
+  if (as.gnuDiagnostics) {
+    FILE* err = as.errorConsole ? as.errorConsole : stderr;
+    if (as.console) std::fflush(as.console);
+    std::fprintf(err, "%s:%d:%d: %s: %s\n", file, line, pos + 1, warning ? "warning" : "error",
+                 message);
+    printLineAndCaret(err, text, pos);
+    return;
+  }
+  FILE* out = warning ? as.errorConsole : as.console;
+  if (!out) return;
+  if (warning && as.console) std::fflush(as.console);
+  printLineAndCaret(out, text, pos);
+  std::fprintf(out, warning ? "%d: ***WARNING - %s\n" : "%d: ***ERROR - %s\n", line, message);
+}
+
+}  // namespace
+
+SourcePlace currentPlace(const AsmState& as) {
+  SourcePlace p;
+  if (!as.files.empty()) p.file = as.files.back().name;
+  p.line = as.lineNumber;
+  p.column = as.pos;
+  p.text = as.line;
+  return p;
 }
 
 void reportError(AsmState& as, const char* message) {
   if (as.errorOnLine) return;
   as.errorOnLine = true;
   ++as.errorCount;
-  if (!as.console) return;
-  std::fputs(as.line, as.console);
-  // The caret line keeps the line's tabs so that it lines up under any tab width.
-  char marker[LINE_BUFFER_SIZE + 2];
-  int n = 0;
-  for (int i = 0; i < as.pos && as.line[i] && as.line[i] != '\n'; ++i)
-    marker[n++] = as.line[i] == '\t' ? '\t' : ' ';
-  marker[n++] = '^';
-  marker[n++] = '\n';
-  marker[n] = 0;
-  std::fputs(marker, as.console);
-  std::fprintf(as.console, "%d: ***ERROR - %s\n", as.lineNumber, message);
+  const char* file = as.files.empty() ? "<stdin>" : shownName(as.files.back().name);
+  printReport(as, false, file, as.lineNumber, as.pos, as.line, message);
+}
+
+void reportWarning(AsmState& as, const char* message) {
+  if (!as.writeOutput) return;  // a first pass that writes nothing says nothing either
+  ++as.warningCount;
+  const char* file = as.files.empty() ? "<stdin>" : shownName(as.files.back().name);
+  printReport(as, true, file, as.lineNumber, as.pos, as.line, message);
+}
+
+void reportErrorAt(AsmState& as, const SourcePlace& place, const char* message) {
+  ++as.errorCount;
+  printReport(as, false, shownName(place.file), place.line, place.column, place.text.c_str(),
+              message);
+}
+
+void reportRunError(AsmState& as, const char* message) {
+  if (!as.gnuDiagnostics) {
+    asmPrint(as, "%s\n", message);
+    return;
+  }
+  if (as.console) std::fflush(as.console);
+  FILE* err = as.errorConsole ? as.errorConsole : stderr;
+  std::string file = as.files.empty() ? std::string(as.machine->stdinBase) : shownName(as.files[0].name);
+  std::fprintf(err, "%s: error: %s\n", file.c_str(), message);
 }
 
 namespace {
@@ -84,6 +150,7 @@ void resetPassState(AsmState& as) {
   as.endFlag = false;
   as.tooLarge = false;
   as.pendingCount = 0;
+  resetMacroPass(as);
 }
 
 }  // namespace
@@ -132,7 +199,11 @@ void listLine(AsmState& as) {
   char buf[LINE_BUFFER_SIZE + 96];
   size_t n = 0;
   if (std::fputc(' ', as.listingFile) == EOF) fatalError(as, "Error writing to listing file.");
-  n += std::snprintf(buf + n, 32, "%5d %04x:  ", as.listedLineNumber, as.lineStart);
+  // A line of a macro's expansion stands under its call, marked "+" for a line number.
+  if (as.lineFromExpansion)
+    n += std::snprintf(buf + n, 32, "%5s %04x:  ", "+", as.lineStart);
+  else
+    n += std::snprintf(buf + n, 32, "%5d %04x:  ", as.listedLineNumber, as.lineStart);
   int first = as.listedCount < 6 ? as.listedCount : 6;
   appendFields(buf, n, as.listed, first, true);
   n += std::snprintf(buf + n, sizeof buf - n, "  %s", as.line);
@@ -168,6 +239,13 @@ void refuseBinary(AsmState& as, const SourceFile& src) {
 // The next line of the current file, going back to the outer file at the end of an inserted
 // one; at the main file's end the line "\tEND\n". False when the run stops.
 bool nextLine(AsmState& as) {
+  as.lineFromExpansion = false;
+  if (!as.expansions.empty() && nextExpansionLine(as)) {
+    as.lineFromExpansion = true;
+    as.lineFromMain = as.files.size() == 1;
+    return true;
+  }
+  if (as.endFlag) return false;  // the expansions stopped the pass
   for (;;) {
     bool got = readSourceLine(as, as.files.back());
     if (as.files.back().binary) {
@@ -180,10 +258,17 @@ bool nextLine(AsmState& as) {
       if (src.ownsFile && src.file) std::fclose(src.file);
       as.files.pop_back();
       as.lineNumber = as.files.back().lineNumber;
+      // An expansion that inserted the file goes on where it was.
+      if (!as.expansions.empty() && nextExpansionLine(as)) {
+        as.lineFromExpansion = true;
+        as.lineFromMain = as.files.size() == 1;
+        return true;
+      }
       continue;
     }
     std::strcpy(as.line, "\tEND\n");
     as.lineLength = 4;
+    as.atSourceEnd = true;
     break;
   }
   as.lineFromMain = as.files.size() == 1;
@@ -195,11 +280,17 @@ void runPass(AsmState& as) {
     resetLine(as);
     if (!nextLine(as)) break;
     as.pos = 0;
-    ++as.lineNumber;
+    if (!as.lineFromExpansion) ++as.lineNumber;  // expansion lines report their call's line
     as.listedLineNumber = as.lineNumber;
     as.errorOnLine = false;
-    if (!assembleStatement(as)) reportError(as, "SYNTAX ERROR");
-    listLine(as);
+    int held = as.defining || !as.conditionals.empty() ? interceptLine(as) : 0;
+    if (held == 0) {
+      if (!assembleStatement(as)) reportError(as, "SYNTAX ERROR");
+    } else {
+      as.listedCount = 0;
+      as.lineStart = as.location;
+    }
+    if (held != 2) listLine(as);
   }
   emitEnd(as);
   if (as.inData)
@@ -208,11 +299,24 @@ void runPass(AsmState& as) {
     as.codeCounter = as.location;
 }
 
+// Forward branches whose label turned out to be of their own module and segment, and too far.
+void checkPendingBranches(AsmState& as) {
+  for (const PendingBranch& b : as.pendingBranches) {
+    if (b.symbol->kind != (b.inData ? SYM_DATA : SYM_CODE)) continue;
+    uint16_t target = static_cast<uint16_t>(b.symbol->value + b.offset);
+    int d = static_cast<int16_t>(static_cast<uint16_t>(target - b.next));
+    if (d > 127 || d < -128) reportErrorAt(as, b.place, "Branch out of range");
+  }
+  as.pendingBranches.clear();
+}
+
 }  // namespace
 
 int assembleSource(AsmState& as) {
   for (;;) {
     runPass(as);
+    closeOpenBlocks(as);
+    checkPendingBranches(as);
     if (as.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
     if (!rewindSource(as)) {
       // Another pass was asked for and cannot be made: the run fails, it never finishes the
@@ -220,7 +324,7 @@ int assembleSource(AsmState& as) {
       if (as.machine->rewindFailed)
         as.machine->rewindFailed(as);
       else
-        asmPrint(as, "The source cannot be read a second time.\n");
+        reportRunError(as, "The source cannot be read a second time.");
       ++as.errorCount;
       break;
     }
@@ -231,7 +335,7 @@ int assembleSource(AsmState& as) {
   if (as.errorCount == 0) finishModule(as);
   drainObject(as);
   if (as.outFailed) {
-    asmPrint(as, "Error writing to output file.\n");
+    reportRunError(as, "Error writing to output file.");
     ++as.errorCount;
   }
   return as.errorCount ? 1 : 0;
@@ -294,6 +398,50 @@ FILE* openSource(AsmState& as, const std::string& word) {
   return source;
 }
 
+// A number of -D: decimal, $ or 0x hexadecimal, % binary.
+bool parseDefineValue(const std::string& text, uint16_t& value) {
+  int radix = 10;
+  size_t i = 0;
+  if (text.starts_with("$")) {
+    radix = 16;
+    i = 1;
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    radix = 16;
+    i = 2;
+  } else if (text.starts_with("%")) {
+    radix = 2;
+    i = 1;
+  }
+  if (i == text.size()) return false;
+  unsigned long v = 0;
+  for (; i < text.size(); ++i) {
+    int c = std::tolower(static_cast<unsigned char>(text[i]));
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+    if (d >= radix) return false;
+    v = v * radix + d;
+    if (v > 0xFFFF) return false;
+  }
+  value = static_cast<uint16_t>(v);
+  return true;
+}
+
+// -D NAME[=VALUE]: NAME is an equate of VALUE (1 without one) before the first line.
+void addDefine(AsmState& as, const std::string& definition) {
+  size_t eq = definition.find('=');
+  std::string name = definition.substr(0, eq);
+  uint16_t value = 1;
+  auto nameStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '.' || c == '_'; };
+  bool good = !name.empty() && name.size() <= NAME_MAX_CHARS && nameStart(name[0]);
+  for (char c : name) good = good && (nameStart(c) || std::isdigit(static_cast<unsigned char>(c)));
+  if (!good) fatalError(as, "Bad symbol name in -D %s.", definition.c_str());
+  if (eq != std::string::npos && !parseDefineValue(definition.substr(eq + 1), value))
+    fatalError(as, "Bad value in -D %s (a number from 0 to 65535: 12, $0C, 0x0C, %%1100).",
+               definition.c_str());
+  AsmSymbol* s = lookupSymbol(as, name.data(), static_cast<int>(name.size()));
+  s->kind = SYM_ABSOLUTE;  // a later -D of the same name wins
+  s->value = value;
+}
+
 // The command line: options, the -O file (created at once) and the source (opened at once);
 // then INCL65. A named source becomes the run's main file at once; false when there is none.
 bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
@@ -307,12 +455,33 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
       as.deleteSource = true;
       continue;
     }
+    if (word == "-MD") {
+      as.dependencyFile = true;
+      continue;
+    }
+    if (word.starts_with("--diagnostics=")) {
+      std::string layout = word.substr(14);
+      if (layout != "gnu" && layout != "classic")
+        fatalError(as, "Unknown diagnostics layout %s (gnu or classic).", layout.c_str());
+      as.gnuDiagnostics = layout == "gnu";
+      continue;
+    }
     if (word[0] == '-') {
       for (size_t i = 1; i < word.size(); ++i) {
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
         if (letter == 'I') {
           // An empty directory adds nothing, as an empty INCL65 entry does.
           if (i + 1 < word.size()) addIncludeDir(as, word.substr(i + 1));
+          break;
+        }
+        if (letter == 'D') {
+          // -DNAME[=VALUE] or -D NAME[=VALUE]: the rest of the argument, else the next one.
+          std::string definition = word.substr(i + 1);
+          if (definition.empty()) {
+            if (w + 1 >= words.size()) fatalError(as, "No symbol name after -D.");
+            definition = words[++w];
+          }
+          addDefine(as, definition);
           break;
         }
         if (letter == 'L') {
@@ -364,6 +533,8 @@ void openOutputs(AsmState& as, const std::string& base) {
       fatalError(as, "Unable to create output file, %s.", as.objectName.c_str());
     }
   }
+  if (as.dependencyFile)
+    refuseOverwrite(as, replaceExtension(as.objectName, ".d"), !as.sourceName.empty());
   if (as.listing) {
     as.listingName = replaceExtension(machine.listNameFromObject ? as.objectName : base,
                                       machine.listExt);
@@ -378,6 +549,32 @@ void openOutputs(AsmState& as, const std::string& base) {
   as.writeOutput = writing;
 }
 
+// A name as make reads it in a rule: blanks, '#' and '\\' before them escaped, '$' doubled.
+std::string makeName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == ' ' || c == '\t' || c == '#') out.push_back('\\');
+    if (c == '$') out.push_back('$');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// -MD: OBJECT.d holds the rule "OBJECT: SOURCE FILE..." naming every file the module was made
+// from, as compilers write one for make. Lines end in a plain newline, as make expects on
+// every system it runs on. Held with the module, so both appear or neither.
+bool writeDependencies(AsmState& as) {
+  std::string rule = makeName(as.objectName) + ":";
+  if (!as.sourceName.empty()) rule += " " + makeName(as.sourceName);
+  for (const std::string& d : as.dependencies) rule += " \\\n " + makeName(d);
+  rule += "\n";
+  std::string name = replaceExtension(as.objectName, ".d");
+  FILE* f = createFile(name);
+  if (!f) return false;
+  bool ok = std::fwrite(rule.data(), 1, rule.size(), f) == rule.size();
+  return closeHeld(f, ok) == 0;
+}
+
 // Closes every file of the run. The module, held under its temporary name, takes its final
 // name only when the run succeeded; the source goes with -ZAP. Returns the exit status.
 int finishRun(AsmState& as, int status) {
@@ -385,7 +582,7 @@ int finishRun(AsmState& as, int status) {
   bool closed = closeHeld(as.objectFile, true) == 0;
   as.objectFile = nullptr;
   if (!closed && status == 0) {
-    asmPrint(as, "Error writing to output file.\n");
+    reportRunError(as, "Error writing to output file.");
     ++as.errorCount;
     status = 1;
   }
@@ -410,8 +607,12 @@ int finishRun(AsmState& as, int status) {
     discardHeld();
     return 1;
   }
+  if (as.dependencyFile && !writeDependencies(as)) {
+    discardHeld();
+    fatalError(as, "Unable to write dependency file %s.", replaceExtension(as.objectName, ".d").c_str());
+  }
   if (commitHeld() != 0) {
-    asmPrint(as, "Error writing to output file.\n");
+    reportRunError(as, "Error writing to output file.");
     return 1;
   }
   if (as.deleteSource) deleteFile(as.sourceName);
@@ -421,7 +622,9 @@ int finishRun(AsmState& as, int status) {
 
 int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
-  asmPrint(as, "%s\n", machine.banner);
+  // The environment sets the default layout; --diagnostics on the command line wins.
+  as.gnuDiagnostics = getEnv("SIXKIT_DIAGNOSTICS") == "gnu";
+  if (!quietRun()) asmPrint(as, "%s\n", machine.banner);
   bool fromStdin = !readCommandLine(as, args);
   if (fromStdin) {
     as.deleteSource = false;

@@ -127,18 +127,51 @@ void encode(AsmState& as, const ExprNode* n) {
   }
 }
 
+// Adds a term to the sum of constants and the count of the symbol (each with the sign it
+// stands under); false where a symbol is multiplied, divided or a second one appears.
+bool sumTerms(const ExprNode* n, int sign, AsmSymbol*& symbol, int& count, uint16_t& sum) {
+  switch (n->type) {
+    case EXPR_NODE_CONSTANT:
+      sum = static_cast<uint16_t>(sum + sign * n->value);
+      return true;
+    case EXPR_NODE_SYMBOL:
+      if (symbol && symbol != n->symbol) return false;
+      symbol = n->symbol;
+      count += sign;
+      return true;
+    case EXPR_NODE_NEGATE: return sumTerms(n->right, -sign, symbol, count, sum);
+    default:
+      if (n->value != '+' && n->value != '-') return false;
+      return sumTerms(n->left, sign, symbol, count, sum) &&
+             sumTerms(n->right, n->value == '+' ? sign : -sign, symbol, count, sum);
+  }
+}
+
 }  // namespace
+
+bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* offset) {
+  if (!as.exprTree || exprIsAbsolute(as)) return false;
+  AsmSymbol* s = nullptr;
+  int count = 0;
+  uint16_t sum = 0;
+  if (!sumTerms(as.exprTree, 1, s, count, sum) || count != 1) return false;
+  *symbol = s;
+  *offset = sum;
+  return true;
+}
 
 int parseExpression(AsmState& as) {
   as.poolUsed = 0;
   as.exprLength = 0;
   as.exprOverflow = false;
+  as.exprTree = nullptr;
   ExprNode* tree = parseTerm(as);
   if (!tree) return TOK_ERROR;
   for (;;) {
     int t = nextToken(as);
     if (t == TOK_EOL || t == ')' || t == ',') {
       if (tree->type == EXPR_NODE_BINARY || tree->type == EXPR_NODE_NEGATE) fold(tree);
+      as.exprTree = tree;
       if (tree->type == EXPR_NODE_CONSTANT) {
         as.exprBuffer[0] = 0x11;
         as.exprBuffer[1] = static_cast<uint8_t>(tree->value);

@@ -1,6 +1,7 @@
 // The lexer: characters of a source line to tokens.
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "asmcore/asmcore.h"
@@ -60,16 +61,26 @@ struct DigitValues {
 constexpr DigitValues DIGITS;
 
 // Digits of a radix from the scan position; stops at the first character that is none.
-uint16_t readDigits(AsmState& as, int radix) {
-  unsigned value = 0;
+[[gnu::noinline, gnu::cold]] void warnNumberTooLarge(AsmState& as, unsigned value) {
+  char message[64];
+  std::snprintf(message, sizeof message, "number does not fit in 16 bits; $%04X is used", value);
+  reportWarning(as, message);
+}
+
+// A number past 16 bits keeps its low 16 bits, with a warning.
+inline uint16_t readDigits(AsmState& as, int radix) {
+  unsigned value = 0, over = 0;
   int pos = as.pos;
   for (;;) {
     unsigned d = DIGITS.value[static_cast<unsigned char>(as.line[pos]) & 0x7F];
     if (d >= static_cast<unsigned>(radix)) break;
     value = value * radix + d;
+    over |= value >> 16;
+    value &= 0xFFFF;
     ++pos;
   }
   as.pos = pos;
+  if (over) [[unlikely]] warnNumberTooLarge(as, value);
   return static_cast<uint16_t>(value);
 }
 
@@ -139,6 +150,16 @@ inline uint64_t lowerEight(uint64_t x) {
 // bytes are little-endian (the line's storage reaches 8 bytes past any name in it).
 void lowerName(const char* name, int length, char* lower) {
   if constexpr (std::endian::native == std::endian::little) {
+    if (length < 8) {
+      // One store of the word with its terminator: the opcode look-up reads the same 8 bytes
+      // back at once, which a later single-byte store of the zero would keep from being
+      // forwarded (a stall of a dozen cycles on every line).
+      uint64_t x;
+      std::memcpy(&x, name, 8);
+      x = lowerEight(x) & ((uint64_t{1} << (8 * length)) - 1);
+      std::memcpy(lower, &x, 8);
+      return;
+    }
     for (int i = 0; i < length; i += 8) {
       uint64_t x;
       std::memcpy(&x, name + i, 8);
@@ -154,6 +175,13 @@ void lowerName(const char* name, int length, char* lower) {
   lower[length] = 0;
 }
 
+// A symbol named before it is defined: where, so that an undefined one can be reported there.
+[[gnu::noinline]] void noteFirstUse(AsmState& as, const AsmSymbol* symbol, int start) {
+  SourcePlace place = currentPlace(as);
+  place.column = start;
+  as.firstUses.emplace(symbol, std::move(place));
+}
+
 [[gnu::noinline]] int readName(AsmState& as) {
   int start = as.pos;
   bool firstColumn = start == 0;
@@ -165,6 +193,18 @@ void lowerName(const char* name, int length, char* lower) {
   if (m.colonLabels && as.line[as.pos] == ':') ++as.pos;
   const char* name = as.line + start;
   if (firstColumn) {
+    if (m.registers && length == 1) {
+      char r = static_cast<char>(name[0] | 0x20);
+      if (r == 'a' || r == 'x' || r == 'y') [[unlikely]] {
+        char message[64];
+        std::snprintf(message, sizeof message, "%c is a register name and cannot be a symbol",
+                      name[0]);
+        int at = as.pos;
+        as.pos = start;
+        reportWarning(as, message);
+        as.pos = at;
+      }
+    }
     AsmSymbol* symbol = lookupSymbol(as, name, length);
     takeHash(as, symbol);
     return TOK_LABEL;
@@ -177,7 +217,9 @@ void lowerName(const char* name, int length, char* lower) {
         return TOK_REGISTER;
       }
     }
+    uint32_t known = as.symbolCount;
     AsmSymbol* symbol = lookupSymbol(as, name, length);
+    if (as.gnuDiagnostics && as.symbolCount != known) [[unlikely]] noteFirstUse(as, symbol, start);
     takeHash(as, symbol);
     return TOK_SYMBOL;
   }
@@ -185,7 +227,13 @@ void lowerName(const char* name, int length, char* lower) {
   lowerName(name, length, lower);
   const void* row = nullptr;
   int cls = m.lookupOpcode(lower, length, &row);
-  if (cls < 0) {
+  if (cls < 0) [[unlikely]] {
+    if (MacroDef* macro = findMacro(as, lower, length)) {
+      as.mnemonicSeen = true;
+      as.currentRow = macro;
+      as.currentClass = CLASS_MACROCALL;
+      return TOK_CLASS + CLASS_MACROCALL;
+    }
     reportError(as, "Need opcode or pseudop.");
     return TOK_ERROR;
   }

@@ -172,14 +172,28 @@ void emitEnd(AsmState& as) {
 
 namespace {
 
+// In the gnu layout an undefined symbol is reported at its first use.
+void reportUndefined(AsmState& as, const AsmSymbol* s) {
+  if (as.gnuDiagnostics) {
+    std::string message = std::string("undefined symbol - ") + s->name;
+    auto use = as.firstUses.find(s);
+    if (use != as.firstUses.end()) {
+      reportErrorAt(as, use->second, message.c_str());
+      return;
+    }
+    reportRunError(as, message.c_str());
+    ++as.errorCount;
+    return;
+  }
+  asmPrint(as, "undefined symbol - %s\n", s->name);
+  ++as.errorCount;
+}
+
 uint16_t writeSymbolTable(AsmState& as, AsmSymbol* head, bool named) {
   uint32_t count = 0;
   std::vector<uint8_t> entry;
   for (AsmSymbol* s = head; s; s = s->link) {
-    if (s->kind == SYM_UNDEFINED && !(s->flags & SYMF_GLOBAL)) {
-      asmPrint(as, "undefined symbol - %s\n", s->name);
-      ++as.errorCount;
-    }
+    if (s->kind == SYM_UNDEFINED && !(s->flags & SYMF_GLOBAL)) reportUndefined(as, s);
     entry.clear();
     appendSymbolEntry(entry, s->kind, s->flags, s->value, named ? s->name : nullptr);
     putObjectBytes(as, entry.data(), entry.size());
@@ -203,7 +217,7 @@ void finishModule(AsmState& as) {
   h.tablesEnd = static_cast<uint16_t>(p3);
   // The header's offsets are 16-bit: a module that outgrows them cannot be described.
   if (p3 > 0xFF00 || p1 > 0xFFFF || p2 > 0xFFFF || as.tooLarge) {
-    asmPrint(as, "Object module too large.\n");
+    reportRunError(as, "Object module too large.");
     ++as.errorCount;
   }
   uint32_t m = (p3 + 255) & ~uint32_t(255);

@@ -83,6 +83,28 @@ bool directiveEntry(AsmState& as) {
   return true;
 }
 
+// An equate of a label plus or minus a constant is a label of the same segment: references to
+// it are relocated as references to that label are. Any other value the linker would have to
+// supply cannot be an equate's (it used to become a silent 0).
+bool relocatableEquate(AsmState& as, AsmSymbol* s, bool equ) {
+  AsmSymbol* label = nullptr;
+  uint16_t offset = 0;
+  if (!equ) {
+    reportError(as, "weak needs an absolute value");
+    return false;
+  }
+  if (!exprSymbolPlusConstant(as, &label, &offset) ||
+      (label->kind != SYM_CODE && label->kind != SYM_DATA && label->kind != SYM_UDATA)) {
+    reportError(as, "equ needs an absolute value or a label plus a constant");
+    return false;
+  }
+  s->value = static_cast<uint16_t>(label->value + offset);
+  s->kind = label->kind;
+  s->flags |= label->flags & SYMF_LABEL;
+  s->branchIndex = label->branchIndex;  // moves with the label when branches are squeezed
+  return true;
+}
+
 }  // namespace
 
 bool directiveSegment(AsmState& as, bool data) {
@@ -146,9 +168,16 @@ bool directiveInstxt(AsmState& as) {
   std::string name(as.stringText, as.stringLength);
   FILE* f = openInserted(as, name, as.stringDelimiter != '<');
   if (!f) {
+    // The line error stays what it always was; the warning says which file.
+    if (!as.stringClosed)
+      reportWarning(as, "the file name is not closed by its delimiter: write it between quotes, "
+                        "instxt \"NAME\"");
+    else
+      reportWarning(as, ("cannot open inserted file \"" + name + "\"").c_str());
     if (rules.insertNotFound) reportError(as, rules.insertNotFound);
     return false;
   }
+  noteDependency(as, name);
   pushSourceFile(as, f, true, name);
   return true;
 }
@@ -167,6 +196,15 @@ bool assembleDirective(AsmState& as, int cls) {
     case CLASS_ENTRY: return directiveEntry(as);
     case CLASS_INSTXT: return directiveInstxt(as);
     case CLASS_END: return directiveEnd(as);
+    case CLASS_MACRO:
+    case CLASS_ENDM:
+    case CLASS_MACROCALL:
+    case CLASS_IF:
+    case CLASS_IFDEF:
+    case CLASS_IFNDEF:
+    case CLASS_ELSE:
+    case CLASS_ENDIF:
+    case CLASS_INCBIN: return assembleMacroDirective(as, cls);
     default: return false;  // equ or weak without a label
   }
 }
@@ -184,8 +222,8 @@ bool assembleStatement(AsmState& as) {
     t = nextToken(as);
     if (t == TOK_CLASS + CLASS_EQU || t == TOK_CLASS + CLASS_WEAK) {
       if (parseExpression(as) != TOK_EOL) return false;
-      // A value that is not absolute leaves the symbol's value as it was.
-      if (exprIsAbsolute(as)) s->value = exprValue(as);
+      if (!exprIsAbsolute(as)) return relocatableEquate(as, s, t == TOK_CLASS + CLASS_EQU);
+      s->value = exprValue(as);
       if (t == TOK_CLASS + CLASS_EQU) {
         s->kind = SYM_ABSOLUTE;
       } else {

@@ -93,10 +93,14 @@ def link_rows(bindir, logs):
     # "objects     1000 short        5.1      17.3   0.30  [0.26 - 0.41]"
     for m in re.finditer(rf"^(\w+)\s+(\d+)\s+(\w+)\s+{NUM}\s+{NUM}\s+{NUM}\s+\[{NUM} - {NUM}\]",
                          out, re.M):
-        shape = "modules from libraries" if m.group(1).startswith("lib") else "modules"
+        shape = ("modules from libraries" if m.group(1).startswith("lib")
+                 else "modules, one a file" if m.group(1) == "perfile" else "modules")
         names = "names sharing 8 characters" if m.group(3) != "short" else "short names"
         rows.append((f"sixlink, {m.group(2)} {shape}, {names}, vs ld65",
                      spread(m.group(6), m.group(7), m.group(8)), "at most 0.50"))
+    for m in re.finditer(rf"^perfile (\d+): .*? take {NUM} ms, {NUM} of ld65's time", out, re.M):
+        rows.append((f"  the same {m.group(1)} files only opened, fstat'd, read and closed",
+                     m.group(3), "-"))
     return rows or [("sixlink vs ld65", "see its log", "")]
 
 
@@ -123,12 +127,15 @@ def sixpic_rows(bindir, logs):
     if not shutil.which("djpeg"):
         return [("sixpic vs djpeg", "skipped: djpeg (libjpeg-turbo-progs) not installed", "")]
     out = run("sixpic", [os.path.join(HERE, "sixpic", "run.sh"), bindir], logs)
-    m = re.search(rf"ratio sixpic / djpeg\s+{NUM}", out)
-    rows = [("sixpic, 1920 x 1080 JPEG to double hi-res, vs djpeg",
-             m.group(1) if m else "see its log", "at most 2")]
-    m = re.search(rf"ratio sixpic -m hgr / djpeg\s+{NUM}", out)
-    if m:
-        rows.append(("sixpic, the same JPEG to hi-res (its byte search), vs djpeg", m.group(1), "-"))
+    m = re.search(rf"ratio sixpic / djpeg\s+{NUM}\s+\[{NUM} - {NUM}\]", out)
+    rows = [("sixpic, 1920 x 1080 JPEG to double hi-res, vs djpeg at the same scale",
+             spread(*m.groups()) if m else "see its log", "at most 2")]
+    m = re.search(rf"ratio sixpic -m hgr / djpeg\s+{NUM}\s+\[{NUM} - {NUM}\]", out)
+    rows.append(("sixpic, the same JPEG to hi-res, one processor, vs djpeg at the same scale",
+                 spread(*m.groups()) if m else "see its log", "at most 70"))
+    m = re.search(rf"hgr processor time, two processors / one\s+{NUM}\s+\[{NUM} - {NUM}\]", out)
+    rows.append(("  its processor time on two processors / on one",
+                 spread(*m.groups()) if m else "see its log", "at most 1"))
     return rows
 
 

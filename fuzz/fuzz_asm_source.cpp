@@ -1,4 +1,5 @@
-// sixasm source text; the first byte chooses -C; the rest is the source.
+// sixasm source text; the first byte chooses -C (bit 0) and the gnu layout of reports (bit 1);
+// the rest is the source.
 #include "fuzz/fuzz_assembler.h"
 #include "sixasm/opcodes.h"
 
@@ -6,6 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   MachineState state;
   state.cpuCheck = data[0] & 1;
-  fuzzAssemble(sixasmMachine, state, data + 1, size - 1, [](AsmState&) {});
+  bool gnu = data[0] & 2;
+  fuzzAssemble(sixasmMachine, state, data + 1, size - 1, [gnu](AsmState& as) { as.gnuDiagnostics = gnu; });
   return 0;
 }

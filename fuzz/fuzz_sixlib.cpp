@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFuzzInput("good.r", good.data(), good.size());
   writeFuzzInput("x.lib", data, size);
   runLibrarian({"-t", "x.lib"}, sink, sink);
+  runLibrarian({"--diagnostics=gnu", "-t", "x.lib"}, sink, sink);
   runLibrarian({"-x", "x.lib"}, sink, sink);
   runLibrarian({"-r", "x.lib", "good.r"}, sink, sink);
   writeFuzzInput("x.lib", data, size);

@@ -30,4 +30,15 @@ inline void fuzzSixpicDecoder(SixpicDecoder decode, const uint8_t* data, size_t 
   const AppleScreen screen = convertPicture(picture, MODE_LGR, FIT_LETTERBOX, DITHER_FLOYD);
   for (uint8_t pixel : screen.lores.pixels)
     if (pixel > 15) std::abort();
+  // The program's own path: the rows (or a turned picture's columns) straight onto a grid, with
+  // the same verdict.
+  GridSink grid;
+  grid.mode = MODE_DLGR;
+  grid.fit = FIT_FILL;
+  PictureSource source;
+  source.data = data;
+  source.size = size;
+  if (decodePictureRows(source, options, gridSink(grid), reason) != DECODE_OK) std::abort();
+  const LinearPicture cells = finishResample(grid.resampler);
+  if (cells.pixels.size() != static_cast<size_t>(3) * 80 * 48) std::abort();
 }

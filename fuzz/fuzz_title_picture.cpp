@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* f = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
   if (!f) return 0;
   static uint8_t buffer[PICTURE_SIZE];
-  loadPicture(f, rows, buffer);
+  (void)loadPicture(f, rows, buffer);
   std::fclose(f);
   return 0;
 }

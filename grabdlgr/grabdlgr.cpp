@@ -6,6 +6,7 @@
 
 #include "apple/lores_files.h"
 #include "grabdlgr/capture.h"
+#include "platform/cli.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -48,6 +49,7 @@ static const char* const backUpWarning =
     "And may HAL be merciful!\n";
 
 static void printBanner() {
+  if (quietRun()) return;
   std::fputs(
       "GRABDLGR Version 1.0 - AppleWin captures, lo-res files and text to Apple II double "
       "lo-res - (c) the sixkit developers\n",

@@ -1,5 +1,7 @@
 #include "objfmt/library.h"
 
+#include <algorithm>
+
 #include "objfmt/module.h"
 #include "platform/bytes.h"
 
@@ -69,6 +71,16 @@ int layoutLibrary(const std::vector<LibraryMember>& members, LibraryLayout& layo
 std::vector<uint8_t> buildLibrary(const std::vector<LibraryMember>& members) {
   LibraryLayout layout;
   return layoutLibrary(members, layout) == LIB_BUILT ? layout.bytes : std::vector<uint8_t>{};
+}
+
+size_t libraryExtent(const uint8_t* dictionary, size_t length) {
+  if (length < LIB_DICTIONARY_START || readWord(dictionary) != LIB_MAGIC) return length;
+  size_t position = LIB_DICTIONARY_START, extent = length;
+  LibraryEntry e;
+  // An entry read before a failing one still counts: readLibrary looks at its member first.
+  while (nextLibraryEntry(dictionary, length, position, e) == LIB_ENTRY)
+    extent = std::max(extent, static_cast<size_t>(e.block) * LIB_BLOCK_SIZE + LIB_MEMBER_REACH);
+  return extent;
 }
 
 int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members) {

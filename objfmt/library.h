@@ -70,6 +70,14 @@ constexpr int LIB_READ = 0;
 constexpr int LIB_NOT_A_LIBRARY = -3;  // shorter than 4 bytes or no LIB_MAGIC
 constexpr int LIB_BAD_MEMBER = -4;     // a block past the end, or no module header there
 
+// How many bytes from the start of a library file readLibrary can look at, worked out from the
+// dictionary alone (`dictionary`, the first min(2048, file length) bytes): up to the start of
+// the last member its entries name plus the most a module's 16-bit size can reach past it. So a
+// library is read whole only as far as it can hold anything: the bytes a huge file has past
+// that are no member's. The dictionary alone when it is none or ends in an error.
+size_t libraryExtent(const uint8_t* dictionary, size_t length);
+constexpr size_t LIB_MEMBER_REACH = 0x10000;
+
 // Splits a library file into its members, in the order their first entries stand in the
 // dictionary; entries of one block belong to one member wherever they stand.
 int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members);

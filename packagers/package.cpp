@@ -32,29 +32,48 @@ int pictureRowCount(const std::string& name) {
 
 // Picture files:
 //   raw:       up to 8192 bytes, copied to the buffer as they stand
-//   row forms: 2 header bytes (bytes per row, height; not used), then 192 or 160 rows of 40
-//              bytes, top row first, each placed at its hi-res row offset
-void loadPicture(FILE* f, int rows, uint8_t* buffer) {
+//   row forms: 2 header bytes (bytes per row, height; not used for placing), then 192 or 160
+//              rows of 40 bytes, top row first, each placed at its hi-res row offset
+PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer) {
   std::memset(buffer, 0, PICTURE_SIZE);
+  PictureLoad load;
+  load.rows = rows;
   if (rows <= 0) {
-    (void)std::fread(buffer, 1, PICTURE_SIZE, f);
-    return;
+    load.size = static_cast<long>(std::fread(buffer, 1, PICTURE_SIZE, f));
+    load.needed = RAW_PICTURE_MINIMUM;
+    load.complete = load.size >= load.needed;
+    return load;
   }
   uint8_t header[2];
-  if (std::fread(header, 1, sizeof header, f) != sizeof header) return;
-  for (int y = 0; y < rows && y < 192; ++y)
-    if (std::fread(buffer + hiresRowOffset(y), 1, 40, f) != 40) return;
+  load.needed = 2 + 40L * rows;
+  load.size = static_cast<long>(std::fread(header, 1, sizeof header, f));
+  if (load.size == 2) {
+    for (int y = 0; y < rows && y < 192; ++y) {
+      const size_t n = std::fread(buffer + hiresRowOffset(y), 1, 40, f);
+      load.size += static_cast<long>(n);
+      if (n != 40) break;
+    }
+    // A full-width raster whose header states fewer rows is complete with those rows.
+    if (header[0] == 40 && header[1] > 0 && header[1] < rows) load.needed = 2 + 40L * header[1];
+  }
+  load.complete = load.size >= load.needed;
+  return load;
 }
 
-int readPicture(const std::string& name, uint8_t* buffer) {
+PictureResult readPicture(const std::string& name, uint8_t* buffer) {
+  PictureResult result;
   std::string cut = cutPictureName(name);
+  errno = 0;
   FILE* f = openRead(cut);
-  if (!f) return -1;
-  loadPicture(f, pictureRowCount(cut), buffer);
+  if (!f) {
+    result.error = openReadError(cut);
+    return result;
+  }
+  result.load = loadPicture(f, pictureRowCount(cut), buffer);
   std::fclose(f);
-  return 0;
+  result.status = result.load.complete ? PictureStatus::Read : PictureStatus::TooShort;
+  return result;
 }
-
 
 // Input: the linker's default format, a 4-byte header (load address, image size) and then the
 // image from the load address up. Output: the image alone.
@@ -77,6 +96,7 @@ int packageProgram(const std::string& input, const std::string& output, const ui
     std::fclose(in);
     return PACKAGE_BAD_HEADER;
   }
+  report.base = readWord(header);
   FILE* out = createFile(output);
   if (!out) {
     report.error = errno;
@@ -99,8 +119,15 @@ int packageProgram(const std::string& input, const std::string& output, const ui
       for (size_t i = 0; i < got; ++i) {
         long image = offset + static_cast<long>(i) - PROGRAM_HEADER_SIZE;
         if (image >= PICTURE_IMAGE_OFFSET &&
-            image < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE))
-          chunk[i] = picture[image - PICTURE_IMAGE_OFFSET];
+            image < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE)) {
+          const uint8_t laid = picture[image - PICTURE_IMAGE_OFFSET];
+          if (chunk[i] != 0 && chunk[i] != laid) {
+            ++report.replaced;
+            if (report.firstReplaced < 0) report.firstReplaced = image;
+            report.lastReplaced = image;
+          }
+          chunk[i] = laid;
+        }
       }
     }
     if (std::fwrite(chunk.data(), 1, got, out) != got) {

@@ -28,13 +28,35 @@ std::string cutPictureName(const std::string& name);
 // form, 192 or 160 for the row forms (a 2-byte header, then rows of 40 bytes).
 int pictureRowCount(const std::string& name);
 
-// Clears the buffer and reads an open picture file into it: raw when rows is 0, else a 2-byte
-// header and that many rows of 40 bytes. Bytes the file does not supply stay zero.
-void loadPicture(FILE* f, int rows, uint8_t* buffer);
+// A raw screen may leave out its last 8 bytes, which belong to no row (the usual BSAVE of a
+// hi-res page is 0x1FF8 bytes long).
+constexpr long RAW_PICTURE_MINIMUM = 0x1FF8;
 
-// Clears the buffer and reads the picture into it in the form its name chooses; bytes the file
-// does not supply stay zero. 0, or -1 when the file cannot be opened.
-int readPicture(const std::string& name, uint8_t* buffer);
+// What loading a picture found: the bytes the file gave, and how many its form needs.
+struct PictureLoad {
+  bool complete = false;  // the file holds all that its form needs
+  long size = 0;          // bytes read (up to what the form can use)
+  long needed = 0;        // what the form needs: a raw screen, or the header and every row
+  int rows = 0;           // rows the form holds (0: raw)
+};
+
+// Clears the buffer and reads an open picture file into it: raw when rows is 0, else a 2-byte
+// header and that many rows of 40 bytes. Bytes the file does not supply stay zero. A raw screen
+// is complete from 0x1FF8 bytes on; a row file when it holds every row of its form, or every
+// row of a narrower count that its header states (40 bytes a row, fewer rows: a raster cut to
+// its picture's height).
+[[nodiscard]] PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer);
+
+enum class PictureStatus { Read, CannotOpen, TooShort };
+
+struct PictureResult {
+  PictureStatus status = PictureStatus::CannotOpen;
+  int error = 0;  // errno when the file cannot be opened
+  PictureLoad load;
+};
+
+// Clears the buffer and reads the picture into it in the form its name chooses.
+[[nodiscard]] PictureResult readPicture(const std::string& name, uint8_t* buffer);
 
 // Result codes of packageProgram besides 0.
 constexpr int PACKAGE_NO_INPUT = -1;    // the input cannot be opened
@@ -48,6 +70,10 @@ struct PackageReport {
   int error = 0;       // errno of the failing call
   long length = -1;    // the input's length
   long declared = -1;  // the image size its header gives (-1: shorter than a header)
+  unsigned base = 0;   // the load address its header gives
+  // With a picture: the non-zero program bytes it changed, and the first and last image
+  // offsets of them.
+  long replaced = 0, firstReplaced = -1, lastReplaced = -1;
 };
 
 // Writes output as input without its first four bytes, once the header's image size is found

@@ -26,8 +26,10 @@ const ProgramInfo MKDOS33P_INFO = {
     "    0x800) as far as the image reaches. PICTURE's name chooses its form: .BIN or no \".\",\n"
     "    a raw 8192-byte screen; an extension with a B and no I after it, 192 rows of 40\n"
     "    bytes behind a 2-byte header; any other extension, 160 such rows. A picture that\n"
-    "    cannot be opened is passed over. Exit code 0 when NAME.PRG was written, 1 when NAME\n"
-    "    could not be read (or its header does not match its length) or NAME.PRG not written.\n",
+    "    cannot be read, or is shorter than its form, is an error and nothing is written; one\n"
+    "    that falls past the end of the image or over program bytes is a warning. Exit code 0\n"
+    "    when NAME.PRG was written, 1 when NAME or PICTURE could not be read (or NAME's header\n"
+    "    does not match its length) or NAME.PRG not written.\n",
 };
 
 namespace {
@@ -62,6 +64,53 @@ void reportFailure(int result, const PackageReport& report, const std::string& i
   }
 }
 
+// Why a named picture is not used: nothing is written then.
+void reportPicture(const std::string& name, const PictureResult& p) {
+  if (p.status == PictureStatus::CannotOpen) {
+    std::fprintf(stderr, "%s: cannot read the picture: %s\n", name.c_str(), std::strerror(p.error));
+  } else if (p.load.rows == 0) {
+    std::fprintf(stderr, "%s: %ld bytes, shorter than a hi-res screen (%ld bytes, or 8192 with its "
+                         "last 8 unused bytes): %ld bytes are missing; nothing written\n",
+                 name.c_str(), p.load.size, p.load.needed, p.load.needed - p.load.size);
+  } else {
+    std::fprintf(stderr, "%s: %ld bytes, shorter than a picture of %ld rows of 40 bytes behind a "
+                         "2-byte header (%ld bytes): %ld bytes are missing; nothing written\n",
+                 name.c_str(), p.load.size, (p.load.needed - 2) / 40, p.load.needed,
+                 p.load.needed - p.load.size);
+  }
+}
+
+unsigned address(unsigned base, long offset) { return (base + static_cast<unsigned>(offset)) & 0xFFFF; }
+
+// What the picture did not do or did over the program, as warnings: the output is written.
+void warnAboutPicture(const PackageReport& report, const std::string& output) {
+  const long image = report.length - PROGRAM_HEADER_SIZE;
+  const long end = PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE);
+  const unsigned first = address(report.base, PICTURE_IMAGE_OFFSET);
+  const unsigned last = address(report.base, end - 1);
+  const unsigned room = address(report.base, end);  // a data start that puts the image past it
+  if (image <= PICTURE_IMAGE_OFFSET) {
+    std::fprintf(stderr, "mkdos33p: warning: the picture for %04X-%04X lies past the end of the "
+                         "program's image (it ends at %04X): none of it is in %s; link with "
+                         "sixlink -d %04X to make room for it\n",
+                 first, last, address(report.base, image), output.c_str(), room);
+  } else if (image < end) {
+    std::fprintf(stderr, "mkdos33p: warning: the picture for %04X-%04X falls partly past the end "
+                         "of the program's image (it ends at %04X): only %04X-%04X are in %s; "
+                         "link with sixlink -d %04X to make room for it\n",
+                 first, last, address(report.base, image), first, address(report.base, image - 1),
+                 output.c_str(), room);
+  }
+  if (report.replaced > 0) {
+    std::fprintf(stderr, "mkdos33p: warning: the picture replaces %ld non-zero bytes of the "
+                         "program between %04X and %04X; keep the program out of %04X-%04X with "
+                         "sixlink -d %04X (its data above the picture) or +h %04X,%04X (its code "
+                         "around it)\n",
+                 report.replaced, address(report.base, report.firstReplaced),
+                 address(report.base, report.lastReplaced), first, last, room, first, room);
+  }
+}
+
 // An output that is one of the inputs would replace it.
 bool overwritesInput(const std::string& input, const std::string& output) {
   if (!outputReplaces(output, input)) return false;
@@ -92,16 +141,26 @@ int runPackager(int argc, char** argv, bool withPicture) {
   if (overwritesInput(name, output)) return 1;
   static uint8_t picture[PICTURE_SIZE];
   bool havePicture = false;
-  if (withPicture && argc >= 3) {
+  // An empty second argument names no picture.
+  if (withPicture && argc >= 3 && !cutPictureName(argv[2]).empty()) {
     std::string pictureName = cutPictureName(argv[2]);
     if (!nameFits(pictureName, PICTURE_NAME_LIMIT)) return 1;
     if (overwritesInput(pictureName, output)) return 1;
-    // A picture that cannot be opened is passed over without a word.
-    havePicture = readPicture(pictureName, picture) == 0;
+    // A picture that was named and cannot be used stops the run: a title screen left out, or
+    // one of zeros past a short file, would otherwise show only on the Apple II.
+    const PictureResult read = readPicture(pictureName, picture);
+    if (read.status != PictureStatus::Read) {
+      reportPicture(pictureName, read);
+      return 1;
+    }
+    havePicture = true;
   }
   PackageReport report;
   int result = packageProgram(name, output, havePicture ? picture : nullptr, report);
-  if (result == 0) return 0;
+  if (result == 0) {
+    if (havePicture) warnAboutPicture(report, output);
+    return 0;
+  }
   reportFailure(result, report, withPicture ? name : "Sorry..", name, output);
   return 1;
 }

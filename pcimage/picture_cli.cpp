@@ -6,11 +6,13 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
-bool answerPictureInfo(int argc, char** argv, const PictureProgram& program) {
+bool answerPictureInfo(int& argc, char** argv, const PictureProgram& program) {
   return answerInfoOption(argc, argv, program.info);
 }
 
-void printBanner(const PictureProgram& program) { std::fputs(program.banner, stdout); }
+void printBanner(const PictureProgram& program) {
+  if (!quietRun()) std::fputs(program.banner, stdout);
+}
 
 void printUsage(const PictureProgram& program) { std::fputs(program.info.usage, stdout); }
 

@@ -17,7 +17,7 @@ struct PictureProgram {
 };
 
 // Answers --help or --version (true: the program then exits with 0).
-bool answerPictureInfo(int argc, char** argv, const PictureProgram& program);
+bool answerPictureInfo(int& argc, char** argv, const PictureProgram& program);
 
 void printBanner(const PictureProgram& program);
 void printUsage(const PictureProgram& program);

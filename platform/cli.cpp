@@ -9,9 +9,22 @@
 
 const char* sixkitVersion() { return SIXKIT_VERSION; }
 
-bool answerInfoOption(int argc, char** argv, const ProgramInfo& info) {
+namespace {
+bool quiet = false;
+}  // namespace
+
+bool quietRun() { return quiet; }
+
+bool answerInfoOption(int& argc, char** argv, const ProgramInfo& info) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--quiet") == 0) {
+      quiet = true;
+      for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];  // argv[argc] is the null pointer
+      --argc;
+      --i;
+      continue;
+    }
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf("%s - %s\n\n%s", info.name, info.summary, info.usage);
       std::fflush(stdout);

@@ -11,9 +11,14 @@ struct ProgramInfo {
 
 // When an argument is exactly "--help" or "--version", prints the answer and returns true: the
 // program then exits with 0. --help prints "NAME - SUMMARY", an empty line and the usage;
-// --version prints "NAME (sixkit) VERSION". An argument "--" ends the search, so a file may
-// still be called --help.
-bool answerInfoOption(int argc, char** argv, const ProgramInfo& info);
+// --version prints "NAME (sixkit) VERSION". An argument "--quiet" is taken out of the arguments
+// (argc counts one fewer) and makes quietRun() true. An argument "--" ends the search, so a file
+// may still be called --help or --quiet.
+bool answerInfoOption(int& argc, char** argv, const ProgramInfo& info);
+
+// True once --quiet was given: the banners and farewell lines are left out, so that a build log
+// holds only what went wrong. Messages, prompts and errors stay.
+bool quietRun();
 
 // The toolkit's version, as --version prints it.
 const char* sixkitVersion();

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/cli.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +44,7 @@ bool localeIsUtf8() {
 }
 
 void printFarewell() {
+  if (quietRun()) return;
   if (isatty(STDOUT_FILENO) && localeIsUtf8()) {
     // U+263A and U+263B, the glyphs of code page 437 for 0x01 and 0x02.
     std::fputs("\xE2\x98\xBA\xE2\x98\xBBHave a Nice Dos!\xE2\x98\xBB\xE2\x98\xBA\n", stdout);

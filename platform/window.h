@@ -15,6 +15,10 @@ void windowClose();
 // Draws the 320 x 200 screen through the DAC (triples of 6-bit components) into the window.
 void windowPresent(const uint8_t* memory, const uint8_t* dac);
 
+// Draws a picture of 8-bit R G B (rows top first) into the window, which takes on twice its
+// size; for screens other than the 320 x 200 one (sixrun's 560 x 384).
+void windowPresentRgb(const uint8_t* rgb, int width, int height);
+
 // Turns window events into key bytes appended to keys (an extended key as 0 and its scan code).
 // Waits up to waitMilliseconds for an event. Closing the window reads as Esc.
 void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds);

@@ -19,7 +19,8 @@ namespace {
   X(SDL_GetNumVideoDisplays) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_ShowWindow)        \
   X(SDL_RaiseWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_CreateTexture)         \
   X(SDL_DestroyTexture) X(SDL_UpdateTexture) X(SDL_RenderClear) X(SDL_RenderCopy)              \
-  X(SDL_RenderPresent) X(SDL_StartTextInput) X(SDL_PollEvent) X(SDL_WaitEventTimeout)
+  X(SDL_RenderPresent) X(SDL_StartTextInput) X(SDL_PollEvent) X(SDL_WaitEventTimeout)        \
+  X(SDL_SetWindowSize)
 // clang-format on
 
 // Pointers to the SDL2 functions used, with the types the header declares.
@@ -85,6 +86,8 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 uint32_t pixels[SCREEN_W * SCREEN_H];
+SDL_Texture* rgbTexture = nullptr;  // windowPresentRgb's, of its picture's size
+int rgbWidth = 0, rgbHeight = 0;
 
 void push(std::deque<uint8_t>& keys, int key) { keys.push_back(static_cast<uint8_t>(key)); }
 
@@ -179,6 +182,9 @@ bool windowOpen(std::string& reason) {
 }
 
 void windowClose() {
+  if (rgbTexture) sdl.SDL_DestroyTexture(rgbTexture);
+  rgbTexture = nullptr;
+  rgbWidth = rgbHeight = 0;
   if (texture) sdl.SDL_DestroyTexture(texture);
   if (renderer) sdl.SDL_DestroyRenderer(renderer);
   if (window) sdl.SDL_DestroyWindow(window);
@@ -205,6 +211,23 @@ void windowPresent(const uint8_t* memory, const uint8_t* dac) {
   sdl.SDL_RenderPresent(renderer);
 }
 
+void windowPresentRgb(const uint8_t* rgb, int width, int height) {
+  if (!renderer) return;
+  if (!rgbTexture || width != rgbWidth || height != rgbHeight) {
+    if (rgbTexture) sdl.SDL_DestroyTexture(rgbTexture);
+    rgbTexture = sdl.SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                       width, height);
+    if (!rgbTexture) return;
+    rgbWidth = width;
+    rgbHeight = height;
+    sdl.SDL_SetWindowSize(window, 2 * width, 2 * height);
+  }
+  sdl.SDL_UpdateTexture(rgbTexture, nullptr, rgb, 3 * width);
+  sdl.SDL_RenderClear(renderer);
+  sdl.SDL_RenderCopy(renderer, rgbTexture, nullptr, nullptr);
+  sdl.SDL_RenderPresent(renderer);
+}
+
 void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds) {
   if (!window) {
     push(keys, 27);
@@ -225,7 +248,7 @@ void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds) {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED && renderer) {
           sdl.SDL_RenderClear(renderer);
-          sdl.SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+          sdl.SDL_RenderCopy(renderer, rgbTexture ? rgbTexture : texture, nullptr, nullptr);
           sdl.SDL_RenderPresent(renderer);
         }
         break;

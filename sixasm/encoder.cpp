@@ -2,28 +2,49 @@
 // for values known on the spot, relative and long branches, the signed-comparison branches.
 #include "sixasm/opcodes.h"
 
+#include <cstdio>
+
+using namespace sixkit::isa;
+
 namespace {
 
 inline bool isRegister(int t, int reg, const AsmState& as) {
   return t == TOK_REGISTER && as.tokenRegister == reg;
 }
 
-// The opcode of a slot, unless the row lacks it or -C refuses it; the operand goes out anyway.
-void emitOpcode(AsmState& as, const OpcodeEntry& row, int slot) {
-  uint8_t op = row.slot[slot];
-  if (op == 0xFF) {
-    reportError(as, "BAD OPCODE");
-    return;
-  }
-  if (as.state->cpuCheck && is65C02Opcode(op)) {
+// An opcode, unless -C refuses it.
+void emitChecked(AsmState& as, uint8_t op) {
+  if (as.state->cpuCheck && sixkit::isa::is65C02Opcode(op)) {
     reportError(as, "65C02 opcode or addressing mode");
     return;
   }
   emitByte(as, op);
 }
 
+// The opcode of a slot, unless the row lacks it or -C refuses it; the operand goes out anyway.
+void emitOpcode(AsmState& as, const InstructionRow& row, int slot) {
+  uint8_t op = row.slot[slot];
+  if (op == NO_OPCODE) {
+    reportError(as, "BAD OPCODE");
+    return;
+  }
+  emitChecked(as, op);
+}
+
 inline bool highByteSet(const AsmState& as) {
   return exprIsAbsolute(as) && (exprValue(as) >> 8) != 0;
+}
+
+// A known operand that one byte cannot hold keeps its low byte, with a warning. An immediate
+// value from -128 to -1 fits: it is a byte from $80 to $FF written as a negative number.
+void warnUnlessByte(AsmState& as, const char* what, bool signedFits) {
+  if (!exprIsAbsolute(as)) return;
+  uint16_t v = exprValue(as);
+  if (v <= 0xFF || (signedFits && v >= 0xFF80)) return;
+  char message[96];
+  std::snprintf(message, sizeof message, "%s $%04X does not fit in a byte; $%02X is used", what, v,
+                v & 0xFF);
+  reportWarning(as, message);
 }
 
 // Displacement from the address after a byte at `from` to the target, as the 6502 wraps it.
@@ -31,7 +52,7 @@ inline int displacement(uint16_t target, uint16_t next) {
   return static_cast<int16_t>(static_cast<uint16_t>(target - next));
 }
 
-bool indirect(AsmState& as, const OpcodeEntry& row, int cls) {
+bool indirect(AsmState& as, const InstructionRow& row, int cls) {
   bool exprSeen = false, commaSeen = false, parenSeen = false;
   int reg = -1;
   for (;;) {
@@ -48,10 +69,12 @@ bool indirect(AsmState& as, const OpcodeEntry& row, int cls) {
             emitValueWord(as);
           } else {
             emitOpcode(as, row, SLOT_IND);
-            if (cls == CLASS_ALU || cls == CLASS_STORE)
+            if (cls == CLASS_ALU || cls == CLASS_STORE) {
+              warnUnlessByte(as, "zero-page address", false);
               emitValueByte(as, false);
-            else
+            } else {
               emitValueWord(as);
+            }
           }
           return true;
         }
@@ -96,7 +119,7 @@ bool indirect(AsmState& as, const OpcodeEntry& row, int cls) {
   }
 }
 
-bool operandForms(AsmState& as, const OpcodeEntry& row, int cls) {
+bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
   int t = nextToken(as);
   if (t == '#' || t == '=') {
     if (cls != CLASS_ALU && cls != CLASS_COMPAREXY && cls != CLASS_LOADXY) return false;
@@ -108,6 +131,7 @@ bool operandForms(AsmState& as, const OpcodeEntry& row, int cls) {
       ungetToken(as, sel);
     emitOpcode(as, row, SLOT_IMM);
     if (parseExpression(as) != TOK_EOL) return false;
+    if (sel != '<' && sel != '>') warnUnlessByte(as, "immediate value", true);  // '<' asks for the low byte
     emitValueByte(as, high);
     return true;
   }
@@ -144,10 +168,23 @@ bool operandForms(AsmState& as, const OpcodeEntry& row, int cls) {
   return false;
 }
 
-bool branch(AsmState& as, const OpcodeEntry& row) {
-  emitOpcode(as, row, SLOT_ZP);
+// The displacement byte of a relative branch, after its opcode (and zero-page byte).
+bool branchTarget(AsmState& as) {
   if (parseExpression(as) != TOK_EOL) return false;
   if (!exprIsAbsolute(as)) {
+    // A label of this module and segment: its distance is known here, or at the end of the
+    // pass for a label further on, so the link need not be the first to refuse it.
+    AsmSymbol* label = nullptr;
+    uint16_t offset = 0;
+    if (exprSymbolPlusConstant(as, &label, &offset)) {
+      uint16_t next = static_cast<uint16_t>(as.location + 1);
+      if (label->kind == (as.inData ? SYM_DATA : SYM_CODE)) {
+        int d = displacement(static_cast<uint16_t>(label->value + offset), next);
+        if (d > 127 || d < -128) reportError(as, "Branch out of range");
+      } else if (label->kind == SYM_UNDEFINED && !(label->flags & SYMF_GLOBAL)) {
+        as.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
+      }
+    }
     emitBranchItem(as);
     return true;
   }
@@ -157,7 +194,22 @@ bool branch(AsmState& as, const OpcodeEntry& row) {
   return true;
 }
 
-bool longBranch(AsmState& as, const OpcodeEntry& row) {
+bool branch(AsmState& as, const InstructionRow& row) {
+  emitOpcode(as, row, SLOT_ZP);
+  return branchTarget(as);
+}
+
+// rmb0-7 and smb0-7 take a zero-page address; bbr0-7 and bbs0-7 a zero-page address and a
+// branch target. A known address above the zero page fails the statement, as (zp),y does.
+bool bitInstruction(AsmState& as, const InstructionRow& row, bool branches) {
+  emitChecked(as, row.slot[SLOT_ZP]);  // every row of the bit kinds has its opcode
+  int end = parseExpression(as);
+  if (end != (branches ? ',' : TOK_EOL) || highByteSet(as)) return false;
+  emitValueByte(as, false);
+  return !branches || branchTarget(as);
+}
+
+bool longBranch(AsmState& as, const InstructionRow& row) {
   uint16_t start = as.location;
   if (parseExpression(as) != TOK_EOL) return false;
   if (exprIsAbsolute(as)) {
@@ -185,7 +237,7 @@ void emitTemplateBranch(AsmState& as, uint8_t opcode, uint8_t disp, uint16_t tar
     emitByte(as, static_cast<uint8_t>(displacement(target, static_cast<uint16_t>(as.location + 1))));
 }
 
-bool signedBranch(AsmState& as, const OpcodeEntry& row) {
+bool signedBranch(AsmState& as, const InstructionRow& row) {
   uint16_t start = as.location;
   if (parseExpression(as) != TOK_EOL) return false;
   bool absolute = exprIsAbsolute(as);
@@ -211,7 +263,7 @@ bool signedBranch(AsmState& as, const OpcodeEntry& row) {
 }  // namespace
 
 bool assembleInstruction6502(AsmState& as, int cls, const void* rowPointer) {
-  const OpcodeEntry& row = *static_cast<const OpcodeEntry*>(rowPointer);
+  const InstructionRow& row = *static_cast<const InstructionRow*>(rowPointer);
   switch (cls) {
     case CLASS_IMPLIED:
       emitOpcode(as, row, SLOT_IND);
@@ -219,6 +271,8 @@ bool assembleInstruction6502(AsmState& as, int cls, const void* rowPointer) {
     case CLASS_BRANCH: return branch(as, row);
     case CLASS_LONGBRANCH: return longBranch(as, row);
     case CLASS_SIGNEDBRANCH: return signedBranch(as, row);
+    case CLASS_BITZP: return bitInstruction(as, row, false);
+    case CLASS_BITBRANCH: return bitInstruction(as, row, true);
     default: return operandForms(as, row, cls);
   }
 }

@@ -1,56 +1,36 @@
-// The 6502/65C02 mnemonic table: instructions with their opcode slots, and the directive rows.
+// The 6502 assembler's mnemonic look-up: the instruction rows of the shared table (isa/) and the
+// directive rows, and the 6502 machine for the front end.
 #pragma once
 
 #include <cstdint>
 
 #include "asmcore/asmcore.h"
+#include "isa/opcodes.h"
 
-// Opcode slots of a row; 0xFF marks a form the mnemonic lacks.
+using sixkit::isa::InstructionRow;
+using sixkit::isa::Kind;
+
+// An instruction row's class is CLASS_MACHINE plus its kind.
+constexpr int instructionClass(Kind kind) { return CLASS_MACHINE + static_cast<int>(kind); }
 enum : int {
-  SLOT_IND,   // (zp) for alu and store, (abs) for jmp, the opcode itself for implied and shifts
-  SLOT_ACC,
-  SLOT_IMM,
-  SLOT_ZP,    // also the branch opcode of the branch classes
-  SLOT_INDX,  // (zp,x); (abs,x) for jmp
-  SLOT_INDY,
-  SLOT_ZPX,
-  SLOT_ZPY,
-  SLOT_ABS,
-  SLOT_ABSX,
-  SLOT_ABSY,
-  SLOT_COUNT
+  CLASS_IMPLIED = instructionClass(Kind::Implied),
+  CLASS_JUMP = instructionClass(Kind::Jump),
+  CLASS_STORE = instructionClass(Kind::Store),
+  CLASS_ALU = instructionClass(Kind::Alu),
+  CLASS_SHIFT = instructionClass(Kind::Shift),
+  CLASS_COMPAREXY = instructionClass(Kind::CompareXY),
+  CLASS_LOADXY = instructionClass(Kind::LoadXY),
+  CLASS_STOREXY = instructionClass(Kind::StoreXY),
+  CLASS_BRANCH = instructionClass(Kind::Branch),
+  CLASS_LONGBRANCH = instructionClass(Kind::LongBranch),
+  CLASS_SIGNEDBRANCH = instructionClass(Kind::SignedBranch),
+  CLASS_BITZP = instructionClass(Kind::BitZeroPage),
+  CLASS_BITBRANCH = instructionClass(Kind::BitBranch),
 };
-
-enum : int {
-  CLASS_IMPLIED = CLASS_MACHINE,
-  CLASS_JUMP,
-  CLASS_STORE,
-  CLASS_ALU,
-  CLASS_SHIFT,
-  CLASS_COMPAREXY,
-  CLASS_LOADXY,
-  CLASS_STOREXY,
-  CLASS_BRANCH,
-  CLASS_LONGBRANCH,
-  // Slots: the offsets byte (A, B), four short-form and four long-form template bytes.
-  CLASS_SIGNEDBRANCH,
-};
-
-struct OpcodeEntry {
-  const char* mnemonic;
-  int cls;
-  uint8_t slot[SLOT_COUNT];
-};
-
-constexpr int OPCODE_ROWS = 94;
-extern const OpcodeEntry opcodeTable[OPCODE_ROWS];
 
 // Looks up the lower-case name (in LOWER_NAME_SIZE bytes of storage): the row's class with
-// *row set, or -1.
+// *row set (an InstructionRow for the instruction classes), or -1.
 int lookupOpcode(const char* name, int length, const void** row);
-
-// True for the 27 opcodes only the 65C02 has.
-bool is65C02Opcode(uint8_t opcode);
 
 // The 6502 assembler's own run state.
 struct MachineState {

@@ -50,6 +50,16 @@ std::vector<uint8_t> textToPc(const std::vector<uint8_t>& data) {
   return text;
 }
 
+std::vector<uint8_t> recordTextToPc(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> text;
+  for (uint8_t c : data) {
+    if (c == 0) continue;
+    c &= 0x7F;
+    text.push_back(c == '\r' ? '\n' : c);
+  }
+  return text;
+}
+
 // A and I file data: 0 length N (word), 2 the N bytes of the tokenised program.
 int basicFromPc(const std::vector<uint8_t>& program, std::vector<uint8_t>& data) {
   if (program.size() > 0xFFFF) return -1;

@@ -35,6 +35,11 @@ int binaryToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& file);
 // first 0x00 byte.
 std::vector<uint8_t> textToPc(const std::vector<uint8_t>& data);
 
+// A T file written record by record (random access): its records are padded with 0x00 and the
+// records never written are holes. The text of its allocated sectors (`data`, holes left out) with
+// high bits cleared, carriage returns as line feeds and the 0x00 padding dropped.
+std::vector<uint8_t> recordTextToPc(const std::vector<uint8_t>& data);
+
 // An A or I file's data back to the tokenised program. -1 when the data is shorter than its
 // length word says.
 int basicToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& program);

@@ -111,11 +111,21 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-int checkVtoc(const DiskImage& disk, DiskProblem& problem) {
+// What reading needs: the size, and a first catalog link on the disk.
+int checkCatalogStart(const DiskImage& disk, DiskProblem& problem) {
   if (disk.bytes.size() != DISK_IMAGE_SIZE) {
     problem.value = static_cast<long>(disk.bytes.size());
     return fail(problem, DISK_BAD_SIZE);
   }
+  int track = vtoc(disk)[VTOC_CATALOG_TRACK], sector = vtoc(disk)[VTOC_CATALOG_SECTOR];
+  if (track == 0 || !onDisk(track, sector))
+    return failAt(problem, DISK_CATALOG_OUTSIDE, track, sector);
+  return 0;
+}
+
+// What a change needs besides: the fields DOS's allocator works from. Disks from the wild often
+// hold other values here, which DOS itself reads past.
+int checkGeometry(const DiskImage& disk, DiskProblem& problem) {
   const uint8_t* v = vtoc(disk);
   struct Field {
     int offset;
@@ -135,9 +145,6 @@ int checkVtoc(const DiskImage& disk, DiskProblem& problem) {
       return fail(problem, DISK_BAD_VTOC);
     }
   }
-  int track = v[VTOC_CATALOG_TRACK], sector = v[VTOC_CATALOG_SECTOR];
-  if (track == 0 || !onDisk(track, sector))
-    return failAt(problem, DISK_CATALOG_OUTSIDE, track, sector);
   return 0;
 }
 
@@ -186,13 +193,19 @@ void newDisk(DiskImage& disk, int volume) {
 
 int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem) {
   catalog = DiskCatalog();
-  if (checkVtoc(disk, problem) != 0) return -1;
+  if (checkCatalogStart(disk, problem) != 0) return -1;
   catalog.volume = vtoc(disk)[VTOC_VOLUME];
   std::vector<bool> seen(SECTOR_COUNT, false);
   int track = vtoc(disk)[VTOC_CATALOG_TRACK], sector = vtoc(disk)[VTOC_CATALOG_SECTOR];
   while (track != 0) {
-    if (!onDisk(track, sector)) return failAt(problem, DISK_CATALOG_OUTSIDE, track, sector);
-    if (seen[track * DISK_SECTORS + sector]) return failAt(problem, DISK_CATALOG_LOOP, track, sector);
+    DiskStatus damage = !onDisk(track, sector)                   ? DISK_CATALOG_OUTSIDE
+                        : track == VTOC_TRACK && sector == 0     ? DISK_CATALOG_INTO_VTOC
+                        : seen[track * DISK_SECTORS + sector]    ? DISK_CATALOG_LOOP
+                                                                 : DISK_OK;
+    if (damage != DISK_OK) {
+      failAt(catalog.damage, damage, track, sector);
+      break;
+    }
     seen[track * DISK_SECTORS + sector] = true;
     catalog.sectors.push_back({track, sector});
     for (int slot = 0; slot < CATALOG_SLOTS; ++slot) {
@@ -280,6 +293,11 @@ int sectorsForSize(size_t size) {
 
 int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem) {
   if (readCatalog(disk, catalog, problem) != 0) return -1;
+  if (catalog.damage.status != DISK_OK) {
+    problem = catalog.damage;
+    return -1;
+  }
+  if (checkGeometry(disk, problem) != 0) return -1;
   // Who holds each sector: -2 nobody, -1 the VTOC and the catalog, else a file's index.
   std::vector<int> owner(SECTOR_COUNT, -2);
   auto claim = [&](int at, int who) {
@@ -413,5 +431,27 @@ int setFileLock(DiskImage& disk, const std::string& name, bool locked, DiskProbl
   uint8_t* e = entryAt(disk, file.entryTrack, file.entrySector, file.slot);
   e[ENTRY_TYPE] = locked ? static_cast<uint8_t>(e[ENTRY_TYPE] | TYPE_LOCKED)
                          : static_cast<uint8_t>(e[ENTRY_TYPE] & ~TYPE_LOCKED);
+  return 0;
+}
+
+int renameCatalogFile(DiskImage& disk, const std::string& name, const std::string& newName,
+                      DiskProblem& problem) {
+  DiskCatalog catalog;
+  if (checkForWrite(disk, catalog, problem) != 0) return -1;
+  int index = findFileOrFail(catalog, name, problem);
+  if (index < 0) return -1;
+  const CatalogEntry& file = catalog.files[index];
+  if (file.type & TYPE_LOCKED) {
+    problem.name = file.name;
+    return fail(problem, DISK_LOCKED);
+  }
+  for (size_t i = 0; i < catalog.files.size(); ++i)
+    if (static_cast<int>(i) != index && catalog.files[i].name == newName) {
+      problem.name = newName;
+      return fail(problem, DISK_DUPLICATE);
+    }
+  uint8_t* e = entryAt(disk, file.entryTrack, file.entrySector, file.slot);
+  for (size_t i = 0; i < FILE_NAME_LENGTH; ++i)
+    e[ENTRY_NAME + i] = static_cast<uint8_t>((i < newName.size() ? newName[i] : ' ') | 0x80);
   return 0;
 }

@@ -47,6 +47,7 @@ enum DiskStatus {
   DISK_DUPLICATE,         // name
   DISK_NOT_FOUND,         // name
   DISK_LOCKED,            // name
+  DISK_CATALOG_INTO_VTOC, // track, sector: a catalog link to the VTOC, which is no catalog sector
 };
 
 struct DiskProblem {
@@ -71,6 +72,9 @@ struct DiskCatalog {
   int volume = 0;
   std::vector<CatalogEntry> files;
   std::vector<std::pair<int, int>> sectors;  // the catalog chain, in order
+  // What ended the chain early (a link off the disk, back into the chain or to the VTOC), or
+  // DISK_OK when it ended with a track of 0. The entries before the damage are in `files`.
+  DiskProblem damage;
 };
 
 // The sectors a file occupies: its list sectors in chain order, and its data sectors in file
@@ -85,8 +89,10 @@ struct FileSectors {
 // down to sector 1.
 void newDisk(DiskImage& disk, int volume);
 
-// Checks the image's size, the VTOC's geometry and the catalog chain, and gathers the live files
-// (entries neither unused nor deleted).
+// Checks the image's size and the VTOC's link to the catalog, and gathers the live files (entries
+// neither unused nor deleted) along the chain, as far as it can be followed: a chain that ends in a
+// bad link is kept up to it and the damage noted in catalog.damage, since DOS too lists the files
+// before it. The VTOC's geometry fields matter only to a change (see checkForWrite).
 int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
 
 // The index in catalog.files of the file named `name`: an exact match first, else the first
@@ -116,10 +122,16 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
 // kept in the entry's last name byte); a locked file is refused.
 int removeFile(DiskImage& disk, const std::string& name, DiskProblem& problem);
 
+// Gives a file another name; a locked file is refused, as is a name already on the disk.
+int renameCatalogFile(DiskImage& disk, const std::string& name, const std::string& newName,
+                      DiskProblem& problem);
+
 // Sets or clears a file's lock flag.
 int setFileLock(DiskImage& disk, const std::string& name, bool locked, DiskProblem& problem);
 
-// Before anything is written: the catalog and every live file's sectors are sound, no sector
+// Before anything is written: the VTOC's geometry fields hold what DOS's allocator expects (35
+// tracks, 16 sectors of 256 bytes, 122 pairs a list), the catalog chain is whole, every live
+// file's sectors are sound, no sector
 // belongs to two owners, and none in use is marked free, so that a change cannot hand out a
 // sector that holds data.
 int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);

@@ -8,34 +8,132 @@
 #include "objfmt/library.h"
 #include "objfmt/module.h"
 #include "platform/bytes.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/lock.h"
 
 namespace {
 
 struct Run {
   FILE* out;
   FILE* err;
+  bool gnu = false;  // the editor layout, --diagnostics=gnu
 };
 
-[[gnu::format(printf, 2, 3)]] void complain(Run& run, const char* format, ...) {
-  std::fputs("sixlib: ", run.err);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(run.err, format, args);
-  va_end(args);
-  std::fputc('\n', run.err);
+// The text a printf format gives, at any length.
+std::string formatted(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, again);
+  va_end(again);
+  if (n <= 0) return std::string();
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(s.data(), s.size(), format, args);
+  s.pop_back();
+  return s;
 }
 
-bool readWhole(const std::string& name, std::vector<uint8_t>& bytes) {
+[[gnu::format(printf, 1, 2)]] std::string text(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = formatted(format, args);
+  va_end(args);
+  return s;
+}
+
+enum Severity { PROBLEM_ERROR, PROBLEM_WARNING };
+
+// A problem about `file` ("" for none), on the error stream: "sixlib: " and `classic` as the
+// librarian always put it, or in the editor layout "FILE: error: MESSAGE" (warning:, and
+// "sixlib" where no file is concerned).
+void complain(Run& run, Severity severity, const std::string& file, const std::string& message,
+              const std::string& classic) {
+  if (!run.gnu) {
+    std::fprintf(run.err, "sixlib: %s\n", classic.c_str());
+    return;
+  }
+  std::fprintf(run.err, "%s: %s: %s\n", file.empty() ? "sixlib" : file.c_str(),
+               severity == PROBLEM_WARNING ? "warning" : "error", message.c_str());
+}
+
+// The usual case: an error whose classic text is "FILE: MESSAGE".
+[[gnu::format(printf, 3, 4)]] void complainAbout(Run& run, const std::string& file,
+                                                 const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string message = formatted(format, args);
+  va_end(args);
+  complain(run, PROBLEM_ERROR, file, message, file + ": " + message);
+}
+
+// Appends up to `count` more bytes of `f` to `bytes`; false on a read error.
+bool readMore(FILE* f, std::vector<uint8_t>& bytes, size_t count) {
+  const size_t at = bytes.size();
+  bytes.resize(at + count);
+  const size_t n = std::fread(bytes.data() + at, 1, count, f);
+  bytes.resize(at + n);
+  return !std::ferror(f);
+}
+
+// A file is read only as far as its format can reach, so that a huge file (a disk image named
+// by mistake, a file grown sparse) costs no more memory than the largest library or object file.
+// Library: the dictionary, then as far as libraryExtent says.
+bool readLibraryBytes(const std::string& name, std::vector<uint8_t>& bytes) {
   FILE* f = openRead(name);
   if (!f) return false;
   bytes.clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
+  bool ok = readMore(f, bytes, LIB_DICTIONARY_SIZE);
+  if (ok && bytes.size() == LIB_DICTIONARY_SIZE) {
+    const size_t extent = libraryExtent(bytes.data(), bytes.size());
+    ok = readMore(f, bytes, extent - bytes.size());
+  }
   std::fclose(f);
   return ok;
+}
+
+// Object file: module after module, each header's module size leading to the next, as
+// findModules walks them; a last module of no usable size takes what follows it up to the reach
+// of a 16-bit size.
+bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
+  FILE* f = openRead(name);
+  if (!f) return false;
+  bytes.clear();
+  bool ok = true;
+  size_t offset = 0;
+  for (;;) {
+    if (bytes.size() < offset + MODULE_HEADER_SIZE &&
+        !(ok = readMore(f, bytes, offset + MODULE_HEADER_SIZE - bytes.size())))
+      break;
+    if (bytes.size() < offset + MODULE_HEADER_SIZE || !isModuleMagic(readWord(bytes.data() + offset)))
+      break;
+    ModuleHeader h;
+    decodeModuleHeader(bytes.data() + offset, h);
+    const size_t step = h.moduleSize;
+    const size_t end = offset + (step >= MODULE_HEADER_SIZE ? step : LIB_MEMBER_REACH);
+    if (!(ok = readMore(f, bytes, end - bytes.size()))) break;
+    if (step == 0 || bytes.size() < end) break;  // the last module
+    offset += step;
+  }
+  std::fclose(f);
+  return ok;
+}
+
+bool isEmptyFile(const std::string& name) {
+  FILE* f = openRead(name);
+  if (!f) return false;
+  const bool empty = fileLength(f) == 0;
+  std::fclose(f);
+  return empty;
+}
+
+// True when the file begins with the library magic.
+bool isLibraryFile(const std::string& name) {
+  FILE* f = openRead(name);
+  if (!f) return false;
+  uint8_t magic[2];
+  const bool library = std::fread(magic, 1, 2, f) == 2 && readWord(magic) == LIB_MAGIC;
+  std::fclose(f);
+  return library;
 }
 
 // The member name an object file gives a module whose name field is empty: the file's base
@@ -77,7 +175,7 @@ bool describeMember(Run& run, Member& m) {
   std::vector<SymbolEntry> entries;
   const int rc = readNamedTable(m.module.data(), m.module.size(), h, entries);
   if (rc != OBJ_READ_OK) {
-    complain(run, "%s: module %s: %s", m.source.c_str(), m.name.c_str(),
+    complainAbout(run, m.source, "module %s: %s", m.name.c_str(),
              rc == OBJ_NAME_TOO_LONG ? "a symbol name is longer than 256 characters"
                                      : "its symbol table runs past the end of the module");
     return false;
@@ -87,8 +185,8 @@ bool describeMember(Run& run, Member& m) {
     const std::string name(e.name, e.nameLength);
     const int kind = e.type & 0x0F;
     if (kind == 0 || kind > SYM_UDATA) {
-      complain(run, "%s: module %s: unsupported symbol type %d for %s", m.source.c_str(),
-               m.name.c_str(), kind, name.c_str());
+      complainAbout(run, m.source, "module %s: unsupported symbol type %d for %s",
+                    m.name.c_str(), kind, name.c_str());
       return false;
     }
     if (e.flags & SYMF_FIXED) addOnce(m.defines, name);
@@ -106,13 +204,13 @@ bool describeMember(Run& run, Member& m) {
 // Every module of an object file, named, as members.
 bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
-  if (!readWhole(file, bytes)) {
-    complain(run, "cannot open %s", file.c_str());
+  if (!readObjectBytes(file, bytes)) {
+    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
     return false;
   }
   std::vector<ModuleSpan> spans;
   if (!findModules(bytes.data(), bytes.size(), spans)) {
-    complain(run, "%s: not an object file", file.c_str());
+    complainAbout(run, file, "not an object file");
     return false;
   }
   for (size_t k = 0; k < spans.size(); ++k) {
@@ -133,14 +231,14 @@ bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& memb
 
 bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
-  if (!readWhole(file, bytes)) {
-    complain(run, "cannot open %s", file.c_str());
+  if (!readLibraryBytes(file, bytes)) {
+    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
     return false;
   }
   std::vector<LibraryMemberView> views;
   const int rc = readLibrary(bytes.data(), bytes.size(), views);
   if (rc != LIB_READ) {
-    complain(run, "%s: %s", file.c_str(),
+    complainAbout(run, file, "%s",
              rc == LIB_NOT_A_LIBRARY ? "not a library"
              : rc == LIB_BAD_MEMBER  ? "a dictionary entry points to no module"
              : rc == LIB_NAME_TOO_LONG ? "a dictionary name is longer than 256 characters"
@@ -172,12 +270,12 @@ bool isInput(const std::string& output, const std::vector<std::string>& inputs) 
 bool writeFile(Run& run, const std::string& name, const std::vector<uint8_t>& bytes) {
   FILE* f = createFile(name);
   if (!f) {
-    complain(run, "cannot create %s", name.c_str());
+    complain(run, PROBLEM_ERROR, name, "cannot create", "cannot create " + name);
     return false;
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (closeWritten(f, ok) != 0) {
-    complain(run, "cannot write %s", name.c_str());
+    complain(run, PROBLEM_ERROR, name, "cannot write", "cannot write " + name);
     return false;
   }
   return true;
@@ -198,8 +296,10 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   for (size_t i = 0; i < members.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (members[i].name == members[j].name) {
-        complain(run, "two members named %s: from %s and from %s", members[i].name.c_str(),
-                 members[j].source.c_str(), members[i].source.c_str());
+        const std::string message = text("two members named %s: from %s and from %s",
+                                         members[i].name.c_str(), members[j].source.c_str(),
+                                         members[i].source.c_str());
+        complain(run, PROBLEM_ERROR, members[i].source, message, message);
         return false;
       }
     }
@@ -207,44 +307,47 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   std::vector<MemberCycle> cycles;
   std::vector<DuplicateName> duplicates;
   const std::vector<size_t> order = orderMembers(members, cycles, duplicates);
-  for (const DuplicateName& d : duplicates)
-    complain(run, "warning: %s is defined in both %s and %s; the linker takes the one it meets "
-             "first", d.name.c_str(), members[d.first].name.c_str(), members[d.second].name.c_str());
+  for (const DuplicateName& d : duplicates) {
+    const std::string message =
+        text("%s is defined in both %s and %s; the linker takes the one it meets first",
+             d.name.c_str(), members[d.first].name.c_str(), members[d.second].name.c_str());
+    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
+  }
   std::vector<Member> ordered;
   for (size_t i : order) ordered.push_back(std::move(members[i]));
   for (const MemberCycle& c : cycles) {
     const std::string times =
         c.listings <= 2 ? std::string("twice") : std::to_string(c.listings) + " times";
-    complain(run, "warning: members %s need each other, so no order lets one walk of the "
-             "dictionary find them all; listing the library %s on the sixlink command line "
-             "resolves it", nameList(ordered, c.members).c_str(), times.c_str());
+    const std::string message =
+        text("members %s need each other, so no order lets one walk of the dictionary find "
+             "them all; listing the library %s on the sixlink command line resolves it",
+             nameList(ordered, c.members).c_str(), times.c_str());
+    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
   }
   std::vector<LibraryMember> parts;
   for (const Member& m : ordered) parts.push_back({m.module, m.defines});
   LibraryLayout layout;
   const int rc = layoutLibrary(parts, layout);
   if (rc == LIB_DICTIONARY_FULL) {
-    complain(run, "%s: the dictionary of %zu symbols needs %zu bytes, more than its 2048: only "
-             "the first %zu symbols fit; put the members into more than one library",
-             library.c_str(), layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
+    complainAbout(run, library, "the dictionary of %zu symbols needs %zu bytes, more than its "
+             "2048: only the first %zu symbols fit; put the members into more than one library",
+             layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
     return false;
   }
   if (rc != LIB_BUILT) {
-    complain(run, "%s: the members pass the last block a dictionary can name (8 MiB)",
-             library.c_str());
+    complainAbout(run, library, "the members pass the last block a dictionary can name (8 MiB)");
     return false;
   }
   if (isInput(library, inputs)) {
-    complain(run, "%s: the library would overwrite one of the object files", library.c_str());
+    complainAbout(run, library, "the library would overwrite one of the object files");
     return false;
   }
-  // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced.
-  std::vector<uint8_t> earlier;
+  // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced, or an
+  // empty file (which holds nothing; a run that locked a library it was to make leaves one).
   const std::string found = findFile(library);
   if (!found.empty() && (found == library || found == hostPath(library)) &&
-      readWhole(found, earlier) && !(earlier.size() >= 2 && readWord(earlier.data()) == LIB_MAGIC)) {
-    complain(run, "%s: the file exists and is not a library, so it is not replaced",
-             library.c_str());
+      !isEmptyFile(found) && !isLibraryFile(found)) {
+    complainAbout(run, library, "the file exists and is not a library, so it is not replaced");
     return false;
   }
   if (!writeFile(run, library, layout.bytes)) return false;
@@ -279,7 +382,8 @@ bool chooseMembers(Run& run, const std::string& library, const std::vector<Membe
       }
     }
     if (!found) {
-      complain(run, "%s has no member %s", library.c_str(), name.c_str());
+      complain(run, PROBLEM_ERROR, library, "no member " + name,
+               library + " has no member " + name);
       ok = false;
     }
   }
@@ -297,8 +401,8 @@ bool extractMembers(Run& run, const std::string& library, const std::vector<Memb
   for (size_t i = 0; i < members.size(); ++i) {
     if (!chosen[i]) continue;
     if (!safeFileName(members[i].name)) {
-      complain(run, "%s: member %s cannot be written as a file of its own name", library.c_str(),
-               members[i].name.c_str());
+      complainAbout(run, library, "member %s cannot be written as a file of its own name",
+                    members[i].name.c_str());
       return false;
     }
   }
@@ -309,13 +413,25 @@ bool extractMembers(Run& run, const std::string& library, const std::vector<Memb
     const std::string dir = slash == std::string::npos ? "" : library.substr(0, slash + 1);
     const std::string file = dir + members[i].name + ".r";
     if (isInput(file, {library})) {
-      complain(run, "%s: extracting %s would overwrite the library", library.c_str(), file.c_str());
+      complainAbout(run, library, "extracting %s would overwrite the library", file.c_str());
       return false;
     }
     if (!writeFile(run, file, members[i].module)) return false;
   }
   return true;
 }
+
+// A run that changes a library holds it locked from its read to its rename, so that two runs
+// at once take turns and neither writes back a library that lacks the other's change. A run
+// that waits longer than this for the lock gives up.
+constexpr int LOCK_SECONDS = 5;
+
+// The lock of the library a run changes, given up however the run ends.
+struct LibraryLock {
+  platform::FileLock lock;
+  std::string library;
+  ~LibraryLock() { platform::unlockFile(lock, library); }
+};
 
 constexpr const char* USAGE =
     "usage: SIXLIB LIBRARY FILE...           make LIBRARY from the modules of the object files\n"
@@ -329,15 +445,33 @@ constexpr const char* USAGE =
 
 const char* librarianUsage() { return USAGE; }
 
-int runLibrarian(const std::vector<std::string>& args, FILE* out, FILE* err) {
+int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   Run run{out, err};
+  platform::DiagnosticsLayout layout;
+  std::string bad;
+  if (!platform::chooseDiagnostics(words, layout, bad)) {
+    complain(run, PROBLEM_ERROR, "", "unknown --diagnostics value " + bad + " (gnu or classic)",
+             "unknown --diagnostics value " + bad + " (gnu or classic)");
+    return 1;
+  }
+  run.gnu = layout == platform::DiagnosticsLayout::Gnu;
+  std::vector<std::string> args;
+  for (const std::string& word : words) {
+    if (platform::isDiagnosticsOption(word)) continue;
+    if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+      complain(run, PROBLEM_ERROR, "", "unknown option " + word, "unknown option " + word);
+      std::fputs(USAGE, err);
+      return 1;
+    }
+    args.push_back(word);
+  }
   char command = 'c';
   size_t first = 0;
   if (!args.empty() && args[0].size() == 2 && args[0][0] == '-') {
     command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][1])));
     first = 1;
     if (std::strchr("txrd", command) == nullptr) {
-      complain(run, "unknown option %s", args[0].c_str());
+      complain(run, PROBLEM_ERROR, "", "unknown option " + args[0], "unknown option " + args[0]);
       std::fputs(USAGE, err);
       return 1;
     }
@@ -350,13 +484,32 @@ int runLibrarian(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
   const std::string library = args[first];
   const std::vector<std::string> rest(args.begin() + static_cast<long>(first) + 1, args.end());
+  LibraryLock held;
+  if (command == 'c' || command == 'r' || command == 'd') {
+    // The file the run will read: a library found under another case is locked, not a new
+    // empty file made under the name as typed.
+    const std::string found = findFile(library);
+    held.library = found.empty() ? library : found;
+    held.lock = platform::lockExclusive(held.library, LOCK_SECONDS);
+    if (held.lock.status == platform::LockStatus::TimedOut) {
+      complainAbout(run, library, "another run has held the library locked for %d seconds; "
+                    "nothing was changed", LOCK_SECONDS);
+      return 1;
+    }
+    // A lock that cannot be had at all (no such directory, no permission) is no turn to wait
+    // for: the run goes on and meets the same failure where it reads or writes, with its message.
+  }
   std::vector<Member> members;
   if (command == 'c') {
     for (const std::string& file : rest)
       if (!readObjectFile(run, file, members)) return 1;
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
   }
-  if (command == 'r' && !fileExists(library)) {
+  if (command == 'd' && held.lock.created) {
+    complain(run, PROBLEM_ERROR, library, "cannot open", "cannot open " + library);
+    return 1;
+  }
+  if (command == 'r' && (!fileExists(library) || isEmptyFile(library))) {
     for (const std::string& file : rest)
       if (!readObjectFile(run, file, members)) return 1;
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;

@@ -1,34 +1,27 @@
 #include "sixlink/input.h"
 
-#include "platform/files.h"
-
 namespace {
 // Files of the sizes links meet are read whole (a library's members begin below block 0xFFFF,
 // about 8 MiB); a larger file is read from the disk as it stands, so that a huge input costs
 // neither memory nor time.
-constexpr long IN_MEMORY_LIMIT = 16L << 20;
+constexpr size_t IN_MEMORY_LIMIT = size_t{16} << 20;
 }  // namespace
 
 bool openInput(const std::string& name, InputFile& input) {
   closeInput(input);
-  FILE* f = openRead(name);
-  if (!f) return false;
-  const long length = fileLength(f);
-  if (length <= 0 || length > IN_MEMORY_LIMIT) {  // empty, unsized or large: read it as it is
-    input.f = f;
-    input.source = ByteSource::ofFile(f);
-    return true;
+  platform::OpenedFile opened;
+  switch (platform::openInput(name, IN_MEMORY_LIMIT, opened)) {
+    case platform::OpenOutcome::Failed: return false;
+    case platform::OpenOutcome::Read:
+      input.bytes = std::move(opened.bytes);
+      input.source = ByteSource::ofBytes(input.bytes.data(), input.bytes.size());
+      break;
+    case platform::OpenOutcome::LeftOpen:  // empty, unsized or large: read it as it is
+      input.f = opened.file;
+      input.source = ByteSource::ofFile(input.f);
+      break;
   }
-  input.bytes.resize(static_cast<size_t>(length));
-  const size_t n = std::fread(input.bytes.data(), 1, input.bytes.size(), f);
-  std::fclose(f);
-  input.bytes.resize(n);
-  if (n == 0) {  // nothing could be read: hand the file itself to the reader
-    input.f = openRead(name);
-    input.source = ByteSource::ofFile(input.f);
-    return input.f != nullptr;
-  }
-  input.source = ByteSource::ofBytes(input.bytes.data(), input.bytes.size());
+  input.id = opened.id;
   return true;
 }
 

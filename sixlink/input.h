@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "objfmt/source.h"
+#include "platform/opened.h"
 
 struct InputFile {
   FILE* f = nullptr;  // open only for a file read from the disk as it stands
   std::vector<uint8_t> bytes;
   ByteSource source;  // over `bytes`, or over `f`
+  platform::FileId id;  // the file's device and inode when it was opened
 };
 
-// Opens the file found as openRead finds it; false when it cannot be opened or read.
+// Opens the file as platform::openInput finds it; false when it cannot be opened or read.
 bool openInput(const std::string& name, InputFile& input);
 // Reads bytes that pass one kept: no file is opened.
 void reopenInput(std::vector<uint8_t>&& bytes, InputFile& input);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "objfmt/items.h"
 #include "objfmt/module.h"
+#include "platform/opened.h"
 
 // One global name.
 struct LinkSymbol {
@@ -21,6 +23,20 @@ struct LinkSymbol {
   LinkSymbol* next = nullptr;
   LinkSymbol* prev = nullptr;
   std::string name;
+  // Where the symbol was first referred to (a reference or a common block), for the editor
+  // layout of "Undefined symbol": an index into Link::fileNames, and the module's name.
+  uint32_t useFile = NO_FILE;
+  char useModule[MODULE_NAME_SIZE] = {};
+  static constexpr uint32_t NO_FILE = UINT32_MAX;
+};
+
+// A module as the map shows it: its file and name, and its code, data and udata as offsets
+// from their starts (turned into addresses when the map is written) and sizes.
+struct MapModule {
+  uint32_t file;
+  char name[MODULE_NAME_SIZE + 1];
+  uint32_t code;
+  uint16_t codeSize, data, dataSize, udata, udataSize;
 };
 
 enum SymbolListId { LIST_CODE, LIST_DATA, LIST_UDATA, LIST_ABSOLUTE, LIST_UNDEFINED, LIST_COUNT };
@@ -45,7 +61,7 @@ struct Area {
 // read every file again.
 struct WorkRecord {
   bool isFile;
-  std::string name;
+  uint32_t file;  // a file record's name: an index into Link::fileNames
   uint32_t offset;
   std::vector<uint8_t> bytes;
 };
@@ -67,6 +83,8 @@ struct PageEntry {
 
 struct Link {
   FILE* out = stdout;  // every message goes here
+  FILE* err = stderr;  // except in the editor layout (--diagnostics=gnu), where problems go here
+  bool gnu = false;
 
   // Options.
   uint16_t base = 0, codeStart = 0, dataStart = 0, udataStart = 0, stackTop = 0;
@@ -76,8 +94,11 @@ struct Link {
   bool verbose = false, quietCommons = false, linkDespiteErrors = false;
   bool writeSym = false, writeRsm = false;
   std::string outputName, firstInput, libraryPrefix;
+  std::string mapName;  // -m NAME.map or --map=NAME: the map file, "" for none
   int holes = 0;
-  std::vector<std::string> inputs;  // every file read: modules, libraries, command files
+  // Every file read (modules, libraries, command files) by its device and inode at open, with
+  // the name it was read under: an output is checked against them all with one stat.
+  std::unordered_map<platform::FileId, uint32_t, platform::FileIdHash> inputs;  // -> fileNames
 
   // Messages.
   bool fileCurrent = false;
@@ -102,6 +123,8 @@ struct Link {
   uint16_t rootCodeEnd = 0, rootDataSpan = 0, rootUdata = 0;
   std::string defaultExtension;
   std::vector<WorkRecord> work;
+  std::vector<std::string> fileNames;  // every file read, in order (command files too)
+  std::vector<MapModule> mapModules;   // every module placed, in order
 
   // Output format and addresses.
   OutputFormat format = FORMAT_DEFAULT;
@@ -128,7 +151,12 @@ struct Link {
 [[gnu::format(printf, 2, 3)]] void note(Link& link, const char* format, ...);
 [[gnu::format(printf, 2, 3)]] void warning(Link& link, const char* format, ...);
 [[gnu::format(printf, 2, 3)]] void error(Link& link, const char* format, ...);
-[[gnu::format(printf, 2, 3)]] void errorNoPrefix(Link& link, const char* format, ...);
+// An error about a file and module other than the current one (file nullptr: none); the classic
+// layout prints the message alone.
+[[gnu::format(printf, 4, 5)]] void errorAt(Link& link, const char* file, const char* module,
+                                           const char* format, ...);
+// A line of advice after a failure: on the output, or as a note in the editor layout.
+[[gnu::format(printf, 2, 3)]] void hint(Link& link, const char* format, ...);
 [[gnu::format(printf, 2, 3)]] void fatal(Link& link, const char* format, ...);
 
 // Symbol table.
@@ -162,11 +190,12 @@ void chooseFormat(Link& link);
 bool checkAddresses(Link& link);   // prints the summary line
 bool runPassTwo(Link& link);
 
-// Symbol files.
+// Symbol files and the map.
 bool writeSymbolFile(Link& link);
+bool writeMapFile(Link& link);
 bool writeRootSymbolModule(Link& link);
 
 // The whole run: the words after the program name; returns the exit code: 0, the number of
 // errors counted (255 for a multiple of 256), or this after a fatal message.
 constexpr int EXIT_AFTER_FATAL = 10;
-int runLink(const std::vector<std::string>& words, FILE* out);
+int runLink(const std::vector<std::string>& words, FILE* out, FILE* err = stderr);

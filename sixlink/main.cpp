@@ -17,8 +17,13 @@ constexpr ProgramInfo INFO = {
     "  -lNAME     the library $ORVLIB65NAME.lib            -f FILE  more words from FILE\n"
     "  -t         write NAME.sym    -r       write NAME.rsm for overlays\n"
     "  -v         progress notes    -m       no common-block warnings\n"
-    "  -n         write the output despite errors\n"
+    "  -n         write the output despite errors          -x VALUE accepted, no effect\n"
+    "  -m FILE.map, --map=FILE      write a map: modules' addresses, symbols by address, name\n"
     "  +h START,END  keep code out of START..END-1   +c VALUE, +d VALUE  added to MEMRY\n"
+    "  +b         accepted, no effect\n"
+    "  --diagnostics=gnu  problems on standard error as FILE(MODULE): error: MESSAGE\n"
+    "                     (also SIXKIT_DIAGNOSTICS=gnu; --diagnostics=classic for this layout)\n"
+    "  Letters are not case-sensitive and may be grouped (-vt); a letter's value is the next word.\n"
     "Exit code: 0, the number of errors, or 10 after a fatal message.\n"};
 
 }  // namespace
@@ -26,7 +31,7 @@ constexpr ProgramInfo INFO = {
 int main(int argc, char** argv) {
   if (answerInfoOption(argc, argv, INFO)) return 0;
   std::vector<std::string> words(argv + 1, argv + argc);
-  const int code = runLink(words, stdout);
+  const int code = runLink(words, stdout, stderr);
   std::fflush(stdout);
   return code;
 }

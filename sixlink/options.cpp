@@ -2,6 +2,8 @@
 #include <memory>
 
 #include "objfmt/filename.h"
+#include "platform/cli.h"
+#include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "sixlink/link.h"
 
@@ -14,6 +16,8 @@ struct Words {
   FILE* file = nullptr;
   std::string fileName;
   bool fileEnded = false;
+  std::string pending;  // a word looked at ahead (peekWord) and not yet taken
+  bool havePending = false;
 };
 
 // A word of a command file: separated by spaces, tabs and line ends; bytes are taken 7-bit,
@@ -50,6 +54,11 @@ void closeCommandFile(Words& w) {
 
 // A plain word: false when the words are over.
 bool nextWord(Words& w, std::string& word) {
+  if (w.havePending) {
+    word = std::move(w.pending);
+    w.havePending = false;
+    return true;
+  }
   if (w.file) {
     if (commandFileWord(w, word)) return true;
     closeCommandFile(w);
@@ -59,8 +68,17 @@ bool nextWord(Words& w, std::string& word) {
   return true;
 }
 
+// The next plain word without taking it: false when the words are over.
+bool peekWord(Words& w, std::string& word) {
+  if (!w.havePending && !nextWord(w, w.pending)) return false;
+  w.havePending = true;
+  word = w.pending;
+  return true;
+}
+
 // An option's value: false after a fatal message.
 bool valueWord(Link& link, Words& w, std::string& word) {
+  if (w.havePending) return nextWord(w, word);
   if (w.file) {
     if (commandFileWord(w, word)) return true;
     closeCommandFile(w);
@@ -128,6 +146,42 @@ bool holeOption(Link& link, Words& w) {
   return addHole(link, static_cast<uint16_t>(start - c), static_cast<uint16_t>(end - c));
 }
 
+bool endsWithMap(const std::string& word) {
+  return word.size() > 4 && word.compare(0, 1, "-") != 0 && word.compare(0, 1, "+") != 0 &&
+         std::tolower(static_cast<unsigned char>(word[word.size() - 1])) == 'p' &&
+         std::tolower(static_cast<unsigned char>(word[word.size() - 2])) == 'a' &&
+         std::tolower(static_cast<unsigned char>(word[word.size() - 3])) == 'm' &&
+         word[word.size() - 4] == '.';
+}
+
+// The message layout that the environment and the --diagnostics words ask for; false after a
+// fatal message for a value that is neither gnu nor classic.
+bool chooseLayout(Link& link, const std::vector<std::string>& words) {
+  platform::DiagnosticsLayout layout;
+  std::string bad;
+  if (!platform::chooseDiagnostics(words, layout, bad)) {
+    fatal(link, "unknown --diagnostics value %s (gnu or classic)", bad.c_str());
+    return false;
+  }
+  link.gnu = layout == platform::DiagnosticsLayout::Gnu;
+  return true;
+}
+
+// Words that begin with "--": the options of this linker's own, each a whole word.
+bool longOption(Link& link, Words& w, const std::string& word) {
+  // Already applied from the command line; one from a command file takes effect here.
+  if (platform::isDiagnosticsOption(word)) return chooseLayout(link, {word});
+  if (word.compare(0, 6, "--map=") == 0) {
+    link.mapName = word.substr(6);
+    return true;
+  }
+  if (word == "--map") return valueWord(link, w, link.mapName);
+  // Taken letter by letter, "--verbose" would set -v, -r and -b and eat two words.
+  fatal(link, "unknown option %s (options are single letters after - or +; sixlink --help "
+              "lists them)", word.c_str());
+  return false;
+}
+
 bool minusGroup(Link& link, Words& w, const std::string& group) {
   uint16_t x = 0;
   bool xGiven = false;
@@ -174,7 +228,10 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
         }
         w.fileName = word;
         w.fileEnded = false;
-        link.inputs.push_back(word);
+        if (platform::FileId id; platform::fileIdOf(w.file, id)) {
+          link.inputs.emplace(id, static_cast<uint32_t>(link.fileNames.size()));
+          link.fileNames.push_back(word);
+        }
         break;
       }
       case 'l':
@@ -182,7 +239,18 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
       case 't': link.writeSym = true; break;
       case 'r': link.writeRsm = true; break;
       case 'v': link.verbose = true; break;
-      case 'm': link.quietCommons = true; break;
+      case 'm': {
+        // "-m NAME.map" (the next word ends in .map) asks for a map; before any other word, or
+        // when it is not the last letter of its group, -m keeps its meaning: no common-block
+        // warnings.
+        std::string next;
+        if (i + 1 == group.size() && peekWord(w, next) && endsWithMap(next)) {
+          (void)nextWord(w, link.mapName);
+          break;
+        }
+        link.quietCommons = true;
+        break;
+      }
       case 'n': link.linkDespiteErrors = true; break;
       default: warning(link, "unknown - option '%c'", typed); break;
     }
@@ -221,17 +289,16 @@ bool plusGroup(Link& link, Words& w, const std::string& group) {
 void closeWords(Words& w) { closeCommandFile(w); }
 
 // An output replaces an existing file only under its exact name (outputs are created as built),
-// so a file found only by a case-blind match is no danger.
+// so a file found only by a case-blind match is no danger. Its device and inode are looked up
+// among those the inputs had when they were opened.
 bool overwritesInput(Link& link, const std::string& output) {
-  const std::string found = findFile(output);
-  if (found.empty() || (found != output && found != hostPath(output))) return false;
-  for (const std::string& input : link.inputs) {
-    if (sameFile(found, input)) {
-      fatal(link, "Output file %s would overwrite the input %s.", output.c_str(), input.c_str());
-      return true;
-    }
-  }
-  return false;
+  platform::FileId id;
+  if (!platform::fileIdOf(output, id)) return false;
+  const auto it = link.inputs.find(id);
+  if (it == link.inputs.end()) return false;
+  fatal(link, "Output file %s would overwrite the input %s.", output.c_str(),
+        link.fileNames[it->second].c_str());
+  return true;
 }
 
 // The program, NAME.sym and NAME.rsm are checked before any of them is created.
@@ -242,21 +309,62 @@ bool outputsSpareInputs(Link& link) {
     return false;
   if (link.writeRsm && overwritesInput(link, replaceExtension(link.outputName, ".rsm")))
     return false;
+  if (!link.mapName.empty() && overwritesInput(link, link.mapName)) return false;
   return true;
+}
+
+// A failed link in the image format that the output name's extension chose (the first input
+// "my.game.r" gives the output "my.game"; "-o H.BIN") says why it was an image.
+void explainImageFormat(Link& link) {
+  if (link.format != FORMAT_IMAGE) return;
+  link.fileCurrent = false;
+  hint(link, "The output %s is linked as a bare image (no header, base %04x) because its "
+             "extension .%s names no output format; for a program with its 4-byte header, "
+             "give a name without an extension with -o.",
+       link.outputName.c_str(), link.base, fileExtension(link.outputName).c_str());
+}
+
+// The run after the words: pass one's end, the summary, the symbol files and pass two.
+int finishLink(Link& link) {
+  // Pass two's index tables, once for the largest module, and the page buffers.
+  link.namedIndex.reserve(link.maxNamed);
+  link.unnamedIndex.reserve(link.maxUnnamed);
+  link.buffers.resize(PAGE_BUFFERS);
+  note(link, "pass2 (%d)", PAGE_BUFFERS);
+  if (link.outputName.empty())
+    link.outputName = replaceExtension(link.firstInput, link.defaultExtension);
+  if (!outputsSpareInputs(link)) return EXIT_AFTER_FATAL;
+  chooseFormat(link);
+  finishPassOne(link);
+  if (!checkAddresses(link)) return EXIT_AFTER_FATAL;
+  if (link.writeSym && !writeSymbolFile(link)) return EXIT_AFTER_FATAL;
+  if (link.writeRsm && !writeRootSymbolModule(link)) return EXIT_AFTER_FATAL;
+  if (!link.mapName.empty() && !writeMapFile(link)) return EXIT_AFTER_FATAL;
+  if ((link.errors == 0 || link.linkDespiteErrors) && !runPassTwo(link)) return EXIT_AFTER_FATAL;
+  const unsigned errors = link.errors;
+  // A count whose low 8 bits are 0 must still not read as success.
+  return errors == 0 ? 0 : (errors & 0xFF) ? static_cast<int>(errors & 0xFF) : 255;
 }
 
 }  // namespace
 
-int runLink(const std::vector<std::string>& args, FILE* out) {
+int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   const auto owned = std::make_unique<Link>();  // large (page table and buffers): off the stack
   Link& link = *owned;
   link.out = out;
-  std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
+  link.err = err;
+  if (!quietRun()) std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
+  // Read before the other words, so that every message is in the layout asked for.
+  if (!chooseLayout(link, args)) return EXIT_AFTER_FATAL;
   startPassOne(link);
   link.libraryPrefix = getEnv("ORVLIB65");
-  Words w{args, 0, nullptr, std::string(), false};
+  Words w{args, 0, nullptr, std::string(), false, std::string(), false};
   std::string word;
   while (!link.fatal && nextWord(w, word)) {
+    if (word.size() > 2 && word[0] == '-' && word[1] == '-') {
+      longOption(link, w, word);
+      continue;
+    }
     if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
       if (word[0] == '-') minusGroup(link, w, word);
       else plusGroup(link, w, word);
@@ -271,21 +379,7 @@ int runLink(const std::vector<std::string>& args, FILE* out) {
     fatal(link, "No input given!");
     return EXIT_AFTER_FATAL;
   }
-  // Pass two's index tables, once for the largest module, and the page buffers.
-  link.namedIndex.reserve(link.maxNamed);
-  link.unnamedIndex.reserve(link.maxUnnamed);
-  link.buffers.resize(PAGE_BUFFERS);
-  note(link, "pass2 (%d)", PAGE_BUFFERS);
-  if (link.outputName.empty())
-    link.outputName = replaceExtension(link.firstInput, link.defaultExtension);
-  if (!outputsSpareInputs(link)) return EXIT_AFTER_FATAL;
-  chooseFormat(link);
-  finishPassOne(link);
-  if (!checkAddresses(link)) return EXIT_AFTER_FATAL;
-  if (link.writeSym && !writeSymbolFile(link)) return EXIT_AFTER_FATAL;
-  if (link.writeRsm && !writeRootSymbolModule(link)) return EXIT_AFTER_FATAL;
-  if ((link.errors == 0 || link.linkDespiteErrors) && !runPassTwo(link)) return EXIT_AFTER_FATAL;
-  const unsigned errors = link.errors;
-  // A count whose low 8 bits are 0 must still not read as success.
-  return errors == 0 ? 0 : (errors & 0xFF) ? static_cast<int>(errors & 0xFF) : 255;
+  const int code = finishLink(link);
+  if (code != 0) explainImageFormat(link);
+  return code;
 }

@@ -141,11 +141,16 @@ bool enterNamedEntry(Link& link, ByteSource& f, const Placement& place) {
   }
   if (e.flags & SYMF_FIXED) kind = SYM_FIXED;
   LinkSymbol* s = lookupSymbol(link, e.name, e.nameLength);
-  if (!s) {
+  const bool fresh = s == nullptr;
+  if (fresh) {
     s = newSymbol(link, e.name, e.nameLength, true);
     defineSymbol(link, s, e, kind, place);
-    return true;
   }
+  if ((kind == SYM_UNDEFINED || kind == SYM_COMMON) && s->useFile == LinkSymbol::NO_FILE) {
+    s->useFile = static_cast<uint32_t>(link.fileNames.size() - 1);
+    std::memcpy(s->useModule, link.moduleName, MODULE_NAME_SIZE);
+  }
+  if (fresh) return true;
   int column = s->type & 0x0F;
   if (column < 1 || column > 9) column = SYM_ABSOLUTE;  // cannot happen: kinds are checked
   switch (decisionTable[kind - 1][column - 1]) {
@@ -200,7 +205,12 @@ bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& 
     link.defaultExtension = ".ovr";
     return true;
   }
-  link.work.push_back({false, std::string(), offset, {}});
+  link.work.push_back({false, 0, offset, {}});
+  // Kept for a map whether or not one is asked for yet: -m may come after the modules.
+  MapModule m{static_cast<uint32_t>(link.fileNames.size() - 1), {}, link.areas[place.area].low,
+              h.codeSize, link.dataOffset, h.dataSize, link.udataOffset, h.udataSize};
+  std::memcpy(m.name, link.moduleName, MODULE_NAME_SIZE);
+  link.mapModules.push_back(m);
   link.areas[place.area].low += h.codeSize;
   link.dataOffset = static_cast<uint16_t>(link.dataOffset + ((h.dataSize + 1u) & ~1u));
   link.udataOffset = static_cast<uint16_t>(link.udataOffset + ((h.udataSize + 1u) & ~1u));
@@ -320,7 +330,9 @@ bool readInputFile(Link& link, const std::string& name) {
     fatal(link, "Can't open.");
     return false;
   }
-  link.inputs.push_back(name);
+  const uint32_t file = static_cast<uint32_t>(link.fileNames.size());
+  link.inputs.emplace(input.id, file);
+  link.fileNames.push_back(name);
   ByteSource& f = input.source;
   ModuleHeader h;
   const bool ok = readModuleHeader(f, 0, h) == 0;
@@ -329,7 +341,7 @@ bool readInputFile(Link& link, const std::string& name) {
     fatal(link, "Not an object file!");
     return false;
   }
-  link.work.push_back({true, name, 0, {}});
+  link.work.push_back({true, file, 0, {}});
   const size_t record = link.work.size() - 1;
   bool result = true;
   if (h.magic == LIB_MAGIC) {
@@ -380,7 +392,11 @@ bool finishPassOne(Link& link) {
       s->segment = SEGMENT_ABSOLUTE;
       appendToList(link, s, LIST_ABSOLUTE);
     } else {
-      errorNoPrefix(link, "Undefined symbol: %s", s->name.c_str());
+      const bool used = s->useFile != LinkSymbol::NO_FILE;
+      char module[MODULE_NAME_SIZE + 1] = {};
+      if (used) std::memcpy(module, s->useModule, MODULE_NAME_SIZE);
+      errorAt(link, used ? link.fileNames[s->useFile].c_str() : nullptr, module,
+              "Undefined symbol: %s", s->name.c_str());
     }
   }
   LinkSymbol* codeEnd = link.tails[LIST_CODE];

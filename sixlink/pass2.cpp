@@ -387,16 +387,17 @@ static bool writeOutput(Link& link) {
   for (WorkRecord& w : link.work) {
     if (w.isFile) {
       link.fileCurrent = true;
-      link.currentFile = w.name;
+      const std::string& name = link.fileNames[w.file];
+      link.currentFile = name;
       link.moduleName[0] = 0;
       if (!w.bytes.empty()) {
         reopenInput(std::move(w.bytes), input);
-      } else if (!openInput(w.name, input)) {
+      } else if (!openInput(name, input)) {
         fatal(link, "Link aborted.");
         ok = false;
         break;
       }
-      note(link, "pass2 reading: %s", w.name.c_str());
+      note(link, "pass2 reading: %s", name.c_str());
     } else if (!runModule(link, input.source, w.offset, dataAddress, udataAddress)) {
       ok = false;
       break;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "objfmt/filename.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -74,6 +76,60 @@ bool writeRootSymbolModule(Link& link) {
   h.moduleSize = static_cast<uint16_t>(end);
   encodeModuleHeader(h, body.data());
   const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
+  if (closeWritten(f, ok) != 0) {
+    fatal(link, "Out of disk space!");
+    return false;
+  }
+  return true;
+}
+
+// The map (-m NAME.map, --map=NAME), a text file with CR LF line ends:
+//   "Modules" and a line per module placed, in link order:
+//     "FILE(MODULE)  code ADDR size SIZE  data ADDR size SIZE  udata ADDR size SIZE"
+//   "Symbols by address": "ADDR NAME" for every global symbol, by address, then by name
+//   "Symbols by name": the same lines, by name
+// Addresses and sizes in four upper-case hex digits (a code address past 0xFFFF in the
+// paragraph model in five); written from the values of pass one, as NAME.sym is.
+bool writeMapFile(Link& link) {
+  FILE* f = createFile(link.mapName);
+  if (!f) {
+    fatal(link, "Cannot create map file %s", link.mapName.c_str());
+    return false;
+  }
+  bool ok = std::fprintf(f, "Modules\r\n") > 0;
+  for (const MapModule& m : link.mapModules) {
+    const unsigned long code = link.codeStart + static_cast<unsigned long>(m.code);
+    const uint16_t data = static_cast<uint16_t>(link.dataStart + m.data);
+    const uint16_t udata = static_cast<uint16_t>(link.udataStart + m.udata);
+    std::string where = link.fileNames[m.file];
+    if (m.name[0]) where += "(" + std::string(m.name) + ")";
+    ok = ok && std::fprintf(f, "%s  code %04lX size %04X  data %04X size %04X  udata %04X size "
+                               "%04X\r\n", where.c_str(), code, m.codeSize, data, m.dataSize,
+                            udata, m.udataSize) > 0;
+  }
+  std::vector<const LinkSymbol*> symbols;
+  for (SymbolListId list : fileOrder)
+    for (const LinkSymbol* s = link.heads[list]; s; s = s->next)
+      if ((s->flags & SYMF_GLOBAL) && !s->name.empty()) symbols.push_back(s);
+  const auto address = [&](const LinkSymbol* s) {
+    return link.model == MODEL_PARAGRAPH && s->segment != SEGMENT_ABSOLUTE
+               ? static_cast<uint32_t>(s->segment) * 16 + s->value
+               : static_cast<uint32_t>(s->value);
+  };
+  std::sort(symbols.begin(), symbols.end(), [](const LinkSymbol* a, const LinkSymbol* b) {
+    return a->name < b->name;
+  });
+  std::vector<const LinkSymbol*> byAddress = symbols;
+  std::stable_sort(byAddress.begin(), byAddress.end(), [&](const LinkSymbol* a,
+                                                           const LinkSymbol* b) {
+    return address(a) < address(b);
+  });
+  for (int pass = 0; pass < 2; ++pass) {
+    ok = ok && std::fprintf(f, pass == 0 ? "\r\nSymbols by address\r\n"
+                                         : "\r\nSymbols by name\r\n") > 0;
+    for (const LinkSymbol* s : pass == 0 ? byAddress : symbols)
+      ok = ok && std::fprintf(f, "%04X %s\r\n", address(s), s->name.c_str()) > 0;
+  }
   if (closeWritten(f, ok) != 0) {
     fatal(link, "Out of disk space!");
     return false;

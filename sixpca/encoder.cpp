@@ -275,7 +275,7 @@ bool pcaBetweenPasses(AsmState& as) {
   return true;
 }
 
-void pcaRewindFailed(AsmState& as) { asmPrint(as, "Can't read the source again for -S.\n"); }
+void pcaRewindFailed(AsmState& as) { reportRunError(as, "Can't read the source again for -S."); }
 
 }  // namespace
 

@@ -29,7 +29,7 @@ struct PcodeEntry {
   uint8_t prefix;  // 0 for none: the row's one byte is then opcode + 0x80
 };
 
-constexpr int PCODE_ROWS = 209;
+constexpr int PCODE_ROWS = 217;
 extern const PcodeEntry pcodeTable[PCODE_ROWS];
 
 // Binary search of the lower-case name: the row's class with *row set, or -1.

@@ -1,4 +1,4 @@
-// The 209 rows of the pseudo-code table: 196 instructions and the 13 directives.
+// The 217 rows of the pseudo-code table: 196 instructions and the 21 directives.
 #include <algorithm>
 #include <string_view>
 
@@ -43,7 +43,10 @@ constexpr PcodeEntry pcodeTable[PCODE_ROWS] = {
     {"dtou", PC_PLAIN, 0x2B, 0xB2},
     {"dtox", PC_PLAIN, 0x2D, 0xB2},
     {"dw", CLASS_FDB, 0x00, 0x00},
+    {"else", CLASS_ELSE, 0x00, 0x00},
     {"end", CLASS_END, 0x00, 0x00},
+    {"endif", CLASS_ENDIF, 0x00, 0x00},
+    {"endm", CLASS_ENDM, 0x00, 0x00},
     {"eq", PC_PLAIN, 0x40, 0x00},
     {"eqd", PC_PLAIN, 0x06, 0xB2},
     {"eqf", PC_PLAIN, 0x06, 0xB2},
@@ -65,6 +68,10 @@ constexpr PcodeEntry pcodeTable[PCODE_ROWS] = {
     {"gtd", PC_PLAIN, 0x0A, 0xB2},
     {"gtf", PC_PLAIN, 0x0A, 0xB2},
     {"gtx", PC_PLAIN, 0x0A, 0xB7},
+    {"if", CLASS_IF, 0x00, 0x00},
+    {"ifdef", CLASS_IFDEF, 0x00, 0x00},
+    {"ifndef", CLASS_IFNDEF, 0x00, 0x00},
+    {"incbin", CLASS_INCBIN, 0x00, 0x00},
     {"include", CLASS_INSTXT, 0x00, 0x00},
     {"inr", PC_PLAIN, 0x50, 0x00},
     {"inrd", PC_PLAIN, 0x1B, 0xB2},
@@ -119,6 +126,7 @@ constexpr PcodeEntry pcodeTable[PCODE_ROWS] = {
     {"ltd", PC_PLAIN, 0x08, 0xB2},
     {"ltf", PC_PLAIN, 0x08, 0xB2},
     {"ltx", PC_PLAIN, 0x08, 0xB7},
+    {"macro", CLASS_MACRO, 0x00, 0x00},
     {"mod", PC_PLAIN, 0x39, 0x00},
     {"modx", PC_PLAIN, 0x1E, 0xB7},
     {"move", PC_WORD, 0x2D, 0x00},

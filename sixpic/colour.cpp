@@ -1,5 +1,6 @@
 #include "sixpic/colour.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -50,6 +51,119 @@ Lab oklabOf(const Linear& c) {
           0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
 }
 
+Linear linearOfLab(const Lab& c) {
+  const float l = c.L + 0.3963377774f * c.a + 0.2158037573f * c.b;
+  const float m = c.L - 0.1055613458f * c.a - 0.0638541728f * c.b;
+  const float s = c.L - 0.0894841775f * c.a - 1.2914855480f * c.b;
+  const float l3 = l * l * l, m3 = m * m * m, s3 = s * s * s;
+  return {4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * s3,
+          -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * s3,
+          -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * s3};
+}
+
+namespace {
+
+// Every plane through three entries with all the others on one side is a face (brute force:
+// 560 planes for 16 entries, once per palette). A palette of two (black and white) is a line:
+// its faces are the planes that hold the grey axis between them.
+void buildHull(MatchPalette& p) {
+  const float eps = 1e-6f;
+  for (int i = 0; i < p.size; ++i)
+    for (int j = i + 1; j < p.size; ++j)
+      for (int k = j + 1; k < p.size; ++k) {
+        const Linear &a = p.linear[i], &b = p.linear[j], &c = p.linear[k];
+        const float ux = b.r - a.r, uy = b.g - a.g, uz = b.b - a.b;
+        const float vx = c.r - a.r, vy = c.g - a.g, vz = c.b - a.b;
+        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (length < 1e-9f) continue;
+        nx /= length, ny /= length, nz /= length;
+        float offset = nx * a.r + ny * a.g + nz * a.b;
+        bool below = true, above = true;
+        for (int e = 0; e < p.size; ++e) {
+          const float side = nx * p.linear[e].r + ny * p.linear[e].g + nz * p.linear[e].b - offset;
+          below = below && side <= eps;
+          above = above && side >= -eps;
+        }
+        if (above) nx = -nx, ny = -ny, nz = -nz, offset = -offset;
+        if (below || above) p.hull.push_back({nx, ny, nz, offset});
+      }
+  if (p.hull.empty()) {
+    // Fewer than three entries not in a line: keep to the box of the entries.
+    Linear lo = p.linear[0], hi = p.linear[0];
+    for (int e = 1; e < p.size; ++e) {
+      lo = {std::min(lo.r, p.linear[e].r), std::min(lo.g, p.linear[e].g), std::min(lo.b, p.linear[e].b)};
+      hi = {std::max(hi.r, p.linear[e].r), std::max(hi.g, p.linear[e].g), std::max(hi.b, p.linear[e].b)};
+    }
+    p.hull = {{1, 0, 0, hi.r}, {0, 1, 0, hi.g}, {0, 0, 1, hi.b},
+              {-1, 0, 0, -lo.r}, {0, -1, 0, -lo.g}, {0, 0, -1, -lo.b}};
+  }
+  // The greys inside: lightness searched both ways from the middle of the entries' range.
+  auto greyInside = [&](float L) { return insideHull(p, linearOfLab({L, 0, 0})); };
+  float lo = 1, hi = 0;
+  for (int e = 0; e < p.size; ++e) lo = std::min(lo, p.lab[e].L), hi = std::max(hi, p.lab[e].L);
+  float mid = (lo + hi) / 2;
+  if (!greyInside(mid)) {
+    p.greyLow = p.greyHigh = mid;
+    return;
+  }
+  float in = mid, out = 1.0f;
+  for (int n = 0; n < 24; ++n) (greyInside((in + out) / 2) ? in : out) = (in + out) / 2;
+  p.greyHigh = in;
+  in = mid, out = 0.0f;
+  for (int n = 0; n < 24; ++n) (greyInside((in + out) / 2) ? in : out) = (in + out) / 2;
+  p.greyLow = in;
+}
+
+}  // namespace
+
+bool insideHull(const MatchPalette& palette, const Linear& c) { return insideHull(palette, c, 1e-5f); }
+
+bool insideHull(const MatchPalette& palette, const Linear& c, float margin) {
+  for (const HullFace& f : palette.hull)
+    if (f.nx * c.r + f.ny * c.g + f.nz * c.b > f.offset + margin) return false;
+  return true;
+}
+
+namespace {
+
+// The largest share of a colour's chroma at lightness L (and its hue) that lies inside.
+float chromaInside(const MatchPalette& palette, float L, float a, float b) {
+  float in = 0, out = 1;
+  for (int n = 0; n < 12; ++n) {
+    const float s = (in + out) / 2;
+    (insideHull(palette, linearOfLab({L, s * a, s * b})) ? in : out) = s;
+  }
+  return in;
+}
+
+}  // namespace
+
+Linear intoHull(const MatchPalette& palette, const Linear& c) {
+  if (insideHull(palette, c)) return c;
+  const Lab lab = oklabOf(c);
+  // At the colour's own hue, the lightness whose reachable chroma lies nearest (OKLab distance
+  // over lightness and chroma), by a ternary search over the greys' range.
+  auto miss = [&](float L, float& share) {
+    share = chromaInside(palette, L, lab.a, lab.b);
+    const float chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
+    return (L - lab.L) * (L - lab.L) + (1 - share) * (1 - share) * chroma * chroma;
+  };
+  float lo = palette.greyLow, hi = palette.greyHigh, share = 0;
+  for (int n = 0; n < 14; ++n) {
+    const float m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+    float s1, s2;
+    if (miss(m1, s1) <= miss(m2, s2)) hi = m2; else lo = m1;
+  }
+  const float L = (lo + hi) / 2;
+  miss(L, share);
+  const Linear mapped = linearOfLab({L, share * lab.a, share * lab.b});
+  // A colour just past an entry (pure white past a white of FF FF FE) is that entry, exactly:
+  // the searches stop a hair short of it, and a hair on every pixel adds up under diffusion.
+  const int nearest = nearestEntry(palette, oklabOf(mapped));
+  return labDistance2(oklabOf(mapped), palette.lab[nearest]) < 1e-4f ? palette.linear[nearest] : mapped;
+}
+
 MatchPalette makeMatchPalette(const uint8_t (*rgb)[3], int size) {
   MatchPalette p;
   p.size = size;
@@ -57,6 +171,7 @@ MatchPalette makeMatchPalette(const uint8_t (*rgb)[3], int size) {
     p.linear[i] = linearOf(rgb[i][0], rgb[i][1], rgb[i][2]);
     p.lab[i] = oklabOf(p.linear[i]);
   }
+  buildHull(p);
   return p;
 }
 

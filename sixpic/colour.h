@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 struct Lab {
   float L, a, b;
@@ -33,14 +34,34 @@ inline float labDistance2(const Lab& x, const Lab& y) {
   return dl * dl + da * da + db * db;
 }
 
-// A palette prepared for matching: each entry's linear colour and OKLab.
+// The linear-light colour of an OKLab one (no clamping: it may lie outside 0..1).
+Linear linearOfLab(const Lab& lab);
+
+// A palette prepared for matching: each entry's linear colour and OKLab, and the faces of its
+// convex hull in linear light (every colour a dither can mix from it): inside, each face's
+// normal . colour <= its offset.
+struct HullFace {
+  float nx, ny, nz, offset;
+};
+
 struct MatchPalette {
   int size = 0;
   Linear linear[16];
   Lab lab[16];
+  std::vector<HullFace> hull;
+  float greyLow = 0, greyHigh = 1;  // the OKLab lightness range of the greys inside the hull
 };
 
 MatchPalette makeMatchPalette(const uint8_t (*rgb)[3], int size);
+
+// True when a linear colour lies in the palette's hull.
+bool insideHull(const MatchPalette& palette, const Linear& c);
+bool insideHull(const MatchPalette& palette, const Linear& c, float margin);
+
+// A colour brought into the palette's reach keeping its look: its OKLab lightness moved into
+// the greys the hull holds, then its chroma reduced at that lightness and its own hue until it
+// lies in the hull. A colour inside is returned as it is.
+Linear intoHull(const MatchPalette& palette, const Linear& c);
 
 // The entry nearest in OKLab (the first of equals).
 int nearestEntry(const MatchPalette& palette, const Lab& lab);

@@ -2,6 +2,7 @@
 // colours chosen from the mode's palette.
 #pragma once
 
+#include "sixpic/decode.h"
 #include "sixpic/dither.h"
 #include "sixpic/picture.h"
 #include "sixpic/resample.h"
@@ -11,6 +12,19 @@
 LinearPicture scaleForMode(const RgbPicture& picture, Mode mode, FitMode fit);
 
 // The screen of a picture already on the mode's grid.
-AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither);
+AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
+                           DhgrColours colours = DHGR_NTSC);
+
+// A decoder's rows straight onto the mode's grid, turned as the picture's orientation says, so
+// that the picture itself is never held: hand gridSink(s) to decodePictureRows, then take
+// finishResample(s.resampler).
+struct GridSink {
+  Mode mode = MODE_LGR;
+  FitMode fit = FIT_LETTERBOX;
+  int orientation = 1;
+  int storedWidth = 0, storedHeight = 0;
+  GridResampler resampler;
+};
+RowSink gridSink(GridSink& s);
 
 AppleScreen convertPicture(const RgbPicture& picture, Mode mode, FitMode fit, Dither dither);

@@ -3,8 +3,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <algorithm>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "platform/bytes.h"
@@ -17,30 +20,84 @@ PictureKind sniffPicture(const uint8_t* data, size_t size) {
   return KIND_UNKNOWN;
 }
 
-static bool tooLarge(uint64_t width, uint64_t height, const DecodeOptions& options) {
-  return width == 0 || height == 0 || width * height > options.maxPixels;
+namespace {
+
+bool tooLarge(uint64_t width, uint64_t height, const DecodeOptions& options) {
+  return width == 0 || height == 0 || width * height > options.maxPixels ||
+         width > static_cast<uint64_t>(options.maxWidth);
 }
 
-static void report(const DecodeOptions& options, double done) {
+void report(const DecodeOptions& options, double done) {
   if (options.progress) options.progress(options.progressContext, done);
 }
+
+// Up to n bytes at `at`; how many there were.
+size_t readAt(const PictureSource& src, uint64_t at, uint8_t* out, size_t n) {
+  if (at >= src.size) return 0;
+  if (n > src.size - at) n = static_cast<size_t>(src.size - at);
+  if (src.data) {
+    std::memcpy(out, src.data + at, n);
+    return n;
+  }
+  if (std::fseek(src.file, static_cast<long>(at), SEEK_SET) != 0) return 0;
+  return std::fread(out, 1, n, src.file);
+}
+
+// Sequential reading through a buffer, for the formats read front to back.
+struct Stream {
+  const PictureSource* src;
+  uint64_t at = 0;
+  std::vector<uint8_t> buffer;
+  size_t used = 0, filled = 0;
+};
+
+// Up to n bytes from the stream; how many there were.
+size_t streamRead(Stream& s, uint8_t* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    if (s.used == s.filled) {
+      if (s.buffer.empty()) s.buffer.resize(64 * 1024);
+      s.filled = readAt(*s.src, s.at, s.buffer.data(), s.buffer.size());
+      s.at += s.filled;
+      s.used = 0;
+      if (s.filled == 0) break;
+    }
+    const size_t take = std::min(n - got, s.filled - s.used);
+    std::memcpy(out + got, s.buffer.data() + s.used, take);
+    s.used += take;
+    got += take;
+  }
+  return got;
+}
+
+std::string sizeText(uint64_t width, uint64_t height) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%llu x %llu", static_cast<unsigned long long>(width),
+                static_cast<unsigned long long>(height));
+  return text;
+}
+
+std::string tooLargeReason(uint64_t width, uint64_t height, const DecodeOptions& options) {
+  if (width == 0 || height == 0) return "the picture has no pixels";
+  return "the picture is too large: " + sizeText(width, height) + " (at most " +
+         std::to_string(options.maxPixels) + " pixels and " + std::to_string(options.maxWidth) +
+         " wide)";
+}
+
+}  // namespace
 
 // ---- PNG ------------------------------------------------------------------------------------
 
 namespace {
 
 struct PngSource {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
+  Stream stream;
   char message[200];
 };
 
 void pngRead(png_structp png, png_bytep out, png_size_t length) {
   auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (length > src->size - src->at) png_error(png, "the file ends early");
-  std::memcpy(out, src->data + src->at, length);
-  src->at += length;
+  if (streamRead(src->stream, out, length) != length) png_error(png, "the file ends early");
 }
 
 void pngError(png_structp png, png_const_charp message) {
@@ -49,37 +106,73 @@ void pngError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp, png_const_charp) {}
-
-// Chunks after the 8-byte signature: length (32, big-endian), type (4 bytes), data, CRC (32).
-// libpng takes memory for a chunk's data before reading it, so a length that runs past the end
-// of the file is caught here first.
-bool pngChunksFit(const uint8_t* data, size_t size) {
-  size_t at = 8;
-  while (size - at >= 12) {
-    const uint32_t length = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
-                            (uint32_t{data[at + 2]} << 8) | data[at + 3];
-    if (length > size - at - 12) return false;
-    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
-    at += 12 + static_cast<size_t>(length);
-  }
-  return true;  // what is cut short libpng finds for itself
+// A warning about the image data (extra or missing compressed data in IDAT) means pixels that
+// are wrong: an error. Warnings about other chunks (an odd colour profile, a text chunk's CRC)
+// leave the pixels as they are.
+void pngWarning(png_structp png, png_const_charp message) {
+  constexpr png_uint_32 IDAT = 0x49444154u;
+  if (png_get_io_chunk_type(png) == IDAT) png_error(png, message);
 }
 
-}  // namespace
+// What the chunks say before libpng reads them. Chunks after the 8-byte signature: length (32,
+// big-endian), type (4 bytes), data, CRC (32); IHDR first: width (32), height (32), bit depth,
+// colour type, compression, filter, interlace (a byte each).
+struct PngLayout {
+  bool fits = true;       // no chunk runs past the end of the file
+  uint64_t idatBytes = 0; // the compressed image data
+  uint64_t rawBytes = 0;  // what the IHDR says it inflates to (filter bytes included)
+  bool interlaced = false;
+};
 
-int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-              std::string& reason) {
-  out = RgbPicture{};
-  if (sniffPicture(data, size) != KIND_PNG) {
-    reason = "not a PNG file";
-    return DECODE_UNSUPPORTED;
+uint32_t bigEndian(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// libpng takes memory for a chunk's data before reading it, so a length that runs past the end
+// of the file is caught here first.
+PngLayout pngLayout(const PictureSource& src) {
+  PngLayout l;
+  uint8_t head[8 + 13];
+  uint64_t at = 8;
+  while (src.size - at >= 12) {
+    const size_t got = readAt(src, at, head, sizeof head);
+    if (got < 8) break;
+    const uint32_t length = bigEndian(head);
+    if (length > src.size - at - 12) {
+      l.fits = false;
+      return l;
+    }
+    if (std::memcmp(head + 4, "IHDR", 4) == 0 && length >= 13 && got == sizeof head) {
+      const uint64_t width = bigEndian(head + 8), height = bigEndian(head + 12);
+      const int depth = head[16], type = head[17];
+      const int channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+      l.rawBytes = height * (1 + (width * channels * depth + 7) / 8);
+      l.interlaced = head[20] != 0;
+    }
+    if (std::memcmp(head + 4, "IDAT", 4) == 0) l.idatBytes += length;
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+    at += 12 + static_cast<uint64_t>(length);
   }
-  if (!pngChunksFit(data, size)) {
+  return l;  // what is cut short libpng finds for itself
+}
+
+// Deflate codes 258 bytes in 2 bits at best: a picture needs at least this much compressed data.
+constexpr uint64_t DEFLATE_BEST_RATIO = 1032;
+
+// Interlaced rows are kept whole between the passes: a picture whose rows would take more is
+// refused (saved without interlacing it is read row by row at any size).
+constexpr uint64_t INTERLACED_MAX_BYTES = 64u << 20;
+
+int decodePngRows(const PictureSource& source, const DecodeOptions& options, const RowSink& sink,
+                  std::string& reason) {
+  reason.clear();
+  const PngLayout layout = pngLayout(source);
+  if (!layout.fits) {
     reason = "damaged PNG: a chunk runs past the end of the file";
     return DECODE_BAD;
   }
-  PngSource src{data, size, 0, ""};
+  PngSource src{};
+  src.stream.src = &source;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, pngError, pngWarning);
   if (!png) {
     reason = "out of memory";
@@ -87,24 +180,42 @@ int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Rg
   }
   png_infop info = png_create_info_struct(png);
   // What a jump back from libpng would skip is made before setjmp: rows kept between the passes
-  // of an interlaced picture, else one row.
-  std::vector<uint8_t> rows;
+  // of an interlaced picture, else one row, and the row handed on.
+  std::vector<uint8_t> rows, rgb;
+  volatile int result = DECODE_BAD;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    reason = std::string("damaged PNG: ") + src.message;
-    out = RgbPicture{};
-    return DECODE_BAD;
+    if (result == DECODE_BAD && reason.empty()) reason = std::string("damaged PNG: ") + src.message;
+    return result;
   }
   png_set_read_fn(png, &src, pngRead);
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_set_chunk_malloc_max(png, 64u << 20);
   png_read_info(png, info);
   png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  if (tooLarge(width, height, options)) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    reason = "the picture is too large";
-    return DECODE_TOO_LARGE;
+  if (layout.rawBytes / DEFLATE_BEST_RATIO > layout.idatBytes + 64) {
+    reason = "damaged PNG: " + sizeText(width, height) + " pixels cannot fit in " +
+             std::to_string(layout.idatBytes) + " bytes of image data";
+    png_longjmp(png, 1);
   }
+  if (tooLarge(width, height, options)) {
+    reason = tooLargeReason(width, height, options);
+    result = DECODE_TOO_LARGE;
+    png_longjmp(png, 1);
+  }
+  if (layout.interlaced && uint64_t{width} * height * 4 > INTERLACED_MAX_BYTES) {
+    reason = "the picture is too large for an interlaced PNG: " + sizeText(width, height) +
+             " (at most " + std::to_string(INTERLACED_MAX_BYTES / 4) +
+             " pixels); save it without interlacing";
+    result = DECODE_TOO_LARGE;
+    png_longjmp(png, 1);
+  }
+  // The file's gamma (gAMA; sRGB and an sRGB profile count as sRGB's) to sRGB's, by libpng's
+  // own transform: a linear (gamma 1.0) file comes out as a screen shows it. Files that say
+  // nothing are taken as sRGB, and ones already near it are left as they are.
+  double fileGamma = 1 / 2.2;
+  if (!png_get_gAMA(png, info, &fileGamma) || !(fileGamma > 0)) fileGamma = 1 / 2.2;
+  png_set_gamma(png, PNG_DEFAULT_sRGB, fileGamma);
   png_set_expand(png);  // palette, grey below 8 bits and tRNS to full samples with alpha
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
@@ -112,29 +223,34 @@ int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Rg
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "odd row layout");
-
-  out.width = static_cast<int>(width);
-  out.height = static_cast<int>(height);
-  // Interlaced pictures need every row kept between passes; others go row by row.
+  if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), 1, reason)) {
+    result = DECODE_TOO_LARGE;
+    png_longjmp(png, 1);
+  }
   rows.resize(static_cast<size_t>(width) * (passes > 1 ? height : 1) * 4);
-  out.pixels.resize(static_cast<size_t>(width) * height * 3);
+  rgb.resize(static_cast<size_t>(width) * 3);
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < height; ++y) {
       uint8_t* target = rows.data() + (passes > 1 ? static_cast<size_t>(width) * 4 * y : 0);
       png_read_row(png, target, nullptr);
       if (pass == passes - 1) {
-        uint8_t* o = out.pixels.data() + static_cast<size_t>(width) * 3 * y;
         for (png_uint_32 x = 0; x < width; ++x) {
           const uint8_t* p = target + 4 * x;
           // Over black: a sample weighed by its alpha, in the file's own (sRGB) values.
-          for (int c = 0; c < 3; ++c) o[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
+          for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
         }
+        sink.row(sink.context, static_cast<int>(y), rgb.data());
         if ((y & 63) == 0) report(options, (pass + static_cast<double>(y) / height) / passes);
       }
     }
+  // The rest of the image data and the chunks after it: too much data, or a file cut before its
+  // end, is damage.
+  png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return DECODE_OK;
 }
+
+}  // namespace
 
 // ---- JPEG -----------------------------------------------------------------------------------
 
@@ -152,46 +268,123 @@ void jpegFail(j_common_ptr cinfo) {
   std::longjmp(e->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) {}
-
-}  // namespace
-
-int decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-               std::string& reason) {
-  out = RgbPicture{};
-  if (sniffPicture(data, size) != KIND_JPEG) {
-    reason = "not a JPEG file";
-    return DECODE_UNSUPPORTED;
+// libjpeg goes on past damage with a warning, filling what it lost with grey: a file cut short,
+// codes that make no sense, data where a marker should be. Those are errors here, as djpeg's exit
+// status says. The warnings that leave every pixel as coded (an unknown JFIF revision, a damaged
+// colour profile, stray bytes before a marker) and the trace messages are not.
+void jpegMessage(j_common_ptr cinfo, int level) {
+  if (level != -1) return;
+  switch (cinfo->err->msg_code) {
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_BOGUS_ICC:
+    case JWRN_EXTRANEOUS_DATA:
+      return;
+    default:
+      jpegFail(cinfo);
   }
+}
+
+// The orientation an EXIF block (APP1 "Exif\0\0", then a TIFF header: "II" or "MM", 42, the
+// offset of IFD0; an IFD is a count and 12-byte entries of tag, type, count, value) gives in tag
+// 0x0112, a SHORT of 1..8; 1 when there is none or it makes no sense.
+int exifOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    const uint8_t* d = m->data;
+    const size_t n = m->data_length;
+    if (m->marker != JPEG_APP0 + 1 || n < 14 || std::memcmp(d, "Exif\0\0", 6) != 0) continue;
+    const uint8_t* t = d + 6;
+    const size_t size = n - 6;
+    const bool little = t[0] == 'I' && t[1] == 'I';
+    if (!little && !(t[0] == 'M' && t[1] == 'M')) continue;
+    auto word = [&](size_t at) {
+      return little ? static_cast<uint32_t>(t[at] | t[at + 1] << 8) : static_cast<uint32_t>(t[at] << 8 | t[at + 1]);
+    };
+    auto dword = [&](size_t at) {
+      return little ? word(at) | word(at + 2) << 16 : word(at) << 16 | word(at + 2);
+    };
+    if (word(2) != 42) continue;
+    const uint32_t ifd = dword(4);
+    if (ifd > size || size - ifd < 2) continue;
+    const uint32_t entries = word(ifd);
+    for (uint32_t i = 0; i < entries; ++i) {
+      const size_t at = ifd + 2 + static_cast<size_t>(12) * i;
+      if (at + 12 > size) break;
+      if (word(at) == 0x0112 && word(at + 2) == 3) {
+        const uint32_t v = word(at + 8);
+        return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+      }
+    }
+  }
+  return 1;
+}
+
+// The least a Huffman-coded block can take: one bit (a DC difference of 0; an EOB run covers
+// the rest). A file holding fewer bits than blocks is cut short, whatever its header says.
+uint64_t jpegBlocks(const jpeg_decompress_struct& cinfo) {
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+  return blocks;
+}
+
+// A progressive JPEG keeps every coefficient of the picture until its last scan: 128 bytes a
+// block. More than this is refused before the library takes it.
+constexpr uint64_t JPEG_COEFFICIENTS_MAX_BYTES = 64u << 20;
+
+int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
+                   const RowSink& sink, std::string& reason) {
+  reason.clear();
   jpeg_decompress_struct cinfo;
   JpegError error;
   cinfo.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jpegFail;
-  error.manager.emit_message = jpegQuiet;
+  error.manager.emit_message = jpegMessage;
   error.message[0] = 0;
-  std::vector<uint8_t> row;  // CMYK samples of one row; made before setjmp like everything a jump skips
+  // Made before setjmp like everything a jump skips: the samples of one row, the row handed on.
+  std::vector<uint8_t> row, rgb;
+  volatile int result = DECODE_BAD;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    reason = std::string("damaged JPEG: ") + error.message;
-    out = RgbPicture{};
-    return DECODE_BAD;
+    if (result == DECODE_BAD && reason.empty()) reason = std::string("damaged JPEG: ") + error.message;
+    return result;
   }
   jpeg_create_decompress(&cinfo);
-  // Progressive files keep every coefficient; cap what the library may take.
-  cinfo.mem->max_memory_to_use = 512L << 20;
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&cinfo, TRUE);
-  if (tooLarge(cinfo.image_width, cinfo.image_height, options)) {
-    jpeg_destroy_decompress(&cinfo);
-    reason = "the picture is too large";
-    return DECODE_TOO_LARGE;
+  cinfo.mem->max_memory_to_use = static_cast<long>(JPEG_COEFFICIENTS_MAX_BYTES + (16u << 20));
+  if (source.data) {
+    jpeg_mem_src(&cinfo, source.data, static_cast<unsigned long>(source.size));
+  } else {
+    std::rewind(source.file);
+    jpeg_stdio_src(&cinfo, source.file);
   }
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&cinfo, TRUE);
+  const int orientation = exifOrientation(cinfo);
+  const bool turned = orientation >= 5;
+  auto refuse = [&](int code, const std::string& why) {
+    result = code;
+    reason = why;
+    std::longjmp(error.jump, 1);
+  };
+  if (!cinfo.arith_code && source.size * 8 < jpegBlocks(cinfo))
+    refuse(DECODE_BAD, "damaged JPEG: " + sizeText(cinfo.image_width, cinfo.image_height) +
+                           " pixels cannot fit in " + std::to_string(source.size) + " bytes");
+  if (tooLarge(cinfo.image_width, cinfo.image_height, options))
+    refuse(DECODE_TOO_LARGE, tooLargeReason(cinfo.image_width, cinfo.image_height, options));
+  if (jpeg_has_multiple_scans(&cinfo) && jpegBlocks(cinfo) * 128 > JPEG_COEFFICIENTS_MAX_BYTES)
+    refuse(DECODE_TOO_LARGE, "the picture is too large for a progressive JPEG: " +
+                                 sizeText(cinfo.image_width, cinfo.image_height) +
+                                 " (at most about " +
+                                 std::to_string(JPEG_COEFFICIENTS_MAX_BYTES / 128 * 64 / 3 / 1000000) +
+                                 " megapixels); save it as a baseline JPEG");
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  // The sizes to keep are the picture's as shown: across and down swap when it is turned.
+  const unsigned keepAcross = static_cast<unsigned>(turned ? options.keepHeight : options.keepWidth);
+  const unsigned keepDown = static_cast<unsigned>(turned ? options.keepWidth : options.keepHeight);
   for (unsigned denom = 8; denom > 1; denom /= 2)
-    if (options.keepWidth > 0 && options.keepHeight > 0 &&
-        cinfo.image_width / denom >= static_cast<unsigned>(options.keepWidth) &&
-        cinfo.image_height / denom >= static_cast<unsigned>(options.keepHeight)) {
+    if (options.keepWidth > 0 && options.keepHeight > 0 && cinfo.image_width / denom >= keepAcross &&
+        cinfo.image_height / denom >= keepDown) {
       cinfo.scale_num = 1;
       cinfo.scale_denom = denom;
       break;
@@ -199,35 +392,34 @@ int decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, R
   jpeg_start_decompress(&cinfo);
   const unsigned width = cinfo.output_width, height = cinfo.output_height;
   const int components = cinfo.output_components;
-  if ((components != 3 && components != 4) || width == 0 || height == 0) {
-    jpeg_destroy_decompress(&cinfo);
-    reason = "unsupported JPEG colour layout";
-    return DECODE_UNSUPPORTED;
+  if ((components != 3 && components != 4) || width == 0 || height == 0)
+    refuse(DECODE_UNSUPPORTED, "unsupported JPEG colour layout");
+  if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), orientation, reason)) {
+    result = DECODE_TOO_LARGE;
+    std::longjmp(error.jump, 1);
   }
-  out.width = static_cast<int>(width);
-  out.height = static_cast<int>(height);
-  out.pixels.resize(static_cast<size_t>(width) * height * 3);
   row.resize(static_cast<size_t>(width) * components);
+  rgb.resize(static_cast<size_t>(width) * 3);
   while (cinfo.output_scanline < height) {
     const unsigned y = cinfo.output_scanline;
-    uint8_t* target = components == 3 ? out.pixels.data() + static_cast<size_t>(width) * 3 * y
-                                      : row.data();
-    JSAMPROW rows[1] = {target};
+    JSAMPROW rows[1] = {components == 3 ? rgb.data() : row.data()};
     jpeg_read_scanlines(&cinfo, rows, 1);
     if (components == 4) {
       // Adobe's CMYK files store the inks inverted: each sample is 255 - ink.
-      uint8_t* o = out.pixels.data() + static_cast<size_t>(width) * 3 * y;
       for (unsigned x = 0; x < width; ++x) {
-        const uint8_t* p = target + 4 * x;
-        for (int c = 0; c < 3; ++c) o[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
+        const uint8_t* p = row.data() + 4 * x;
+        for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
       }
     }
+    sink.row(sink.context, static_cast<int>(y), rgb.data());
     if ((y & 63) == 0) report(options, static_cast<double>(y) / height);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return DECODE_OK;
 }
+
+}  // namespace
 
 // ---- BMP ------------------------------------------------------------------------------------
 //
@@ -278,8 +470,10 @@ uint8_t maskValue(uint32_t pixel, uint32_t mask, int shift, int width) {
   return static_cast<uint8_t>((static_cast<uint64_t>(v) * 255 + max / 2) / max);
 }
 
-int readBmpLayout(const uint8_t* data, size_t size, BmpLayout& l, std::string& reason) {
-  if (size < 18) {
+// `data` holds the first `have` bytes of a file of `size`: the headers, masks and palette.
+int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
+                  std::string& reason) {
+  if (size < 18 || have < 18) {
     reason = "damaged BMP: the headers are cut short";
     return DECODE_BAD;
   }
@@ -345,7 +539,7 @@ int readBmpLayout(const uint8_t* data, size_t size, BmpLayout& l, std::string& r
     const uint8_t* m = nullptr;
     if (headerSize >= 52) {
       m = h + 40;
-    } else if (size >= after + 12) {
+    } else if (have >= after + 12) {
       m = data + after;
       after += l.compression == 6 ? 16 : 12;
     } else {
@@ -359,7 +553,7 @@ int readBmpLayout(const uint8_t* data, size_t size, BmpLayout& l, std::string& r
     uint32_t count = headerSize >= 40 ? readDword(h + 32) : 0;
     if (count == 0 || count > (1u << l.bits)) count = 1u << l.bits;
     // A palette the file cannot hold is cut to what is there; missing entries stay black.
-    size_t room = size > after ? (size - after) / entryBytes : 0;
+    size_t room = have > after ? (have - after) / entryBytes : 0;
     l.paletteSize = static_cast<int>(count < room ? count : room);
     for (int i = 0; i < l.paletteSize; ++i) {
       const uint8_t* e = data + after + static_cast<size_t>(entryBytes) * i;
@@ -376,110 +570,236 @@ int readBmpLayout(const uint8_t* data, size_t size, BmpLayout& l, std::string& r
   return DECODE_OK;
 }
 
-// Run-length coded pixels into palette indices, rows bottom first as stored; what the codes do
-// not reach stays index 0. Codes that run past the picture are cut there.
-void decodeRle(const uint8_t* p, const uint8_t* end, const BmpLayout& l,
-               std::vector<uint8_t>& indices) {
-  const int64_t w = l.width, h = l.height;
-  int64_t x = 0, y = 0;
-  auto put = [&](int v) {
-    if (x < w && y < h) indices[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(v);
-    ++x;
-  };
-  const bool four = l.compression == 2;
-  while (end - p >= 2 && y < h) {
-    int count = p[0], value = p[1];
-    p += 2;
-    if (count > 0) {
-      for (int i = 0; i < count; ++i) put(four ? (i & 1 ? value & 15 : value >> 4) : value);
-    } else if (value == 0) {
-      x = 0;
-      ++y;
-    } else if (value == 1) {
-      break;
-    } else if (value == 2) {
-      if (end - p < 2) break;
-      x += p[0];
-      y += p[1];
-      p += 2;
+// Palette indices or samples of one stored row to R G B.
+void bmpRowToRgb(const BmpLayout& l, const uint8_t* p, const int shift[3], const int width[3],
+                 uint8_t* o) {
+  const size_t w = static_cast<size_t>(l.width);
+  for (size_t x = 0; x < w; ++x) {
+    const size_t bit = x * static_cast<size_t>(l.bits);
+    if (l.bits <= 8) {
+      const int v = (p[bit / 8] >> (8 - l.bits - bit % 8)) & ((1 << l.bits) - 1);
+      if (v < l.paletteSize) std::memcpy(o + 3 * x, l.palette[v], 3);
+      else std::memset(o + 3 * x, 0, 3);
+    } else if (l.bits == 24) {
+      o[3 * x] = p[3 * x + 2];
+      o[3 * x + 1] = p[3 * x + 1];
+      o[3 * x + 2] = p[3 * x];
     } else {
-      const int64_t bytes = four ? (value + 1) / 2 : value;
-      const int64_t padded = (bytes + 1) & ~int64_t{1};
-      if (end - p < bytes) break;
-      for (int i = 0; i < value; ++i) put(four ? (i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
-      p += padded <= end - p ? padded : end - p;
+      const uint32_t v = l.bits == 16 ? readWord(p + 2 * x) : readDword(p + 4 * x);
+      for (int c = 0; c < 3; ++c) o[3 * x + c] = maskValue(v, l.masks[c], shift[c], width[c]);
     }
   }
 }
 
-}  // namespace
+// Run-length coded rows, in the order stored (bottom row first), each handed on as it is
+// finished; what the codes do not reach is index 0. Codes that run past the picture are cut
+// there. False when the data ends before the end-of-picture code and before the last row.
+bool decodeRleRows(Stream& in, const BmpLayout& l, const RowSink& sink) {
+  const int64_t w = l.width, h = l.height;
+  std::vector<uint8_t> indices(static_cast<size_t>(w), 0), rgb(static_cast<size_t>(w) * 3);
+  int64_t x = 0, y = 0;  // y counts stored rows
+  auto finishRow = [&] {
+    for (int64_t i = 0; i < w; ++i) {
+      const int v = indices[static_cast<size_t>(i)];
+      if (v < l.paletteSize) std::memcpy(&rgb[3 * static_cast<size_t>(i)], l.palette[v], 3);
+      else std::memset(&rgb[3 * static_cast<size_t>(i)], 0, 3);
+    }
+    sink.row(sink.context, static_cast<int>(l.topDown ? y : h - 1 - y), rgb.data());
+    std::fill(indices.begin(), indices.end(), 0);
+    ++y;
+  };
+  auto put = [&](int v) {
+    if (x < w) indices[static_cast<size_t>(x)] = static_cast<uint8_t>(v);
+    ++x;
+  };
+  const bool four = l.compression == 2;
+  uint8_t code[2], bytes[256];
+  while (y < h) {
+    if (streamRead(in, code, 2) != 2) return false;
+    const int count = code[0], value = code[1];
+    if (count > 0) {
+      for (int i = 0; i < count; ++i) put(four ? (i & 1 ? value & 15 : value >> 4) : value);
+    } else if (value == 0) {
+      x = 0;
+      finishRow();
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (streamRead(in, code, 2) != 2) return false;
+      x += code[0];
+      for (int i = 0; i < code[1] && y < h; ++i) finishRow();
+    } else {
+      const int n = four ? (value + 1) / 2 : value;
+      const int padded = (n + 1) & ~1;
+      const size_t got = streamRead(in, bytes, static_cast<size_t>(padded));
+      if (got < static_cast<size_t>(n)) return false;
+      for (int i = 0; i < value; ++i) put(four ? (i & 1 ? bytes[i / 2] & 15 : bytes[i / 2] >> 4) : bytes[i]);
+    }
+  }
+  while (y < h) finishRow();  // after the end-of-picture code
+  return true;
+}
 
-int decodeBmp(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-              std::string& reason) {
-  out = RgbPicture{};
-  if (sniffPicture(data, size) != KIND_BMP) {
-    reason = "not a BMP file";
+// Headers, masks and palette: at most this much of the file is read before the pixels.
+constexpr uint32_t BMP_LARGEST_HEADER = 64 * 1024;
+
+int decodeBmpRows(const PictureSource& source, const DecodeOptions& options, const RowSink& sink,
+                  std::string& reason) {
+  uint8_t start[18] = {};
+  const size_t got = readAt(source, 0, start, sizeof start);
+  const uint32_t headerSize = got == sizeof start ? readDword(start + 14) : 0;
+  if (headerSize > BMP_LARGEST_HEADER) {
+    reason = "unsupported BMP header size " + std::to_string(headerSize);
     return DECODE_UNSUPPORTED;
   }
+  std::vector<uint8_t> head(static_cast<size_t>(
+      std::min<uint64_t>(source.size, 14 + uint64_t{headerSize} + 16 + 1024)));
+  head.resize(readAt(source, 0, head.data(), head.size()));
   BmpLayout l;
-  int result = readBmpLayout(data, size, l, reason);
+  int result = readBmpLayout(head.data(), head.size(), source.size, l, reason);
   if (result != DECODE_OK) return result;
-  if (tooLarge(static_cast<uint64_t>(l.width), static_cast<uint64_t>(l.height), options)) {
-    reason = "the picture is too large";
+  const size_t w = static_cast<size_t>(l.width), h = static_cast<size_t>(l.height);
+  const bool rle = l.compression == 1 || l.compression == 2;
+  const uint64_t stride = ((w * static_cast<uint64_t>(l.bits) + 31) / 32) * 4;
+  const uint64_t rowBytes = (w * static_cast<uint64_t>(l.bits) + 7) / 8;
+  const uint64_t available = source.size - l.pixelOffset;
+  if (!rle && stride * (h - 1) + rowBytes > available) {
+    const uint64_t rows = available >= rowBytes ? 1 + (available - rowBytes) / stride : 0;
+    reason = "damaged BMP: the pixel data is cut short (" + std::to_string(rows) + " of " +
+             std::to_string(h) + " rows)";
+    return DECODE_BAD;
+  }
+  if (tooLarge(w, h, options)) {
+    reason = tooLargeReason(w, h, options);
     return DECODE_TOO_LARGE;
   }
-  const size_t w = static_cast<size_t>(l.width), h = static_cast<size_t>(l.height);
-  const uint8_t* pixels = data + l.pixelOffset;
-  const size_t available = size - l.pixelOffset;
-  out.width = static_cast<int>(w);
-  out.height = static_cast<int>(h);
-  out.pixels.assign(w * h * 3, 0);
-
-  std::vector<uint8_t> indices;
-  if (l.compression == 1 || l.compression == 2) {
-    indices.assign(w * h, 0);
-    decodeRle(pixels, pixels + available, l, indices);
-  }
-  const size_t stride = ((w * static_cast<size_t>(l.bits) + 31) / 32) * 4;
-  // A file cut short keeps the rows that are there, the rest black; not even one row is damage.
-  if (indices.empty() && (w * static_cast<size_t>(l.bits) + 7) / 8 > available) {
-    reason = "damaged BMP: the pixel data is cut short";
-    out = RgbPicture{};
-    return DECODE_BAD;
+  if (!sink.begin(sink.context, static_cast<int>(w), static_cast<int>(h), 1, reason))
+    return DECODE_TOO_LARGE;
+  if (rle) {
+    Stream in{};
+    in.src = &source;
+    in.at = l.pixelOffset;
+    if (!decodeRleRows(in, l, sink)) {
+      reason = "damaged BMP: the run-length data is cut short";
+      return DECODE_BAD;
+    }
+    return DECODE_OK;
   }
   int shift[3], width[3];
   for (int c = 0; c < 3; ++c) maskShape(l.masks[c], shift[c], width[c]);
-  for (size_t row = 0; row < h; ++row) {
-    const size_t y = l.topDown ? row : h - 1 - row;  // the screen row that stored row fills
-    uint8_t* o = out.pixels.data() + w * 3 * y;
-    if (!indices.empty()) {
-      for (size_t x = 0; x < w; ++x) {
-        int i = indices[row * w + x];
-        if (i < l.paletteSize) std::memcpy(o + 3 * x, l.palette[i], 3);
-      }
-      continue;
+  std::vector<uint8_t> stored(static_cast<size_t>(stride)), rgb(w * 3);
+  // Top row first whatever the order stored, so that the rows are summed as they are shown.
+  for (size_t y = 0; y < h; ++y) {
+    const size_t row = l.topDown ? y : h - 1 - y;
+    if (readAt(source, l.pixelOffset + stride * row, stored.data(), stored.size()) < rowBytes) {
+      reason = "read error";
+      return DECODE_BAD;
     }
-    if (stride * row >= available) break;
-    const uint8_t* p = pixels + stride * row;
-    const size_t have = available - stride * row;
-    for (size_t x = 0; x < w; ++x) {
-      const size_t bit = x * static_cast<size_t>(l.bits);
-      if ((bit + l.bits + 7) / 8 > have) break;
-      if (l.bits <= 8) {
-        const int v = (p[bit / 8] >> (8 - l.bits - bit % 8)) & ((1 << l.bits) - 1);
-        if (v < l.paletteSize) std::memcpy(o + 3 * x, l.palette[v], 3);
-      } else if (l.bits == 24) {
-        o[3 * x] = p[3 * x + 2];
-        o[3 * x + 1] = p[3 * x + 1];
-        o[3 * x + 2] = p[3 * x];
-      } else {
-        const uint32_t v = l.bits == 16 ? readWord(p + 2 * x) : readDword(p + 4 * x);
-        for (int c = 0; c < 3; ++c) o[3 * x + c] = maskValue(v, l.masks[c], shift[c], width[c]);
-      }
-    }
-    if ((row & 255) == 0) report(options, static_cast<double>(row) / h);
+    bmpRowToRgb(l, stored.data(), shift, width, rgb.data());
+    sink.row(sink.context, static_cast<int>(y), rgb.data());
+    if ((y & 255) == 0) report(options, static_cast<double>(y) / h);
   }
   return DECODE_OK;
+}
+
+// Rows into an upright RgbPicture.
+struct PictureSink {
+  RgbPicture* out;
+  int orientation;
+};
+
+// Where stored pixel (x, y) of a w x h picture goes when shown turned by an EXIF orientation.
+void orientedPosition(int orientation, int w, int h, int x, int y, int& ox, int& oy) {
+  switch (orientation) {
+    case 2: ox = w - 1 - x, oy = y; break;          // mirrored left to right
+    case 3: ox = w - 1 - x, oy = h - 1 - y; break;  // upside down
+    case 4: ox = x, oy = h - 1 - y; break;          // mirrored top to bottom
+    case 5: ox = y, oy = x; break;                  // transposed
+    case 6: ox = h - 1 - y, oy = x; break;          // a quarter turn clockwise
+    case 7: ox = h - 1 - y, oy = w - 1 - x; break;  // transposed the other way
+    case 8: ox = y, oy = w - 1 - x; break;          // a quarter turn anticlockwise
+    default: ox = x, oy = y; break;
+  }
+}
+
+bool pictureBegin(void* context, int width, int height, int orientation, std::string&) {
+  auto* s = static_cast<PictureSink*>(context);
+  const bool turned = orientation >= 5 && orientation <= 8;
+  s->orientation = orientation;
+  s->out->width = turned ? height : width;
+  s->out->height = turned ? width : height;
+  // Width and height of the stored picture, for the rows to come.
+  s->out->pixels.assign(static_cast<size_t>(width) * height * 3, 0);
+  return true;
+}
+
+void pictureRow(void* context, int y, const uint8_t* rgb) {
+  auto* s = static_cast<PictureSink*>(context);
+  RgbPicture& p = *s->out;
+  const bool turned = s->orientation >= 5 && s->orientation <= 8;
+  const int w = turned ? p.height : p.width, h = turned ? p.width : p.height;
+  if (s->orientation <= 1 || s->orientation > 8) {
+    std::memcpy(p.pixels.data() + static_cast<size_t>(3) * w * y, rgb, static_cast<size_t>(3) * w);
+    return;
+  }
+  for (int x = 0; x < w; ++x) {
+    int ox, oy;
+    orientedPosition(s->orientation, w, h, x, y, ox, oy);
+    std::memcpy(p.pixels.data() + 3 * (static_cast<size_t>(oy) * p.width + ox), rgb + 3 * x, 3);
+  }
+}
+
+using RowDecoder = int (*)(const PictureSource&, const DecodeOptions&, const RowSink&, std::string&);
+
+int decodeWhole(RowDecoder decoder, PictureKind kind, const char* notKind, const uint8_t* data,
+                size_t size, const DecodeOptions& options, RgbPicture& out, std::string& reason) {
+  out = RgbPicture{};
+  if (sniffPicture(data, size) != kind) {
+    reason = notKind;
+    return DECODE_UNSUPPORTED;
+  }
+  PictureSource source;
+  source.data = data;
+  source.size = size;
+  PictureSink picture{&out, 1};
+  const RowSink sink{pictureBegin, pictureRow, &picture};
+  const int result = decoder(source, options, sink, reason);
+  if (result != DECODE_OK) out = RgbPicture{};
+  return result;
+}
+
+}  // namespace
+
+int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
+              std::string& reason) {
+  return decodeWhole(decodePngRows, KIND_PNG, "not a PNG file", data, size, options, out, reason);
+}
+
+int decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
+               std::string& reason) {
+  return decodeWhole(decodeJpegRows, KIND_JPEG, "not a JPEG file", data, size, options, out, reason);
+}
+
+int decodeBmp(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
+              std::string& reason) {
+  return decodeWhole(decodeBmpRows, KIND_BMP, "not a BMP file", data, size, options, out, reason);
+}
+
+int decodePictureRows(const PictureSource& source, const DecodeOptions& options,
+                      const RowSink& sink, std::string& reason) {
+  uint8_t head[8] = {};
+  const size_t got = readAt(source, 0, head, sizeof head);
+  switch (sniffPicture(head, got)) {
+    case KIND_PNG: return decodePngRows(source, options, sink, reason);
+    case KIND_JPEG: return decodeJpegRows(source, options, sink, reason);
+    case KIND_BMP: return decodeBmpRows(source, options, sink, reason);
+    case KIND_GIF:
+      reason = "GIF pictures are not read; convert the picture to PNG first";
+      return DECODE_UNSUPPORTED;
+    default:
+      reason = "not a PNG, JPEG or BMP picture";
+      return DECODE_UNSUPPORTED;
+  }
 }
 
 int decodePicture(const uint8_t* data, size_t size, const DecodeOptions& options,

@@ -20,6 +20,13 @@ struct Tap {
 constexpr Tap floydTaps[] = {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}};
 constexpr Tap atkinsonTaps[] = {{1, 0, 1}, {2, 0, 1}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {0, 2, 1}};
 
+// How far outside the palette's hull (in linear light, along a face's normal) the wanted colour
+// may stray before it is brought back in. The error handed on can take a colour outside for a
+// pixel or two, and the next pixels need it back to get the colour's share right; a nearer bound
+// throws it away (a mid grey came out 17% lit where its luminance is 12%). Only an error that
+// keeps growing, as a colour the palette cannot reach would make it, is cut.
+constexpr float STRAY_MARGIN = 0.9f;
+
 }  // namespace
 
 std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPalette& palette,
@@ -43,7 +50,9 @@ std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPale
       float* e = cell(y, x);
       Linear want{p[0], p[1], p[2]};
       if (diffuse) {
-        want = {clamp01(want.r + e[0]), clamp01(want.g + e[1]), clamp01(want.b + e[2])};
+        want = intoHull(palette, want);
+        want = {want.r + e[0], want.g + e[1], want.b + e[2]};
+        if (!insideHull(palette, want, STRAY_MARGIN)) want = intoHull(palette, want);
       } else if (dither == DITHER_BAYER) {
         const float o = bayerOffset(x, y) * bayerSpread;
         want = {want.r + o, want.g + o, want.b + o};

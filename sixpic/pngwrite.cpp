@@ -1,31 +1,8 @@
 #include "sixpic/pngwrite.h"
 
-#include <png.h>
+#include "apple/png.h"
 
-namespace {
-
-void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngQuiet(png_structp, png_const_charp) {}
-
-}  // namespace
-
-int writePng(FILE* f, const RgbPicture& picture) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
-  if (!png) return -1;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return -1;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-  png_write_info(png, info);
-  for (int y = 0; y < picture.height; ++y)
-    png_write_row(png, picture.pixels.data() + static_cast<size_t>(3) * picture.width * y);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return std::ferror(f) ? -1 : 0;
+int writePng(FILE* f, const RgbPicture& picture, const char* comment) {
+  return apple::writeRgbPng(f, picture.width, picture.height, picture.pixels.data(), comment) ? 0
+                                                                                              : -1;
 }

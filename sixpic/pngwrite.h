@@ -5,5 +5,6 @@
 
 #include "sixpic/picture.h"
 
-// Writes the whole PNG to an open file; 0, or -1 when libpng or a write failed.
-int writePng(FILE* f, const RgbPicture& picture);
+// Writes the whole PNG to an open file, with a tEXt Comment when `comment` is given; 0, or -1
+// when libpng or a write failed.
+int writePng(FILE* f, const RgbPicture& picture, const char* comment = nullptr);

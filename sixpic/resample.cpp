@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "sixpic/colour.h"
 
@@ -72,57 +73,129 @@ std::vector<Taps> makeTaps(int outputs, double s0, double s1, int sourceSize) {
   return taps;
 }
 
+// The cells whose taps include source sample `at`: a run [lo, hi), found by bisection, as both
+// ends of the taps grow with the cell.
+void cellsUsing(const std::vector<int>& first, const std::vector<std::vector<float>>& weights,
+                int at, size_t& lo, size_t& hi) {
+  size_t a = 0, b = first.size();
+  while (a < b) {  // the first cell whose last tap reaches `at`
+    const size_t m = (a + b) / 2;
+    if (first[m] + static_cast<int>(weights[m].size()) - 1 < at) a = m + 1; else b = m;
+  }
+  lo = a;
+  hi = a;
+  while (hi < first.size() && first[hi] <= at) ++hi;
+}
+
+void splitTaps(const std::vector<Taps>& taps, std::vector<int>& first,
+               std::vector<std::vector<float>>& weights) {
+  first.clear();
+  weights.clear();
+  for (const Taps& t : taps) {
+    first.push_back(t.first);
+    weights.push_back(t.weights);
+  }
+}
+
 }  // namespace
 
-// Horizontal pass over the rows the vertical taps use, then the vertical pass.
+void startResample(GridResampler& r, int sourceWidth, int sourceHeight, int gridWidth,
+                   int gridHeight, const Placement& placement) {
+  r.sourceWidth = sourceWidth;
+  r.sourceHeight = sourceHeight;
+  r.placement = placement;
+  r.grid.width = gridWidth;
+  r.grid.height = gridHeight;
+  r.grid.pixels.assign(static_cast<size_t>(3) * gridWidth * gridHeight, 0.0f);
+  r.acrossFirst.clear();
+  r.downFirst.clear();
+  r.acrossWeights.clear();
+  r.downWeights.clear();
+  const int dw = placement.dx1 - placement.dx0, dh = placement.dy1 - placement.dy0;
+  if (dw <= 0 || dh <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return;
+  splitTaps(makeTaps(dw, placement.sx0, placement.sx1, sourceWidth), r.acrossFirst, r.acrossWeights);
+  splitTaps(makeTaps(dh, placement.sy0, placement.sy1, sourceHeight), r.downFirst, r.downWeights);
+  r.line.assign(static_cast<size_t>(3) * std::max(dw, dh), 0.0f);
+}
+
+// Horizontal pass over the row, then its share of each grid row whose taps include it.
+void addSourceRow(GridResampler& r, int y, const uint8_t* rgb, int step) {
+  size_t lo, hi;
+  cellsUsing(r.downFirst, r.downWeights, y, lo, hi);
+  if (lo == hi) return;
+  const int w = r.sourceWidth;
+  const size_t dw = r.acrossFirst.size();
+  // With step -1 pixel x lies at 3 * (w - 1 - x): start at the far end and walk back.
+  const uint8_t* base = step > 0 ? rgb : rgb + 3 * static_cast<size_t>(w - 1);
+  const ptrdiff_t stride = 3 * static_cast<ptrdiff_t>(step);
+  float* o = r.line.data();
+  for (size_t x = 0; x < dw; ++x) {
+    const uint8_t* s = base + stride * r.acrossFirst[x];
+    float red = 0, green = 0, blue = 0;
+    for (float weight : r.acrossWeights[x]) {
+      red += weight * srgbToLinear(s[0]);
+      green += weight * srgbToLinear(s[1]);
+      blue += weight * srgbToLinear(s[2]);
+      s += stride;
+    }
+    o[3 * x] = red;
+    o[3 * x + 1] = green;
+    o[3 * x + 2] = blue;
+  }
+  const size_t rowFloats = 3 * dw;
+  for (size_t j = lo; j < hi; ++j) {
+    float* g = r.grid.pixels.data() +
+               3 * (static_cast<size_t>(r.grid.width) * (r.placement.dy0 + j) + r.placement.dx0);
+    const float weight = r.downWeights[j][static_cast<size_t>(y - r.downFirst[j])];
+    for (size_t i = 0; i < rowFloats; ++i) g[i] += weight * o[i];
+  }
+}
+
+// The same turned on its side: the vertical pass down the column, then its share of each grid
+// column whose taps include it.
+void addSourceColumn(GridResampler& r, int x, const uint8_t* rgb, int step) {
+  size_t lo, hi;
+  cellsUsing(r.acrossFirst, r.acrossWeights, x, lo, hi);
+  if (lo == hi) return;
+  const int h = r.sourceHeight;
+  const size_t dh = r.downFirst.size();
+  const uint8_t* base = step > 0 ? rgb : rgb + 3 * static_cast<size_t>(h - 1);
+  const ptrdiff_t stride = 3 * static_cast<ptrdiff_t>(step);
+  float* v = r.line.data();
+  for (size_t y = 0; y < dh; ++y) {
+    const uint8_t* s = base + stride * r.downFirst[y];
+    float red = 0, green = 0, blue = 0;
+    for (float weight : r.downWeights[y]) {
+      red += weight * srgbToLinear(s[0]);
+      green += weight * srgbToLinear(s[1]);
+      blue += weight * srgbToLinear(s[2]);
+      s += stride;
+    }
+    v[3 * y] = red;
+    v[3 * y + 1] = green;
+    v[3 * y + 2] = blue;
+  }
+  for (size_t y = 0; y < dh; ++y) {
+    float* g = r.grid.pixels.data() +
+               3 * (static_cast<size_t>(r.grid.width) * (r.placement.dy0 + y) + r.placement.dx0);
+    for (size_t i = lo; i < hi; ++i) {
+      const float weight = r.acrossWeights[i][static_cast<size_t>(x - r.acrossFirst[i])];
+      for (int c = 0; c < 3; ++c) g[3 * i + c] += weight * v[3 * y + c];
+    }
+  }
+}
+
+LinearPicture finishResample(GridResampler& r) {
+  LinearPicture out = std::move(r.grid);
+  r.grid = LinearPicture{};
+  return out;
+}
+
 LinearPicture resamplePicture(const RgbPicture& source, int gridWidth, int gridHeight,
                               const Placement& placement) {
-  LinearPicture out;
-  out.width = gridWidth;
-  out.height = gridHeight;
-  out.pixels.assign(static_cast<size_t>(3) * gridWidth * gridHeight, 0.0f);
-  const int dw = placement.dx1 - placement.dx0, dh = placement.dy1 - placement.dy0;
-  if (dw <= 0 || dh <= 0 || source.width <= 0 || source.height <= 0) return out;
-
-  std::vector<Taps> across = makeTaps(dw, placement.sx0, placement.sx1, source.width);
-  std::vector<Taps> down = makeTaps(dh, placement.sy0, placement.sy1, source.height);
-  int rowFirst = source.height, rowLast = -1;
-  for (const Taps& t : down) {
-    rowFirst = std::min(rowFirst, t.first);
-    rowLast = std::max(rowLast, t.first + static_cast<int>(t.weights.size()) - 1);
-  }
-
-  const size_t rowFloats = static_cast<size_t>(3) * dw;
-  std::vector<float> rows(rowFloats * static_cast<size_t>(rowLast - rowFirst + 1));
-  std::vector<float> line(static_cast<size_t>(3) * source.width);
-  for (int y = rowFirst; y <= rowLast; ++y) {
-    const uint8_t* in = source.pixels.data() + static_cast<size_t>(3) * source.width * y;
-    for (size_t i = 0; i < line.size(); ++i) line[i] = srgbToLinear(in[i]);
-    float* o = rows.data() + rowFloats * static_cast<size_t>(y - rowFirst);
-    for (int x = 0; x < dw; ++x) {
-      const Taps& t = across[x];
-      const float* s = line.data() + 3 * static_cast<size_t>(t.first);
-      float r = 0, g = 0, b = 0;
-      for (float w : t.weights) {
-        r += w * s[0];
-        g += w * s[1];
-        b += w * s[2];
-        s += 3;
-      }
-      o[3 * x] = r;
-      o[3 * x + 1] = g;
-      o[3 * x + 2] = b;
-    }
-  }
-  for (int y = 0; y < dh; ++y) {
-    const Taps& t = down[y];
-    float* o = out.pixels.data() +
-               3 * (static_cast<size_t>(gridWidth) * (placement.dy0 + y) + placement.dx0);
-    for (size_t k = 0; k < t.weights.size(); ++k) {
-      const float* s = rows.data() + rowFloats * static_cast<size_t>(t.first + k - rowFirst);
-      const float w = t.weights[k];
-      for (size_t i = 0; i < rowFloats; ++i) o[i] += w * s[i];
-    }
-  }
-  return out;
+  GridResampler r;
+  startResample(r, source.width, source.height, gridWidth, gridHeight, placement);
+  for (int y = 0; y < source.height; ++y)
+    addSourceRow(r, y, source.pixels.data() + static_cast<size_t>(3) * source.width * y);
+  return finishResample(r);
 }

@@ -2,12 +2,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "apple/lores_files.h"
 #include "platform/files.h"
-#include "sixpic/hgr.h"
+#include "apple/render.h"
 
 int findMode(const std::string& name) {
   for (int i = 0; i < static_cast<int>(std::size(modeInfo)); ++i)
@@ -15,56 +16,24 @@ int findMode(const std::string& name) {
   return -1;
 }
 
-namespace {
-
-void fillBlock(RgbPicture& out, int x0, int y0, int w, int h, const uint8_t* rgb) {
-  for (int y = y0; y < y0 + h; ++y)
-    for (int x = x0; x < x0 + w; ++x) std::memcpy(&out.pixels[3 * (static_cast<size_t>(y) * out.width + x)], rgb, 3);
-}
-
-}  // namespace
-
 RgbPicture renderScreen(const AppleScreen& screen) {
   RgbPicture out;
   out.width = PREVIEW_WIDTH;
   out.height = PREVIEW_HEIGHT;
-  out.pixels.assign(static_cast<size_t>(3) * PREVIEW_WIDTH * PREVIEW_HEIGHT, 0);
-  static const uint8_t white[3] = {255, 255, 255};
+  out.pixels.assign(apple::FRAME_BYTES, 0);
   switch (screen.mode) {
     case MODE_LGR:
-    case MODE_DLGR: {
-      const bool single = screen.mode == MODE_LGR;
-      const int columns = single ? 40 : 80, blockWidth = PREVIEW_WIDTH / columns;
-      for (int y = 0; y < LORES_HEIGHT; ++y)
-        for (int c = 0; c < columns; ++c) {
-          const RgbColour& p = loresPalette120[getLoresPixel(screen.lores, single ? 2 * c + 1 : c, y)];
-          const uint8_t rgb[3] = {p.r, p.g, p.b};
-          fillBlock(out, c * blockWidth, y * 8, blockWidth, 8, rgb);
-        }
+    case MODE_DLGR:
+      apple::renderLores(screen.lores, screen.mode == MODE_LGR, apple::SCREEN_ROWS, out.pixels.data());
       break;
-    }
     case MODE_DHGR:
-      for (int y = 0; y < DHGR_ROWS; ++y)
-        for (int x = 0; x < DHGR_COLOUR_WIDTH; ++x)
-          fillBlock(out, 4 * x, 2 * y, 4, 2, dhgrPalette[readDhgrPixel(screen.dhgr, x, y)]);
+    case MODE_DHGR_MONO:
+      apple::renderDhgr(screen.dhgr, screen.mode == MODE_DHGR_MONO, apple::SCREEN_ROWS, out.pixels.data(),
+                        dhgrColourTable(screen.colours));
       break;
-    case MODE_DHGR_MONO: {
-      uint8_t dots[DHGR_DOTS];
-      for (int y = 0; y < DHGR_ROWS; ++y) {
-        unpackDhgrRow(screen.dhgr, y, dots);
-        for (int x = 0; x < DHGR_DOTS; ++x)
-          if (dots[x]) fillBlock(out, x, 2 * y, 1, 2, white);
-      }
+    case MODE_HGR:
+      apple::renderHires(screen.hires, apple::SCREEN_ROWS, out.pixels.data());
       break;
-    }
-    case MODE_HGR: {
-      uint8_t halfDots[2 * HIRES_DOTS];
-      for (int y = 0; y < HIRES_ROWS; ++y) {
-        renderHgrRow(screen.hires + hiresRowOffset(y), halfDots);
-        for (int x = 0; x < 2 * HIRES_DOTS; ++x) fillBlock(out, x, 2 * y, 1, 2, hgrPalette[halfDots[x]]);
-      }
-      break;
-    }
   }
   return out;
 }
@@ -147,6 +116,27 @@ long readUpTo(const std::string& name, uint8_t* buffer, size_t limit) {
   return static_cast<long>(got);
 }
 
+// The length of a file, -1 when it cannot be opened.
+long lengthOf(const std::string& name) {
+  FILE* f = openRead(name);
+  if (!f) return -1;
+  const long length = fileLength(f);
+  std::fclose(f);
+  return length;
+}
+
+// A file shorter than its layout needs is refused, never shown with the rest made up.
+bool cutShort(long got, long needed, const char* what, std::string& reason) {
+  if (got >= needed) return false;
+  reason = "is cut short: " + std::to_string(got) + " bytes of " + std::to_string(needed) + " (" +
+           what + ")";
+  return true;
+}
+
+// The rows of a screen page end 8 bytes before its end: the last 8 bytes belong to no row, and
+// pages saved without them are whole.
+constexpr long PAGE_ROWS_END = HIRES_PAGE_SIZE - 8;
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -167,6 +157,7 @@ int readLinearLores(const std::string& name, AppleScreen& screen, std::string& r
     reason = "is not a lo-res file (its header says neither 80 nor 40 bytes a row, up to 24 rows)";
     return -1;
   }
+  if (cutShort(got, 2 + rowBytes * textRows, "the header and the rows it gives", reason)) return -1;
   screen.mode = rowBytes == 40 ? MODE_LGR : MODE_DLGR;
   for (int y = 0; y < 2 * textRows; ++y)
     for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
@@ -184,11 +175,13 @@ int readLinearLores(const std::string& name, AppleScreen& screen, std::string& r
 int readLoresPages(const std::string& base, bool single, AppleScreen& screen, std::string& reason) {
   uint8_t aux[LORES_PAGE_SIZE] = {}, main[LORES_PAGE_SIZE] = {};
   const std::string mainName = base + (single ? ".SL2" : ".DL2");
-  if ((!single && readUpTo(base + ".DL1", aux, sizeof aux) < 0) ||
-      readUpTo(mainName, main, sizeof main) < 0) {
+  const long auxGot = single ? LORES_PAGE_SIZE : readUpTo(base + ".DL1", aux, sizeof aux);
+  const long mainGot = auxGot < 0 ? -1 : readUpTo(mainName, main, sizeof main);
+  if (auxGot < 0 || mainGot < 0) {
     reason = single ? "cannot be opened" : "needs both " + base + ".DL1 and " + mainName;
     return -1;
   }
+  if (cutShort(std::min(auxGot, mainGot), LORES_PAGE_SIZE, "a lo-res page", reason)) return -1;
   screen.mode = single ? MODE_LGR : MODE_DLGR;
   for (int y = 0; y < LORES_HEIGHT; ++y)
     for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
@@ -216,13 +209,25 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
   if (ext == "DL1" || ext == "DL2") return readLoresPages(base, false, screen, reason);
   if (ext == "2FC") {
     screen.mode = dhgrMode;
-    if (readDhgr2fc(screen.dhgr, base) == 0) return 0;
+    const long length = lengthOf(name);
+    if (length >= 0 && cutShort(length, HIRES_PAGE_SIZE + PAGE_ROWS_END, "a double hi-res screen", reason))
+      return -1;
+    if (length >= 0 && readDhgr2fc(screen.dhgr, base) == 0) return 0;
     reason = "cannot be opened";
     return -1;
   }
   if (ext == "AUX" || (ext == "BIN" && fileExists(base + ".AUX"))) {
     screen.mode = dhgrMode;
-    if (readDhgrPair(screen.dhgr, base) == 0) return 0;
+    const long aux = lengthOf(base + ".AUX"), main = lengthOf(base + ".BIN");
+    if (aux >= 0 && main >= 0 &&
+        cutShort(std::min(aux, main), PAGE_ROWS_END, "a double hi-res bank", reason)) {
+      // The reason names the short one when it is not the file named.
+      const std::string shortName = base + (aux < main ? ".AUX" : ".BIN");
+      if ((aux < main) != (ext == "AUX"))
+        reason = "needs " + shortName + " whole; it " + reason;
+      return -1;
+    }
+    if (aux >= 0 && main >= 0 && readDhgrPair(screen.dhgr, base) == 0) return 0;
     reason = "needs both " + base + ".AUX and " + base + ".BIN";
     return -1;
   }
@@ -235,6 +240,13 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
       reason = "cannot be opened";
       return -1;
     }
+    if (ext == "BIN" && cutShort(got, PAGE_ROWS_END, "a hi-res page", reason)) return -1;
+    if (ext == "BOT" && got >= 2 && (bytes[0] != HIRES_ROW_BYTES || bytes[1] != HIRES_ROWS)) {
+      reason = "is not a hi-res rows file (its header says neither 40 bytes a row nor 192 rows)";
+      return -1;
+    }
+    if (ext == "BOT" && cutShort(got, static_cast<long>(sizeof bytes), "the header and 192 rows of 40 bytes", reason))
+      return -1;
     if (ext == "BOT")
       for (int y = 0; y < HIRES_ROWS; ++y)
         std::memcpy(screen.hires + hiresRowOffset(y), bytes + 2 + HIRES_ROW_BYTES * y, HIRES_ROW_BYTES);

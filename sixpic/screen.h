@@ -8,6 +8,7 @@
 #include "apple/dhgr.h"
 #include "apple/hires.h"
 #include "apple/lores.h"
+#include "apple/render.h"
 #include "sixpic/picture.h"
 
 enum Mode { MODE_LGR, MODE_DLGR, MODE_DHGR, MODE_DHGR_MONO, MODE_HGR };
@@ -25,6 +26,16 @@ inline constexpr ModeInfo modeInfo[] = {
 // The mode of a name, or -1.
 int findMode(const std::string& name);
 
+// The colours double hi-res is matched against and shown in. A user sees the screen of an
+// emulator or a monitor, so by default the measured NTSC colours, the same that the lo-res modes
+// use (loresPalette120: the colours of a double hi-res pixel and of the lo-res block of the same
+// number are one signal); `--palette toolkit` takes the PC-like table of pc2dhgr and dhgr2pc.
+enum DhgrColours { DHGR_NTSC, DHGR_TOOLKIT };
+
+inline const uint8_t (*dhgrColourTable(DhgrColours colours))[3] {
+  return colours == DHGR_TOOLKIT ? dhgrPalette : apple::dhgrNtscPalette.rgb;
+}
+
 constexpr int PREVIEW_WIDTH = 560;
 constexpr int PREVIEW_HEIGHT = 384;
 
@@ -32,14 +43,13 @@ constexpr int PREVIEW_HEIGHT = 384;
 // (single lo-res in the odd columns), double hi-res both banks, hi-res page 1.
 struct AppleScreen {
   Mode mode = MODE_LGR;
+  DhgrColours colours = DHGR_NTSC;  // what double hi-res is shown in
   LoresImage lores{};
   DhgrImage dhgr{};
   uint8_t hires[HIRES_PAGE_SIZE] = {};
 };
 
-// What the screen shows, 560 x 384: lo-res blocks in the loresPalette120 colours, double hi-res
-// pixels in dhgrPalette (monochrome: white dots), hi-res as the NTSC model of sixpic/hgr.h sees
-// it; every screen row is drawn twice.
+// What the screen shows, 560 x 384, through the shared decoders of apple/render.h.
 RgbPicture renderScreen(const AppleScreen& screen);
 
 // The files of the screen's mode, named base + extension:

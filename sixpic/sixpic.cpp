@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ namespace {
 
 const char* const USAGE =
     "usage: sixpic INPUT -m MODE [-o BASE] [-d DITHER] [--fit|--fill|--stretch]\n"
-    "              [--preview FILE.png]\n"
-    "       sixpic --view FILE [-m dhgr-mono] [--preview FILE.png]\n"
+    "              [--palette ntsc|toolkit] [--preview FILE.png]\n"
+    "       sixpic --view FILE [-m dhgr-mono] [--palette ntsc|toolkit] [--preview FILE.png]\n"
     "\n"
     "  INPUT      a PNG, JPEG or BMP picture of any size\n"
     "  -m MODE    lgr        40 x 48 lo-res: BASE.SLO, BASE.SL2\n"
@@ -31,6 +32,9 @@ const char* const USAGE =
     "  --fit      the whole picture on the 4:3 screen, black bars round it (the default)\n"
     "  --fill     the screen filled, the picture cropped\n"
     "  --stretch  the whole picture on the whole screen\n"
+    "  --palette  the double hi-res colours matched and shown: ntsc, as an NTSC screen shows\n"
+    "             them (the default, the lo-res modes' colours), or toolkit, pc2dhgr's and\n"
+    "             dhgr2pc's\n"
     "  --preview FILE.png  also write what the Apple II screen shows, 560 x 384\n"
     "  --view FILE  a .SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN or .BOT file to a PNG\n"
     "             (FILE without its extension + .PNG unless --preview names one)\n"
@@ -44,6 +48,7 @@ struct Arguments {
   int mode = -1;
   Dither dither = DITHER_FLOYD;
   FitMode fit = FIT_LETTERBOX;
+  DhgrColours colours = DHGR_NTSC;
 };
 
 int usageError(const std::string& message) {
@@ -87,6 +92,10 @@ int parseArguments(int argc, char** argv, Arguments& a) {
       a.fit = FIT_FILL;
     } else if (arg == "--stretch") {
       a.fit = FIT_STRETCH;
+    } else if (arg == "--palette") {
+      if (!value(v)) return usageError("--palette needs ntsc or toolkit");
+      if (v != "ntsc" && v != "toolkit") return usageError("unknown palette " + v + " (ntsc, toolkit)");
+      a.colours = v == "ntsc" ? DHGR_NTSC : DHGR_TOOLKIT;
     } else if (arg == "--preview") {
       if (!value(a.preview) || a.preview.empty()) return usageError("--preview needs a file name");
     } else if (arg == "--view") {
@@ -132,46 +141,73 @@ void endProgress(Progress& p, const char* what) {
   p.shown = false;
 }
 
-// The whole file, or false with errno's message.
-bool readWholeFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& reason) {
-  FILE* f = openRead(name);
-  if (!f) {
-    reason = std::strerror(openReadError(name));
-    return false;
-  }
-  long length = fileLength(f);
-  if (length < 0) {
-    reason = std::strerror(errno);
-    std::fclose(f);
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(length));
-  const size_t got = length ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
-  const bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) {
-    reason = "read error";
-    return false;
-  }
-  bytes.resize(got);
-  return true;
-}
-
 int writePreview(const AppleScreen& screen, const std::string& name) {
+  // A double hi-res preview says which colours it shows, on the console and in the PNG.
+  const bool colour = screen.mode == MODE_DHGR;
+  const bool ntsc = screen.colours == DHGR_NTSC;
+  const char* comment = !colour ? nullptr
+                        : ntsc  ? "Apple II double hi-res in the measured NTSC colours"
+                                : "Apple II double hi-res in the toolkit's colours (pc2dhgr, dhgr2pc)";
   FILE* f = createFile(name);
-  if (!f || closeWritten(f, writePng(f, renderScreen(screen)) == 0) != 0) {
+  if (!f || closeWritten(f, writePng(f, renderScreen(screen), comment) == 0) != 0) {
     std::fprintf(stderr, "sixpic: %s cannot be written\n", name.c_str());
     return 1;
   }
-  std::printf("sixpic: wrote %s\n", name.c_str());
+  std::printf("sixpic: wrote %s%s\n", name.c_str(),
+              !colour ? "" : ntsc ? " (measured NTSC colours)" : " (toolkit colours)");
   return 0;
 }
 
 bool replacesInput(const std::string& output, const std::string& input) {
-  if (!sameFile(output, input)) return false;
+  if (!sameFile(output, input) && !outputReplaces(output, input)) return false;
   std::fprintf(stderr, "sixpic: %s is the input; give another name with -o or --preview\n",
                output.c_str());
   return true;
+}
+
+// The file that writing `name` would replace: symbolic links followed, also one whose target
+// does not exist yet (as the outputs of this run do not before it writes them), the rest made
+// absolute. Two names of one such path are one file.
+std::string writtenPath(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code e;
+  fs::path p = fs::absolute(hostPath(name), e);
+  for (int links = 0; links < 40 && fs::is_symlink(p, e); ++links) {
+    const fs::path target = fs::read_symlink(p, e);
+    if (e) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  const fs::path resolved = fs::weakly_canonical(p, e);
+  return (e ? p.lexically_normal() : resolved).string();
+}
+
+// The preview may not be one of the screen files: writing it last would replace that file.
+bool previewIsOutput(const std::string& preview, Mode mode, const std::string& base) {
+  const std::string target = writtenPath(preview);
+  for (int i = 0; !screenFileNames(mode, base, i).empty(); ++i)
+    if (writtenPath(screenFileNames(mode, base, i)) == target) {
+      std::fprintf(stderr, "sixpic: %s is one of the files written (%s); give --preview another name\n",
+                   preview.c_str(), screenFileList(mode, base).c_str());
+      return true;
+    }
+  return false;
+}
+
+bool isDirectoryName(const std::string& name) {
+  const size_t slash = name.find_last_of("/\\");
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  return last.empty() || last == "." || last == "..";
+}
+
+// A name that ends in a directory ("sub/", ".") stands for that directory: the file goes there
+// under the input's own base name and the extension, never as a hidden "sub/.SLO".
+std::string inDirectory(const std::string& name, const std::string& input, const char* extension) {
+  if (!isDirectoryName(name)) return name;
+  std::string leaf = cutBaseName(input);
+  const size_t slash = leaf.find_last_of("/\\");
+  if (slash != std::string::npos) leaf = leaf.substr(slash + 1);
+  const char last = name.back();
+  return name + (last == '/' || last == '\\' ? "" : "/") + leaf + extension;
 }
 
 int runView(const Arguments& a) {
@@ -181,24 +217,40 @@ int runView(const Arguments& a) {
     std::fprintf(stderr, "sixpic: %s %s\n", a.view.c_str(), reason.c_str());
     return 1;
   }
-  const std::string preview = a.preview.empty() ? cutBaseName(a.view) + ".PNG" : a.preview;
+  screen.colours = a.colours;
+  const std::string preview =
+      a.preview.empty() ? cutBaseName(a.view) + ".PNG" : inDirectory(a.preview, a.view, ".PNG");
+  // Every file the screen was read from (a .BIN beside its .AUX, a .DL1 beside its .DL2).
   if (replacesInput(preview, a.view)) return 1;
+  if (isRunInput(preview)) {
+    std::fprintf(stderr, "sixpic: %s is an input; give --preview another name\n", preview.c_str());
+    return 1;
+  }
   return writePreview(screen, preview);
 }
 
 int runConvert(const Arguments& a) {
   const Mode mode = static_cast<Mode>(a.mode);
-  const std::string base = a.base.empty() ? cutBaseName(a.input) : a.base;
+  const std::string base = a.base.empty() ? cutBaseName(a.input) : inDirectory(a.base, a.input, "");
+  const std::string preview = a.preview.empty() ? "" : inDirectory(a.preview, a.input, ".PNG");
   for (int i = 0; !screenFileNames(mode, base, i).empty(); ++i)
     if (replacesInput(screenFileNames(mode, base, i), a.input)) return 1;
-  if (!a.preview.empty() && replacesInput(a.preview, a.input)) return 1;
+  if (!preview.empty() && (replacesInput(preview, a.input) || previewIsOutput(preview, mode, base)))
+    return 1;
 
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  if (!readWholeFile(a.input, bytes, reason)) {
-    std::fprintf(stderr, "sixpic: %s cannot be opened: %s\n", a.input.c_str(), reason.c_str());
+  // Read where needed, never whole: a picture of any size costs its grid and a few rows.
+  FILE* file = openRead(a.input);
+  const long length = file ? fileLength(file) : -1;
+  if (length < 0) {
+    const int why = file ? errno : openReadError(a.input);
+    if (file) std::fclose(file);
+    std::fprintf(stderr, "sixpic: %s cannot be opened: %s\n", a.input.c_str(), std::strerror(why));
     return 1;
   }
+  PictureSource source;
+  source.file = file;
+  source.size = static_cast<uint64_t>(length);
+  std::string reason;
   Progress progress;
   progress.name = a.input.c_str();
   DecodeOptions options;
@@ -207,14 +259,18 @@ int runConvert(const Arguments& a) {
   options.keepHeight = 2 * modeInfo[mode].gridHeight;
   options.progress = showProgress;
   options.progressContext = &progress;
-  RgbPicture picture;
-  if (decodePicture(bytes.data(), bytes.size(), options, picture, reason) != DECODE_OK) {
+  GridSink grid;
+  grid.mode = mode;
+  grid.fit = a.fit;
+  const int decoded = decodePictureRows(source, options, gridSink(grid), reason);
+  const bool readError = std::ferror(file) != 0;
+  std::fclose(file);
+  if (decoded != DECODE_OK || readError) {
     endProgress(progress, "failed");
-    std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(), reason.c_str());
+    std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(), readError ? "read error" : reason.c_str());
     return 1;
   }
-  std::vector<uint8_t>().swap(bytes);
-  const AppleScreen screen = convertPicture(picture, mode, a.fit, a.dither);
+  const AppleScreen screen = screenFromGrid(finishResample(grid.resampler), mode, a.dither, a.colours);
   endProgress(progress, "done");
 
   std::string failed;
@@ -223,7 +279,7 @@ int runConvert(const Arguments& a) {
     return 1;
   }
   std::printf("sixpic: wrote %s\n", screenFileList(mode, base).c_str());
-  return a.preview.empty() ? 0 : writePreview(screen, a.preview);
+  return preview.empty() ? 0 : writePreview(screen, preview);
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 //   @@ command A B ...         the whole command line instead (no source name added)
 //   @@ source                  the lines up to the next "@@" are the source (P.a or P.asm)
 //   @@ file NAME               the lines up to the next "@@" are another file of the run
+//   @@ output NAME             the lines up to the next "@@" are the file NAME the run leaves
+//                              (its CR LF line ends read as LF)
 //   @@ items HEX ...           the module's loader items, up to and with the end item
 //   @@ tables HEX ...          the module's two symbol tables
 //   @@ out                     the lines up to the next "@@" are standard output after the banner
 //   @@ err                     the lines up to the next "@@" are the error stream
 //   @@ reports TEXT            standard output holds the line TEXT
+//   @@ warns TEXT              the error stream holds the line TEXT; without any warns (or err)
+//                              entry a case must give no warning at all
 //   @@ absent NAME             no file NAME is left
 //   @@ kept NAME               the file NAME is left as it was given
 // Lines starting with "#" before the first entry are comments. Cases under ok/ must exit with 0
@@ -32,9 +36,10 @@ struct AsmCase {
   std::string program;
   std::vector<std::string> args;
   bool command = false;
-  std::vector<std::string> absent, kept, reports;
+  std::vector<std::string> absent, kept, reports, warns;
   std::map<std::string, std::string> entries;  // items, tables, out, err (when given)
   std::map<std::string, std::string> files;
+  std::map<std::string, std::string> outputs;
   std::string source;
 };
 
@@ -58,6 +63,8 @@ AsmCase readCase(const std::filesystem::path& path) {
       c.source = block;
     else if (key == "file")
       c.files[value] = block;
+    else if (key == "output")
+      c.outputs[value] = block;
     else
       c.entries[key] = block;
     inBlock = false;
@@ -83,6 +90,8 @@ AsmCase readCase(const std::filesystem::path& path) {
         c.kept.push_back(value);
       } else if (key == "reports") {
         c.reports.push_back(value + "\n");
+      } else if (key == "warns") {
+        c.warns.push_back(value + "\n");
       } else if (key == "items" || key == "tables") {
         c.entries[key] = parseHex(value);
       } else {
@@ -139,6 +148,18 @@ TEST_P(AsmCases, Run) {
   }
   if (c.entries.count("err")) {
     EXPECT_EQ(r.err, c.entries["err"]);
+  }
+  for (const auto& [name, expected] : c.outputs) {
+    ASSERT_EQ(r.files.count(name), 1u) << name;
+    std::string text = r.files[name];
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+      text.erase(at, 1);
+    EXPECT_EQ(text, expected) << name;
+  }
+  for (const std::string& line : c.warns)
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+  if (c.warns.empty() && !c.entries.count("err")) {
+    EXPECT_EQ(r.err.find("***WARNING"), std::string::npos) << r.err;
   }
 }
 

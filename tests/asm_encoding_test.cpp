@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "isa/opcodes.h"
 #include "tests/asm_test_util.h"
 
 namespace {
@@ -55,6 +56,14 @@ std::vector<Case> encodingCases() {
     same(std::string(m) + " *+$12");
     same(std::string(m) + " *-$20");
   }
+  // The 65C02's bit instructions and wai, stp.
+  for (int bit = 0; bit < 8; ++bit) {
+    for (const char* m : {"rmb", "smb"}) same(m + std::to_string(bit) + " $44");
+    for (const char* m : {"bbr", "bbs"})
+      cases.push_back({m + std::to_string(bit) + " $44,*+$20", m + std::to_string(bit) + " $44,{T}"});
+  }
+  same("wai");
+  same("stp");
   // Immediate byte selection, '=' for '#', an expression without precedence, upper case.
   cases.push_back({"lda #<$1234", "lda #$34"});
   cases.push_back({"lda #>$1234", "lda #$12"});
@@ -170,9 +179,10 @@ TEST(AsmEncoding, EveryInstructionMatchesCa65) {
 TEST(AsmEncoding, OptionCRefusesExactlyThe65C02Opcodes) {
   if (!toolAvailable("ca65") || !toolAvailable("ld65"))
     GTEST_SKIP() << "ca65/ld65 (Debian package cc65) not found: the opcode of each case is unknown";
-  const std::set<int> cmos = {0x04, 0x0C, 0x12, 0x14, 0x1A, 0x1C, 0x32, 0x34, 0x3A,
-                              0x3C, 0x52, 0x5A, 0x64, 0x72, 0x74, 0x7A, 0x7C, 0x80,
-                              0x89, 0x92, 0x9C, 0x9E, 0xB2, 0xD2, 0xDA, 0xF2, 0xFA};
+  std::set<int> cmos = {0x04, 0x0C, 0x12, 0x14, 0x1A, 0x1C, 0x32, 0x34, 0x3A,
+                        0x3C, 0x52, 0x5A, 0x64, 0x72, 0x74, 0x7A, 0x7C, 0x80,
+                        0x89, 0x92, 0x9C, 0x9E, 0xB2, 0xD2, 0xDA, 0xF2, 0xFA, 0xCB, 0xDB};
+  for (int op = 0x07; op < 0x100; op += 8) cmos.insert(op);  // rmb, smb, bbr, bbs
   std::vector<Case> cases = encodingCases();
   Ca65Run reference = runCa65(cases);
   ASSERT_EQ(reference.error, "");
@@ -186,7 +196,7 @@ TEST(AsmEncoding, OptionCRefusesExactlyThe65C02Opcodes) {
       refusedOpcodes.insert(opcode);
     }
   }
-  EXPECT_EQ(refusedOpcodes, cmos);  // the cases reach all 27
+  EXPECT_EQ(refusedOpcodes, cmos);  // the cases reach all 61
 
   CliResult r = assemble(source, {"-C"});
   EXPECT_EQ(r.status, 1);
@@ -202,6 +212,80 @@ TEST(AsmEncoding, OptionCRefusesExactlyThe65C02Opcodes) {
   }
   EXPECT_EQ(reported, expected);
   EXPECT_EQ(r.files.count("P.r"), 0u);
+}
+
+// The decoding view of the table: every opcode it names, written back as source in the mode it
+// gives, must be assembled by ca65 to that opcode and exactly `length` bytes; ca65 set to the
+// plain 6502 must refuse exactly the lines the table marks as 65C02-only.
+std::string operandText(sixkit::isa::Mode mode, const std::string& target) {
+  using sixkit::isa::Mode;
+  switch (mode) {
+    case Mode::Implied: return "";
+    case Mode::Accumulator: return " a";
+    case Mode::Immediate: return " #$12";
+    case Mode::ZeroPage: return " $12";
+    case Mode::ZeroPageX: return " $12,x";
+    case Mode::ZeroPageY: return " $12,y";
+    case Mode::Absolute: return " $1234";
+    case Mode::AbsoluteX: return " $1234,x";
+    case Mode::AbsoluteY: return " $1234,y";
+    case Mode::Indirect: return " ($1234)";
+    case Mode::IndexedIndirect: return " ($12,x)";
+    case Mode::IndirectIndexed: return " ($12),y";
+    case Mode::ZeroPageIndirect: return " ($12)";
+    case Mode::AbsoluteIndexedIndirect: return " ($1234,x)";
+    case Mode::Relative: return " " + target;
+    case Mode::ZeroPageRelative: return " $12," + target;
+  }
+  return " ?";
+}
+
+TEST(IsaDecode, EveryOpcodeReadsBackThroughCa65) {
+  if (!toolAvailable("ca65") || !toolAvailable("ld65"))
+    GTEST_SKIP() << "ca65/ld65 (Debian package cc65) not found: the decoder is not cross-checked";
+  std::string src = ".setcpu \"65C02\"\n.org 0\n", plain = ".setcpu \"6502\"\n";
+  std::vector<int> opcodes;
+  std::set<int> cmosLines;
+  for (int op = 0; op < 256; ++op) {
+    const sixkit::isa::Decoded& d = sixkit::isa::decodeOpcode(static_cast<uint8_t>(op));
+    if (!d.mnemonic) continue;
+    char target[16];
+    std::snprintf(target, sizeof target, "$%04X", static_cast<unsigned>(opcodes.size() * BLOCK + 0x20));
+    std::string line = d.mnemonic + operandText(d.mode, target);
+    src += " " + line + "\n .res " + std::to_string((opcodes.size() + 1) * BLOCK) + "-*,$EE\n";
+    plain += " " + line + "\n";
+    if (d.cmosOnly) cmosLines.insert(static_cast<int>(opcodes.size()) + 2);
+    opcodes.push_back(op);
+  }
+  EXPECT_EQ(opcodes.size(), 212u);  // the 6502's 151 and the 65C02's 61
+  CliOptions options;
+  options.files["all.s"] = src;
+  options.files["plain.s"] = plain;
+  options.files["raw.cfg"] =
+      "MEMORY { M: start = $0000, size = $10000, file = %O; }\n"
+      "SEGMENTS { CODE: load = M, type = rw; }\n";
+  CliResult as = runTool("ca65", {"-o", "all.o", "all.s"}, options);
+  ASSERT_EQ(as.status, 0) << as.out << as.err;
+  options.files["all.o"] = as.files["all.o"];
+  CliResult ld = runTool("ld65", {"-C", "raw.cfg", "-o", "all.bin", "all.o"}, options);
+  ASSERT_EQ(ld.status, 0) << ld.out << ld.err;
+  const std::string& image = ld.files["all.bin"];
+  ASSERT_EQ(image.size(), opcodes.size() * BLOCK);
+  for (size_t k = 0; k < opcodes.size(); ++k) {
+    const sixkit::isa::Decoded& d = sixkit::isa::decodeOpcode(static_cast<uint8_t>(opcodes[k]));
+    std::string block = image.substr(k * BLOCK, BLOCK);
+    EXPECT_EQ(static_cast<uint8_t>(block[0]), opcodes[k]) << d.mnemonic;
+    EXPECT_EQ(block.find('\xEE', 1), size_t{d.length}) << d.mnemonic << " " << hex(block);
+  }
+  CliResult p = runTool("ca65", {"-o", "plain.o", "plain.s"}, options);
+  std::set<int> refused;
+  std::regex errorLine(R"(^plain\.s\((\d+)\): Error: .*)");
+  std::istringstream err(p.out + p.err);
+  for (std::string l; std::getline(err, l);) {
+    std::smatch m;
+    if (std::regex_match(l, m, errorLine)) refused.insert(std::stoi(m[1]));
+  }
+  EXPECT_EQ(refused, cmosLines);
 }
 
 }  // namespace

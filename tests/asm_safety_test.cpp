@@ -155,6 +155,7 @@ TEST(AsmShell, SourceTypedAtATerminal) {
       "err = p.communicate(timeout=20)[1]\n"
       "sys.stdout.write(err.decode())\n"
       "sys.exit(p.returncode)\n";
+  if (!toolAvailable("python3")) GTEST_SKIP() << "no python3 to open the pseudo-terminal";
   for (const Assembler& a : ASSEMBLERS) {
     std::string p = a.program;
     CliResult r = runTool("python3", {"-c", script, BIN + "/" + p, a.source});

@@ -5,3 +5,4 @@ sixkit_test(NAME link_robustness SOURCES test_link_robustness.cpp DEPS sixkit_ob
 sixkit_test(NAME link_safety SOURCES test_link_safety.cpp DEPS sixkit_objfmt)
 sixkit_test(NAME link_e2e SOURCES test_link_e2e.cpp DEPS sixkit_objfmt)
 sixkit_test(NAME link_image SOURCES test_link_image.cpp DEPS sixkit_sixlink_core)
+sixkit_test(NAME link_diagnostics SOURCES test_link_diagnostics.cpp DEPS sixkit_objfmt)

@@ -64,3 +64,16 @@ inline std::vector<uint8_t> buildModule(const TestModule& m) {
 
 inline std::string asString(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 inline std::string moduleFile(const TestModule& m) { return asString(buildModule(m)); }
+
+// False in an address-sanitized build, which cannot run under a memory limit (prlimit --as,
+// ulimit -v).
+inline bool memoryLimitsWork() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#endif
+#endif
+  return true;
+}

@@ -1,5 +1,6 @@
 if(TARGET sixpic)
   sixkit_test(NAME sixpic SOURCES test_sixpic.cpp DEPS sixkit_sixpic_core)
+  sixkit_test(NAME sixpic_hgr SOURCES test_sixpic_hgr.cpp DEPS sixkit_sixpic_core)
   # Picture quality against ImageMagick's -remap and the dot-pair method (bench/sixpic), as a
   # check: skipped (77) without ImageMagick or a python3 with Pillow. Under the sanitizers the
   # hi-res search takes minutes.

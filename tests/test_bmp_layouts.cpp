@@ -80,10 +80,10 @@ void expectSameOutputs(const std::string& program, const std::string& plain,
 
 // ImageMagick's own BMP of a picture: a V5 header when it writes 24 bits.
 std::string magickCopy(const std::string& bmp) {
-  if (!toolAvailable("convert")) return "";
+  if (imageMagickConvert().empty()) return "";
   CliOptions o;
   o.files["IN.BMP"] = bmp;
-  CliResult r = runTool("convert", {"IN.BMP", "-type", "TrueColor", "OUT.BMP"}, o);
+  CliResult r = runTool(imageMagickConvert(), {"IN.BMP", "-type", "TrueColor", "OUT.BMP"}, o);
   if (r.status != 0) return "";
   return r.files["OUT.BMP"];
 }

@@ -129,7 +129,7 @@ TEST(CgaScreen, TextUsesTheSharedFontInCells) {
   const Font& font = vgaFont();
   for (int r = 0; r < 8; ++r) {
     for (int b = 0; b < 8; ++b) {
-      int expected = (font.glyphs['A'][r] & (0x80 >> b)) ? 3 : 0;
+      int expected = (font.glyphs[static_cast<unsigned char>('A')][r] & (0x80 >> b)) ? 3 : 0;
       ASSERT_EQ(cgaPixel(16 + b, 8 + r), expected) << r << "," << b;
     }
   }
@@ -138,7 +138,7 @@ TEST(CgaScreen, TextUsesTheSharedFontInCells) {
   EXPECT_EQ(cgaPixel(16, 16), 2);
   cgaText(2, 40, "AB", 1);  // the B falls past column 40 and is not drawn anywhere
   for (int r = 0; r < 8; ++r) {
-    ASSERT_EQ(cgaPixel(312 + 1, 8 + r), (font.glyphs['A'][r] & 0x40) ? 1 : 0) << r;
+    ASSERT_EQ(cgaPixel(312 + 1, 8 + r), (font.glyphs[static_cast<unsigned char>('A')][r] & 0x40) ? 1 : 0) << r;
     ASSERT_EQ(cgaPixel(1, 16 + r), 2) << r;
   }
   setTextMode();

@@ -30,7 +30,11 @@ TEST(LinkImage, ImageFormatHasNoHeader) {
   // With -b the data start must be given too.
   r = link({"-b", "1000", "-o", "prog.bin", "prog.r"}, files);
   EXPECT_EQ(r.status, 10);
-  EXPECT_EQ(r.out, BANNER + "-C or -D value less than base address\n");
+  // A failed image link says why it was one.
+  EXPECT_EQ(r.out, BANNER + "-C or -D value less than base address\n" +
+                       "The output prog.bin is linked as a bare image (no header, base 1000) "
+                       "because its extension .bin names no output format; for a program with "
+                       "its 4-byte header, give a name without an extension with -o.\n");
   EXPECT_EQ(r.files.count("prog.bin"), 0u);
   r = link({"-b", "1000", "-d", "1100", "-o", "PROG.BIN", "prog.r"}, files);
   EXPECT_EQ(r.status, 0);

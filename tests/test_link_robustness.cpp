@@ -157,13 +157,7 @@ TEST(LinkRobustness, WriteFailuresAreFatal) {
 // reads the header it needs, not the whole file. Address-sanitized builds cannot run under
 // such a limit.
 TEST(LinkRobustness, HugeInputFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
-#endif
-#endif
+  if (!memoryLimitsWork()) GTEST_SKIP() << "memory limits do not work with the address sanitizer";
   if (!toolAvailable("truncate")) GTEST_SKIP() << "truncate is not installed";
   const CliResult r = runTool(
       "sh",

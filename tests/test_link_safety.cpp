@@ -61,6 +61,10 @@ TEST(LinkSafety, AnOutputThatIsAnInputIsRefused) {
        "Output file ./a.r would overwrite the input sub/../a.r.\n"},
       {"a hard link", "ln a.r other && \"$0\" -o other a.r", {{"a.r", program(1)}},
        "Output file other would overwrite the input a.r.\n"},
+      {"a symbolic link", "ln -s a.r other && \"$0\" -o other a.r", {{"a.r", program(1)}},
+       "Output file other would overwrite the input a.r.\n"},
+      {"an input found ignoring case", "\"$0\" -o a.r A.R", {{"a.r", program(1)}},
+       "Output file a.r would overwrite the input A.R.\n"},
   };
   // A root symbol module to read: linked here from a module with one global.
   CliOptions root;
@@ -82,6 +86,22 @@ TEST(LinkSafety, AnOutputThatIsAnInputIsRefused) {
     if (c.script.find("ln a.r other") != std::string::npos) expected["other"] = c.files.at("a.r");
     EXPECT_EQ(r.files, expected) << c.what;
   }
+}
+
+// Inputs are opened as named, without a look first: a FIFO or a directory must still be refused
+// at once, not waited on or read.
+TEST(LinkSafety, SpecialFilesAreRefusedAtOnce) {
+  if (!toolAvailable("mkfifo")) GTEST_SKIP() << "mkfifo is not installed";
+  const std::string sixlink = std::string(SIXKIT_BIN_DIR) + "/sixlink";
+  CliOptions o;
+  o.files = {{"dir.r/", ""}};
+  o.timeoutSeconds = 20;
+  const CliResult fifo = runTool("sh", {"-c", "mkfifo p.r && \"$0\" p.r", sixlink}, o);
+  EXPECT_EQ(fifo.status, 10);
+  EXPECT_EQ(fifo.out, BANNER + "file: p.r Can't open.\n");
+  const CliResult dir = runProgram("sixlink", {"dir.r"}, o);
+  EXPECT_EQ(dir.status, 10);
+  EXPECT_EQ(dir.out, BANNER + "file: dir.r Can't open.\n");
 }
 
 // A name that only a case-blind search would match is another file: creating it touches no input.

@@ -95,8 +95,10 @@ TEST(Packagers, UsageLines) {
 }
 
 TEST(Packagers, RawPictureLandsFromImageOffset0x1800) {
-  // 0x3900 bytes: the picture covers 0x1800-0x37FF and the image goes on past it.
+  // 0x3900 bytes: the picture covers 0x1800-0x37FF and the image goes on past it; the program
+  // leaves that area zero, as one linked with room for its title does.
   std::string image = programImage(0x3900);
+  image.replace(0x1800, 0x2000, 0x2000, '\0');
   std::string picture = rawPicture();
   CliOptions options;
   options.files["HELLO"] = linked(image);
@@ -135,8 +137,8 @@ TEST(Packagers, PictureFormsFollowTheName) {
       {"title.bot", rows, rowsExpected(192)},
       {"TITLE.PIC", rows, rowsExpected(160)},
       {"TITLE.RAX", rows, rowsExpected(160)},
-      // An I after the B: raw, the whole file copied, header included, the rest zero.
-      {"TITLE.BIX", rows, rows + std::string(8192 - rows.size(), '\0')},
+      // An I after the B: raw, the whole file copied as it stands.
+      {"TITLE.BIX", rows + raw.substr(rows.size()), rows + raw.substr(rows.size())},
       {"TITLE", raw, raw},
       {"TITLE.BIN", raw, raw},
       {"title.bin", raw, raw},
@@ -188,45 +190,127 @@ TEST(Packagers, PictureRowCountsFromTheName) {
   for (const Case& c : cases) EXPECT_EQ(pictureRowCount(c.name), c.rows) << c.name;
 }
 
+// A picture past the end of the image is laid as far as the image reaches, with a warning
+// that names the addresses and the option that makes room; a picture file shorter than its form
+// is refused and nothing is written.
 TEST(Packagers, ShortPicturesAndShortImages) {
-  std::string picture = rawPicture();
+  const std::string picture = rawPicture();
+  std::string rows = "\x28\xC0" + picture.substr(0, 192 * 40);  // 192 rows
+  std::string cut = std::string("\x28\x64") + picture.substr(0, 100 * 40);  // 100 rows, so said
+  auto rowsLaid = [&](const std::string& file, int count) {
+    std::string buffer(8192, '\0');
+    for (int y = 0; y < count; ++y) buffer.replace(rowOffset(y), 40, file.substr(2 + y * 40, 40));
+    return buffer;
+  };
+  auto past = [](const char* end) {
+    return "mkdos33p: warning: the picture for 2000-3FFF lies past the end of the program's image "
+           "(it ends at " + std::string(end) + "): none of it is in HELLO.PRG; link with sixlink "
+           "-d 4000 to make room for it\n";
+  };
+  auto missing = [](const std::string& name, long size, long needed) {
+    return name + ": " + std::to_string(size) + " bytes, shorter than a hi-res screen (8184 bytes, "
+           "or 8192 with its last 8 unused bytes): " + std::to_string(needed - size) +
+           " bytes are missing; nothing written\n";
+  };
   struct Case {
     const char* what;
     size_t imageSize;
-    std::string pictureFile;
+    std::string pictureName, pictureFile;
+    bool written;
     std::string expectedOverlay;  // what the image holds from 0x1800 on
+    std::string err;
   } cases[] = {
       // An image that ends before 0x1800 is written unchanged.
-      {"short image", 0x1000, picture, ""},
-      {"image ending at 0x1800", 0x1800, picture, ""},
+      {"short image", 0x1000, "TITLE.BIN", picture, true, "", past("1800")},
+      {"image ending at 0x1800", 0x1800, "TITLE.BIN", picture, true, "", past("2000")},
       // An image ending inside the picture gets only its first part.
-      {"image ending in the picture", 0x2000, picture, picture.substr(0, 0x800)},
-      // A short picture file leaves the rest of the screen zero.
-      {"short picture", 0x3800, picture.substr(0, 100), picture.substr(0, 100) + std::string(8092, '\0')},
-      {"empty picture", 0x3800, "", std::string(8192, '\0')},
+      {"image ending in the picture", 0x2000, "TITLE.BIN", picture, true, picture.substr(0, 0x800),
+       "mkdos33p: warning: the picture for 2000-3FFF falls partly past the end of the program's "
+       "image (it ends at 2800): only 2000-27FF are in HELLO.PRG; link with sixlink -d 4000 to "
+       "make room for it\n"},
+      // A raw screen may leave out the 8 bytes at its end that belong to no row.
+      {"screen without its last hole", 0x3800, "TITLE.BIN", picture.substr(0, 8184), true,
+       picture.substr(0, 8184) + std::string(8, '\0'), ""},
+      {"ten bytes", 0x3800, "S.BIN", picture.substr(0, 10), false, "", missing("S.BIN", 10, 8184)},
+      {"empty picture", 0x3800, "TITLE.BIN", "", false, "", missing("TITLE.BIN", 0, 8184)},
+      {"a row file read raw", 0x3800, "TITLE.BIX", rows, false, "",
+       missing("TITLE.BIX", 7682, 8184)},
+      {"rows cut short", 0x3800, "TITLE.BOT", rows.substr(0, 2 + 100 * 40), false, "",
+       "TITLE.BOT: 4002 bytes, shorter than a picture of 192 rows of 40 bytes behind a 2-byte "
+       "header (7682 bytes): 3680 bytes are missing; nothing written\n"},
+      // A full-width raster of 100 rows, as its header says: the other rows stay zero.
+      {"a raster of fewer rows", 0x3800, "TITLE.PIC", cut, true, rowsLaid(cut, 100), ""},
   };
   for (const Case& c : cases) {
     std::string image = programImage(c.imageSize);
+    if (image.size() > 0x1800) image.replace(0x1800, image.size() - 0x1800, image.size() - 0x1800, '\0');
     CliOptions options;
     options.files["HELLO"] = linked(image);
-    options.files["TITLE.BIN"] = c.pictureFile;
-    CliResult r = runProgram("mkdos33p", {"HELLO", "TITLE.BIN"}, options);
+    options.files[c.pictureName] = c.pictureFile;
+    CliResult r = runProgram("mkdos33p", {"HELLO", c.pictureName}, options);
+    EXPECT_EQ(r.status, c.written ? 0 : 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.files.count("HELLO.PRG"), c.written ? 1u : 0u) << c.what;
+    if (!c.written) continue;
     std::string expected = image.substr(0, std::min<size_t>(image.size(), 0x1800)) + c.expectedOverlay;
     EXPECT_TRUE(r.files["HELLO.PRG"] == expected) << c.what;
   }
 }
 
-TEST(Packagers, MissingPictureIsPassedOverSilently) {
+// Picture bytes laid over program bytes that are not zero: a warning that counts them, names
+// the first and the last, and the options that keep the program out of the picture's way.
+// A byte the picture leaves as it was (the same value) is no loss.
+TEST(Packagers, PictureOverProgramBytesIsAWarning) {
+  std::string image(0x3800, '\0');
+  image.replace(0, 3, "\x4C\x03\x08", 3);
+  const std::string picture = rawPicture();
+  image[0x1800] = 0x11;
+  image[0x1805] = 0x22;
+  image[0x1900] = picture[0x100];
+  image[0x37FF] = 0x33;
+  CliOptions options;
+  options.files["HELLO"] = linked(image);
+  options.files["PIC"] = picture;
+  CliResult r = runProgram("mkdos33p", {"HELLO", "PIC"}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "mkdos33p: warning: the picture replaces 3 non-zero bytes of the program "
+                   "between 2000 and 3FFF; keep the program out of 2000-3FFF with sixlink -d 4000 "
+                   "(its data above the picture) or +h 2000,4000 (its code around it)\n");
+  EXPECT_TRUE(r.files["HELLO.PRG"] == image.substr(0, 0x1800) + picture);
+  // At another base the addresses follow it.
+  options.files["HELLO"] = linked(image, 0x1000);
+  r = runProgram("mkdos33p", {"HELLO", "PIC"}, options);
+  EXPECT_EQ(r.err, "mkdos33p: warning: the picture replaces 3 non-zero bytes of the program "
+                   "between 2800 and 47FF; keep the program out of 2800-47FF with sixlink -d 4800 "
+                   "(its data above the picture) or +h 2800,4800 (its code around it)\n");
+}
+
+TEST(Packagers, PictureThatCannotBeReadIsAnError) {
   std::string image = programImage(0x3800);
-  for (const char* picture : {"NOPE.BIN", "DIR.BIN", ""}) {
+  const struct {
+    const char* picture;
+    std::string err;
+  } cases[] = {
+      {"NOPE.BIN", "NOPE.BIN: cannot read the picture: No such file or directory\n"},
+      {"DIR.BIN", "DIR.BIN: cannot read the picture: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
     CliOptions options;
     options.files["HELLO"] = linked(image);
     options.files["DIR.BIN/"] = "";
-    CliResult r = runProgram("mkdos33p", {"HELLO", picture}, options);
-    EXPECT_EQ(r.out, "") << picture;
-    EXPECT_EQ(r.err, "") << picture;
-    EXPECT_TRUE(r.files["HELLO.PRG"] == image) << picture;
+    CliResult r = runProgram("mkdos33p", {"HELLO", c.picture}, options);
+    EXPECT_EQ(r.status, 1) << c.picture;
+    EXPECT_EQ(r.out, "") << c.picture;
+    EXPECT_EQ(r.err, c.err) << c.picture;
+    EXPECT_EQ(r.files.count("HELLO.PRG"), 0u) << c.picture;
   }
+  // An empty argument names no picture.
+  CliOptions options;
+  options.files["HELLO"] = linked(image);
+  CliResult r = runProgram("mkdos33p", {"HELLO", ""}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.files["HELLO.PRG"] == image);
 }
 
 TEST(Packagers, BadInputAndUnwritableOutput) {

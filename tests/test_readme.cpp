@@ -137,13 +137,29 @@ TEST(Readme, EveryExampleRunsAsWritten) {
                   "")
                 .status,
             0);
-  // Pictures of today's kinds for sixpic, made by ImageMagick.
-  ASSERT_EQ(runTool("sh", {"-c", "cd \"$0\" && convert -size 160x120 gradient:orange-navy holiday.jpg && "
-                                 "convert -size 96x96 radial-gradient:white-red logo.png",
-                           work.path()})
-                .status,
-            0)
-      << "ImageMagick's convert makes the pictures of the sixpic examples";
+  // Pictures of today's kinds for sixpic, made by ImageMagick, else by Pillow.
+  const std::string magick = imageMagickConvert(), pil = pythonWithPil();
+  if (magick.empty() && pil.empty()) GTEST_SKIP() << "neither ImageMagick nor Pillow makes the sixpic pictures";
+  CliResult made =
+      !magick.empty()
+          ? runTool("sh", {"-c", "cd \"$0\" && \"$1\" -size 160x120 gradient:orange-navy holiday.jpg && "
+                                 "\"$1\" -size 96x96 radial-gradient:white-red logo.png",
+                           work.path(), magick})
+          : runTool(pil, {"-c",
+                          "import sys\n"
+                          "from PIL import Image\n"
+                          "d = sys.argv[1]\n"
+                          "g = Image.new('RGB', (160, 120))\n"
+                          "g.putdata([(255 - y * 255 // 119, 165 - y * 165 // 119, y * 128 // 119)"
+                          " for y in range(120) for x in range(160)])\n"
+                          "g.save(d + '/holiday.jpg')\n"
+                          "r = Image.new('RGB', (96, 96))\n"
+                          "r.putdata([(255, max(0, 255 - int(((x - 48) ** 2 + (y - 48) ** 2) ** 0.5 * 255 / 48)),"
+                          " max(0, 255 - int(((x - 48) ** 2 + (y - 48) ** 2) ** 0.5 * 255 / 48)))"
+                          " for y in range(96) for x in range(96)])\n"
+                          "r.save(d + '/logo.png')\n",
+                          work.path()});
+  ASSERT_EQ(made.status, 0) << "the pictures of the sixpic examples: " << made.err;
   std::vector<uint8_t> empty = buildLibrary({});
   for (const char* lib : {"gfx.lib", "c.lib"})
     ASSERT_TRUE(writeFileBytes(work / lib, std::string(empty.begin(), empty.end())));

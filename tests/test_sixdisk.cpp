@@ -153,6 +153,14 @@ std::string pattern(size_t size, unsigned seed) {
   return s;
 }
 
+// A small Applesoft program tokenised by hand: 10 HOME / 20 PRINT "HI", loaded at $0801.
+std::string applesoftHello() {
+  return std::string("\x07\x08\x0A\x00\x97\x00"                  // $0801: line 10, HOME
+                     "\x11\x08\x14\x00\xBA\x22\x48\x49\x22\x00"  // $0807: line 20, PRINT "HI"
+                     "\x00\x00",                                    // $0811: the end
+                     18);
+}
+
 // A disk image carried from run to run; each run happens in a fresh directory.
 struct Session {
   std::string image;
@@ -208,6 +216,8 @@ TEST(Sixdisk, NewDiskHoldsAnEmptyCatalog) {
   EXPECT_EQ(byteAt(d, 17, 0, 0x34), 35u);
   EXPECT_EQ(byteAt(d, 17, 0, 0x35), 16u);
   EXPECT_EQ(wordAt(d, 17, 0, 0x36), 256u);
+  EXPECT_EQ(byteAt(d, 17, 0, 0x30), 17u);  // last track allocated: none yet, the catalog's
+  EXPECT_EQ(byteAt(d, 17, 0, 0x31), 1u);   // and DOS goes on outwards, towards track 34
   // Track 0 and track 17 in use, every other sector free: the bytes 00 00 or FF FF, then 00 00.
   for (int t = 0; t < 35; ++t) {
     unsigned expected = (t == 0 || t == 17) ? 0x00 : 0xFF;
@@ -229,9 +239,29 @@ TEST(Sixdisk, NewDiskHoldsAnEmptyCatalog) {
   EXPECT_EQ(v.run({"catalog"}).out, "\nDISK VOLUME 7\n\n");
 }
 
+TEST(Sixdisk, TheVtocRemembersTheLastTrackAndTheDirection) {
+  // Sectors go from track 18 out to 34, then from 16 in to 1. A file that fits above the
+  // catalog leaves DOS going outwards (+1); one that spills below it, inwards (0xFF, -1).
+  Session s = newSession();
+  s.inputs["SMALL"] = pattern(100, 1);
+  s.ok({"put", "SMALL", "-t", "B", "-a", "0x800"});
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x30), 18u);
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x31), 1u);
+  // Each of these is 150 data sectors (with its 4-byte header) and 2 list sectors: the first
+  // ends on track 27 (sectors 2 to 153 from track 18 on), the second spills 34 sectors below
+  // the catalog, over tracks 16 and 15 to track 14.
+  s.inputs["LARGE"] = pattern(150 * 256 - 4, 2);
+  s.ok({"put", "LARGE", "ONE", "-t", "B", "-a", "0x800"});
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x30), 27u);
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x31), 1u);
+  s.ok({"put", "LARGE", "TWO", "-t", "B", "-a", "0x800"});
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x30), 14u);
+  EXPECT_EQ(byteAt(s.image, 17, 0, 0x31), 0xFFu);
+}
+
 TEST(Sixdisk, NewRefusesBadVolumesAndExistingFiles) {
   const std::string usage =
-      "usage: sixdisk new|put|catalog|get|delete|lock|unlock DISK.dsk ... (sixdisk --help)\n";
+      "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n";
   for (const char* volume : {"0", "255", "x", "-1"}) {
     CliResult r = runProgram("sixdisk", {"new", "D.dsk", volume});
     EXPECT_EQ(r.status, 2) << volume;
@@ -249,8 +279,9 @@ TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
   std::string prg = pattern(0x1234, 2);
   std::string text = "10 PRINT \"HI\"\nSECOND LINE\r\nLAST";  // LF and CR LF line ends
   std::string basic = pattern(300, 3);
+  std::string applesoft = applesoftHello();
   s.inputs = {{"HELLO", linked(0x0800, program)}, {"GAME.PRG", prg}, {"sub/notes.txt", text},
-              {"PROG.BAS", basic}, {"INT.BAS", basic}};
+              {"PROG.BAS", applesoft}, {"INT.BAS", basic}};
   s.ok({"put", "HELLO"});
   s.ok({"put", "GAME.PRG", "-a", "0x4000"});
   s.ok({"put", "GAME.PRG", "GAME2", "-a", "$2000"});
@@ -272,7 +303,7 @@ TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
       {"NOTES.TXT", 0x00,
        "\xB1\xB0\xA0\xD0\xD2\xC9\xCE\xD4\xA0\xA2\xC8\xC9\xA2\x8D"
        "\xD3\xC5\xC3\xCF\xCE\xC4\xA0\xCC\xC9\xCE\xC5\x8D\xCC\xC1\xD3\xD4"},
-      {"PROG.BAS", 0x02, word(300) + basic},
+      {"PROG.BAS", 0x02, word(18) + applesoft},
       {"INT.BAS", 0x01, word(300) + basic},
   };
   ASSERT_EQ(disk.files.size(), std::size(expected));
@@ -289,7 +320,7 @@ TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
     EXPECT_TRUE(f.bytes == e.content + std::string(dataSectors * 256 - e.content.size(), '\0')) << e.name;
   }
   expectBitmapMatchesFiles(s.image);
-  EXPECT_EQ(freeCount(s.image), 33 * 16 - 4 - 3 * 20 - 2 - 3 - 3);
+  EXPECT_EQ(freeCount(s.image), 33 * 16 - 4 - 3 * 20 - 2 - 2 - 3);
 
   // Back out: B files in sixlink's format, text with line feeds, BASIC without its length.
   struct Back {
@@ -299,7 +330,7 @@ TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
       {"HELLO", linked(0x0800, program)},
       {"GAME2", linked(0x2000, prg)},
       {"NOTES.TXT", "10 PRINT \"HI\"\nSECOND LINE\nLAST"},
-      {"PROG.BAS", basic},
+      {"PROG.BAS", applesoft},
       {"INT.BAS", basic},
   };
   for (const Back& b : back) {
@@ -316,7 +347,7 @@ TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
             " B 020 GAME2\n"
             " B 020 GAME3\n"
             " T 002 NOTES.TXT\n"
-            " A 003 PROG.BAS\n"
+            " A 002 PROG.BAS\n"
             " I 003 INT.BAS\n");
 }
 
@@ -487,13 +518,13 @@ TEST(Sixdisk, PutRefusesWhatItCannotStore) {
       {{"put", "MISSING"}, std::string("MISSING: ") + std::strerror(ENOENT) + "\n", 1},
       {{"put", "HELLO", "-t", "X"},
        "sixdisk: -t takes B, T, A or I: X\n"
-       "usage: sixdisk new|put|catalog|get|delete|lock|unlock DISK.dsk ... (sixdisk --help)\n", 2},
+       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
       {{"put", "HELLO", "H2", "-t", "T", "-a", "0x800"},
        "sixdisk: -a is for B files only\n"
-       "usage: sixdisk new|put|catalog|get|delete|lock|unlock DISK.dsk ... (sixdisk --help)\n", 2},
+       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
       {{"put", "HELLO", "-a", "0x10000"},
        "sixdisk: -a takes an address from 0 to 0xFFFF: 0x10000\n"
-       "usage: sixdisk new|put|catalog|get|delete|lock|unlock DISK.dsk ... (sixdisk --help)\n", 2},
+       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
   };
   for (const Case& c : cases) s.refused(c.args, c.err, c.status);
   // A name of exactly 30 characters fits.
@@ -517,14 +548,14 @@ TEST(Sixdisk, DamagedImagesAreReportedAndNeverChanged) {
     std::string err;
     bool catalogLists;  // catalog still works: the damage is inside a file
   } cases[] = {
-      {"tracks", {{at(17, 0, 0x34), 40}}, "D.dsk: damaged VTOC: byte 0x34 holds 40, not 35\n", false},
-      {"sector size", {{at(17, 0, 0x37), 2}}, "D.dsk: damaged VTOC: byte 0x36 holds 512, not 256\n", false},
+      {"tracks", {{at(17, 0, 0x34), 40}}, "D.dsk: damaged VTOC: byte 0x34 holds 40, not 35\n", true},
+      {"sector size", {{at(17, 0, 0x37), 2}}, "D.dsk: damaged VTOC: byte 0x36 holds 512, not 256\n", true},
       {"catalog start", {{at(17, 0, 0x01), 35}},
        "D.dsk: damaged catalog: a link to track 35 sector 15, outside the disk\n", false},
       {"catalog link", {{at(17, 14, 0x02), 16}},
-       "D.dsk: damaged catalog: a link to track 17 sector 16, outside the disk\n", false},
+       "D.dsk: damaged catalog: a link to track 17 sector 16, outside the disk\n", true},
       {"catalog loop", {{at(17, 13, 0x02), 15}}, "D.dsk: damaged catalog: its chain comes back to track 17 sector 15\n",
-       false},
+       true},
       {"list outside", {{at(17, 15, 0x0B), 99}},
        "D.dsk: damaged file A: a track/sector list link to track 99 sector " +
            std::to_string(a.lists[0].second) + ", outside the disk\n", true},
@@ -561,8 +592,8 @@ TEST(Sixdisk, DamagedImagesAreReportedAndNeverChanged) {
                                  std::to_string(a.data[0].second) + " belongs to both A and B\n");
   // Not a disk image at all.
   s.image = "short";
-  s.refused({"catalog"}, "D.dsk: not a DOS 3.3 disk image: 5 bytes, not 143360\n");
-  s.refused({"put", "A"}, "D.dsk: not a DOS 3.3 disk image: 5 bytes, not 143360\n");
+  s.refused({"catalog"}, "D.dsk: not a disk image: 5 bytes, neither 143360 nor whole blocks of 512\n");
+  s.refused({"put", "A"}, "D.dsk: not a disk image: 5 bytes, neither 143360 nor whole blocks of 512\n");
 }
 
 TEST(Sixdisk, GetNeverOverwritesTheDisk) {
@@ -576,23 +607,24 @@ TEST(Sixdisk, GetNeverOverwritesTheDisk) {
 TEST(Sixdisk, HelpAndCommandLine) {
   CliResult r = runProgram("sixdisk", {"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("sixdisk - make, fill, list and read DOS 3.3 disk images\n\nSYNOPSIS\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("sixdisk - make, fill, list and read DOS 3.3 and ProDOS disk images\n\nSYNOPSIS\n", 0), 0u);
   EXPECT_NE(r.out.find("EXIT STATUS"), std::string::npos);
   r = runProgram("sixdisk", {"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("sixdisk (sixkit) ", 0), 0u);
   const std::string usage =
-      "usage: sixdisk new|put|catalog|get|delete|lock|unlock DISK.dsk ... (sixdisk --help)\n";
+      "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {{}, "sixdisk: no command\n" + usage},
       {{"format", "D.dsk"}, "sixdisk: unknown command format\n" + usage},
-      {{"catalog"}, "sixdisk: catalog takes DISK.dsk\n" + usage},
-      {{"get", "D.dsk"}, "sixdisk: get takes DISK.dsk NAME [OUTFILE]\n" + usage},
-      {{"delete", "D.dsk"}, "sixdisk: delete takes DISK.dsk NAME\n" + usage},
-      {{"put", "D.dsk", "A", "-x"}, "sixdisk: unknown option -x\n" + usage},
+      {{"catalog"}, "sixdisk: catalog takes DISK [DIRECTORY]\n" + usage},
+      {{"get", "D.dsk"}, "sixdisk: get takes DISK NAME [OUTFILE]\n" + usage},
+      {{"delete", "D.dsk"}, "sixdisk: delete takes DISK NAME\n" + usage},
+      {{"put", "D.dsk", "A", "-q"}, "sixdisk: unknown option -q\n" + usage},
+      {{"catalog", "D.dsk", "--raw"}, "sixdisk: --raw is not an option of catalog\n" + usage},
   };
   for (const Case& c : cases) {
     r = runProgram("sixdisk", c.args);
@@ -615,4 +647,140 @@ TEST(Sixdisk, FullDiskLeavesTheImageCompleteOrAsItWas) {
   EXPECT_EQ(runUnderSizeLimits(put, limitsUpTo(static_cast<long>(IMAGE_SIZE))), 2);
   FullDiskCase made{"sixdisk", {"new", "D.dsk"}, {}, {{"D.dsk", before}}};
   EXPECT_EQ(runUnderSizeLimits(made, limitsUpTo(static_cast<long>(IMAGE_SIZE))), 2);
+}
+
+TEST(Sixdisk, DisksFromTheWildAreReadUpToTheirDamage) {
+  Session base = newSession();
+  base.inputs = {{"F", linked(0x800, "\x60")}};
+  for (int i = 1; i <= 29; ++i) base.ok({"put", "F", "F" + std::to_string(i)});
+  auto at = [](int track, int sector, int offset) { return static_cast<size_t>(track * 16 + sector) * 256 + offset; };
+  std::string listing = "\nDISK VOLUME 254\n\n";
+  for (int i = 1; i <= 29; ++i) listing += " B 002 F" + std::to_string(i) + "\n";
+
+  // The catalog's fifth sector (track 17 sector 11, holding F29) links to track 160: the 29 files
+  // before the link list, each can be got, and only a change is refused.
+  Session s = base;
+  s.image[at(17, 11, 0x01)] = static_cast<char>(160);
+  s.image[at(17, 11, 0x02)] = 5;
+  CliResult r = s.run({"catalog"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, listing);
+  EXPECT_EQ(r.err, "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk; the files before it are listed\n");
+  EXPECT_EQ(s.ok({"get", "F29", "OUT"}).files["OUT"], linked(0x800, "\x60"));
+  s.refused({"put", "F", "NEW"}, "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk\n");
+  s.refused({"delete", "F1"}, "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk\n");
+  // A link to the VTOC is no catalog sector either.
+  s = base;
+  s.image[at(17, 11, 0x01)] = 17;
+  s.image[at(17, 11, 0x02)] = 0;
+  r = s.run({"catalog"});
+  EXPECT_EQ(r.out, listing);
+  EXPECT_EQ(r.err, "D.dsk: damaged catalog: a link to track 17 sector 0, the VTOC; the files before it are listed\n");
+
+  // The allocator's fields zeroed: reading does not need them, a change does.
+  s = base;
+  for (int offset : {0x34, 0x35, 0x36, 0x37}) s.image[at(17, 0, offset)] = 0;
+  EXPECT_EQ(s.ok({"catalog"}).out, listing);
+  EXPECT_EQ(s.ok({"get", "F3", "OUT"}).files["OUT"], linked(0x800, "\x60"));
+  s.refused({"put", "F", "NEW"}, "D.dsk: damaged VTOC: byte 0x34 holds 0, not 35\n");
+}
+
+TEST(Sixdisk, TextWithHolesAndFilesWithoutHeadersAreRead) {
+  Session s = newSession();
+  s.inputs = {{"R.TXT", std::string(3 * 256, 'x')}, {"B", linked(0x800, pattern(600, 11))}};
+  s.ok({"put", "R.TXT", "-t", "T"});
+  s.ok({"put", "B"});
+  DosDisk disk = readDos(s.image);
+  const DosFile r = *findDos(disk, "R.TXT");
+  ASSERT_EQ(r.data.size(), 3u);
+  // Written by record, 256 bytes each: records 0 and 2 hold text, record 1 was never written, so
+  // its pair is 0/0 and its sector free.
+  auto sectorOffset = [](std::pair<int, int> ts) { return static_cast<size_t>(ts.first * 16 + ts.second) * 256; };
+  std::string first = "\xC6\xC9\xD2\xD3\xD4\x8D", third = "\xD4\xC8\xC9\xD2\xC4\x8D";  // FIRST, THIRD
+  s.image.replace(sectorOffset(r.data[0]), 256, first + std::string(250, '\0'));
+  s.image.replace(sectorOffset(r.data[2]), 256, third + std::string(250, '\0'));
+  size_t pair = sectorOffset(r.lists[0]) + 0x0C + 2;
+  s.image[pair] = s.image[pair + 1] = 0;
+  auto [ht, hs] = r.data[1];
+  s.image[static_cast<size_t>(17 * 16) * 256 + 0x38 + 4 * ht + (hs < 8 ? 1 : 0)] |= static_cast<char>(1 << (hs % 8));
+  s.image[static_cast<size_t>(r.entryTrack * 16 + r.entrySector) * 256 + 0x0B + r.entrySlot * 35 + 0x21] = 3;
+  EXPECT_EQ(s.ok({"get", "R.TXT", "OUT"}).files["OUT"], "FIRST\nTHIRD\n");
+  s.ok({"put", "B", "C"});  // the image with its hole passes the checks
+  // --raw gives the sectors as they are, the hole as zeros.
+  EXPECT_EQ(s.ok({"get", "R.TXT", "OUT", "--raw"}).files["OUT"],
+            first + std::string(250, '\0') + std::string(256, '\0') + third + std::string(250, '\0'));
+
+  // A B file whose first bytes are no length header: refused as sixlink's format, whole with --raw.
+  const DosFile b = *findDos(readDos(s.image), "B");
+  s.image[sectorOffset(b.data[0]) + 2] = static_cast<char>(0xFF);
+  s.image[sectorOffset(b.data[0]) + 3] = static_cast<char>(0xFF);
+  s.refused({"get", "B", "OUT"},
+            "D.dsk: damaged file B: its length says more bytes than its 3 sectors hold; --raw gives the sectors as they are\n");
+  std::string raw = s.ok({"get", "B", "OUT", "--raw"}).files["OUT"];
+  EXPECT_EQ(raw, word(0x800) + word(0xFFFF) + pattern(600, 11) + std::string(3 * 256 - 604, '\0'));
+  s.refused({"get", "B", "OUT", "--list"}, "D.dsk: --list is for Applesoft programs; B is a B file\n");
+}
+
+TEST(Sixdisk, PutReplaceSwapsAFileOnlyWhenTheNewOneFits) {
+  Session s = newSession();
+  // 528 free sectors; ALL.TXT takes 520 of them, so its replacement fits only in its own space.
+  std::string text(515 * 256, 'A'), smaller(500 * 256, 'B'), tooBig(524 * 256, 'C');
+  s.inputs = {{"ALL.TXT", text}, {"NEW.TXT", smaller}, {"BIG.TXT", tooBig}, {"F", linked(0x800, "\x60")}};
+  s.ok({"put", "ALL.TXT", "-t", "T"});
+  s.ok({"put", "F"});
+  s.refused({"put", "NEW.TXT", "ALL.TXT", "-t", "T"}, "D.dsk: ALL.TXT is already on the disk\n");
+  s.refused({"put", "BIG.TXT", "ALL.TXT", "-t", "T", "--replace"}, "D.dsk: disk full: ALL.TXT needs 529 sectors, 526 are free\n");
+  s.ok({"lock", "ALL.TXT"});
+  s.refused({"put", "NEW.TXT", "ALL.TXT", "-t", "T", "--replace"}, "D.dsk: ALL.TXT is locked; unlock it first\n");
+  s.ok({"unlock", "ALL.TXT"});
+  s.ok({"put", "NEW.TXT", "ALL.TXT", "-t", "T", "--replace"});
+  DosDisk disk = readDos(s.image);
+  ASSERT_EQ(disk.files.size(), 2u);
+  EXPECT_EQ(disk.files[0].name, "ALL.TXT");  // in the old entry's place
+  EXPECT_EQ(disk.files[0].data.size(), 500u);
+  expectBitmapMatchesFiles(s.image);
+  EXPECT_TRUE(s.ok({"get", "ALL.TXT", "OUT"}).files["OUT"] == smaller);
+  // --replace of a name not yet there is a plain put.
+  s.ok({"put", "F", "G", "--replace"});
+  EXPECT_NE(findDos(readDos(s.image), "G"), nullptr);
+  s.ok({"rename", "G", "H"});
+  s.refused({"rename", "H", "F"}, "D.dsk: F is already on the disk\n");
+  EXPECT_EQ(s.run({"catalog"}).out, "\nDISK VOLUME 254\n\n T 505 ALL.TXT\n B 002 F\n B 002 H\n");
+  s.refused({"mkdir", "DIR"}, "D.dsk: a DOS 3.3 disk has no directories\n");
+}
+
+TEST(Sixdisk, SizeIsCheckedBeforeReadingAndStreamsAreReadOnce) {
+  if (!toolAvailable("sh") || !toolAvailable("prlimit") || !toolAvailable("truncate") || !toolAvailable("mkfifo"))
+    GTEST_SKIP() << "needs sh, prlimit, truncate and mkfifo";
+  Session s = newSession();
+  const std::string bin = std::string(SIXKIT_BIN_DIR) + "/sixdisk";
+  const size_t largest = 65535 * 512 + 64 + 1024 * 1024;  // a full ProDOS volume behind a .2mg header
+  // A 4 GB image and a 4 GB file to put, under a 32 MB limit of memory (not in an address-
+  // sanitized build, whose shadow memory no such limit allows; the sizes are refused there too).
+  std::string limit = "prlimit --as=33554432 ";
+#if defined(__SANITIZE_ADDRESS__)
+  limit = "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  limit = "";
+#endif
+#endif
+  CliOptions o;
+  o.files = {{"D.dsk", s.image}};
+  CliResult r = runTool("sh", {"-c", "truncate -s 4G X.dsk && truncate -s 4G BIG && " + limit + "\"$0\" catalog X.dsk;"
+                               " echo $?; " + limit + "\"$0\" put D.dsk BIG -a 0; echo $?; rm X.dsk BIG", bin}, o);
+  EXPECT_EQ(r.out, "1\n1\n");
+  EXPECT_EQ(r.err, "X.dsk: 4294967296 bytes, more than sixdisk reads (at most " + std::to_string(largest) +
+                       " bytes)\nBIG: 4294967296 bytes, more than sixdisk reads (at most 16777219 bytes)\n");
+  EXPECT_EQ(r.files["D.dsk"], s.image);
+  // A FIFO, a process substitution and standard input as the file to put; an image read from a
+  // pipe for catalog; a FIFO is no image to change.
+  r = runTool("sh", {"-c", "mkfifo P && (printf 'FROM A FIFO\\n' > P &) && \"$0\" put D.dsk P -t T &&"
+                           " printf 'FROM STDIN\\n' | \"$0\" put D.dsk /dev/stdin IN -t T &&"
+                           " cat D.dsk | \"$0\" catalog /dev/stdin && \"$0\" put P P", bin}, o);
+  EXPECT_EQ(r.out, "\nDISK VOLUME 254\n\n T 002 P\n T 002 IN\n");
+  EXPECT_EQ(r.err, "P: not a regular file; an image to change must be one\n");
+  s.image = r.files["D.dsk"];
+  EXPECT_EQ(s.ok({"get", "P", "OUT"}).files["OUT"], "FROM A FIFO\n");
+  EXPECT_EQ(s.ok({"get", "IN", "OUT"}).files["OUT"], "FROM STDIN\n");
 }

@@ -181,6 +181,13 @@ TEST(Sixlib, DuplicateGlobalIsAWarningNamingBoth) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "sixlib: warning: y is defined in both one and two; the linker takes the one "
                    "it meets first\n");
+  CliOptions o;
+  o.files = files;
+  o.env = {{"SIXKIT_DIAGNOSTICS", "gnu"}};
+  const CliResult gnu = runProgram("sixlib", {"d.lib", "one.r", "two.r"}, o);
+  EXPECT_EQ(gnu.status, 0);
+  EXPECT_EQ(gnu.err, "d.lib: warning: y is defined in both one and two; the linker takes the one "
+                     "it meets first\n");
 }
 
 // Names of 5 characters take 8 bytes an entry: 4 + 255 x 8 + 2 = 2046 bytes fit, 256 do not.
@@ -212,28 +219,99 @@ TEST(Sixlib, DictionaryOf2048Bytes) {
 
 TEST(Sixlib, RefusesWhatItCannotRead) {
   const Files files = {{"a.r", moduleFile(routine({"a"}, {}, 1))}, {"junk.r", "not a module"}};
+  const std::string usage = run("sixlib", {}, {}).err;  // with no arguments: the usage alone
+  ASSERT_EQ(usage.rfind("usage: SIXLIB", 0), 0u);
+  // Each message as sixlib has always put it, and in the editor layout (--diagnostics=gnu).
   const struct {
     std::vector<std::string> args;
-    std::string err;
+    std::string err, gnu;
   } cases[] = {
-      {{"m.lib", "junk.r"}, "sixlib: junk.r: not an object file\n"},
-      {{"m.lib", "none.r"}, "sixlib: cannot open none.r\n"},
-      {{"a.r", "a.r"}, "sixlib: a.r: the library would overwrite one of the object files\n"},
+      {{"m.lib", "junk.r"}, "sixlib: junk.r: not an object file\n",
+       "junk.r: error: not an object file\n"},
+      {{"m.lib", "none.r"}, "sixlib: cannot open none.r\n", "none.r: error: cannot open\n"},
+      {{"a.r", "a.r"}, "sixlib: a.r: the library would overwrite one of the object files\n",
+       "a.r: error: the library would overwrite one of the object files\n"},
       {{"junk.r", "a.r"}, "sixlib: junk.r: the file exists and is not a library, so it is not "
-                          "replaced\n"},
-      {{"-t", "a.r"}, "sixlib: a.r: not a library\n"},
-      {{"m.lib", "a.r", "a.r"}, "sixlib: two members named a: from a.r and from a.r\n"},
+                          "replaced\n",
+       "junk.r: error: the file exists and is not a library, so it is not replaced\n"},
+      {{"-t", "a.r"}, "sixlib: a.r: not a library\n", "a.r: error: not a library\n"},
+      {{"m.lib", "a.r", "a.r"}, "sixlib: two members named a: from a.r and from a.r\n",
+       "a.r: error: two members named a: from a.r and from a.r\n"},
+      // The library is locked before it is read: no empty file is left for one that was not.
+      {{"-d", "none.lib", "a"}, "sixlib: cannot open none.lib\n", "none.lib: error: cannot open\n"},
+      {{"-z", "m.lib"}, "sixlib: unknown option -z\n" + usage,
+       "sixlib: error: unknown option -z\n" + usage},
+      {{"--verbose", "m.lib", "a.r"}, "sixlib: unknown option --verbose\n" +
+       usage, "sixlib: error: unknown option --verbose\n" +
+       usage},
   };
   for (const auto& c : cases) {
     const CliResult r = run("sixlib", c.args, files);
     EXPECT_EQ(r.status, 1) << c.err;
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.files, files) << c.err;
+    std::vector<std::string> gnu = c.args;
+    gnu.push_back("--diagnostics=gnu");
+    const CliResult g = run("sixlib", gnu, files);
+    EXPECT_EQ(g.status, 1) << c.gnu;
+    EXPECT_EQ(g.err, c.gnu);
+    EXPECT_EQ(g.files, files) << c.gnu;
   }
   const CliResult help = run("sixlib", {"--help"}, {});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("sixlib - ", 0), 0u);
   EXPECT_EQ(run("sixlib", {}, {}).status, 1);
+}
+
+// 4 GB files (sparse: a library or a module, then nothing) under a 32 MB address-space limit:
+// each is read only as far as its format reaches. Address-sanitized builds cannot run under it.
+TEST(Sixlib, HugeFilesAreReadOnlyAsFarAsTheirFormatReaches) {
+  if (!memoryLimitsWork()) GTEST_SKIP() << "memory limits do not work with the address sanitizer";
+  if (!toolAvailable("prlimit") || !toolAvailable("truncate"))
+    GTEST_SKIP() << "prlimit or truncate is not installed";
+  const Files files = threeModules();
+  const CliResult lib = run("sixlib", {"big.lib", "a.r", "b.r"}, files);
+  ASSERT_EQ(lib.status, 0) << lib.err;
+  CliOptions o;
+  o.files = with(files, lib);
+  o.files["big.r"] = files.at("c.r");
+  o.files["zero.lib"] = "";
+  const std::string limited = "prlimit --as=33554432 -- \"$0\"";
+  const std::string script =
+      "truncate -s 4G big.lib big.r zero.lib || exit 99; " + limited + " -t big.lib && " +
+      limited + " -r big.lib c.r && " + limited + " all.lib big.r && " + limited +
+      " -t all.lib; " + limited + " -t zero.lib; echo \"zero $?\"; rm -f big.r zero.lib";
+  const CliResult r = runTool("sh", {"-c", script, std::string(SIXKIT_BIN_DIR) + "/sixlib"}, o);
+  EXPECT_EQ(r.out,
+            "a        code 0006  data 0000  udata 0000\n  defines: a\n  needs:   b\n"
+            "b        code 0004  data 0000  udata 0000\n  defines: b b2\n  needs:   -\n"
+            "big.lib: 3 members, 4 symbols, dictionary 23 of 2048 bytes\n"
+            "all.lib: 1 members, 1 symbols, dictionary 10 of 2048 bytes\n"
+            "big      code 0004  data 0000  udata 0000\n  defines: c\n  needs:   -\n"
+            "zero 1\n");
+  EXPECT_EQ(r.err, "sixlib: zero.lib: not a library\n");
+  // The library made again holds the three members and none of the 4 GB of zeros.
+  EXPECT_EQ(r.files.at("big.lib").size(), 2048u + 3 * 256u);
+}
+
+// A run that finds the library locked by another waits for it, and gives up after a few seconds
+// with a message naming the library, changing nothing.
+TEST(Sixlib, ALockHeldTooLongIsAnError) {
+  if (!toolAvailable("flock")) GTEST_SKIP() << "flock (util-linux) is not installed";
+  const Files files = threeModules();
+  const CliResult lib = run("sixlib", {"m.lib", "a.r"}, files);
+  ASSERT_EQ(lib.status, 0) << lib.err;
+  CliOptions o;
+  o.files = with(files, lib);
+  // The first holds the lock for a second and then lets the run go on; the second for longer
+  // than the run waits.
+  const std::string script =
+      "flock m.lib sleep 1 & sleep 0.3; \"$0\" -r m.lib b.r; echo \"first $?\"; "
+      "flock m.lib sleep 6 & sleep 0.3; \"$0\" -r m.lib c.r; echo \"second $?\"; wait";
+  const CliResult r = runTool("sh", {"-c", script, std::string(SIXKIT_BIN_DIR) + "/sixlib"}, o);
+  EXPECT_EQ(r.out, "m.lib: 2 members, 3 symbols, dictionary 19 of 2048 bytes\nfirst 0\nsecond 1\n");
+  EXPECT_EQ(r.err, "sixlib: m.lib: another run has held the library locked for 5 seconds; "
+                   "nothing was changed\n");
 }
 
 // Seeded random sets of modules whose needs form no cycle, given to sixlib in a shuffled order:

@@ -5,11 +5,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
 #include "apple/lores.h"
 #include "platform/bytes.h"
+#include "sixpic/colour.h"
+#include "sixpic/convert.h"
 #include "sixpic/decode.h"
 #include "sixpic/resample.h"
 #include "tests/support/cli.h"
@@ -47,6 +54,104 @@ std::string bmp24(int w, int h, const std::vector<uint8_t>& rgb, bool topDown = 
       for (int c = 0; c < 3; ++c) row[3 * x + c] = rgb[3 * (static_cast<size_t>(y) * w + x) + 2 - c];
   }
   return out;
+}
+
+// A baseline JPEG of the pixels, written here with libjpeg; with `orientation` an EXIF block
+// (APP1: "Exif\0\0", a little-endian TIFF header, IFD0 with the one tag 0x0112) that says how
+// to turn it.
+using RowMaker = std::function<void(int y, uint8_t* rgb)>;
+
+RowMaker rowsOf(const std::vector<uint8_t>& rgb, int w) {
+  return [&rgb, w](int y, uint8_t* out) {
+    std::memcpy(out, rgb.data() + 3 * static_cast<size_t>(w) * y, 3 * static_cast<size_t>(w));
+  };
+}
+
+std::string jpegOf(int w, int h, const RowMaker& rows, int orientation = 0) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  if (orientation) {
+    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,  // IFD0 at 8
+                            1, 0,                                                  // one entry
+                            0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<uint8_t>(orientation), 0, 0, 0,
+                            0, 0, 0, 0};  // no next IFD
+    jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
+  }
+  std::vector<uint8_t> row(3 * static_cast<size_t>(w));
+  while (c.next_scanline < c.image_height) {
+    rows(static_cast<int>(c.next_scanline), row.data());
+    JSAMPROW one[1] = {row.data()};
+    jpeg_write_scanlines(&c, one, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+// A PNG chunk: length, type, data, CRC of type and data.
+std::string pngChunk(const char* type, const std::string& data) {
+  std::string out(4, '\0');
+  const uint32_t n = static_cast<uint32_t>(data.size());
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(n >> (24 - 8 * i));
+  std::string body = std::string(type, 4) + data;
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                   static_cast<uInt>(body.size())));
+  out += body;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(crc >> (24 - 8 * i));
+  return out;
+}
+
+// An 8-bit RGB PNG put together here: IHDR, an optional gAMA (gamma times 100000), the rows
+// deflated (with `extra` raw bytes past the picture's own), IEND.
+std::string pngOf(uint32_t w, uint32_t h, const RowMaker& rows, uint32_t gamma = 0, size_t extra = 0) {
+  std::string ihdr(13, '\0');
+  for (int i = 0; i < 4; ++i) ihdr[i] = static_cast<char>(w >> (24 - 8 * i)), ihdr[4 + i] = static_cast<char>(h >> (24 - 8 * i));
+  ihdr[8] = 8;
+  ihdr[9] = 2;
+  // Deflated a row at a time, so that a picture of 100 megapixels costs its compressed size.
+  z_stream zs{};
+  deflateInit(&zs, 1);
+  std::string z;
+  std::vector<uint8_t> row(1 + 3 * static_cast<size_t>(w)), chunk(1 << 16);
+  auto deflateSome = [&](uint8_t* in, size_t n, int flush) {
+    zs.next_in = in;
+    zs.avail_in = static_cast<uInt>(n);
+    do {
+      zs.next_out = chunk.data();
+      zs.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&zs, flush);
+      z.append(reinterpret_cast<char*>(chunk.data()), chunk.size() - zs.avail_out);
+    } while (zs.avail_out == 0 || (flush == Z_FINISH && zs.avail_in > 0));
+  };
+  for (uint32_t y = 0; y < h; ++y) {
+    rows(static_cast<int>(y), row.data() + 1);
+    deflateSome(row.data(), row.size(), Z_NO_FLUSH);
+  }
+  std::vector<uint8_t> tail(extra, 0);
+  deflateSome(tail.data(), tail.size(), Z_FINISH);
+  deflateEnd(&zs);
+  std::string g;
+  if (gamma) {
+    g.assign(4, '\0');
+    for (int i = 0; i < 4; ++i) g[i] = static_cast<char>(gamma >> (24 - 8 * i));
+    g = pngChunk("gAMA", g);
+  }
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + g + pngChunk("IDAT", z) +
+         pngChunk("IEND", "");
 }
 
 // A picture with gradients, flat colours and sharp edges: sky, a red disc, a yellow block.
@@ -125,6 +230,76 @@ TEST(SixpicResample, AveragesInLinearLightAndKeepsASameSizePicture) {
   EXPECT_GT(lit, 0.0f);
 }
 
+// ---- colours -------------------------------------------------------------------------------
+
+namespace {
+
+double linearOfByte(int v) {
+  const double s = v / 255.0;
+  return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+// A grid of one colour, in linear light.
+LinearPicture flatGrid(Mode mode, int r, int g, int b) {
+  LinearPicture p{modeInfo[mode].gridWidth, modeInfo[mode].gridHeight, {}};
+  for (int i = 0; i < p.width * p.height; ++i)
+    p.pixels.insert(p.pixels.end(), {static_cast<float>(linearOfByte(r)), static_cast<float>(linearOfByte(g)),
+                                     static_cast<float>(linearOfByte(b))});
+  return p;
+}
+
+}  // namespace
+
+TEST(SixpicColours, MonochromeDotsFollowLuminance) {
+  // The share of lit dots is the colour's relative luminance Y in linear light (0.2126 R +
+  // 0.7152 G + 0.0722 B): pure red 21%, not every dot as its lightness alone would give.
+  const int colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 255}, {128, 128, 128},
+                            {32, 32, 32}, {96, 96, 96}, {160, 160, 160}, {224, 224, 224}};
+  for (const auto& c : colours) {
+      const AppleScreen screen = screenFromGrid(flatGrid(MODE_DHGR_MONO, c[0], c[1], c[2]), MODE_DHGR_MONO, DITHER_FLOYD);
+      int lit = 0;
+      uint8_t dots[DHGR_DOTS];
+      for (int y = 0; y < DHGR_ROWS; ++y) {
+        unpackDhgrRow(screen.dhgr, y, dots);
+        for (uint8_t d : dots) lit += d;
+      }
+      const double y = 0.2126 * linearOfByte(c[0]) + 0.7152 * linearOfByte(c[1]) + 0.0722 * linearOfByte(c[2]);
+      EXPECT_NEAR(lit / double(DHGR_DOTS * DHGR_ROWS), y, 0.05) << c[0] << "," << c[1] << "," << c[2];
+    }
+}
+
+TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
+  uint8_t rgb[16][3];
+  for (int i = 0; i < 16; ++i) rgb[i][0] = loresPalette120[i].r, rgb[i][1] = loresPalette120[i].g, rgb[i][2] = loresPalette120[i].b;
+  const MatchPalette palette = makeMatchPalette(rgb, 16);
+  auto hueOf = [](const Lab& lab) { return std::atan2(lab.b, lab.a) * 180 / M_PI; };
+  // Inside: unchanged. Outside (a sky, saturated colours, beyond white): brought inside at the
+  // same OKLab hue.
+  const Linear grey = {0.2f, 0.2f, 0.2f};
+  const Linear same = intoHull(palette, grey);
+  EXPECT_EQ(same.r, grey.r);
+  EXPECT_EQ(same.b, grey.b);
+  const int outside[][3] = {{164, 217, 255}, {255, 0, 0}, {0, 255, 255}, {0, 0, 255}, {255, 128, 0}};
+  for (const auto& c : outside) {
+    const Linear in = {float(linearOfByte(c[0])), float(linearOfByte(c[1])), float(linearOfByte(c[2]))};
+    ASSERT_FALSE(insideHull(palette, in)) << c[0] << "," << c[1] << "," << c[2];
+    const Linear mapped = intoHull(palette, in);
+    EXPECT_TRUE(insideHull(palette, mapped));
+    const double turn = std::remainder(hueOf(oklabOf(mapped)) - hueOf(oklabOf(in)), 360.0);
+    EXPECT_LT(std::abs(turn), 1.0) << c[0] << "," << c[1] << "," << c[2];
+  }
+  // A flat sky on lo-res stays blue: more blue than green in the screen's mean, where clamping
+  // each channel turned it grey-green (#A6D8B4).
+  const AppleScreen sky = screenFromGrid(flatGrid(MODE_LGR, 0xA4, 0xD9, 0xFF), MODE_LGR, DITHER_FLOYD);
+  double mean[3] = {0, 0, 0};
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const RgbColour& c = loresPalette120[getLoresPixel(sky.lores, 2 * x + 1, y)];
+      mean[0] += linearOfByte(c.r), mean[1] += linearOfByte(c.g), mean[2] += linearOfByte(c.b);
+    }
+  EXPECT_GT(mean[2], 1.2 * mean[1]) << "the mean sky: " << mean[0] / 1920 << " " << mean[1] / 1920 << " " << mean[2] / 1920;
+}
+
 // ---- the decoders against independent ones --------------------------------------------------
 
 namespace {
@@ -145,7 +320,7 @@ RgbPicture ppmPixels(const std::string& ppm) {
 RgbPicture magickPixels(const std::string& name, const std::string& bytes) {
   CliOptions options;
   options.files[name] = bytes;
-  CliResult r = runTool("convert", {name, "-background", "black", "-flatten", "-depth", "8", "PPM:out.ppm"}, options);
+  CliResult r = runTool(imageMagickConvert(), {name, "-background", "black", "-flatten", "-depth", "8", "PPM:out.ppm"}, options);
   EXPECT_EQ(r.status, 0) << r.err;
   return ppmPixels(r.files["out.ppm"]);
 }
@@ -157,7 +332,7 @@ std::string magickWrite(const std::vector<std::string>& args, const std::string&
   std::vector<std::string> all = {"in.bmp"};
   all.insert(all.end(), args.begin(), args.end());
   all.push_back(out);
-  CliResult r = runTool("convert", all, options);
+  CliResult r = runTool(imageMagickConvert(), all, options);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string name = out.substr(out.find(':') + 1);
   return r.files[name];
@@ -179,7 +354,7 @@ void expectSamePixels(const RgbPicture& ours, const RgbPicture& theirs, int tole
 }  // namespace
 
 TEST(SixpicDecode, BmpKindsReadAsImageMagickReadsThem) {
-  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  if (imageMagickConvert().empty()) GTEST_SKIP() << "no ImageMagick";
   const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
       {"BMP3:24.bmp", {}},
       {"BMP3:1bit.bmp", {"-type", "bilevel"}},
@@ -207,7 +382,7 @@ TEST(SixpicDecode, BmpKindsReadAsImageMagickReadsThem) {
 }
 
 TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
-  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  if (imageMagickConvert().empty()) GTEST_SKIP() << "no ImageMagick";
   const std::vector<std::pair<std::string, std::vector<std::string>>> pngs = {
       {"PNG24:rgb.png", {}},
       {"PNG8:palette.png", {}},
@@ -236,6 +411,53 @@ TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
     CliResult r = runTool("djpeg", {"-rgb", "-outfile", "out.ppm", name}, options);
     ASSERT_EQ(r.status, 0) << r.err;
     expectSamePixels(decodeOrFail(file, name.c_str()), ppmPixels(r.files["out.ppm"]), 0, name);
+  }
+}
+
+TEST(SixpicDecode, ExifOrientationTurnsTheJpegAsImageMagickDoes) {
+  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  const std::vector<uint8_t> stored = testPicture(40, 24);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const std::string jpeg = jpegOf(40, 24, rowsOf(stored, 40), orientation);
+    const RgbPicture ours = decodeOrFail(jpeg, "the turned JPEG");
+    CliOptions options;
+    options.files["T.JPG"] = jpeg;
+    CliResult r = runTool("convert", {"T.JPG", "-auto-orient", "PPM:out.ppm"}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RgbPicture theirs = ppmPixels(r.files["out.ppm"]);
+    expectSamePixels(ours, theirs, 1, "orientation " + std::to_string(orientation));
+
+    // Straight onto a grid, the rows (or, turned, the columns) sum to what the upright picture
+    // resamples to.
+    GridSink grid;
+    grid.mode = MODE_DLGR;
+    grid.fit = FIT_STRETCH;
+    PictureSource source;
+    source.data = reinterpret_cast<const uint8_t*>(jpeg.data());
+    source.size = jpeg.size();
+    std::string reason;
+    ASSERT_EQ(decodePictureRows(source, DecodeOptions{}, gridSink(grid), reason), DECODE_OK) << reason;
+    const LinearPicture streamed = finishResample(grid.resampler);
+    const LinearPicture whole = scaleForMode(ours, MODE_DLGR, FIT_STRETCH);
+    ASSERT_EQ(streamed.pixels.size(), whole.pixels.size());
+    for (size_t i = 0; i < whole.pixels.size(); ++i) ASSERT_NEAR(streamed.pixels[i], whole.pixels[i], 1e-5) << i;
+  }
+}
+
+TEST(SixpicDecode, PngGammaIsHonoured) {
+  // A grey of 54 in a linear (gamma 1.0) file is 21% of full light: an sRGB screen shows it as
+  // about 255 * 0.212^(1/2.2) = 126.6. Gamma 1/2.2 (45455) and a file without gAMA stay as they
+  // are.
+  const std::vector<uint8_t> grey(3 * 4 * 2, 54);
+  struct Case {
+    uint32_t gamma;
+    int want;
+  } cases[] = {{100000, 127}, {45455, 54}, {0, 54}};
+  for (const Case& c : cases) {
+    const RgbPicture p = decodeOrFail(pngOf(4, 2, rowsOf(grey, 4), c.gamma), "grey");
+    ASSERT_EQ(p.pixels.size(), grey.size());
+    for (uint8_t v : p.pixels) EXPECT_NEAR(v, c.want, 1) << "gamma " << c.gamma;
   }
 }
 
@@ -277,6 +499,13 @@ TEST(SixpicDecode, TwoBitAndFourBitRunLengthPixelsWorkedByHand) {
 
 TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
   std::string bmp = bmp24(4, 4, testPicture(4, 4));
+  const std::vector<uint8_t> small = testPicture(64, 48), tiny = testPicture(8, 4);
+  const std::string jpeg = jpegOf(64, 48, rowsOf(small, 64));
+  const std::string png = pngOf(8, 4, rowsOf(tiny, 8));
+  // 100,000 x 100,000 pixels said to lie in 16 bytes of image data.
+  std::string ihdr("\0\x01\x86\xa0\0\x01\x86\xa0\x08\x02\0\0\0", 13);
+  const std::string bomb = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+                           pngChunk("IDAT", std::string(16, 'x')) + pngChunk("IEND", "");
   struct Case {
     std::string bytes;
     int result;
@@ -291,6 +520,17 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
       // A text chunk that says it holds 2 GB: refused before libpng would take the memory.
       {std::string("\x89PNG\r\n\x1a\n\x7F\xFF\xFF\xF0tEXtcomment", 24), DECODE_BAD,
        "damaged PNG: a chunk runs past the end of the file"},
+      // Cut short: what libjpeg only warns about, rows a BMP does not hold, run-length codes
+      // that stop before the last row, a PNG without its end.
+      {jpeg.substr(0, jpeg.size() / 2), DECODE_BAD, "damaged JPEG: Premature end of JPEG file"},
+      {bmp24(8, 8, testPicture(8, 8)).substr(0, 54 + 24 * 3 + 10), DECODE_BAD,
+       "damaged BMP: the pixel data is cut short (3 of 8 rows)"},
+      {paletteBmp(4, 2, 4, 2, std::string("\x04\x12\x00\x00", 4)), DECODE_BAD,
+       "damaged BMP: the run-length data is cut short"},
+      {png.substr(0, png.size() - 12), DECODE_BAD, "damaged PNG: the file ends early"},
+      // More image data than the picture holds: libpng's warning is an error.
+      {pngOf(8, 4, rowsOf(tiny, 8), 0, 200), DECODE_BAD, "damaged PNG: IDAT: Too much image data"},
+      {bomb, DECODE_BAD, "damaged PNG: 100000 x 100000 pixels cannot fit in 16 bytes of image data"},
   };
   for (const Case& c : cases) {
     RgbPicture out;
@@ -300,11 +540,9 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
     EXPECT_EQ(reason.substr(0, std::strlen(c.reason)), c.reason);
     EXPECT_TRUE(out.pixels.empty());
   }
-  // Too many pixels is refused before the pixels are allocated.
-  std::string huge = bmp;
-  auto* p = reinterpret_cast<uint8_t*>(huge.data());
-  writeDword(p + 18, 100000);
-  writeDword(p + 22, 100000);
+  // Too many pixels is refused before the pixels are allocated: run-length rows may say so in
+  // a few bytes (here only the end-of-picture code).
+  std::string huge = paletteBmp(100000, 100000, 8, 1, std::string("\x00\x01", 2));
   RgbPicture out;
   std::string reason;
   std::vector<uint8_t> data = bytesOf(huge);
@@ -371,6 +609,7 @@ TEST(SixpicCli, HelpVersionAndUsageErrors) {
       {{"PIC.BMP", "-m", "lgr", "--sharpen"}, "sixpic: unknown option --sharpen\n"},
       {{"A.BMP", "B.BMP", "-m", "lgr"}, "sixpic: one input picture only: A.BMP and B.BMP\n"},
       {{"--view", "PIC.SLO", "-m", "dhgr"}, "sixpic: --view takes -m dhgr-mono only\n"},
+      {{"PIC.BMP", "-m", "dhgr", "--palette", "pc"}, "sixpic: unknown palette pc (ntsc, toolkit)\n"},
   };
   for (const Case& c : cases) {
     CliResult r = runProgram("sixpic", c.args, withPicture("PIC.BMP"));
@@ -386,6 +625,15 @@ TEST(SixpicCli, UnreadableInputsAndUnwritableOutputsFailWithTheirName) {
   options.files["CUT.PNG"] = std::string("\x89PNG\r\n\x1a\n\0\0", 10);
   options.files["ANIM.GIF"] = "GIF89a";
   options.files["ro/"] = "";
+  const std::vector<uint8_t> picture = testPicture(64, 48);
+  const std::string jpeg = jpegOf(64, 48, rowsOf(picture, 64));
+  options.files["HALF.JPG"] = jpeg.substr(0, jpeg.size() / 2);
+  options.files["EMPTY.2FC"] = "";
+  options.files["EMPTY.BIN"] = "";
+  options.files["P.AUX"] = std::string(8192, '\x2A');
+  options.files["P.BIN"] = std::string(100, '\x55');
+  options.files["R.BOT"] = std::string("\x28\xC0", 2) + std::string(7000, '\0');
+  options.files["R.SLO"] = std::string("\x28\x18", 2) + std::string(500, '\0');
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -397,7 +645,19 @@ TEST(SixpicCli, UnreadableInputsAndUnwritableOutputsFailWithTheirName) {
       {{"PIC.BMP", "-m", "lgr", "-o", "nodir/PIC"}, "sixpic: nodir/PIC.SL2 and nodir/PIC.SLO cannot be written\n"},
       {{"PIC.BMP", "-m", "hgr", "-o", "nodir/PIC"}, "sixpic: nodir/PIC.BIN cannot be written\n"},
       {{"PIC.BMP", "-m", "lgr", "--preview", "PIC.BMP"}, "sixpic: PIC.BMP is the input; give another name with -o or --preview\n"},
+      {{"PIC.BMP", "-m", "lgr", "--preview", "PIC.SLO"},
+       "sixpic: PIC.SLO is one of the files written (PIC.SLO, PIC.SL2); give --preview another name\n"},
+      {{"PIC.BMP", "-m", "dhgr-mono", "-o", "ro/X", "--preview", "ro/../ro/X.2FC"},
+       "sixpic: ro/../ro/X.2FC is one of the files written (ro/X.2FC, ro/X.AUX, ro/X.BIN); give --preview another name\n"},
       {{"--view", "MISSING.2FC"}, "sixpic: MISSING.2FC cannot be opened\n"},
+      // Half a JPEG, and screen files too short for their layout: never shown with the rest
+      // made up.
+      {{"HALF.JPG", "-m", "dhgr"}, "sixpic: HALF.JPG: damaged JPEG: Premature end of JPEG file\n"},
+      {{"--view", "EMPTY.2FC"}, "sixpic: EMPTY.2FC is cut short: 0 bytes of 16376 (a double hi-res screen)\n"},
+      {{"--view", "EMPTY.BIN"}, "sixpic: EMPTY.BIN is cut short: 0 bytes of 8184 (a hi-res page)\n"},
+      {{"--view", "P.AUX"}, "sixpic: P.AUX needs P.BIN whole; it is cut short: 100 bytes of 8184 (a double hi-res bank)\n"},
+      {{"--view", "R.BOT"}, "sixpic: R.BOT is cut short: 7002 bytes of 7682 (the header and 192 rows of 40 bytes)\n"},
+      {{"--view", "R.SLO"}, "sixpic: R.SLO is cut short: 502 bytes of 962 (the header and the rows it gives)\n"},
       {{"--view", "NOTES.TXT"}, "sixpic: NOTES.TXT is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN .BOT)\n"},
   };
   for (const Case& c : cases) {
@@ -413,6 +673,35 @@ TEST(SixpicCli, UnreadableInputsAndUnwritableOutputsFailWithTheirName) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "sixpic: PIC.BIN is the input; give another name with -o or --preview\n");
   EXPECT_EQ(r.files["PIC.BIN"], bin.files["PIC.BIN"]);
+}
+
+TEST(SixpicCli, PreviewNeverReplacesAnOutputOrAnInputThroughALink) {
+  if (!toolAvailable("sh")) GTEST_SKIP() << "no sh";
+  const std::string sixpic = std::string(SIXKIT_BIN_DIR) + "/sixpic";
+  CliOptions options = withPicture("PIC.BMP");
+  options.files["D.AUX"] = std::string(8192, '\x11');
+  options.files["D.BIN"] = std::string(8192, '\x22');
+  // A link to an output that does not exist yet, and --view of a pair whose .BIN the preview
+  // names through a link.
+  CliResult r = runTool("sh", {"-c", "ln -s PIC.SL2 SEE.PNG && ln -s D.BIN V.PNG && \"$0\" PIC.BMP -m lgr --preview SEE.PNG; "
+                               "echo \"exit $?\"; \"$0\" --view D.AUX --preview V.PNG; echo \"exit $?\"", sixpic},
+                        options);
+  EXPECT_EQ(r.err,
+            "sixpic: SEE.PNG is one of the files written (PIC.SLO, PIC.SL2); give --preview another name\n"
+            "sixpic: V.PNG is an input; give --preview another name\n");
+  EXPECT_EQ(r.out, "exit 1\nexit 1\n");
+  EXPECT_FALSE(r.files.count("PIC.SLO"));
+  EXPECT_EQ(r.files["D.BIN"], options.files["D.BIN"]);
+}
+
+TEST(SixpicCli, ADirectoryAsOutputTakesTheInputsName) {
+  CliOptions options = withPicture("in/PIC.BMP");
+  options.files["sub/"] = "";
+  CliResult r = runProgram("sixpic", {"in/PIC.BMP", "-m", "lgr", "-o", "sub/", "--preview", "sub/"}, options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "sixpic: wrote sub/PIC.SLO, sub/PIC.SL2\nsixpic: wrote sub/PIC.PNG\n");
+  for (const char* name : {"sub/PIC.SLO", "sub/PIC.SL2", "sub/PIC.PNG"}) EXPECT_TRUE(r.files.count(name)) << name;
+  EXPECT_FALSE(r.files.count("sub/.SLO"));
 }
 
 // Each mode: the files as the other programs and the format facts read them show exactly the
@@ -511,9 +800,38 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
       RgbPicture bmp = decodeOrFail(d.files["OUT.BMP"], "the BMP of the double hi-res files");
       ASSERT_EQ(bmp.width, 560 / scale);
       ASSERT_EQ(bmp.height, 384 / scale);
+      // dhgr2pc draws the toolkit's colours; the preview shows each pixel's colour number in the
+      // measured NTSC colours, those of the lo-res block of that number.
+      constexpr uint8_t toolkit[16][3] = {
+          {0, 0, 0},     {208, 0, 48},    {0, 0, 128},     {255, 0, 255},   {0, 128, 0},   {128, 128, 128},
+          {0, 0, 255},   {96, 160, 255},  {128, 80, 0},    {255, 128, 0},   {192, 192, 192}, {255, 144, 128},
+          {0, 255, 0},   {255, 255, 0},   {64, 255, 144},  {255, 255, 255}};
+      auto shown = [&](const uint8_t* drawn, uint8_t* rgb) {
+        std::memcpy(rgb, drawn, 3);
+        if (mono) return;
+        for (int k = 0; k < 16; ++k)
+          if (std::memcmp(drawn, toolkit[k], 3) == 0) rgb[0] = loresPalette120[k].r, rgb[1] = loresPalette120[k].g, rgb[2] = loresPalette120[k].b;
+      };
       for (int y = 0; y < 384; ++y)
-        for (int x = 0; x < 560; ++x)
-          if (std::memcmp(pixelAt(preview, x, y), pixelAt(bmp, x / scale, y / scale), 3) != 0) ++mismatches;
+        for (int x = 0; x < 560; ++x) {
+          uint8_t want[3];
+          shown(pixelAt(bmp, x / scale, y / scale), want);
+          if (std::memcmp(pixelAt(preview, x, y), want, 3) != 0) ++mismatches;
+        }
+      if (!mono) {
+        // With the toolkit's colours the preview is dhgr2pc's picture itself.
+        CliResult t = runProgram("sixpic", {"PIC.BMP", "-m", "dhgr", "--palette", "toolkit", "-o", "T", "--preview", "T.PNG"},
+                                 withPicture("PIC.BMP"));
+        ASSERT_EQ(t.status, 0) << t.err;
+        EXPECT_EQ(t.out, "sixpic: wrote T.2FC, T.AUX, T.BIN\nsixpic: wrote T.PNG (toolkit colours)\n");
+        files.files["OUT.2FC"] = t.files["T.2FC"];
+        CliResult d2 = runProgram("dhgr2pc", {"OUT.2FC"}, files);
+        RgbPicture again = decodeOrFail(d2.files["OUT.BMP"], "dhgr2pc's BMP of the toolkit files");
+        RgbPicture seen = previewOf(t, "T.PNG");
+        for (int y = 0; y < 384; ++y)
+          for (int x = 0; x < 560; ++x)
+            if (std::memcmp(pixelAt(seen, x, y), pixelAt(again, x / 2, y / 2), 3) != 0) ++mismatches;
+      }
     } else {
       // mkdos33p lays each form of the picture over a program at 0x2000: the same page.
       CliOptions files;
@@ -556,7 +874,7 @@ TEST(SixpicCli, LetterboxAndCropShowOnTheScreen) {
   for (const char* fit : {"--fit", "--fill", "--stretch"}) {
     CliResult r = runProgram("sixpic", {"WIDE.BMP", "-m", "dhgr", fit, "--preview", "P.PNG"}, options);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "sixpic: wrote WIDE.2FC, WIDE.AUX, WIDE.BIN\nsixpic: wrote P.PNG\n");
+    EXPECT_EQ(r.out, "sixpic: wrote WIDE.2FC, WIDE.AUX, WIDE.BIN\nsixpic: wrote P.PNG (measured NTSC colours)\n");
     RgbPicture p = previewOf(r, "P.PNG");
     // 192 * (4/3) / (16/9) = 144 rows of picture, 24 black rows above (48 preview rows).
     const bool boxed = std::string(fit) == "--fit";
@@ -565,4 +883,38 @@ TEST(SixpicCli, LetterboxAndCropShowOnTheScreen) {
     EXPECT_EQ(pixelAt(p, 280, 335)[0], 255) << fit;
     EXPECT_EQ(pixelAt(p, 280, 336)[0], boxed ? 0 : 255) << fit;
   }
+}
+
+// A picture of 100 megapixels is read a row at a time onto the grid: under a 128 MB address
+// space limit (the decoded PNG alone would take 300 MB) every mode converts it, and the JPEG too.
+TEST(SixpicCli, LargePicturesConvertInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "memory limits do not work with the address sanitizer";
+#endif
+#endif
+  if (!toolAvailable("prlimit")) GTEST_SKIP() << "no prlimit";
+  auto gradient = [](int w, int h) {
+    return [w, h](int y, uint8_t* rgb) {
+      for (int x = 0; x < w; ++x) {
+        rgb[3 * x] = static_cast<uint8_t>(255 * x / w);
+        rgb[3 * x + 1] = static_cast<uint8_t>(255 * y / h);
+        rgb[3 * x + 2] = static_cast<uint8_t>((x ^ y) & 255);
+      }
+    };
+  };
+  CliOptions options;
+  options.files["BIG.PNG"] = pngOf(10000, 10000, gradient(10000, 10000));
+  options.files["BIG.JPG"] = jpegOf(8000, 6000, gradient(8000, 6000));
+  const std::string sixpic = std::string(SIXKIT_BIN_DIR) + "/sixpic";
+  for (const char* input : {"BIG.PNG", "BIG.JPG"})
+    for (const char* mode : {"lgr", "dlgr", "dhgr", "dhgr-mono", "hgr"}) {
+      CliResult r = runTool("prlimit", {"--as=134217728", sixpic, input, "-m", mode, "-o", "OUT"}, options);
+      EXPECT_EQ(r.status, 0) << input << " " << mode << ": " << r.err;
+      EXPECT_TRUE(r.files.count(std::string(mode) == "hgr" ? "OUT.BOT" : std::string(mode).find("dh") == 0 ? "OUT.2FC"
+                                : std::string(mode) == "lgr" ? "OUT.SLO" : "OUT.DLO"))
+          << input << " " << mode;
+    }
 }

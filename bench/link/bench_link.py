@@ -3,11 +3,15 @@
 
 Each program is a ring of N modules (module i calls module i + 1, the last calls module 0) that
 also call the members of a library of 500 routines, written once as sixasm source and once as
-ca65 source and assembled by each (not timed). Two shapes:
+ca65 source and assembled by each (not timed). Three shapes:
   objects  the N modules in 100 object files of N / 100 modules each, the 500 routines in
            libraries;
   library  a main module, and the N modules themselves as members of libraries, made with
-           sixlib for sixlink and with ar65 for ld65.
+           sixlib for sixlink and with ar65 for ld65;
+  perfile  one object file per module for sixlink, so that what it pays for each file shows;
+           ld65 gets the same code in the fewest files it can: the N modules' sources in one
+           object file (ld65 takes at most 255 input files, so it cannot be given one a module).
+           Sizes of their own (--perfile-sizes), short names.
 A library dictionary holds 2048 bytes, so members are spread over as many libraries as their
 names need, listed one after the other (for both linkers alike). Each shape is linked at 1,000
 and 4,000 modules, with short names and with names that all share their first 8 characters.
@@ -15,10 +19,20 @@ and 4,000 modules, with short names and with names that all share their first 8 
 Every round runs both linkers once on every program; the ratio sixlink time / ld65 time is
 taken per round, and the median is printed with the lowest and highest ratio of the rounds.
 
-Usage: bench_link.py BIN_DIR [--rounds R] [--sizes 1000,4000] [--work DIR]
+For the perfile shape the benchmark also times a small static C program (floor.c, built with cc
+when there is one) that only opens, fstats, reads and closes the same files: the least any linker
+reading them one file at a time can take.
+
+With --save DIR, each sixlink program is linked once more after the timing, with -t, and the
+program and its .sym file are copied to DIR (CASE and CASE.sym), so that two builds of sixlink
+can be shown to write the same bytes (cmp -s over the two directories).
+
+Usage: bench_link.py BIN_DIR [--rounds R] [--sizes 1000,4000] [--perfile-sizes 1000,10000]
+                     [--work DIR] [--save DIR]
 """
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -69,6 +83,31 @@ def ca65_module(p, i, n):
 	rts
 	.data
 {p}t{i}:	.word {i}
+"""
+
+
+# A module of the perfile shape is smaller (jsr to the next, every tenth also to a routine), so
+# that 10,000 of them fit in the 64 KB address space.
+def sixasm_small(p, i, n):
+    nxt, lib = (i + 1) % n, (i // 10) % LIB_MEMBERS
+    ext, call = (f",{p}L{lib}", f"\tjsr\t{p}L{lib}\n") if i % 10 == 0 else ("", "")
+    return f"""	public	{p}f{i}
+	ext	{p}f{nxt}{ext}
+{p}f{i}{call}	jsr	{p}f{nxt}
+	rts
+	end
+"""
+
+
+def ca65_small(p, i, n):
+    nxt, lib = (i + 1) % n, (i // 10) % LIB_MEMBERS
+    imp, call = (f"\t.import {p}L{lib}\n", f"\tjsr {p}L{lib}\n") if i % 10 == 0 else ("", "")
+    return f"""	.export {p}f{i}
+	.import {p}f{nxt}
+{imp}	.code
+{p}f{i}:
+{call}	jsr {p}f{nxt}
+	rts
 """
 
 
@@ -225,6 +264,30 @@ class Programs:
         }
         return d, shapes
 
+    def build_perfile(self, size):
+        p = PREFIXES["short"]
+        d = os.path.join(self.work, f"perfile{size}")
+        os.makedirs(d, exist_ok=True)
+        routines = self.libraries(d, p, "L", list(range(LIB_MEMBERS)),
+                                  lambda j: sixasm_member(p, j), lambda j: ca65_member(p, j))
+        for i in range(size):
+            write(os.path.join(d, f"f{i}.a"), sixasm_small(p, i, size))
+            run([self.tool("sixasm"), f"f{i}.a"], d)
+        defined = {f"{p}f{i}" for i in range(size)}
+        lines = []
+        for i in range(size):
+            for line in ca65_small(p, i, size).splitlines():
+                if line.startswith("\t.import ") and line.split()[1] in defined:
+                    continue
+                lines.append(line)
+        write(os.path.join(d, "all.s"), "\n".join(lines) + "\n")
+        run(["ca65", "-o", "all.o", "all.s"], d)
+        six = ([self.tool("sixlink"), "-o", "prog"] + [f"f{i}.r" for i in range(size)]
+               + [os.path.join(d, lib) for lib in routines])
+        ld = (["ld65", "-C", self.cfg, "-o", "prog", "all.o"]
+              + [os.path.join(d, "ca", lib) for lib in routines])
+        return d, {"perfile": (six, ld)}
+
 
 def timed(cmd, cwd):
     t = time.perf_counter()
@@ -237,15 +300,20 @@ def main():
     ap.add_argument("bindir")
     ap.add_argument("--rounds", type=int, default=9)
     ap.add_argument("--sizes", default="1000,4000")
+    ap.add_argument("--perfile-sizes", default="1000,10000")
     ap.add_argument("--work")
+    ap.add_argument("--save")
     args = ap.parse_args()
+    # As a user's build would run: on four cores (or as many as the process may use).
+    cpus = sorted(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, cpus[:4])
     bindir = os.path.abspath(args.bindir)
     work = args.work or tempfile.mkdtemp(prefix="sixkit-bench-link-")
     os.makedirs(work, exist_ok=True)
     progs = Programs(bindir, work)
     cases = []
     for style in PREFIXES:
-        for size in [int(s) for s in args.sizes.split(",")]:
+        for size in [int(s) for s in args.sizes.split(",") if s]:
             print(f"assembling {size} modules and {LIB_MEMBERS} routines, {style} names "
                   f"(not timed)", flush=True)
             d, shapes = progs.build(style, size)
@@ -253,11 +321,28 @@ def main():
                 run(six, d)  # both must link before they are timed
                 run(ld, d)
                 cases.append((shape, size, style, d, six, ld))
+    for size in [int(s) for s in args.perfile_sizes.split(",") if s]:
+        print(f"assembling {size} modules, one a file (not timed)", flush=True)
+        d, shapes = progs.build_perfile(size)
+        for shape, (six, ld) in shapes.items():
+            run(six, d)
+            run(ld, d)
+            cases.append((shape, size, "short", d, six, ld))
+    floor = None
+    cc = shutil.which("cc")
+    if cc:
+        floor = os.path.join(work, "floor")
+        run([cc, "-O2", "-static", "-o", floor, os.path.join(os.path.dirname(__file__), "floor.c")],
+            work)
     times = {k: ([], []) for k in range(len(cases))}
+    floors = {k: [] for k in range(len(cases))}
     for _ in range(args.rounds):
-        for k, (_, _, _, d, six, ld) in enumerate(cases):
+        for k, (shape, _, _, d, six, ld) in enumerate(cases):
             times[k][0].append(timed(six, d))
             times[k][1].append(timed(ld, d))
+            if floor and shape == "perfile":
+                floors[k].append(timed([floor] + [w for w in six[1:] if not w.startswith("-")
+                                                  and w != "prog"], d))
     print(f"\nsixlink against ld65, {args.rounds} rounds; ratio = sixlink time / ld65 time, "
           f"median of the rounds [lowest - highest]")
     print(f"{'shape':<8} {'modules':>7} {'names':<8} {'sixlink ms':>10} {'ld65 ms':>9} "
@@ -268,6 +353,20 @@ def main():
         print(f"{shape:<8} {size:>7} {style:<8} {statistics.median(six) * 1e3:>10.1f} "
               f"{statistics.median(ld) * 1e3:>9.1f} {statistics.median(ratios):>6.2f}  "
               f"[{min(ratios):.2f} - {max(ratios):.2f}]")
+    for k, (shape, size, style, _, _, _) in enumerate(cases):
+        if floors[k]:
+            fr = [a / b for a, b in zip(floors[k], times[k][1])]
+            print(f"{shape} {size}: open, fstat, read and close of the same files alone take "
+                  f"{statistics.median(floors[k]) * 1e3:.1f} ms, {statistics.median(fr):.2f} "
+                  f"of ld65's time")
+    if args.save:
+        os.makedirs(args.save, exist_ok=True)
+        for shape, size, style, d, six, _ in cases:
+            run(six[:1] + ["-t"] + six[1:], d)
+            case = f"{shape}-{size}-{style}"
+            shutil.copyfile(os.path.join(d, "prog"), os.path.join(args.save, case))
+            shutil.copyfile(os.path.join(d, "prog.sym"), os.path.join(args.save, case + ".sym"))
+        print(f"programs and .sym files saved in {args.save}")
     print(f"\nwork files in {work}")
 
 

@@ -200,6 +200,24 @@ bool toolAvailable(const std::string& tool) {
   return false;
 }
 
+std::string imageMagickConvert() {
+  static const std::string found = [] {
+    const char* path = std::getenv("PATH");
+    if (!path) return std::string();
+    std::stringstream ss(path);
+    std::string dir;
+    while (std::getline(ss, dir, ':')) {
+      if (dir.empty()) continue;
+      std::string candidate = dir + "/convert";
+      if (access(candidate.c_str(), X_OK) != 0) continue;
+      CliResult r = runTool(candidate, {"-version"});
+      if (r.status == 0 && r.out.find("ImageMagick") != std::string::npos) return candidate;
+    }
+    return std::string();
+  }();
+  return found;
+}
+
 std::string pythonWithPil() {
   static const std::string found = [] {
     for (const char* candidate : {"/usr/bin/python3", "python3"}) {

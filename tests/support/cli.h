@@ -36,6 +36,10 @@ CliResult runTool(const std::string& tool, const std::vector<std::string>& args,
 // True when the executable is found on PATH.
 bool toolAvailable(const std::string& tool);
 
+// The full path of the first `convert` on PATH that is ImageMagick (its -version says so), or ""
+// when there is none: another program of that name may come first.
+std::string imageMagickConvert();
+
 // A python3 that can import PIL, or "" when there is none.
 std::string pythonWithPil();
 

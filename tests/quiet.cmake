@@ -1,0 +1,1 @@
+sixkit_test(NAME quiet SOURCES test_quiet.cpp)
