@@ -20,13 +20,6 @@ std::array<float, 256> makeLinearTable() {
 
 const std::array<float, 256> srgbLinearTable = makeLinearTable();
 
-uint8_t linearToSrgb(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return 255;
-  double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(static_cast<double>(v), 1 / 2.4) - 0.055;
-  return static_cast<uint8_t>(std::lround(s * 255.0));
-}
-
 Linear linearOf(uint8_t r, uint8_t g, uint8_t b) {
   return {srgbToLinear(r), srgbToLinear(g), srgbToLinear(b)};
 }

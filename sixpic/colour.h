@@ -19,8 +19,6 @@ extern const std::array<float, 256> srgbLinearTable;
 
 inline float srgbToLinear(uint8_t v) { return srgbLinearTable[v]; }
 
-// The nearest 8-bit sRGB component of a linear value (clamped to 0..1 first).
-uint8_t linearToSrgb(float v);
 
 Linear linearOf(uint8_t r, uint8_t g, uint8_t b);
 
