@@ -129,7 +129,7 @@ int packageProgram(const std::string& input, const std::string& output, const ui
       }
     }
   }
-  if (std::fwrite(image.data(), 1, image.size(), out) != image.size()) {
+  if (!image.empty() && std::fwrite(image.data(), 1, image.size(), out) != image.size()) {
     report.error = errno;
     result = PACKAGE_WRITE_ERROR;
   }

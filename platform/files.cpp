@@ -496,6 +496,8 @@ bool isStandardInput(const std::string& name) {
 
 bool standardInputIsTerminal() { return isatty(0) == 1; }
 
+bool standardErrorIsTerminal() { return isatty(2) == 1; }
+
 int renameFile(const std::string& from, const std::string& to) {
   std::string path = findFile(from);
   if (path.empty() || to.empty()) return -1;

@@ -121,6 +121,10 @@ bool isStandardInput(const std::string& name);
 // True when standard input is a terminal.
 bool standardInputIsTerminal();
 
+// True when standard error is a terminal: progress lines, which redraw themselves with a carriage
+// return, are for a person watching, never for a log or a test that reads the error stream.
+bool standardErrorIsTerminal();
+
 // 0 on success, -1 on failure. The source is found as openRead finds it; the target is taken as
 // built and replaced if it exists.
 int renameFile(const std::string& from, const std::string& to);

@@ -121,6 +121,7 @@ struct Progress {
   const char* what = "reading";
   const char* name = "";
   bool shown = false;
+  bool toTerminal = standardErrorIsTerminal();
 };
 
 double secondsSince(const Progress& p) {
@@ -129,6 +130,7 @@ double secondsSince(const Progress& p) {
 
 void showProgress(void* context, double done) {
   auto* p = static_cast<Progress*>(context);
+  if (!p->toTerminal) return;
   const double t = secondsSince(*p);
   if (t < 1.0 || t - p->lastShown < 0.25) return;
   p->lastShown = t;
