@@ -85,12 +85,14 @@ inline constexpr uint8_t dhgrPositionMasks[7][4] = {
 // The 16 colours as R, G, B, in Apple II colour order: black, magenta, dark blue, purple,
 // dark green, grey, medium blue, light blue, brown, orange, light grey, pink, green, yellow,
 // aqua, white.
+// clang-format off
 inline constexpr uint8_t dhgrPalette[16][3] = {
     {0, 0, 0},       {208, 0, 48},    {0, 0, 128},     {255, 0, 255},
     {0, 128, 0},     {128, 128, 128}, {0, 0, 255},     {96, 160, 255},
     {128, 80, 0},    {255, 128, 0},   {192, 192, 192}, {255, 144, 128},
     {0, 255, 0},     {255, 255, 0},   {64, 255, 144},  {255, 255, 255},
 };
+// clang-format on
 
 // ORs the pattern of `colour` under the masks of position x % 7 into group x / 7 of row y.
 // Bits are never cleared, so plot into a cleared image. Pixels or colours out of range are
@@ -129,4 +131,3 @@ int readDhgr2fc(DhgrImage& image, const std::string& base);
 // into the main bank. -1 when base.AUX is missing (base.BIN is then not tried) or when base.BIN
 // is missing (the auxiliary bank stays loaded).
 int readDhgrPair(DhgrImage& image, const std::string& base);
-

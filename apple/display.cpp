@@ -20,7 +20,8 @@ LoresImage loresFromPages(const uint8_t* mainPage, const uint8_t* auxPage, bool 
   LoresImage image{};
   for (int y = 0; y < LORES_HEIGHT; ++y)
     for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
-      if (doubled) setLoresPixel(image, 2 * j, y, mainColour[getLoresNibble(auxPage, j, y, LORES_PAGE, 0)]);
+      if (doubled)
+        setLoresPixel(image, 2 * j, y, mainColour[getLoresNibble(auxPage, j, y, LORES_PAGE, 0)]);
       setLoresPixel(image, 2 * j + 1, y, getLoresNibble(mainPage, j, y, LORES_PAGE, 0));
     }
   return image;
@@ -42,23 +43,24 @@ void renderDisplay(const DisplaySwitches& d, const uint8_t* main, const uint8_t*
   switch (mode) {
     case ShownMode::Text40:
     case ShownMode::Text80:
-      renderText(main + textBase, aux + textBase, mode == ShownMode::Text80, d.altCharset, flashOn, 0, frame);
+      renderText(main + textBase, aux + textBase, mode == ShownMode::Text80, d.altCharset, flashOn,
+                 0, frame);
       return;
     case ShownMode::Lores:
     case ShownMode::DoubleLores: {
       const bool doubled = mode == ShownMode::DoubleLores;
-      renderLores(loresFromPages(main + textBase, aux + textBase, doubled), !doubled, graphicsRows, frame);
+      renderLores(loresFromPages(main + textBase, aux + textBase, doubled), !doubled, graphicsRows,
+                  frame);
       break;
     }
-    case ShownMode::Hires:
-      renderHires(main + hiresBase, graphicsRows, frame);
-      break;
+    case ShownMode::Hires: renderHires(main + hiresBase, graphicsRows, frame); break;
     case ShownMode::DoubleHires: {
       renderDhgr(dhgrFromPages(main + hiresBase, aux + hiresBase), mono, graphicsRows, frame);
       break;
     }
   }
-  if (d.mixed) renderText(main + textBase, aux + textBase, d.columns80, d.altCharset, flashOn, 20, frame);
+  if (d.mixed)
+    renderText(main + textBase, aux + textBase, d.columns80, d.altCharset, flashOn, 20, frame);
 }
 
 }  // namespace apple

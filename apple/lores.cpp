@@ -1,6 +1,5 @@
 #include "apple/lores.h"
 
-
 uint8_t getLoresPixel(const LoresImage& image, int x, int y) {
   if (x < 0 || x >= LORES_WIDTH) x = 0;
   if (y < 0 || y >= LORES_HEIGHT) y = 0;
@@ -9,7 +8,8 @@ uint8_t getLoresPixel(const LoresImage& image, int x, int y) {
 
 void setLoresPixel(LoresImage& image, int x, int y, int colour) {
   if (x < 0 || x >= LORES_WIDTH || y < 0 || y >= LORES_HEIGHT) return;
-  image.pixels[x + LORES_WIDTH * y] = static_cast<uint8_t>(colour >= 0 && colour <= 15 ? colour : 0);
+  image.pixels[x + LORES_WIDTH * y] =
+      static_cast<uint8_t>(colour >= 0 && colour <= 15 ? colour : 0);
 }
 
 // Offset of the byte holding (column, pixelRow), or -1 when the position is off the layout.

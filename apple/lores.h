@@ -15,8 +15,8 @@ constexpr int LORES_WIDTH = 80;
 constexpr int LORES_HEIGHT = 48;
 constexpr int LORES_TEXT_ROWS = 24;
 constexpr int LORES_BYTE_COLUMNS = 40;
-constexpr int LORES_PAGE_SIZE = 1016;   // Apple II memory 0x400..0x7F7
-constexpr int LORES_ROW_BYTES = 80;     // linear layout: 40 auxiliary then 40 main bytes
+constexpr int LORES_PAGE_SIZE = 1016;  // Apple II memory 0x400..0x7F7
+constexpr int LORES_ROW_BYTES = 80;    // linear layout: 40 auxiliary then 40 main bytes
 constexpr int LORES_ROW_IMAGE_SIZE = LORES_ROW_BYTES * LORES_TEXT_ROWS;  // 1920
 
 // The picture being converted: one colour number per pixel, index x + 80 y, row 0 at the top.
@@ -38,11 +38,13 @@ struct LoresRowImage {
 enum LoresLayout { LORES_LINEAR, LORES_PAGE };
 
 // Apple II address of the first byte of each text row of the page at 0x400.
+// clang-format off
 constexpr uint16_t textRowBase[LORES_TEXT_ROWS] = {
     0x400, 0x480, 0x500, 0x580, 0x600, 0x680, 0x700, 0x780,
     0x428, 0x4A8, 0x528, 0x5A8, 0x628, 0x6A8, 0x728, 0x7A8,
     0x450, 0x4D0, 0x550, 0x5D0, 0x650, 0x6D0, 0x750, 0x7D0,
 };
+// clang-format on
 
 struct Rgb {
   uint8_t r, g, b;
@@ -78,6 +80,7 @@ constexpr RgbColour loresPalette116[16] = {
 };
 
 // Four 16-colour PC palettes, indexed by PC colour number (7 dark grey, 8 light grey).
+// clang-format off
 constexpr Rgb pcPalettes[4][16] = {
     {{0x00, 0x00, 0x00}, {0x00, 0x00, 0xBF}, {0x00, 0xBF, 0x00}, {0x00, 0xBF, 0xBF},
      {0xBF, 0x00, 0x00}, {0xBF, 0x00, 0xBF}, {0xBF, 0xBF, 0x00}, {0x80, 0x80, 0x80},
@@ -96,6 +99,7 @@ constexpr Rgb pcPalettes[4][16] = {
      {0xAA, 0xAA, 0xAA}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}},
 };
+// clang-format on
 
 // A map from PC colour number to a colour number of the target screen. A run keeps its working
 // copy, which a 16-colour BMP reader may rewrite from the file's palette.

@@ -26,7 +26,8 @@ using CloseFile = int (*)(FILE* f, bool writesOk);
 
 static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
                            const void* context, const LoresOptions& options, CloseFile close) {
-  const char* extension = options.low ? (options.top ? "STO" : "SLO") : (options.top ? "DTO" : "DLO");
+  const char* extension =
+      options.low ? (options.top ? "STO" : "SLO") : (options.top ? "DTO" : "DLO");
   FILE* f = createLoresFile(baseName, extension);
   if (!f) return -1;
 
@@ -76,8 +77,7 @@ static int writePageFile(const std::string& baseName, const char* extension, boo
 static int writeFileSet(const std::string& baseName, LoresPixelSource source, const void* context,
                         const LoresOptions& options, CloseFile close) {
   if (writeLinearFile(baseName, source, context, options, close) != 0) return -1;
-  if (!options.low && writePageFile(baseName, "DL1", true, source, context, close) != 0)
-    return -1;
+  if (!options.low && writePageFile(baseName, "DL1", true, source, context, close) != 0) return -1;
   return writePageFile(baseName, options.low ? "SL2" : "DL2", false, source, context, close);
 }
 
@@ -105,8 +105,7 @@ int writeLoresFiles(const std::string& baseName, const LoresImage& image,
   return writeLoresFiles(baseName, imagePixel, &image, options);
 }
 
-std::vector<std::string> loresFileNames(const std::string& baseName,
-                                        const LoresOptions& options) {
+std::vector<std::string> loresFileNames(const std::string& baseName, const LoresOptions& options) {
   const char* linear =
       options.low ? (options.top ? ".STO" : ".SLO") : (options.top ? ".DTO" : ".DLO");
   if (options.low) return {baseName + linear, baseName + ".SL2"};
@@ -146,9 +145,9 @@ static int readLinearFile(FILE* f, LoresImage& image) {
       if (rowBytes == LORES_ROW_BYTES) {
         uint8_t aux = getLoresNibble(rows.bytes, j, y, LORES_LINEAR, rowBytes);
         setLoresPixel(image, 2 * j, y, mainColour[aux]);
-        setLoresPixel(image, 2 * j + 1, y,
-                      getLoresNibble(rows.bytes, LORES_BYTE_COLUMNS + j, y, LORES_LINEAR,
-                                     rowBytes));
+        setLoresPixel(
+            image, 2 * j + 1, y,
+            getLoresNibble(rows.bytes, LORES_BYTE_COLUMNS + j, y, LORES_LINEAR, rowBytes));
       } else {
         uint8_t colour = getLoresNibble(rows.bytes, j, y, LORES_LINEAR, rowBytes);
         setLoresPixel(image, 2 * j, y, colour);
@@ -158,8 +157,7 @@ static int readLinearFile(FILE* f, LoresImage& image) {
   return 0;
 }
 
-int readNativeLores(const std::string& typedName, const std::string& baseName,
-                    LoresImage& image) {
+int readNativeLores(const std::string& typedName, const std::string& baseName, LoresImage& image) {
   const size_t n = typedName.size();
   if (n <= 4 || typedName[n - 4] != '.') return -1;
   const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(typedName[n - 3])));
@@ -186,8 +184,7 @@ int readNativeLores(const std::string& typedName, const std::string& baseName,
     readAllAndClose(aux, page.bytes, sizeof page.bytes);
     for (int y = 0; y < LORES_HEIGHT; ++y)
       for (int j = 0; j < LORES_BYTE_COLUMNS; ++j)
-        setLoresPixel(image, 2 * j, y,
-                      mainColour[getLoresNibble(page.bytes, j, y, LORES_PAGE, 0)]);
+        setLoresPixel(image, 2 * j, y, mainColour[getLoresNibble(page.bytes, j, y, LORES_PAGE, 0)]);
   }
   readAllAndClose(mainFile, page.bytes, sizeof page.bytes);
   for (int y = 0; y < LORES_HEIGHT; ++y)

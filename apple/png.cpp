@@ -32,8 +32,7 @@ bool writeRgbPng(FILE* f, int width, int height, const uint8_t* pixels, const ch
     png_set_text(png, info, &text, 1);
   }
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, pixels + static_cast<size_t>(3) * width * y);
+  for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(3) * width * y);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return !std::ferror(f);

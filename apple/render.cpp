@@ -52,7 +52,8 @@ void renderHires(const uint8_t* page, int rows, uint8_t* frame) {
   const int last = clampRows(rows);
   for (int y = 0; y < last; ++y) {
     renderHgrRow(page + hiresRowOffset(y), halfDots);
-    for (int x = 0; x < 2 * HIRES_DOTS; ++x) fillBlock(frame, x, 2 * y, 1, 2, hgrPalette[halfDots[x]]);
+    for (int x = 0; x < 2 * HIRES_DOTS; ++x)
+      fillBlock(frame, x, 2 * y, 1, 2, hgrPalette[halfDots[x]]);
   }
 }
 

@@ -28,7 +28,8 @@ TextCell decodeTextByte(uint8_t byte, bool altCharset, bool flashOn) {
 
 char textChar(uint8_t byte, bool altCharset) {
   const TextCell cell = decodeTextByte(byte, altCharset, false);
-  if (cell.glyph >= TEXT_PICTURE_FIRST) return static_cast<char>(0x40 + cell.glyph - TEXT_PICTURE_FIRST);
+  if (cell.glyph >= TEXT_PICTURE_FIRST)
+    return static_cast<char>(0x40 + cell.glyph - TEXT_PICTURE_FIRST);
   const char c = static_cast<char>(0x20 + cell.glyph);
   return c == 0x7F ? ' ' : c;
 }

@@ -14,7 +14,7 @@
 
 namespace apple {
 
-constexpr int TEXT_GLYPHS = 128;       // 96 for 0x20-0x7F, then the 32 picture glyphs
+constexpr int TEXT_GLYPHS = 128;  // 96 for 0x20-0x7F, then the 32 picture glyphs
 constexpr int TEXT_PICTURE_FIRST = 96;
 constexpr int TEXT_GLYPH_ROWS = 8;
 constexpr int TEXT_GLYPH_WIDTH = 7;
@@ -27,8 +27,8 @@ struct TextFont {
 const TextFont& textFont();
 
 struct TextCell {
-  uint8_t glyph;   // index into the font
-  bool inverse;    // dark on light
+  uint8_t glyph;  // index into the font
+  bool inverse;   // dark on light
 };
 
 // What a screen byte shows. `flashOn` is the phase of the flashing characters (shown inverse
@@ -41,9 +41,7 @@ TextCell decodeTextByte(uint8_t byte, bool altCharset, bool flashOn);
 char textChar(uint8_t byte, bool altCharset);
 
 // Offset of text row r (0-23) within a 1 KB text page (0x400 or 0x800).
-constexpr size_t textRowOffset(int r) {
-  return static_cast<size_t>((r % 8) * 128 + (r / 8) * 40);
-}
+constexpr size_t textRowOffset(int r) { return static_cast<size_t>((r % 8) * 128 + (r / 8) * 40); }
 
 // Draws text rows firstRow..23 of a page, white on black, each dot 2 x 2 pixels (40 columns)
 // or 1 x 2 (80 columns: in each pair of columns the auxiliary byte, then the main byte).

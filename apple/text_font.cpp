@@ -1181,7 +1181,8 @@ constexpr TextFont makeFont() {
     for (int row = 0; row < TEXT_GLYPH_ROWS; ++row) {
       uint8_t bits = 0;
       for (int col = 0; col < TEXT_GLYPH_WIDTH; ++col)
-        if (glyphArt[g][row * TEXT_GLYPH_WIDTH + col] == '#') bits |= static_cast<uint8_t>(1 << col);
+        if (glyphArt[g][row * TEXT_GLYPH_WIDTH + col] == '#')
+          bits |= static_cast<uint8_t>(1 << col);
       font.glyphs[g][row] = bits;
     }
   return font;

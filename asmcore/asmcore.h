@@ -18,19 +18,19 @@
 // Assemblers' own flag: the symbol was defined by a label.
 constexpr uint8_t SYMF_LABEL = 0x40;
 
-constexpr int LINE_MAX_CHARS = 118;      // characters kept of a source line
-constexpr int LINE_BUFFER_SIZE = 120;    // + newline + terminating zero
+constexpr int LINE_MAX_CHARS = 118;    // characters kept of a source line
+constexpr int LINE_BUFFER_SIZE = 120;  // + newline + terminating zero
 // The line reader stores 16 bytes at a time, and the lexer reads names 8 bytes at a time: the
 // line's storage reaches that far past its newline.
 constexpr int LINE_STORAGE = LINE_BUFFER_SIZE + 16;
-constexpr int NAME_MAX_CHARS = 63;       // characters kept of a name
+constexpr int NAME_MAX_CHARS = 63;  // characters kept of a name
 // The lower-case name a machine's opcode look-up gets: zero-terminated, and never less than 8
 // bytes of storage, so that short names can be read as one word.
 constexpr int LOWER_NAME_SIZE = NAME_MAX_CHARS + 8;
-constexpr int EXPR_POOL_SIZE = 50;       // nodes of one expression
-constexpr int EXPR_BUFFER_SIZE = 128;    // bytes of one encoded expression
-constexpr int PENDING_MAX = 16;          // absolute bytes gathered behind one item byte
-constexpr int INSERT_DEPTH_MAX = 5;      // inserted files open at once
+constexpr int EXPR_POOL_SIZE = 50;     // nodes of one expression
+constexpr int EXPR_BUFFER_SIZE = 128;  // bytes of one encoded expression
+constexpr int PENDING_MAX = 16;        // absolute bytes gathered behind one item byte
+constexpr int INSERT_DEPTH_MAX = 5;    // inserted files open at once
 constexpr int INCLUDE_DIRS_MAX = 16;
 constexpr int LISTED_BYTES_MAX = 128;    // more than any 118-character line can emit
 constexpr size_t INSERT_PATH_MAX = 255;  // longest directory + '/' + name tried for instxt
@@ -77,10 +77,10 @@ enum : int {
 };
 
 struct AsmSymbol {
-  AsmSymbol* chain;      // next in the same hash bucket
-  AsmSymbol* link;       // next in the reference list holding this one
+  AsmSymbol* chain;  // next in the same hash bucket
+  AsmSymbol* link;   // next in the reference list holding this one
   uint32_t hash;
-  int32_t index;         // position in its reference list, -1 while not numbered
+  int32_t index;  // position in its reference list, -1 while not numbered
   uint16_t value;
   uint16_t branchIndex;  // squeezable branches before the label's definition (pseudo-code)
   uint8_t flags;
@@ -92,11 +92,11 @@ struct AsmSymbol {
 enum : uint8_t { EXPR_NODE_CONSTANT, EXPR_NODE_SYMBOL, EXPR_NODE_BINARY, EXPR_NODE_NEGATE };
 
 struct ExprNode {
-  uint16_t value;     // constant, or the operator character
+  uint16_t value;  // constant, or the operator character
   uint8_t type;
   AsmSymbol* symbol;  // symbol reference
   ExprNode* left;
-  ExprNode* right;    // also the operand of a negation
+  ExprNode* right;  // also the operand of a negation
 };
 
 struct AsmState;
@@ -108,7 +108,7 @@ struct MachineState;
 // How the directives both assemblers share differ between them. The defaults are the 6502
 // assembler's rules.
 struct DirectiveRules {
-  bool byteSelect = true;             // fcb operands may be preceded by '<' or '>'
+  bool byteSelect = true;  // fcb operands may be preceded by '<' or '>'
   // public/ext/func take a list of at least one name, each getting SYMF_GLOBAL added ("Need
   // symbol name." otherwise); else each name's flags become SYMF_GLOBAL and an empty list marks
   // the symbol named last.
@@ -125,16 +125,16 @@ struct DirectiveRules {
 
 // What a program adds to the shared front end.
 struct AsmMachine {
-  const char* banner = "";       // printed first, with a newline
-  const char* stdinBase = "";    // base of the file names when the source is standard input
-  const char* sourceExt = "";    // tried when the source name does not open as typed
-  const char* listExt = "";      // extension of the listing
+  const char* banner = "";          // printed first, with a newline
+  const char* stdinBase = "";       // base of the file names when the source is standard input
+  const char* sourceExt = "";       // tried when the source name does not open as typed
+  const char* listExt = "";         // extension of the listing
   bool listNameFromObject = false;  // listing named after the object file, not the source
   bool dosErrorNumbers = false;     // open failures of source and object name the DOS error number
-  bool registers = false;        // a, x, y after the mnemonic are registers
-  bool colonLabels = false;      // a name directly followed by ':' loses the colon
-  bool hashTakesNext = false;    // name# also consumes the character after the '#'
-  bool equAnywhere = false;      // '=' is the equ token wherever it stands
+  bool registers = false;           // a, x, y after the mnemonic are registers
+  bool colonLabels = false;         // a name directly followed by ':' loses the colon
+  bool hashTakesNext = false;       // name# also consumes the character after the '#'
+  bool equAnywhere = false;         // '=' is the equ token wherever it stands
   DirectiveRules directives;
   // Option letters other than I, L and O (upper case): 0 unknown (fatal "Bad option"),
   // 1 taken, 2 taken and the rest of the argument is ignored.
@@ -171,17 +171,17 @@ struct SourceFile {
 // Where a problem was found, kept for a report made later (an undefined symbol at the end, a
 // branch whose label comes after it).
 struct SourcePlace {
-  std::string file;   // as the file was opened
+  std::string file;  // as the file was opened
   int line = 0;
-  int column = 0;     // scan position in the line, from 0
-  std::string text;   // the line with its newline
+  int column = 0;    // scan position in the line, from 0
+  std::string text;  // the line with its newline
 };
 
 // A forward branch to a label: checked for reach once the pass knows the label.
 struct PendingBranch {
   AsmSymbol* symbol;
-  uint16_t offset;    // added to the label's value
-  uint16_t next;      // location after the displacement byte
+  uint16_t offset;  // added to the label's value
+  uint16_t next;    // location after the displacement byte
   bool inData;
   SourcePlace place;
 };
@@ -193,19 +193,19 @@ constexpr int MACRO_DEPTH_MAX = 32;  // expansions open at once (a macro calling
 constexpr uint32_t EXPANDED_LINES_MAX = 1u << 20;
 
 struct MacroDef {
-  std::string name;                  // lower case: called in any case, as mnemonics are
-  std::vector<std::string> params;   // named parameters, \NAME in the body (also \1 to \9)
-  std::vector<std::string> body;     // the lines as written, each with its newline
-  SourcePlace place;                 // the macro line
-  int pass = 0;                      // the pass that defined it
+  std::string name;                 // lower case: called in any case, as mnemonics are
+  std::vector<std::string> params;  // named parameters, \NAME in the body (also \1 to \9)
+  std::vector<std::string> body;    // the lines as written, each with its newline
+  SourcePlace place;                // the macro line
+  int pass = 0;                     // the pass that defined it
 };
 
 struct Expansion {
   const MacroDef* macro;
-  size_t next = 0;                   // body line to read next
+  size_t next = 0;  // body line to read next
   std::vector<std::string> args;
-  unsigned serial;                   // \@: unique to this expansion within the pass
-  size_t fileDepth;                  // inserted files open at the call
+  unsigned serial;   // \@: unique to this expansion within the pass
+  size_t fileDepth;  // inserted files open at the call
 };
 
 struct Conditional {
@@ -218,8 +218,8 @@ struct Conditional {
 
 struct AsmState {
   const AsmMachine* machine = nullptr;
-  FILE* console = stdout;      // reports; null discards them
-  FILE* errorConsole = stderr; // fatal messages, warnings, and reports in the gnu layout
+  FILE* console = stdout;       // reports; null discards them
+  FILE* errorConsole = stderr;  // fatal messages, warnings, and reports in the gnu layout
   // --diagnostics=gnu or SIXKIT_DIAGNOSTICS=gnu: every problem as FILE:LINE:COLUMN: error: or
   // warning: on the error stream, with the source line and a caret.
   bool gnuDiagnostics = false;
@@ -230,7 +230,7 @@ struct AsmState {
   bool deleteSource = false;
   bool keepStandardInput = false;  // standard input as source is kept for a second pass
   std::vector<std::string> includeDirs;
-  std::string sourceName;      // as opened
+  std::string sourceName;  // as opened
   std::string objectName;
   std::string listingName;
   FILE* objectFile = nullptr;
@@ -245,10 +245,10 @@ struct AsmState {
 
   // Line state.
   char line[LINE_STORAGE] = {};
-  int lineLength = 0;          // where the line's newline stands
+  int lineLength = 0;  // where the line's newline stands
   int pos = 0;
-  int lineNumber = 0;          // of the current file
-  int listedLineNumber = 0;    // the line's own number, kept for the listing
+  int lineNumber = 0;        // of the current file
+  int listedLineNumber = 0;  // the line's own number, kept for the listing
   bool lineFromMain = true;
   bool errorOnLine = false;
   bool mnemonicSeen = false;
@@ -259,22 +259,22 @@ struct AsmState {
   // Token values.
   AsmSymbol* currentSymbol = nullptr;  // the symbol of the last name looked up in the run
   uint16_t tokenValue = 0;
-  int tokenRegister = 0;               // 0 a, 1 x, 2 y
+  int tokenRegister = 0;  // 0 a, 1 x, 2 y
   char stringText[LINE_BUFFER_SIZE] = {};
   int stringLength = 0;
   char stringDelimiter = 0;
-  bool stringClosed = false;           // the string ended at its closing delimiter
+  bool stringClosed = false;  // the string ended at its closing delimiter
   const void* currentRow = nullptr;
   int currentClass = 0;
 
   // Run state.
   int pass = 1;
-  bool redefineLabels = false;   // labels may be defined again (a second pass)
-  bool writeOutput = true;       // object items and listing are written in this pass
+  bool redefineLabels = false;  // labels may be defined again (a second pass)
+  bool writeOutput = true;      // object items and listing are written in this pass
   int errorCount = 0;
   bool endFlag = false;
-  bool stopped = false;          // the run stopped at once (a binary source): no summary
-  bool tooLarge = false;         // a segment grew past 64 KiB
+  bool stopped = false;   // the run stopped at once (a binary source): no summary
+  bool tooLarge = false;  // a segment grew past 64 KiB
   uint16_t codeCounter = 0, dataCounter = 0, bssCounter = 0;
   uint16_t location = 0;
   uint16_t lineStart = 0;
@@ -305,8 +305,8 @@ struct AsmState {
   int pendingCount = 0;
   std::unique_ptr<uint8_t[]> outBuffer;
   size_t outCapacity = 0;
-  size_t outCount = 0;         // bytes of outBuffer not yet written to the file
-  uint32_t outPosition = 0;    // file position of the next byte
+  size_t outCount = 0;       // bytes of outBuffer not yet written to the file
+  uint32_t outPosition = 0;  // file position of the next byte
   bool outFailed = false;
 
   // Where each symbol first used before its definition was used (gnu layout only), and the
@@ -317,19 +317,19 @@ struct AsmState {
   // Macros, conditional assembly and what the module was made from.
   std::vector<std::unique_ptr<MacroDef>> macros;
   std::unordered_map<std::string, MacroDef*> macroByName;
-  MacroDef* defining = nullptr;      // lines are kept for this macro until its endm
+  MacroDef* defining = nullptr;  // lines are kept for this macro until its endm
   std::vector<Expansion> expansions;
   unsigned macroSerial = 0;
   uint32_t expandedLines = 0;
   bool lineFromExpansion = false;
-  bool atSourceEnd = false;          // the line is the "\tEND\n" put after the main file
+  bool atSourceEnd = false;  // the line is the "\tEND\n" put after the main file
   std::vector<Conditional> conditionals;
   // Each if's decision in the first pass, taken again by later passes so that they assemble the
   // same lines (a symbol defined further on is known to a second pass only).
   std::vector<bool> decisions;
   size_t decisionsUsed = 0;
   std::vector<std::pair<std::string, uint16_t>> defines;  // -D NAME=VALUE, in order
-  bool dependencyFile = false;       // -MD
+  bool dependencyFile = false;                            // -MD
   std::vector<std::string> dependencies;  // instxt and incbin files, as opened, first use first
 
   // Bytes of the line for the listing: value, or -1 for a byte the linker fills in.

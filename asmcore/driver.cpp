@@ -78,8 +78,8 @@ const char* shownName(const std::string& name) { return name.empty() ? "<stdin>"
 
 // One report in the layout of the run. Classic errors go to the console as they always did;
 // warnings, and everything in the gnu layout, to the error stream.
-void printReport(AsmState& as, bool warning, const char* file, int line, int pos,
-                 const char* text, const char* message) {
+void printReport(AsmState& as, bool warning, const char* file, int line, int pos, const char* text,
+                 const char* message) {
   if (as.gnuDiagnostics) {
     FILE* err = as.errorConsole ? as.errorConsole : stderr;
     if (as.console) std::fflush(as.console);
@@ -134,7 +134,8 @@ void reportRunError(AsmState& as, const char* message) {
   }
   if (as.console) std::fflush(as.console);
   FILE* err = as.errorConsole ? as.errorConsole : stderr;
-  std::string file = as.files.empty() ? std::string(as.machine->stdinBase) : shownName(as.files[0].name);
+  std::string file =
+      as.files.empty() ? std::string(as.machine->stdinBase) : shownName(as.files[0].name);
   std::fprintf(err, "%s: error: %s\n", file.c_str(), message);
 }
 
@@ -430,7 +431,9 @@ void addDefine(AsmState& as, const std::string& definition) {
   size_t eq = definition.find('=');
   std::string name = definition.substr(0, eq);
   uint16_t value = 1;
-  auto nameStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '.' || c == '_'; };
+  auto nameStart = [](char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '.' || c == '_';
+  };
   bool good = !name.empty() && name.size() <= NAME_MAX_CHARS && nameStart(name[0]);
   for (char c : name) good = good && (nameStart(c) || std::isdigit(static_cast<unsigned char>(c)));
   if (!good) fatalError(as, "Bad symbol name in -D %s.", definition.c_str());
@@ -542,11 +545,12 @@ void openOutputs(AsmState& as, const std::string& base) {
   if (as.dependencyFile)
     refuseOverwrite(as, replaceExtension(as.objectName, ".d"), !as.sourceName.empty());
   if (as.listing) {
-    as.listingName = replaceExtension(machine.listNameFromObject ? as.objectName : base,
-                                      machine.listExt);
+    as.listingName =
+        replaceExtension(machine.listNameFromObject ? as.objectName : base, machine.listExt);
     refuseOverwrite(as, as.listingName, !as.sourceName.empty());
     as.listingFile = createFile(as.listingName);
-    if (!as.listingFile) fatalError(as, "Unable to create listing file, %s.", as.listingName.c_str());
+    if (!as.listingFile)
+      fatalError(as, "Unable to create listing file, %s.", as.listingName.c_str());
   }
   static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
   bool writing = as.writeOutput;
@@ -615,7 +619,8 @@ int finishRun(AsmState& as, int status) {
   }
   if (as.dependencyFile && !writeDependencies(as)) {
     discardHeld();
-    fatalError(as, "Unable to write dependency file %s.", replaceExtension(as.objectName, ".d").c_str());
+    fatalError(as, "Unable to write dependency file %s.",
+               replaceExtension(as.objectName, ".d").c_str());
   }
   if (commitHeld() != 0) {
     reportRunError(as, "Error writing to output file.");
@@ -638,7 +643,8 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
     if (standardInputIsTerminal())
       std::fprintf(as.errorConsole,
                    "%s: reading the source from the terminal; end it with Ctrl-D (--help for the "
-                   "usage).\n", machine.stdinBase);
+                   "usage).\n",
+                   machine.stdinBase);
   }
   openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.sourceName);
   if (fromStdin) pushSourceFile(as, stdin, false, as.sourceName);

@@ -20,18 +20,15 @@ ExprNode* parseTerm(AsmState& as) {
   for (;;) {
     int t = nextToken(as);
     switch (t) {
-      case '*':
-        return newNode(as, EXPR_NODE_CONSTANT, as.lineStart);
-      case '+':
-        continue;  // the term itself
+      case '*': return newNode(as, EXPR_NODE_CONSTANT, as.lineStart);
+      case '+': continue;  // the term itself
       case '-': {
         ExprNode* n = newNode(as, EXPR_NODE_NEGATE, 0);
         if (!n) return nullptr;
         n->right = parseTerm(as);
         return n->right ? n : nullptr;
       }
-      case TOK_NUMBER:
-        return newNode(as, EXPR_NODE_CONSTANT, as.tokenValue);
+      case TOK_NUMBER: return newNode(as, EXPR_NODE_CONSTANT, as.tokenValue);
       case TOK_SYMBOL: {
         AsmSymbol* s = as.currentSymbol;
         if (s->kind == SYM_ABSOLUTE) return newNode(as, EXPR_NODE_CONSTANT, s->value);
@@ -39,8 +36,7 @@ ExprNode* parseTerm(AsmState& as) {
         if (n) n->symbol = s;
         return n;
       }
-      default:
-        return nullptr;
+      default: return nullptr;
     }
   }
 }
@@ -109,16 +105,16 @@ void encode(AsmState& as, const ExprNode* n) {
       }
       break;
     }
-    case EXPR_NODE_SYMBOL:
-      putReference(as, n->symbol);
-      break;
+    case EXPR_NODE_SYMBOL: putReference(as, n->symbol); break;
     case EXPR_NODE_NEGATE:
       put(as, EXPR_OPERATOR + VOP_NEG);
       encode(as, n->right);
       break;
     default: {
-      uint8_t op = n->value == '+' ? VOP_ADD : n->value == '-' ? VOP_SUB
-                 : n->value == '*' ? VOP_MUL : VOP_DIV;
+      uint8_t op = n->value == '+'   ? VOP_ADD
+                   : n->value == '-' ? VOP_SUB
+                   : n->value == '*' ? VOP_MUL
+                                     : VOP_DIV;
       put(as, static_cast<uint8_t>(EXPR_OPERATOR + op));
       encode(as, n->left);
       encode(as, n->right);
@@ -131,9 +127,7 @@ void encode(AsmState& as, const ExprNode* n) {
 // stands under); false where a symbol is multiplied, divided or a second one appears.
 bool sumTerms(const ExprNode* n, int sign, AsmSymbol*& symbol, int& count, uint16_t& sum) {
   switch (n->type) {
-    case EXPR_NODE_CONSTANT:
-      sum = static_cast<uint16_t>(sum + sign * n->value);
-      return true;
+    case EXPR_NODE_CONSTANT: sum = static_cast<uint16_t>(sum + sign * n->value); return true;
     case EXPR_NODE_SYMBOL:
       if (symbol && symbol != n->symbol) return false;
       symbol = n->symbol;
@@ -191,4 +185,3 @@ int parseExpression(AsmState& as) {
     tree = n;
   }
 }
-

@@ -80,7 +80,8 @@ inline uint16_t readDigits(AsmState& as, int radix) {
     ++pos;
   }
   as.pos = pos;
-  if (over) [[unlikely]] warnNumberTooLarge(as, value);
+  if (over) [[unlikely]]
+    warnNumberTooLarge(as, value);
   return static_cast<uint16_t>(value);
 }
 
@@ -121,7 +122,10 @@ inline uint16_t readDigits(AsmState& as, int radix) {
     case 'h': radix = 16; break;
     case 'o':
     case 'q': radix = 8; break;
-    default: radix = 10; suffix = false; break;
+    default:
+      radix = 10;
+      suffix = false;
+      break;
   }
   as.tokenValue = readDigits(as, radix);
   if (suffix) ++as.pos;  // within the run, so never past the newline
@@ -219,7 +223,8 @@ void lowerName(const char* name, int length, char* lower) {
     }
     uint32_t known = as.symbolCount;
     AsmSymbol* symbol = lookupSymbol(as, name, length);
-    if (as.gnuDiagnostics && as.symbolCount != known) [[unlikely]] noteFirstUse(as, symbol, start);
+    if (as.gnuDiagnostics && as.symbolCount != known) [[unlikely]]
+      noteFirstUse(as, symbol, start);
     takeHash(as, symbol);
     return TOK_SYMBOL;
   }
@@ -288,11 +293,9 @@ int nextToken(AsmState& as) {
   for (;;) {
     char c = as.line[as.pos];
     switch (charClass(c)) {
-      case CH_NAME:
-        return readName(as);
+      case CH_NAME: return readName(as);
       case CH_DIGIT:
-      case CH_NUMBER_START:
-        return readNumber(as);
+      case CH_NUMBER_START: return readNumber(as);
       case CH_BLANK:
         while (as.line[as.pos] == ' ' || as.line[as.pos] == '\t') ++as.pos;
         if (as.mnemonicSeen) {

@@ -70,7 +70,8 @@ bool defineMacro(AsmState& as) {
   if (!nameStart(line[p])) return fail(as, "macro needs a name");
   std::string name;
   while (nameChar(line[p])) name.push_back(lowerChar(line[p++]));
-  if (isReserved(as, name)) return fail(as, name + " is an instruction or directive, not a macro name");
+  if (isReserved(as, name))
+    return fail(as, name + " is an instruction or directive, not a macro name");
   std::vector<std::string> params;
   while (blank(line[p])) ++p;
   if (line[p] != '\n' && line[p] != ';' && line[p] != '*') {
@@ -85,7 +86,8 @@ bool defineMacro(AsmState& as) {
       if (line[p] != ',') break;
       ++p;
     }
-    if (line[p] != '\n' && !blank(line[p])) return fail(as, "macro parameters are names separated by commas");
+    if (line[p] != '\n' && !blank(line[p]))
+      return fail(as, "macro parameters are names separated by commas");
   }
   skipRest(as);
   MacroDef* m = findMacro(as, name.data(), static_cast<int>(name.size()));
@@ -149,7 +151,8 @@ bool callMacro(AsmState& as) {
 
 // The decision of an if line: taken from the first pass in later ones.
 bool decide(AsmState& as, bool value) {
-  if (as.pass > 1 && as.decisionsUsed < as.decisions.size()) return as.decisions[as.decisionsUsed++];
+  if (as.pass > 1 && as.decisionsUsed < as.decisions.size())
+    return as.decisions[as.decisionsUsed++];
   as.decisions.push_back(value);
   ++as.decisionsUsed;
   return value;
@@ -382,8 +385,8 @@ bool nextExpansionLine(AsmState& as) {
     }
     if (++as.expandedLines > EXPANDED_LINES_MAX) {
       char message[96];
-      std::snprintf(message, sizeof message,
-                    "macro expansions passed %u lines", EXPANDED_LINES_MAX);
+      std::snprintf(message, sizeof message, "macro expansions passed %u lines",
+                    EXPANDED_LINES_MAX);
       reportRunError(as, message);
       ++as.errorCount;
       as.expansions.clear();

@@ -170,8 +170,9 @@ bool directiveInstxt(AsmState& as) {
   if (!f) {
     // The line error stays what it always was; the warning says which file.
     if (!as.stringClosed)
-      reportWarning(as, "the file name is not closed by its delimiter: write it between quotes, "
-                        "instxt \"NAME\"");
+      reportWarning(as,
+                    "the file name is not closed by its delimiter: write it between quotes, "
+                    "instxt \"NAME\"");
     else
       reportWarning(as, ("cannot open inserted file \"" + name + "\"").c_str());
     if (rules.insertNotFound) reportError(as, rules.insertNotFound);

@@ -24,7 +24,8 @@ int cgaGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& array) {
   for (unsigned r = 0; r < rows; ++r) {
     uint8_t* row = array.data() + GET_HEADER_SIZE + r * rowBytes;
     for (int i = 0; i <= x2 - x1; ++i) {
-      row[i >> 2] |= static_cast<uint8_t>(cgaPixel(x1 + i, y1 + static_cast<int>(r)) << (6 - 2 * (i & 3)));
+      row[i >> 2] |=
+          static_cast<uint8_t>(cgaPixel(x1 + i, y1 + static_cast<int>(r)) << (6 - 2 * (i & 3)));
     }
   }
   return 0;
@@ -36,7 +37,8 @@ int cgaPut(const uint8_t* array, size_t size, int x, int y) {
   if (x < 0 || y < 0 || x + shape.width > CGA_WIDTH || y + shape.height > CGA_HEIGHT) return -1;
   for (int r = 0; r < shape.height; ++r) {
     const uint8_t* row = array + GET_HEADER_SIZE + r * shape.rowBytes;
-    for (int i = 0; i < shape.width; ++i) cgaPlot(x + i, y + r, (row[i >> 2] >> (6 - 2 * (i & 3))) & 3);
+    for (int i = 0; i < shape.width; ++i)
+      cgaPlot(x + i, y + r, (row[i >> 2] >> (6 - 2 * (i & 3))) & 3);
   }
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "platform/files.h"
 
 // The usage lines; the prompt that follows them goes on the last one.
-#define CLIP2PC_USAGE                                                        \
+#define CLIP2PC_USAGE                                                     \
   "Usage is \"CLIP2PC MyAppleIIMiniPic [optional - outfile basename]\"\n" \
   "MS-DOS file names only (8 character basenames) - No long names!"
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t PALETTE_OFFSET = BMP_HEADERS_SIZE;      // 54
+constexpr size_t PALETTE_OFFSET = BMP_HEADERS_SIZE;       // 54
 constexpr size_t PIXEL_OFFSET = PALETTE_OFFSET + 16 * 4;  // 118
 constexpr size_t BMP_ROW_BYTES = MINIPIC_WIDTH / 2;       // 44, already a multiple of 4
 static_assert(PIXEL_OFFSET + BMP_ROW_BYTES * MINIPIC_HEIGHT == MINIPIC_BMP_SIZE);

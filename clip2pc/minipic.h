@@ -7,8 +7,8 @@
 
 constexpr int MINIPIC_WIDTH = 88;
 constexpr int MINIPIC_HEIGHT = 52;
-constexpr size_t MINIPIC_ROW_BYTES = MINIPIC_WIDTH / 8;                      // 11
-constexpr size_t MINIPIC_DATA_SIZE = MINIPIC_ROW_BYTES * MINIPIC_HEIGHT;     // 572
+constexpr size_t MINIPIC_ROW_BYTES = MINIPIC_WIDTH / 8;                   // 11
+constexpr size_t MINIPIC_DATA_SIZE = MINIPIC_ROW_BYTES * MINIPIC_HEIGHT;  // 572
 constexpr size_t MINIPIC_READ_LIMIT = 606;  // one byte past the longest Minipic file
 constexpr size_t MINIPIC_BMP_SIZE = 2406;
 
@@ -34,4 +34,3 @@ void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp);
 
 // Writes base + ".BMP". 0, or -1 if the file cannot be created or written.
 int writeMinipicBmp(const std::string& baseName, const Minipic& picture);
-

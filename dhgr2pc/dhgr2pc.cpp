@@ -63,10 +63,8 @@ int convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
                           const std::string& outputBase) {
   CaptureConversion conversion;
   switch (convertCaptureFiles(picture, base, outputBase, true, conversion)) {
-    case CAPTURE_CONVERTED:
-      return 0;
-    case CAPTURE_NOT_FOUND:
-      return -1;
+    case CAPTURE_CONVERTED: return 0;
+    case CAPTURE_NOT_FOUND: return -1;
     case CAPTURE_NOT_A_CAPTURE:
       printBanner(dhgr2pcProgram);
       std::printf("%s is not a Supported 560 x 384 AppleWin Screen Capture.\n",
@@ -107,8 +105,7 @@ int runDhgr2pc(int argc, char** argv) {
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
-    if (convertDhgr2pcCapture(image, base, outputBase) == 0)
-      read = readWhole2fc(image, outputBase);
+    if (convertDhgr2pcCapture(image, base, outputBase) == 0) read = readWhole2fc(image, outputBase);
   } else if (extension == "2FC") {
     if (refuseCutShort(base, false) != 0) return 1;
     read = readWhole2fc(image, base);

@@ -13,8 +13,7 @@ extern const PictureProgram dhgr2pcProgram;
 // capture as base.BM2. 0 on success, -1 when neither file can be opened. A file that is not a
 // capture, or a double hi-res file (or base.BM2) that cannot be created, ends the program with
 // a message and exit code 1.
-int convertDhgr2pcCapture(DhgrImage& image, const std::string& base,
-                          const std::string& outputBase);
+int convertDhgr2pcCapture(DhgrImage& image, const std::string& base, const std::string& outputBase);
 
 // Reads base.2FC, refused (-1) unless it holds exactly the two banks, 16384 bytes: a shorter
 // file is a damaged copy whose missing rows would come out black. -1 also when it cannot be

@@ -39,8 +39,7 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-int convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
-                           const std::string& base) {
+int convertDhgrgrayCapture(DhgrImage& picture, const std::string& input, const std::string& base) {
   FILE* typed = openRead(input);
   if (!typed) {
     printBanner(dhgrgrayProgram);
@@ -51,11 +50,9 @@ int convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
 
   CaptureConversion conversion;
   switch (convertCaptureFiles(picture, base, base, false, conversion)) {
-    case CAPTURE_CONVERTED:
-      return 0;
+    case CAPTURE_CONVERTED: return 0;
     case CAPTURE_NOT_FOUND:
-    case CAPTURE_NOT_A_CAPTURE:
-      return -1;  // perhaps a monochrome BMP
+    case CAPTURE_NOT_A_CAPTURE: return -1;  // perhaps a monochrome BMP
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgrgrayProgram);
       printCannotCreate(conversion.failedName);

@@ -42,8 +42,8 @@ int readPutFragment(const std::string& name, PutFragment& fragment) {
   return parsePutFragment(bytes.data(), got, fragment);
 }
 
-int writePutFragment(const std::string& name, const std::vector<uint8_t>& array,
-                     uint16_t segment, uint16_t offset) {
+int writePutFragment(const std::string& name, const std::vector<uint8_t>& array, uint16_t segment,
+                     uint16_t offset) {
   FILE* f = createFile(name);
   if (!f) return -1;
   uint8_t header[BSAVE_HEADER_BYTES];

@@ -38,5 +38,5 @@ int parsePutFragment(const uint8_t* bytes, size_t size, PutFragment& fragment);
 
 // Writes a GET array as a .PUT file: the header with `segment`, `offset` and the length of the
 // array plus one, then the array and one byte 0. 0, or -1 with nothing left under the name.
-int writePutFragment(const std::string& name, const std::vector<uint8_t>& array,
-                     uint16_t segment, uint16_t offset);
+int writePutFragment(const std::string& name, const std::vector<uint8_t>& array, uint16_t segment,
+                     uint16_t offset);

@@ -23,8 +23,8 @@ int rasterWidth(int width);
 // White lights a dot, black none; two or more neighbouring pixels of the even colour light the
 // even dot of every dot pair they touch and clear its odd dot, the odd colour the reverse; a
 // lone pixel of either colour lights nothing of its own.
-void buildRasterRow(const uint8_t* pixels, int W, const RasterColours& colours,
-                    uint8_t paletteBit, uint8_t* out);
+void buildRasterRow(const uint8_t* pixels, int W, const RasterColours& colours, uint8_t paletteBit,
+                    uint8_t* out);
 
 // Appends the encoding of `count` bytes to `out`: runs of equal bytes in pieces of at most 63;
 // a piece of one byte below 0xC0 is that byte, every other piece 0xC0 + its length and its value.

@@ -22,8 +22,9 @@ std::vector<uint8_t> ragBytes(int bytesPerRow, int rows, const std::vector<uint8
 std::vector<uint8_t> raxBytes(int bytesPerRow, int rows, const std::vector<uint8_t>& raster);
 
 // The C source of NAME.RAT with "\n" line ends; `name` is the base name, which titles the file
-// and, made a C identifier (cIdentifier: "my-ship" gives my_ship), names both arrays. The raw array (RAW defined, as the text defines it) holds the bytes of
-// NAME.RAG, the other one those of NAME.RAX; 11 values to a line.
+// and, made a C identifier (cIdentifier: "my-ship" gives my_ship), names both arrays. The raw array
+// (RAW defined, as the text defines it) holds the bytes of NAME.RAG, the other one those of
+// NAME.RAX; 11 values to a line.
 std::string ratText(const std::string& name, const std::vector<uint8_t>& rag,
                     const std::vector<uint8_t>& rax);
 

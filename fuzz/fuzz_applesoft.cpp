@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!isTokenisedProgram(program)) std::abort();
   std::string listing = listProgram(program);
   std::vector<uint8_t> again;
-  if (!tokeniseListing(std::vector<uint8_t>(listing.begin(), listing.end()), again).ok() || again != program)
+  if (!tokeniseListing(std::vector<uint8_t>(listing.begin(), listing.end()), again).ok() ||
+      again != program)
     std::abort();
   return 0;
 }

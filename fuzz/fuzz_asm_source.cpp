@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MachineState state;
   state.cpuCheck = data[0] & 1;
   bool gnu = data[0] & 2;
-  fuzzAssemble(sixasmMachine, state, data + 1, size - 1, [gnu](AsmState& as) { as.gnuDiagnostics = gnu; });
+  fuzzAssemble(sixasmMachine, state, data + 1, size - 1,
+               [gnu](AsmState& as) { as.gnuDiagnostics = gnu; });
   return 0;
 }

@@ -16,8 +16,8 @@ inline FILE* fuzzNullListing() {
 
 // SETUP is called with the fresh state before assembly (options of the machine).
 template <typename Setup>
-void fuzzAssemble(const AsmMachine& machine, MachineState& state, const uint8_t* data,
-                  size_t size, Setup setup) {
+void fuzzAssemble(const AsmMachine& machine, MachineState& state, const uint8_t* data, size_t size,
+                  Setup setup) {
   FILE* source = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!source) return;
   AsmState as;

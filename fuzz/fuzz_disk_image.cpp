@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     disk = baseDisk();
     for (size_t i = 0; i + 4 <= size; i += 4) {
-      size_t offset = (static_cast<size_t>(data[i]) | data[i + 1] << 8 | data[i + 2] << 16) % DISK_IMAGE_SIZE;
+      size_t offset =
+          (static_cast<size_t>(data[i]) | data[i + 1] << 8 | data[i + 2] << 16) % DISK_IMAGE_SIZE;
       disk.bytes[offset] = data[i + 3];
     }
   }

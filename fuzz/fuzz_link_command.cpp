@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
   // Written every time: the words may name these files as the output and overwrite them.
   {
-    const std::vector<uint8_t> m =
-        fuzzModule(3, {0x12, 0xA9, 0x01, 0x60, 0x00}, {{SYM_CODE, "start"}, {SYM_UNDEFINED, "lib"}});
+    const std::vector<uint8_t> m = fuzzModule(3, {0x12, 0xA9, 0x01, 0x60, 0x00},
+                                              {{SYM_CODE, "start"}, {SYM_UNDEFINED, "lib"}});
     writeFuzzInput("a.r", m.data(), m.size());
     const std::vector<uint8_t> lib =
         buildLibrary({{fuzzModule(1, {0x10, 0x60, 0x00}, {{SYM_CODE, "lib"}}), {"lib"}}});

@@ -12,10 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
   static bool ready = false;
   if (!ready) {
-    const std::vector<uint8_t> m = fuzzModule(0, {0x00}, {{SYM_UNDEFINED, "a"},
-                                                          {SYM_UNDEFINED, "b"},
-                                                          {SYM_UNDEFINED, "c"},
-                                                          {SYM_UNDEFINED, "_start"}});
+    const std::vector<uint8_t> m = fuzzModule(0, {0x00},
+                                              {{SYM_UNDEFINED, "a"},
+                                               {SYM_UNDEFINED, "b"},
+                                               {SYM_UNDEFINED, "c"},
+                                               {SYM_UNDEFINED, "_start"}});
     writeFuzzInput("need.r", m.data(), m.size());
     ready = true;
   }

@@ -30,8 +30,9 @@ inline FILE* enterFuzzWorkDir() {
 
 // One 256-byte module: `code` bytes of code, its loader items, then a named table of global
 // entries {type, name} of value 0.
-inline std::vector<uint8_t> fuzzModule(uint16_t code, std::initializer_list<uint8_t> items,
-                                       std::initializer_list<std::pair<uint8_t, const char*>> named) {
+inline std::vector<uint8_t> fuzzModule(
+    uint16_t code, std::initializer_list<uint8_t> items,
+    std::initializer_list<std::pair<uint8_t, const char*>> named) {
   std::vector<uint8_t> m(MODULE_HEADER_SIZE, 0);
   for (uint8_t b : items) m.push_back(b);  // (an insert here draws a false bounds warning at -O2)
   const size_t tables = m.size();

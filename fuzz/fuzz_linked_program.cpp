@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static uint8_t picture[PICTURE_SIZE];
   for (size_t i = 0; i < PICTURE_SIZE; ++i) picture[i] = static_cast<uint8_t>(i * 5 + 1);
   writeFuzzInput(input, data, size);
-  for (const uint8_t* title : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(picture)}) {
+  for (const uint8_t* title :
+       {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(picture)}) {
     std::remove(output.c_str());
     PackageReport report;
     int result = packageProgram(input, output, title, report);

@@ -42,8 +42,7 @@ void exercise(Cpu& cpu, Mem& mem, Iie* iie) {
       case StepResult::Brk:
         cpu.r.pc = static_cast<uint16_t>(cpu.r.pc + 2);  // past it, as a runner might go on
         break;
-      default:
-        return;
+      default: return;
     }
   }
 }

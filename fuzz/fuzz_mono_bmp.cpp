@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/fuzz_input.h"
 #include "dhgrgray/monobmp.h"
+#include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = fuzzScratchPath("PIC");

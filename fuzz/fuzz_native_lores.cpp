@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = fuzzScratchPath("N");
-  static const char* const typed[] = {".DLO", ".DTO", ".SLO", ".STO", ".DL1", ".DL2",
-                                      ".SL2", ".dt1", ".sLo", ".DLX"};
+  static const char* const typed[] = {".DLO", ".DTO", ".SLO", ".STO", ".DL1",
+                                      ".DL2", ".SL2", ".dt1", ".sLo", ".DLX"};
   if (size == 0) return 0;
   const char* extension = typed[data[0] % (sizeof typed / sizeof typed[0])];
   for (const char* name : {".DLO", ".DTO", ".SLO", ".STO", ".DL1", ".DL2", ".SL2"})

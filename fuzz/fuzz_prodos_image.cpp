@@ -37,7 +37,8 @@ const std::vector<uint8_t>& baseVolume() {
     must(putProdosFile(v, "SPARSE", f, false, now).ok());
     must(makeProdosDirectory(v, "DIR", now).ok());
     f.data.assign(10, 0x43);
-    for (int i = 0; i < 13; ++i) must(putProdosFile(v, "DIR/F" + std::to_string(i), f, false, now).ok());
+    for (int i = 0; i < 13; ++i)
+      must(putProdosFile(v, "DIR/F" + std::to_string(i), f, false, now).ok());
     must(putProdosFile(v, "LOCKED", f, false, now).ok());
     must(lockProdosEntry(v, "LOCKED", true).ok());
     return v;
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     bytes = baseVolume();
     for (size_t i = 0; i + 4 <= size; i += 4) {
-      size_t offset = (static_cast<size_t>(data[i]) | data[i + 1] << 8 | data[i + 2] << 16) % bytes.size();
+      size_t offset =
+          (static_cast<size_t>(data[i]) | data[i + 1] << 8 | data[i + 2] << 16) % bytes.size();
       bytes[offset] = data[i + 3];
     }
   }
@@ -91,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     must(checkProdosVolume(changed).ok());
     ProdosEntry e;
     std::vector<uint8_t> back;
-    must(findProdosEntry(changed, "DIR/NEW", e).ok() && readProdosFile(changed, e, back).ok() && back == f.data);
+    must(findProdosEntry(changed, "DIR/NEW", e).ok() && readProdosFile(changed, e, back).ok() &&
+         back == f.data);
   }
   changed = v;
   if (makeProdosDirectory(changed, "SUB", now).ok()) must(checkProdosVolume(changed).ok());

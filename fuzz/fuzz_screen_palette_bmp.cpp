@@ -1,5 +1,5 @@
-// The 16-colour BMP reader of pc2dhgr on arbitrary file contents: it must never crash, hang or store
-// outside the canvas, and what it stores are colour numbers 0..15.
+// The 16-colour BMP reader of pc2dhgr on arbitrary file contents: it must never crash, hang or
+// store outside the canvas, and what it stores are colour numbers 0..15.
 #include "fuzz/fuzz_canvas_input.h"
 #include "pc2dhgr/readers.h"
 

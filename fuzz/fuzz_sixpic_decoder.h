@@ -9,7 +9,8 @@
 #include "sixpic/convert.h"
 #include "sixpic/decode.h"
 
-using SixpicDecoder = int (*)(const uint8_t*, size_t, const DecodeOptions&, RgbPicture&, std::string&);
+using SixpicDecoder = int (*)(const uint8_t*, size_t, const DecodeOptions&, RgbPicture&,
+                              std::string&);
 
 inline void fuzzSixpicDecoder(SixpicDecoder decode, const uint8_t* data, size_t size) {
   DecodeOptions options;

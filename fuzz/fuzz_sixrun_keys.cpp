@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.key > 0x7F || (e.screen && e.key != 0)) std::abort();
     } else {
       if (r.at >= size) std::abort();
-      if (sixrun::describeKeyFault(text, r).find("offset " + std::to_string(r.at)) == std::string::npos)
+      if (sixrun::describeKeyFault(text, r).find("offset " + std::to_string(r.at)) ==
+          std::string::npos)
         std::abort();
     }
   }

@@ -17,8 +17,10 @@ void check(const sixrun::LoadResult& r, const sixrun::Program& p) {
     if (p.bytes.empty() || p.load + p.bytes.size() > 0x10000) std::abort();
     for (bool iie : {false, true}) {
       const sixrun::LoadResult placed = sixrun::checkPlacement(p, iie);
-      if (placed.status == sixrun::LoadStatus::Ok && iie && p.load + p.bytes.size() > 0xC000) std::abort();
-      if (placed.status != sixrun::LoadStatus::Ok && sixrun::describeLoad(placed, p).empty()) std::abort();
+      if (placed.status == sixrun::LoadStatus::Ok && iie && p.load + p.bytes.size() > 0xC000)
+        std::abort();
+      if (placed.status != sixrun::LoadStatus::Ok && sixrun::describeLoad(placed, p).empty())
+        std::abort();
     }
   } else if (sixrun::describeLoad(r, p).empty()) {
     std::abort();

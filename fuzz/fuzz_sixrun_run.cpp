@@ -21,17 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.cycleLimit = LIMIT;
   setup.screenAt = {LIMIT / 2};
   for (size_t i = size - std::min<size_t>(size, 4); i < size; ++i)
-    setup.keys.push_back({(data[i] & 0x80) != 0, static_cast<uint8_t>((data[i] & 0x80) ? 0 : data[i])});
+    setup.keys.push_back(
+        {(data[i] & 0x80) != 0, static_cast<uint8_t>((data[i] & 0x80) ? 0 : data[i])});
   const sixrun::Symbols symbols;
   for (bool iie : {false, true}) {
     setup.iie = iie;
-    const sixrun::RunOutcome o = iie ? sixrun::runIie(program, setup) : sixrun::runBare(program, setup);
+    const sixrun::RunOutcome o =
+        iie ? sixrun::runIie(program, setup) : sixrun::runBare(program, setup);
     if (o.cycles > LIMIT + 8) std::abort();
     if (o.ending == sixrun::Ending::CycleLimit && o.cycles < LIMIT) std::abort();
     const int code = sixrun::exitCodeOf(o.ending);
     const bool says = !sixrun::describeEnding(o, symbols, LIMIT).empty();
     if (code != 0 && !says) std::abort();
-    if (iie && (o.finalScreen.size() != 3u * 560 * 384 || o.finalText.size() < 24 * 41)) std::abort();
+    if (iie && (o.finalScreen.size() != 3u * 560 * 384 || o.finalText.size() < 24 * 41))
+      std::abort();
   }
   return 0;
 }

@@ -9,7 +9,7 @@
 
 constexpr int CAPTURE_WIDTH = 560;
 constexpr int CAPTURE_HEIGHT = 384;
-constexpr int CAPTURE_BLOCK_WIDTH = CAPTURE_WIDTH / LORES_WIDTH;    // 7
+constexpr int CAPTURE_BLOCK_WIDTH = CAPTURE_WIDTH / LORES_WIDTH;     // 7
 constexpr int CAPTURE_BLOCK_HEIGHT = CAPTURE_HEIGHT / LORES_HEIGHT;  // 8
 constexpr size_t CAPTURE_PALETTE_BYTES = 256 * 4;
 

@@ -100,7 +100,9 @@ static bool applyTextOption(const std::string& u, size_t at, LineSettings& s, bo
     switch (c) {
       case 'L': s.left = 1; return true;
       case 'M': s.left = 0; return true;
-      case '5': case '6': case '7': s.glyphWidth = c - '0'; return true;
+      case '5':
+      case '6':
+      case '7': s.glyphWidth = c - '0'; return true;
       case 'F': s.narrowing = 0; return true;
       case 'U':
         if (global) return false;
@@ -178,8 +180,8 @@ static void prompt(const char* text) {
 static void reportNative(int status, const std::string& base, bool single) {
   const char* b = base.c_str();
   if (single)
-    std::printf(status == 0 ? "%s.SL2 and %s.SLO Saved!\n" : "Error saving %s.SL2 and %s.SLO!\n",
-                b, b);
+    std::printf(status == 0 ? "%s.SL2 and %s.SLO Saved!\n" : "Error saving %s.SL2 and %s.SLO!\n", b,
+                b);
   else
     std::printf(status == 0 ? "%s.DL1 & .DL2 and %s.DLO Saved!\n"
                             : "Error saving %s.DL1 & .DL2 and %s.DLO!\n",

@@ -10,8 +10,8 @@
 
 // Everything the options set.
 struct GrabOptions {
-  std::string versionText;  // the emulator version as typed, "" for none
-  bool overlayText = false; // T: draw the text file over the picture
+  std::string versionText;   // the emulator version as typed, "" for none
+  bool overlayText = false;  // T: draw the text file over the picture
   OutputOptions output;
   TextSettings text;
 };

@@ -51,8 +51,8 @@ namespace {
 // commitHeld.
 using CloseFile = int (*)(FILE* f, bool writesOk);
 
-int writeBmpFile(const std::string& baseName, const LoresImage& image,
-                 const OutputOptions& options, CloseFile close) {
+int writeBmpFile(const std::string& baseName, const LoresImage& image, const OutputOptions& options,
+                 CloseFile close) {
   const int scale = options.doubleScale ? 2 : 1;
   const int width = LORES_WIDTH * scale;
   const int barRows = options.colourBars ? 16 * scale : 0;

@@ -24,11 +24,16 @@ ResolvedLine resolveLine(const TextSettings& settings, int lineNumber) {
   static const LineSettings none;
   const LineSettings& l =
       lineNumber >= 0 && lineNumber < TEXT_LINES ? settings.lines[lineNumber] : none;
-  return {pick(l.left, g.left) == 1,       pick(l.glyphWidth, g.glyphWidth),
-          pick(l.narrowing, g.narrowing),  pick(l.colour, g.colour),
-          pick(l.charRainbow, g.charRainbow) == 1, pick(l.rowRainbow, g.rowRainbow) == 1,
-          pick(l.stripes, g.stripes) == 1, pick(l.stripe1, g.stripe1),
-          pick(l.stripe2, g.stripe2),      pick(l.background, g.background)};
+  return {pick(l.left, g.left) == 1,
+          pick(l.glyphWidth, g.glyphWidth),
+          pick(l.narrowing, g.narrowing),
+          pick(l.colour, g.colour),
+          pick(l.charRainbow, g.charRainbow) == 1,
+          pick(l.rowRainbow, g.rowRainbow) == 1,
+          pick(l.stripes, g.stripes) == 1,
+          pick(l.stripe1, g.stripe1),
+          pick(l.stripe2, g.stripe2),
+          pick(l.background, g.background)};
 }
 
 // Codes below 32 draw as the space, and count as one.
@@ -113,8 +118,8 @@ void renderTextLine(LoresImage& image, const std::string& text, int topRow, int 
     start = centre - width / 2;
   }
   // Ten and eleven full-width characters sit one column right of the centred place.
-  const bool shiftOne = line.narrowing == 0 && !single && line.glyphWidth == 7 && !line.left &&
-                        (k == 10 || k == 11);
+  const bool shiftOne =
+      line.narrowing == 0 && !single && line.glyphWidth == 7 && !line.left && (k == 10 || k == 11);
 
   int colour = line.colour;
   if (line.stripes && !line.rowRainbow) colour = line.stripe1;

@@ -16,16 +16,16 @@ constexpr int rainbowColours[8] = {7, 9, 10, 11, 12, 13, 14, 15};
 // One set of text settings. As a line's own settings every field starts UNSET and, once an
 // option sets it, replaces the global value for that line. The colour modes are 0 off, 1 on.
 struct LineSettings {
-  int left = UNSET;          // 1 left-justified, 0 centred
-  int glyphWidth = UNSET;    // advance per character, 5 to 7
-  int narrowing = UNSET;     // pixels taken off a narrow character: 1 on, 0 off
-  int colour = UNSET;        // text colour 0..15
+  int left = UNSET;        // 1 left-justified, 0 centred
+  int glyphWidth = UNSET;  // advance per character, 5 to 7
+  int narrowing = UNSET;   // pixels taken off a narrow character: 1 on, 0 off
+  int colour = UNSET;      // text colour 0..15
   int charRainbow = UNSET;
   int rowRainbow = UNSET;
   int stripes = UNSET;
-  int stripe1 = UNSET;       // first stripe colour
-  int stripe2 = UNSET;       // second stripe colour
-  int background = UNSET;    // text background; UNSET is transparent
+  int stripe1 = UNSET;     // first stripe colour
+  int stripe2 = UNSET;     // second stripe colour
+  int background = UNSET;  // text background; UNSET is transparent
   bool operator==(const LineSettings&) const = default;
 };
 

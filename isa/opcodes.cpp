@@ -2,7 +2,6 @@
 
 namespace sixkit::isa {
 
-
 namespace {
 
 constexpr bool lessBytes(const char* a, const char* b) {
@@ -54,18 +53,10 @@ constexpr uint8_t modeLength(Mode m) {
 // own (the shifts' implied slot repeats their accumulator opcode).
 constexpr bool slotMode(Kind kind, int slot, Mode& mode) {
   switch (kind) {
-    case Kind::Implied:
-      mode = Mode::Implied;
-      return slot == SLOT_IND;
-    case Kind::Branch:
-      mode = Mode::Relative;
-      return slot == SLOT_ZP;
-    case Kind::BitZeroPage:
-      mode = Mode::ZeroPage;
-      return slot == SLOT_ZP;
-    case Kind::BitBranch:
-      mode = Mode::ZeroPageRelative;
-      return slot == SLOT_ZP;
+    case Kind::Implied: mode = Mode::Implied; return slot == SLOT_IND;
+    case Kind::Branch: mode = Mode::Relative; return slot == SLOT_ZP;
+    case Kind::BitZeroPage: mode = Mode::ZeroPage; return slot == SLOT_ZP;
+    case Kind::BitBranch: mode = Mode::ZeroPageRelative; return slot == SLOT_ZP;
     case Kind::LongBranch:
     case Kind::SignedBranch: return false;  // built of other instructions
     default: break;

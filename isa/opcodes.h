@@ -12,7 +12,7 @@ namespace sixkit::isa {
 // Opcode slots of a row; 0xFF marks a form the mnemonic lacks, except in the one slot of the bit
 // kinds, which always holds the opcode (bbs7's is 0xFF).
 enum : int {
-  SLOT_IND,   // (zp) for alu and store, (abs) for jmp, the opcode itself for implied and shifts
+  SLOT_IND,  // (zp) for alu and store, (abs) for jmp, the opcode itself for implied and shifts
   SLOT_ACC,
   SLOT_IMM,
   SLOT_ZP,    // also the branch opcode of the branch kinds, the opcode of the bit kinds
@@ -39,12 +39,12 @@ enum class Kind : uint8_t {
   LoadXY,
   StoreXY,
   Branch,
-  LongBranch,    // jcc..jvs: the branch, or the opposite branch over a jmp (no opcode of its own)
+  LongBranch,  // jcc..jvs: the branch, or the opposite branch over a jmp (no opcode of its own)
   // jge, jgt, jle, jlt (no opcode of their own). Slots: the offsets byte (A, B), four
   // short-form and four long-form template bytes.
   SignedBranch,
-  BitZeroPage,   // rmb0-7, smb0-7: opcode (SLOT_ZP), zero-page address
-  BitBranch,     // bbr0-7, bbs0-7: opcode (SLOT_ZP), zero-page address, displacement
+  BitZeroPage,  // rmb0-7, smb0-7: opcode (SLOT_ZP), zero-page address
+  BitBranch,    // bbr0-7, bbs0-7: opcode (SLOT_ZP), zero-page address, displacement
 };
 
 struct InstructionRow {
@@ -174,29 +174,29 @@ inline constexpr InstructionRow instructionRows[INSTRUCTION_ROWS] = {
 
 // Addressing modes as a disassembler shows them.
 enum class Mode : uint8_t {
-  Implied,            // nop
-  Accumulator,        // asl a
-  Immediate,          // lda #$12
-  ZeroPage,           // lda $12
-  ZeroPageX,          // lda $12,x
-  ZeroPageY,          // ldx $12,y
-  Absolute,           // lda $1234
-  AbsoluteX,          // lda $1234,x
-  AbsoluteY,          // lda $1234,y
-  Indirect,           // jmp ($1234)
-  IndexedIndirect,    // lda ($12,x)
-  IndirectIndexed,    // lda ($12),y
-  ZeroPageIndirect,   // lda ($12)            65C02
+  Implied,                  // nop
+  Accumulator,              // asl a
+  Immediate,                // lda #$12
+  ZeroPage,                 // lda $12
+  ZeroPageX,                // lda $12,x
+  ZeroPageY,                // ldx $12,y
+  Absolute,                 // lda $1234
+  AbsoluteX,                // lda $1234,x
+  AbsoluteY,                // lda $1234,y
+  Indirect,                 // jmp ($1234)
+  IndexedIndirect,          // lda ($12,x)
+  IndirectIndexed,          // lda ($12),y
+  ZeroPageIndirect,         // lda ($12)            65C02
   AbsoluteIndexedIndirect,  // jmp ($1234,x)  65C02
-  Relative,           // bne label: one signed displacement byte from the next instruction
-  ZeroPageRelative,   // bbr0 $12,label: zero-page address, then the displacement  65C02
+  Relative,                 // bne label: one signed displacement byte from the next instruction
+  ZeroPageRelative,         // bbr0 $12,label: zero-page address, then the displacement  65C02
 };
 
 struct Decoded {
   const char* mnemonic;  // lower case; null for an opcode neither processor defines
   Mode mode;
-  uint8_t length;        // bytes of the instruction with its operand (1 to 3); 1 when undefined
-  bool cmosOnly;         // only the 65C02 has it
+  uint8_t length;  // bytes of the instruction with its operand (1 to 3); 1 when undefined
+  bool cmosOnly;   // only the 65C02 has it
 };
 
 // The instruction of an opcode byte: its mnemonic, addressing mode, length and whether only the

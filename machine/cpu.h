@@ -27,8 +27,7 @@ struct Registers {
 };
 
 namespace flag {
-constexpr uint8_t C = 0x01, Z = 0x02, I = 0x04, D = 0x08, B = 0x10, U = 0x20, V = 0x40,
-                  N = 0x80;
+constexpr uint8_t C = 0x01, Z = 0x02, I = 0x04, D = 0x08, B = 0x10, U = 0x20, V = 0x40, N = 0x80;
 }
 
 enum class StepResult : uint8_t {
@@ -47,9 +46,9 @@ struct Cpu {
   Registers r;
   CpuKind kind = CpuKind::Nmos6502;
   uint64_t cycles = 0;
-  uint16_t lastPc = 0;       // where the last instruction started (the one that stopped a run)
+  uint16_t lastPc = 0;  // where the last instruction started (the one that stopped a run)
   uint8_t lastOpcode = 0;
-  bool breakStops = true;    // BRK stops the run instead of going through $FFFE
+  bool breakStops = true;  // BRK stops the run instead of going through $FFFE
   // 256 bytes, one a page: a non-zero entry makes control transfers into that page stop the
   // run with Watch (the runner then looks at the exact address). nullptr watches nothing.
   const uint8_t* watchPages = nullptr;

@@ -194,91 +194,131 @@ StepResult runKind(Cpu& cpu, Mem& mem, uint64_t limit) {
 #define FETCH() RD(L.pc++)
 #define WORD_AT(addr) static_cast<uint16_t>(RD(addr) | (RD((addr) + 1) << 8))
 #define FETCH_WORD() (L.pc += 2, WORD_AT(static_cast<uint16_t>(L.pc - 2)))
-#define ZP_WORD(zp) static_cast<uint16_t>(RD((zp) & 0xFF) | (RD(((zp) + 1) & 0xFF) << 8))
+#define ZP_WORD(zp) static_cast<uint16_t>(RD((zp)&0xFF) | (RD(((zp) + 1) & 0xFF) << 8))
 // Addressing modes: each sets ea.
 #define A_ZP() ea = FETCH()
 #define A_ZPX() ea = static_cast<uint8_t>(FETCH() + L.x)
 #define A_ZPY() ea = static_cast<uint8_t>(FETCH() + L.y)
 #define A_ABS() ea = FETCH_WORD()
-#define A_ABSI_R(index)                                      \
-  do {                                                       \
-    uint16_t base_ = FETCH_WORD();                           \
-    ea = static_cast<uint16_t>(base_ + (index));             \
-    L.cycles += ((base_ ^ ea) >> 8) & 1;                     \
+#define A_ABSI_R(index)                          \
+  do {                                           \
+    uint16_t base_ = FETCH_WORD();               \
+    ea = static_cast<uint16_t>(base_ + (index)); \
+    L.cycles += ((base_ ^ ea) >> 8) & 1;         \
   } while (0)
 #define A_ABSI_W(index) ea = static_cast<uint16_t>(FETCH_WORD() + (index))
-#define A_INDX()                                             \
-  do {                                                       \
-    uint8_t zp_ = static_cast<uint8_t>(FETCH() + L.x);       \
-    ea = ZP_WORD(zp_);                                       \
+#define A_INDX()                                       \
+  do {                                                 \
+    uint8_t zp_ = static_cast<uint8_t>(FETCH() + L.x); \
+    ea = ZP_WORD(zp_);                                 \
   } while (0)
-#define A_INDY_R()                                           \
-  do {                                                       \
-    uint8_t zp_ = FETCH();                                   \
-    uint16_t base_ = ZP_WORD(zp_);                           \
-    ea = static_cast<uint16_t>(base_ + L.y);                 \
-    L.cycles += ((base_ ^ ea) >> 8) & 1;                     \
+#define A_INDY_R()                           \
+  do {                                       \
+    uint8_t zp_ = FETCH();                   \
+    uint16_t base_ = ZP_WORD(zp_);           \
+    ea = static_cast<uint16_t>(base_ + L.y); \
+    L.cycles += ((base_ ^ ea) >> 8) & 1;     \
   } while (0)
-#define A_INDY_W()                                           \
-  do {                                                       \
-    uint8_t zp_ = FETCH();                                   \
-    ea = static_cast<uint16_t>(ZP_WORD(zp_) + L.y);          \
+#define A_INDY_W()                                  \
+  do {                                              \
+    uint8_t zp_ = FETCH();                          \
+    ea = static_cast<uint16_t>(ZP_WORD(zp_) + L.y); \
   } while (0)
-#define A_INDZ()                                             \
-  do {                                                       \
-    uint8_t zp_ = FETCH();                                   \
-    ea = ZP_WORD(zp_);                                       \
+#define A_INDZ()           \
+  do {                     \
+    uint8_t zp_ = FETCH(); \
+    ea = ZP_WORD(zp_);     \
   } while (0)
 // Stops after a control transfer when the target page is watched.
-#define LANDED()                                             \
-  do {                                                       \
-    if (watch[L.pc >> 8]) {                                  \
-      result = StepResult::Watch;                            \
-      goto done;                                             \
-    }                                                        \
+#define LANDED()                  \
+  do {                            \
+    if (watch[L.pc >> 8]) {       \
+      result = StepResult::Watch; \
+      goto done;                  \
+    }                             \
   } while (0)
-#define BRANCH(cond)                                                       \
-  do {                                                                     \
-    int8_t off_ = static_cast<int8_t>(FETCH());                            \
-    if (cond) {                                                            \
-      uint16_t to_ = static_cast<uint16_t>(L.pc + off_);                   \
-      L.cycles += 1 + (((to_ ^ L.pc) >> 8) & 1);                           \
-      L.pc = to_;                                                          \
-      if (to_ == opPc) {                                                   \
-        result = StepResult::SelfLoop;                                     \
-        goto done;                                                         \
-      }                                                                    \
-      LANDED();                                                            \
-    }                                                                      \
+#define BRANCH(cond)                                     \
+  do {                                                   \
+    int8_t off_ = static_cast<int8_t>(FETCH());          \
+    if (cond) {                                          \
+      uint16_t to_ = static_cast<uint16_t>(L.pc + off_); \
+      L.cycles += 1 + (((to_ ^ L.pc) >> 8) & 1);         \
+      L.pc = to_;                                        \
+      if (to_ == opPc) {                                 \
+        result = StepResult::SelfLoop;                   \
+        goto done;                                       \
+      }                                                  \
+      LANDED();                                          \
+    }                                                    \
   } while (0)
 // Read, modify, write on memory.
-#define RMW(mode, body)                                      \
-  do {                                                       \
-    mode;                                                    \
-    uint8_t m = RD(ea);                                      \
-    body;                                                    \
-    WR(ea, m);                                               \
+#define RMW(mode, body) \
+  do {                  \
+    mode;               \
+    uint8_t m = RD(ea); \
+    body;               \
+    WR(ea, m);          \
   } while (0)
 #define ASL_OP(m) (L.c = (m) >> 7, (m) = static_cast<uint8_t>((m) << 1), NZ(m))
-#define LSR_OP(m) (L.c = (m) & 1, (m) = static_cast<uint8_t>((m) >> 1), NZ(m))
-#define ROL_OP(m) \
-  do { uint8_t c_ = L.c; L.c = (m) >> 7; (m) = static_cast<uint8_t>(((m) << 1) | c_); NZ(m); } while (0)
-#define ROR_OP(m) \
-  do { uint8_t c_ = L.c; L.c = (m) & 1; (m) = static_cast<uint8_t>(((m) >> 1) | (c_ << 7)); NZ(m); } while (0)
+#define LSR_OP(m) (L.c = (m)&1, (m) = static_cast<uint8_t>((m) >> 1), NZ(m))
+#define ROL_OP(m)                                \
+  do {                                           \
+    uint8_t c_ = L.c;                            \
+    L.c = (m) >> 7;                              \
+    (m) = static_cast<uint8_t>(((m) << 1) | c_); \
+    NZ(m);                                       \
+  } while (0)
+#define ROR_OP(m)                                       \
+  do {                                                  \
+    uint8_t c_ = L.c;                                   \
+    L.c = (m)&1;                                        \
+    (m) = static_cast<uint8_t>(((m) >> 1) | (c_ << 7)); \
+    NZ(m);                                              \
+  } while (0)
 #define CMP_OP(reg, m) \
-  do { uint8_t m_ = (m); L.c = (reg) >= m_; NZ((reg) - m_); } while (0)
-#define BIT_OP(m) \
-  do { uint8_t m_ = (m); L.zval = L.a & m_; L.nval = m_; L.v = (m_ >> 6) & 1; } while (0)
+  do {                 \
+    uint8_t m_ = (m);  \
+    L.c = (reg) >= m_; \
+    NZ((reg)-m_);      \
+  } while (0)
+#define BIT_OP(m)        \
+  do {                   \
+    uint8_t m_ = (m);    \
+    L.zval = L.a & m_;   \
+    L.nval = m_;         \
+    L.v = (m_ >> 6) & 1; \
+  } while (0)
 // The eight ALU operations on a column of the opcode map.
-#define ALU_CASES(base, opname)                                           \
-  case base + 0x01: A_INDX(); opname(RD(ea)); break;                      \
-  case base + 0x05: A_ZP(); opname(RD(ea)); break;                        \
-  case base + 0x09: opname(FETCH()); break;                               \
-  case base + 0x0D: A_ABS(); opname(RD(ea)); break;                       \
-  case base + 0x11: A_INDY_R(); opname(RD(ea)); break;                    \
-  case base + 0x15: A_ZPX(); opname(RD(ea)); break;                       \
-  case base + 0x19: A_ABSI_R(L.y); opname(RD(ea)); break;                 \
-  case base + 0x1D: A_ABSI_R(L.x); opname(RD(ea)); break;
+#define ALU_CASES(base, opname)             \
+  case base + 0x01:                         \
+    A_INDX();                               \
+    opname(RD(ea));                         \
+    break;                                  \
+  case base + 0x05:                         \
+    A_ZP();                                 \
+    opname(RD(ea));                         \
+    break;                                  \
+  case base + 0x09: opname(FETCH()); break; \
+  case base + 0x0D:                         \
+    A_ABS();                                \
+    opname(RD(ea));                         \
+    break;                                  \
+  case base + 0x11:                         \
+    A_INDY_R();                             \
+    opname(RD(ea));                         \
+    break;                                  \
+  case base + 0x15:                         \
+    A_ZPX();                                \
+    opname(RD(ea));                         \
+    break;                                  \
+  case base + 0x19:                         \
+    A_ABSI_R(L.y);                          \
+    opname(RD(ea));                         \
+    break;                                  \
+  case base + 0x1D:                         \
+    A_ABSI_R(L.x);                          \
+    opname(RD(ea));                         \
+    break;
 #define ORA_OP(m) NZ(L.a |= (m))
 #define AND_OP(m) NZ(L.a &= (m))
 #define EOR_OP(m) NZ(L.a ^= (m))
@@ -288,17 +328,17 @@ StepResult runKind(Cpu& cpu, Mem& mem, uint64_t limit) {
 #define CMPA_OP(m) CMP_OP(L.a, m)
 // The shifts on a column: zp, A, abs, zp,X, abs,X. The 65C02 saves a cycle on abs,X when no
 // page is crossed.
-#define SHIFT_CASES(base, opmacro)                                        \
-  case base + 0x06: RMW(A_ZP(), opmacro(m)); break;                       \
-  case base + 0x0A: opmacro(L.a); break;                                  \
-  case base + 0x0E: RMW(A_ABS(), opmacro(m)); break;                      \
-  case base + 0x16: RMW(A_ZPX(), opmacro(m)); break;                      \
-  case base + 0x1E:                                                       \
-    if constexpr (CMOS) {                                                 \
-      RMW(A_ABSI_R(L.x), opmacro(m));                                     \
-    } else {                                                              \
-      RMW(A_ABSI_W(L.x), opmacro(m));                                     \
-    }                                                                     \
+#define SHIFT_CASES(base, opmacro)                   \
+  case base + 0x06: RMW(A_ZP(), opmacro(m)); break;  \
+  case base + 0x0A: opmacro(L.a); break;             \
+  case base + 0x0E: RMW(A_ABS(), opmacro(m)); break; \
+  case base + 0x16: RMW(A_ZPX(), opmacro(m)); break; \
+  case base + 0x1E:                                  \
+    if constexpr (CMOS) {                            \
+      RMW(A_ABSI_R(L.x), opmacro(m));                \
+    } else {                                         \
+      RMW(A_ABSI_W(L.x), opmacro(m));                \
+    }                                                \
     break;
 
   while (L.cycles < limit) {
@@ -315,18 +355,39 @@ StepResult runKind(Cpu& cpu, Mem& mem, uint64_t limit) {
       ALU_CASES(0xA0, LDA_OP)
       ALU_CASES(0xC0, CMPA_OP)
       ALU_CASES(0xE0, SBC_OP)
-      case 0x81: A_INDX(); WR(ea, L.a); break;
-      case 0x85: A_ZP(); WR(ea, L.a); break;
-      case 0x8D: A_ABS(); WR(ea, L.a); break;
-      case 0x91: A_INDY_W(); WR(ea, L.a); break;
-      case 0x95: A_ZPX(); WR(ea, L.a); break;
-      case 0x99: A_ABSI_W(L.y); WR(ea, L.a); break;
-      case 0x9D: A_ABSI_W(L.x); WR(ea, L.a); break;
+      case 0x81:
+        A_INDX();
+        WR(ea, L.a);
+        break;
+      case 0x85:
+        A_ZP();
+        WR(ea, L.a);
+        break;
+      case 0x8D:
+        A_ABS();
+        WR(ea, L.a);
+        break;
+      case 0x91:
+        A_INDY_W();
+        WR(ea, L.a);
+        break;
+      case 0x95:
+        A_ZPX();
+        WR(ea, L.a);
+        break;
+      case 0x99:
+        A_ABSI_W(L.y);
+        WR(ea, L.a);
+        break;
+      case 0x9D:
+        A_ABSI_W(L.x);
+        WR(ea, L.a);
+        break;
 
-      SHIFT_CASES(0x00, ASL_OP)
-      SHIFT_CASES(0x20, ROL_OP)
-      SHIFT_CASES(0x40, LSR_OP)
-      SHIFT_CASES(0x60, ROR_OP)
+        SHIFT_CASES(0x00, ASL_OP)
+        SHIFT_CASES(0x20, ROL_OP)
+        SHIFT_CASES(0x40, LSR_OP)
+        SHIFT_CASES(0x60, ROR_OP)
 
       case 0xC6: RMW(A_ZP(), NZ(--m)); break;
       case 0xCE: RMW(A_ABS(), NZ(--m)); break;
@@ -337,32 +398,92 @@ StepResult runKind(Cpu& cpu, Mem& mem, uint64_t limit) {
       case 0xF6: RMW(A_ZPX(), NZ(++m)); break;
       case 0xFE: RMW(A_ABSI_W(L.x), NZ(++m)); break;
 
-      case 0x24: A_ZP(); BIT_OP(RD(ea)); break;
-      case 0x2C: A_ABS(); BIT_OP(RD(ea)); break;
+      case 0x24:
+        A_ZP();
+        BIT_OP(RD(ea));
+        break;
+      case 0x2C:
+        A_ABS();
+        BIT_OP(RD(ea));
+        break;
 
       case 0xA2: NZ(L.x = FETCH()); break;
-      case 0xA6: A_ZP(); NZ(L.x = RD(ea)); break;
-      case 0xAE: A_ABS(); NZ(L.x = RD(ea)); break;
-      case 0xB6: A_ZPY(); NZ(L.x = RD(ea)); break;
-      case 0xBE: A_ABSI_R(L.y); NZ(L.x = RD(ea)); break;
+      case 0xA6:
+        A_ZP();
+        NZ(L.x = RD(ea));
+        break;
+      case 0xAE:
+        A_ABS();
+        NZ(L.x = RD(ea));
+        break;
+      case 0xB6:
+        A_ZPY();
+        NZ(L.x = RD(ea));
+        break;
+      case 0xBE:
+        A_ABSI_R(L.y);
+        NZ(L.x = RD(ea));
+        break;
       case 0xA0: NZ(L.y = FETCH()); break;
-      case 0xA4: A_ZP(); NZ(L.y = RD(ea)); break;
-      case 0xAC: A_ABS(); NZ(L.y = RD(ea)); break;
-      case 0xB4: A_ZPX(); NZ(L.y = RD(ea)); break;
-      case 0xBC: A_ABSI_R(L.x); NZ(L.y = RD(ea)); break;
-      case 0x86: A_ZP(); WR(ea, L.x); break;
-      case 0x8E: A_ABS(); WR(ea, L.x); break;
-      case 0x96: A_ZPY(); WR(ea, L.x); break;
-      case 0x84: A_ZP(); WR(ea, L.y); break;
-      case 0x8C: A_ABS(); WR(ea, L.y); break;
-      case 0x94: A_ZPX(); WR(ea, L.y); break;
+      case 0xA4:
+        A_ZP();
+        NZ(L.y = RD(ea));
+        break;
+      case 0xAC:
+        A_ABS();
+        NZ(L.y = RD(ea));
+        break;
+      case 0xB4:
+        A_ZPX();
+        NZ(L.y = RD(ea));
+        break;
+      case 0xBC:
+        A_ABSI_R(L.x);
+        NZ(L.y = RD(ea));
+        break;
+      case 0x86:
+        A_ZP();
+        WR(ea, L.x);
+        break;
+      case 0x8E:
+        A_ABS();
+        WR(ea, L.x);
+        break;
+      case 0x96:
+        A_ZPY();
+        WR(ea, L.x);
+        break;
+      case 0x84:
+        A_ZP();
+        WR(ea, L.y);
+        break;
+      case 0x8C:
+        A_ABS();
+        WR(ea, L.y);
+        break;
+      case 0x94:
+        A_ZPX();
+        WR(ea, L.y);
+        break;
 
       case 0xE0: CMP_OP(L.x, FETCH()); break;
-      case 0xE4: A_ZP(); CMP_OP(L.x, RD(ea)); break;
-      case 0xEC: A_ABS(); CMP_OP(L.x, RD(ea)); break;
+      case 0xE4:
+        A_ZP();
+        CMP_OP(L.x, RD(ea));
+        break;
+      case 0xEC:
+        A_ABS();
+        CMP_OP(L.x, RD(ea));
+        break;
       case 0xC0: CMP_OP(L.y, FETCH()); break;
-      case 0xC4: A_ZP(); CMP_OP(L.y, RD(ea)); break;
-      case 0xCC: A_ABS(); CMP_OP(L.y, RD(ea)); break;
+      case 0xC4:
+        A_ZP();
+        CMP_OP(L.y, RD(ea));
+        break;
+      case 0xCC:
+        A_ABS();
+        CMP_OP(L.y, RD(ea));
+        break;
 
       case 0x10: BRANCH(!(L.nval & 0x80)); break;
       case 0x30: BRANCH(L.nval & 0x80); break;
@@ -469,18 +590,48 @@ StepResult runKind(Cpu& cpu, Mem& mem, uint64_t limit) {
         if constexpr (CMOS) {
           switch (op) {
             // (zp)
-            case 0x12: A_INDZ(); ORA_OP(RD(ea)); break;
-            case 0x32: A_INDZ(); AND_OP(RD(ea)); break;
-            case 0x52: A_INDZ(); EOR_OP(RD(ea)); break;
-            case 0x72: A_INDZ(); ADC_OP(RD(ea)); break;
-            case 0x92: A_INDZ(); WR(ea, L.a); break;
-            case 0xB2: A_INDZ(); LDA_OP(RD(ea)); break;
-            case 0xD2: A_INDZ(); CMPA_OP(RD(ea)); break;
-            case 0xF2: A_INDZ(); SBC_OP(RD(ea)); break;
+            case 0x12:
+              A_INDZ();
+              ORA_OP(RD(ea));
+              break;
+            case 0x32:
+              A_INDZ();
+              AND_OP(RD(ea));
+              break;
+            case 0x52:
+              A_INDZ();
+              EOR_OP(RD(ea));
+              break;
+            case 0x72:
+              A_INDZ();
+              ADC_OP(RD(ea));
+              break;
+            case 0x92:
+              A_INDZ();
+              WR(ea, L.a);
+              break;
+            case 0xB2:
+              A_INDZ();
+              LDA_OP(RD(ea));
+              break;
+            case 0xD2:
+              A_INDZ();
+              CMPA_OP(RD(ea));
+              break;
+            case 0xF2:
+              A_INDZ();
+              SBC_OP(RD(ea));
+              break;
             // BIT #, zp,X, abs,X: BIT # sets Z only.
             case 0x89: L.zval = L.a & FETCH(); break;
-            case 0x34: A_ZPX(); BIT_OP(RD(ea)); break;
-            case 0x3C: A_ABSI_R(L.x); BIT_OP(RD(ea)); break;
+            case 0x34:
+              A_ZPX();
+              BIT_OP(RD(ea));
+              break;
+            case 0x3C:
+              A_ABSI_R(L.x);
+              BIT_OP(RD(ea));
+              break;
             // TSB and TRB set Z from A AND memory.
             case 0x04: RMW(A_ZP(), (L.zval = L.a & m, m |= L.a)); break;
             case 0x0C: RMW(A_ABS(), (L.zval = L.a & m, m |= L.a)); break;
@@ -488,10 +639,22 @@ StepResult runKind(Cpu& cpu, Mem& mem, uint64_t limit) {
             case 0x1C: RMW(A_ABS(), (L.zval = L.a & m, m &= static_cast<uint8_t>(~L.a))); break;
             case 0x1A: NZ(++L.a); break;
             case 0x3A: NZ(--L.a); break;
-            case 0x64: A_ZP(); WR(ea, 0); break;
-            case 0x74: A_ZPX(); WR(ea, 0); break;
-            case 0x9C: A_ABS(); WR(ea, 0); break;
-            case 0x9E: A_ABSI_W(L.x); WR(ea, 0); break;
+            case 0x64:
+              A_ZP();
+              WR(ea, 0);
+              break;
+            case 0x74:
+              A_ZPX();
+              WR(ea, 0);
+              break;
+            case 0x9C:
+              A_ABS();
+              WR(ea, 0);
+              break;
+            case 0x9E:
+              A_ABSI_W(L.x);
+              WR(ea, 0);
+              break;
             case 0x5A: PUSH(L.y); break;
             case 0x7A: NZ(L.y = PULL()); break;
             case 0xDA: PUSH(L.x); break;
@@ -510,13 +673,20 @@ StepResult runKind(Cpu& cpu, Mem& mem, uint64_t limit) {
             case 0xCB: result = StepResult::Waiting; goto done;
             case 0xDB: result = StepResult::Stopped; goto done;
             // The NOPs of the unused opcodes: 2 and 3 bytes wide.
-            case 0x02: case 0x22: case 0x42: case 0x62: case 0x82: case 0xC2: case 0xE2:
-            case 0x44: case 0x54: case 0xD4: case 0xF4:
-              L.pc++;
-              break;
-            case 0x5C: case 0xDC: case 0xFC:
-              L.pc += 2;
-              break;
+            case 0x02:
+            case 0x22:
+            case 0x42:
+            case 0x62:
+            case 0x82:
+            case 0xC2:
+            case 0xE2:
+            case 0x44:
+            case 0x54:
+            case 0xD4:
+            case 0xF4: L.pc++; break;
+            case 0x5C:
+            case 0xDC:
+            case 0xFC: L.pc += 2; break;
             default:
               if ((op & 0x07) == 0x07) {
                 // RMB/SMB (x7) and BBR/BBS (xF): the bit number in bits 4-6.

@@ -29,28 +29,26 @@ const std::string& firmwareProblem();
 
 namespace entry {
 // Lo-res graphics.
-constexpr uint16_t PLOT = 0xF800, HLINE = 0xF819, VLINE = 0xF828, CLRSCR = 0xF832,
-                   CLRTOP = 0xF836, GBASCALC = 0xF847, NXTCOL = 0xF85F, SETCOL = 0xF864,
-                   SCRN = 0xF871;
+constexpr uint16_t PLOT = 0xF800, HLINE = 0xF819, VLINE = 0xF828, CLRSCR = 0xF832, CLRTOP = 0xF836,
+                   GBASCALC = 0xF847, NXTCOL = 0xF85F, SETCOL = 0xF864, SCRN = 0xF871;
 // Text.
-constexpr uint16_t PRNTAX = 0xF941, INIT = 0xFB2F, SETTXT = 0xFB39, SETGR = 0xFB40,
-                   SETWND = 0xFB4B, TABV = 0xFB5B, BASCALC = 0xFBC1, BELL1 = 0xFBDD,
-                   BS = 0xFC10, UP = 0xFC1A, VTAB = 0xFC22, VTABZ = 0xFC24, CLREOP = 0xFC42,
-                   HOME = 0xFC58, CR = 0xFC62, LF = 0xFC66, SCROLL = 0xFC70, CLREOL = 0xFC9C,
-                   CLEOLZ = 0xFC9E, WAIT = 0xFCA8, RDKEY = 0xFD0C, KEYIN = 0xFD1B,
-                   RDCHAR = 0xFD35, GETLNZ = 0xFD67, GETLN = 0xFD6A, GETLN1 = 0xFD6F,
-                   CROUT1 = 0xFD8B, CROUT = 0xFD8E, PRBYTE = 0xFDDA, PRHEX = 0xFDE3,
-                   COUT = 0xFDED, COUT1 = 0xFDF0, IDROUTINE = 0xFE1F, SETINV = 0xFE80,
-                   SETNORM = 0xFE84, SETKBD = 0xFE89, SETVID = 0xFE93, BELL = 0xFF3A,
-                   MON = 0xFF65, MONZ = 0xFF69;
+constexpr uint16_t PRNTAX = 0xF941, INIT = 0xFB2F, SETTXT = 0xFB39, SETGR = 0xFB40, SETWND = 0xFB4B,
+                   TABV = 0xFB5B, BASCALC = 0xFBC1, BELL1 = 0xFBDD, BS = 0xFC10, UP = 0xFC1A,
+                   VTAB = 0xFC22, VTABZ = 0xFC24, CLREOP = 0xFC42, HOME = 0xFC58, CR = 0xFC62,
+                   LF = 0xFC66, SCROLL = 0xFC70, CLREOL = 0xFC9C, CLEOLZ = 0xFC9E, WAIT = 0xFCA8,
+                   RDKEY = 0xFD0C, KEYIN = 0xFD1B, RDCHAR = 0xFD35, GETLNZ = 0xFD67, GETLN = 0xFD6A,
+                   GETLN1 = 0xFD6F, CROUT1 = 0xFD8B, CROUT = 0xFD8E, PRBYTE = 0xFDDA,
+                   PRHEX = 0xFDE3, COUT = 0xFDED, COUT1 = 0xFDF0, IDROUTINE = 0xFE1F,
+                   SETINV = 0xFE80, SETNORM = 0xFE84, SETKBD = 0xFE89, SETVID = 0xFE93,
+                   BELL = 0xFF3A, MON = 0xFF65, MONZ = 0xFF69;
 // The 80-column firmware: initialise, input, output.
 constexpr uint16_t C3INIT = 0xC300, C3IN = 0xC305, C3OUT = 0xC307;
 // The reset code ends by entering the monitor at MONZ; the runner starts programs from there.
 }  // namespace entry
 
 // The identification bytes of an enhanced IIe.
-constexpr uint16_t ID_MACHINE = 0xFBB3;   // $06: a IIe (or later)
-constexpr uint16_t ID_VERSION = 0xFBC0;   // $E0: the enhanced IIe
+constexpr uint16_t ID_MACHINE = 0xFBB3;  // $06: a IIe (or later)
+constexpr uint16_t ID_VERSION = 0xFBC0;  // $E0: the enhanced IIe
 constexpr uint16_t ID_SUBVERSION = 0xFBBF;
 
 }  // namespace sixkit::machine

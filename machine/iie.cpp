@@ -145,13 +145,17 @@ uint8_t Iie::io(uint16_t address, uint8_t value, bool isWrite) {
     case 0x5: {
       bool on = low & 1;
       switch (low & 0x0F) {
-        case 0x0: case 0x1: display.text = on; break;
-        case 0x2: case 0x3: display.mixed = on; break;
-        case 0x4: case 0x5:
+        case 0x0:
+        case 0x1: display.text = on; break;
+        case 0x2:
+        case 0x3: display.mixed = on; break;
+        case 0x4:
+        case 0x5:
           display.page2 = on;
           if (display.store80) remap();
           break;
-        case 0x6: case 0x7:
+        case 0x6:
+        case 0x7:
           display.hires = on;
           if (display.store80) remap();
           break;
@@ -164,11 +168,8 @@ uint8_t Iie::io(uint16_t address, uint8_t value, bool isWrite) {
     case 0x6:
       if (low >= 0x61 && low <= 0x63) return buttons[low - 0x61] ? 0x80 : 0;
       return 0;  // cassette input, paddles (they read as timed out at 0)
-    case 0x8:
-      languageCard(*this, low & 0x0F, isWrite);
-      return 0;
-    default:
-      return 0;
+    case 0x8: languageCard(*this, low & 0x0F, isWrite); return 0;
+    default: return 0;
   }
 }
 

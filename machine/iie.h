@@ -36,14 +36,14 @@ namespace sixkit::machine {
 
 // What the video circuits show, from the display switches.
 struct DisplayState {
-  bool text = true;        // $C050 off, $C051 on
-  bool mixed = false;      // $C052/$C053: four lines of text under graphics
-  bool page2 = false;      // $C054/$C055 (with 80STORE it banks memory instead)
-  bool hires = false;      // $C056/$C057
-  bool col80 = false;      // $C00C/$C00D
-  bool dhgr = false;       // annunciator 3 low: $C05E sets it, $C05F clears it
-  bool altCharset = false; // $C00E/$C00F: the alternate character set (MouseText)
-  bool store80 = false;    // $C000/$C001
+  bool text = true;         // $C050 off, $C051 on
+  bool mixed = false;       // $C052/$C053: four lines of text under graphics
+  bool page2 = false;       // $C054/$C055 (with 80STORE it banks memory instead)
+  bool hires = false;       // $C056/$C057
+  bool col80 = false;       // $C00C/$C00D
+  bool dhgr = false;        // annunciator 3 low: $C05E sets it, $C05F clears it
+  bool altCharset = false;  // $C00E/$C00F: the alternate character set (MouseText)
+  bool store80 = false;     // $C000/$C001
 };
 
 struct Iie {
@@ -95,8 +95,10 @@ struct Iie {
   }
   void write(uint16_t address, uint8_t value) {
     uint8_t* page = writePage[address >> 8];
-    if (page) page[address & 0xFF] = value;
-    else if ((address >> 8) == 0xC0) io(address, value, true);
+    if (page)
+      page[address & 0xFF] = value;
+    else if ((address >> 8) == 0xC0)
+      io(address, value, true);
   }
   bool stopRequested() const { return stop; }
 

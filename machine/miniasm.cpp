@@ -92,8 +92,10 @@ struct Assembler {
   bool expr(const char*& s, int& value, bool& known) {
     int part = 0;  // 1: low byte, 2: high byte
     while (*s == ' ') ++s;
-    if (*s == '<') part = 1, ++s;
-    else if (*s == '>') part = 2, ++s;
+    if (*s == '<')
+      part = 1, ++s;
+    else if (*s == '>')
+      part = 2, ++s;
     value = 0;
     known = true;
     int sign = 1;
@@ -104,7 +106,10 @@ struct Assembler {
         ++s;
         if (!std::isxdigit(static_cast<unsigned char>(*s))) return fail("bad hex number");
         while (std::isxdigit(static_cast<unsigned char>(*s)))
-          term = term * 16 + (std::isdigit(static_cast<unsigned char>(*s)) ? *s - '0' : (std::tolower(*s) - 'a' + 10)), ++s;
+          term = term * 16 + (std::isdigit(static_cast<unsigned char>(*s))
+                                  ? *s - '0'
+                                  : (std::tolower(*s) - 'a' + 10)),
+          ++s;
       } else if (std::isdigit(static_cast<unsigned char>(*s))) {
         while (std::isdigit(static_cast<unsigned char>(*s))) term = term * 10 + (*s++ - '0');
       } else if (*s == '\'') {
@@ -126,9 +131,12 @@ struct Assembler {
       }
       value += sign * term;
       while (*s == ' ') ++s;
-      if (*s == '+') sign = 1, ++s;
-      else if (*s == '-') sign = -1, ++s;
-      else break;
+      if (*s == '+')
+        sign = 1, ++s;
+      else if (*s == '-')
+        sign = -1, ++s;
+      else
+        break;
     }
     if (part == 1) value &= 0xFF;
     if (part == 2) value = (value >> 8) & 0xFF;
@@ -149,18 +157,24 @@ struct Assembler {
     } else if (*s == '(') {
       ++s;
       if (!expr(s, value, known)) return false;
-      if (std::strncmp(s, ",x)", 3) == 0) form = IZX, s += 3;
-      else if (std::strncmp(s, "),y", 3) == 0) form = IZY, s += 3;
-      else if (*s == ')') form = IND, ++s;
-      else return fail("bad indirect operand");
+      if (std::strncmp(s, ",x)", 3) == 0)
+        form = IZX, s += 3;
+      else if (std::strncmp(s, "),y", 3) == 0)
+        form = IZY, s += 3;
+      else if (*s == ')')
+        form = IND, ++s;
+      else
+        return fail("bad indirect operand");
     } else {
       if (!expr(s, value, known)) return false;
       if (row.op[REL] != NO) {
         form = REL;
       } else {
         int index = 0;
-        if (std::strncmp(s, ",x", 2) == 0) index = 1, s += 2;
-        else if (std::strncmp(s, ",y", 2) == 0) index = 2, s += 2;
+        if (std::strncmp(s, ",x", 2) == 0)
+          index = 1, s += 2;
+        else if (std::strncmp(s, ",y", 2) == 0)
+          index = 2, s += 2;
         bool isWide;
         if (pass == 1) {
           static constexpr Form ZP_FORMS[] = {ZP, ZPX, ZPY};
@@ -180,7 +194,12 @@ struct Assembler {
     if (!emit(op)) return false;
     switch (form) {
       case IMP: return true;
-      case IMM: case ZP: case ZPX: case ZPY: case IZX: case IZY:
+      case IMM:
+      case ZP:
+      case ZPX:
+      case ZPY:
+      case IZX:
+      case IZY:
         if (pass == 2 && (value < -128 || value > 0xFF)) return fail("value out of range");
         return emit(static_cast<uint8_t>(value));
       case REL: {
@@ -188,8 +207,7 @@ struct Assembler {
         if (pass == 2 && (offset < -128 || offset > 127)) return fail("branch out of range");
         return emit(static_cast<uint8_t>(offset));
       }
-      default:
-        return emit(static_cast<uint8_t>(value)) && emit(static_cast<uint8_t>(value >> 8));
+      default: return emit(static_cast<uint8_t>(value)) && emit(static_cast<uint8_t>(value >> 8));
     }
   }
 
@@ -249,7 +267,8 @@ struct Assembler {
       if (!*s) return true;
     }
     std::string word;
-    while (*s && *s != ' ') word += static_cast<char>(std::tolower(static_cast<unsigned char>(*s++)));
+    while (*s && *s != ' ')
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(*s++)));
     if (word == ".org") {
       int value;
       bool known;
@@ -285,7 +304,8 @@ struct Assembler {
 
 }  // namespace
 
-MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t base, uint32_t size) {
+MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t base,
+                           uint32_t size) {
   Assembler a;
   a.image = image;
   a.base = base;

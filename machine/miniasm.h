@@ -28,6 +28,7 @@ struct MiniAsmResult {
 // Assembles `source` into image, which covers the addresses base .. base + size - 1. A byte
 // placed twice or outside the image is an error, so entry points at fixed addresses cannot be
 // overwritten by the code before them.
-[[nodiscard]] MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t base, uint32_t size);
+[[nodiscard]] MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t base,
+                                         uint32_t size);
 
 }  // namespace sixkit::machine

@@ -1,5 +1,4 @@
 #include "objfmt/items.h"
-
 #include "platform/bytes.h"
 
 uint16_t applyBinaryOperator(uint8_t op, uint16_t left, uint16_t right) {

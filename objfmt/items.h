@@ -30,23 +30,23 @@ constexpr uint8_t ITEM_SEGCODE = 0xFE;     // word: code segment number
 constexpr uint8_t ITEM_NOP = 0xFF;
 
 // First bytes of value expressions (an item byte 0x20-0x7F or 0xA0-0xDF is itself one).
-constexpr uint8_t EXPR_OPERATOR = 0x20;     // + operator code, then one or two operands
-constexpr uint8_t EXPR_SMALL = 0x30;        // + c: the constant 0..15
-constexpr uint8_t EXPR_NEGATIVE = 0x40;     // + n: the constant -n - 1
-constexpr uint8_t EXPR_CONSTANT = 0x50;     // K: the constant K - 2048
-constexpr uint8_t EXPR_UNNAMED = 0x60;      // K: unnamed entry K
-constexpr uint8_t EXPR_NAMED = 0x70;        // K: named entry K
-constexpr uint8_t EXPR_CODEREL = 0xA0;      // K: code base + K
-constexpr uint8_t EXPR_DATAREL = 0xB0;      // K: data base + K
-constexpr uint8_t EXPR_UDATAREL = 0xC0;     // K: udata base + K
-constexpr uint8_t EXPR_NAMED_PLUS = 0xD0;   // K, word: named entry K + word
-constexpr uint8_t EXPR_SINGLE = 0xF0;       // 0xF0-0xFF: codes of their own, below
-constexpr uint8_t EXPR_SEGDATA = 0xF0;      // data segment number
-constexpr uint8_t EXPR_WORD = 0xF3;         // word
-constexpr uint8_t EXPR_CODE_WORD = 0xF7;    // code base + word
-constexpr uint8_t EXPR_DATA_WORD = 0xF8;    // data base + word
-constexpr uint8_t EXPR_UDATA_WORD = 0xFB;   // udata base + word
-constexpr uint8_t EXPR_SEGCODE = 0xFE;      // code segment number
+constexpr uint8_t EXPR_OPERATOR = 0x20;    // + operator code, then one or two operands
+constexpr uint8_t EXPR_SMALL = 0x30;       // + c: the constant 0..15
+constexpr uint8_t EXPR_NEGATIVE = 0x40;    // + n: the constant -n - 1
+constexpr uint8_t EXPR_CONSTANT = 0x50;    // K: the constant K - 2048
+constexpr uint8_t EXPR_UNNAMED = 0x60;     // K: unnamed entry K
+constexpr uint8_t EXPR_NAMED = 0x70;       // K: named entry K
+constexpr uint8_t EXPR_CODEREL = 0xA0;     // K: code base + K
+constexpr uint8_t EXPR_DATAREL = 0xB0;     // K: data base + K
+constexpr uint8_t EXPR_UDATAREL = 0xC0;    // K: udata base + K
+constexpr uint8_t EXPR_NAMED_PLUS = 0xD0;  // K, word: named entry K + word
+constexpr uint8_t EXPR_SINGLE = 0xF0;      // 0xF0-0xFF: codes of their own, below
+constexpr uint8_t EXPR_SEGDATA = 0xF0;     // data segment number
+constexpr uint8_t EXPR_WORD = 0xF3;        // word
+constexpr uint8_t EXPR_CODE_WORD = 0xF7;   // code base + word
+constexpr uint8_t EXPR_DATA_WORD = 0xF8;   // data base + word
+constexpr uint8_t EXPR_UDATA_WORD = 0xFB;  // udata base + word
+constexpr uint8_t EXPR_SEGCODE = 0xFE;     // code segment number
 
 // Operator codes (low nibble after EXPR_OPERATOR).
 constexpr uint8_t VOP_ADD = 1;
@@ -83,7 +83,9 @@ inline bool isBytesItem(uint8_t t) { return t >= ITEM_BYTES && t < EXPR_OPERATOR
 inline bool isValueItem(uint8_t t) {  // the item byte starts a value expression
   return (t >= EXPR_OPERATOR && t < ITEM_SKIP) || (t >= EXPR_CODEREL && t < ITEM_INVALID);
 }
-inline bool isCounterItem(uint8_t t) { return t >= ITEM_SKIP && t < EXPR_CODEREL; }  // skip, segment
+inline bool isCounterItem(uint8_t t) {
+  return t >= ITEM_SKIP && t < EXPR_CODEREL;
+}  // skip, segment
 
 inline bool isBinaryOperator(uint8_t op) { return op >= VOP_ADD && op <= VOP_SHL; }
 
@@ -107,15 +109,15 @@ struct ExprContext {
 
 // Evaluation results.
 constexpr int EXPR_OK = 0;
-constexpr int EXPR_BAD = -1;      // a code 0xF1..0xFF that is no operand, an index past a
-                                  // table, nesting deeper than EXPR_DEPTH_LIMIT
-constexpr int EXPR_UNKNOWN = -2;  // a code from the invalid ranges, or operator 0; badCode set
-constexpr int EXPR_SHORT = -3;    // the file ended inside the expression
+constexpr int EXPR_BAD = -1;           // a code 0xF1..0xFF that is no operand, an index past a
+                                       // table, nesting deeper than EXPR_DEPTH_LIMIT
+constexpr int EXPR_UNKNOWN = -2;       // a code from the invalid ranges, or operator 0; badCode set
+constexpr int EXPR_SHORT = -3;         // the file ended inside the expression
 constexpr int EXPR_DEPTH_LIMIT = 256;  // far beyond what an assembler's 128-byte buffer holds
 
 // Evaluates the expression whose first byte is `first` (already read), reading its operands
-// from the source. `segment` is the segment of the item being built: operands set it as they are met
-// (the last one decides). Arithmetic wraps at 16 bits. Division by zero gives 0 and the
+// from the source. `segment` is the segment of the item being built: operands set it as they are
+// met (the last one decides). Arithmetic wraps at 16 bits. Division by zero gives 0 and the
 // remainder by zero the left operand; shift counts of 16 or more (taken unsigned) shift every
 // bit out (sign-filling for the right shift).
 int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& context,

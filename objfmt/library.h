@@ -21,9 +21,9 @@ struct LibraryEntry {
   uint16_t nameLength = 0;
 };
 
-constexpr int LIB_ENTRY = 1;          // entry read, position advanced
-constexpr int LIB_END = 0;            // terminating block number read
-constexpr int LIB_UNTERMINATED = -1;  // the dictionary runs past the bytes given
+constexpr int LIB_ENTRY = 1;           // entry read, position advanced
+constexpr int LIB_END = 0;             // terminating block number read
+constexpr int LIB_UNTERMINATED = -1;   // the dictionary runs past the bytes given
 constexpr int LIB_NAME_TOO_LONG = -2;  // a name reached its 257th character
 
 // Walks the dictionary: start with position = LIB_DICTIONARY_START and call until it returns

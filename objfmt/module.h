@@ -43,8 +43,8 @@ struct ModuleHeader {
 
 bool isModuleMagic(uint16_t magic);  // OBJ_MAGIC, OBJ_MAGIC_PARA or RSM_MAGIC
 
-void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header);        // 30 bytes
-void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes);        // 30 bytes
+void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header);  // 30 bytes
+void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes);  // 30 bytes
 // Reads 30 bytes at the file offset: 0, or -1 (seek failed or fewer than 30 bytes; header zeroed).
 int readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header);
 
@@ -64,7 +64,7 @@ constexpr uint8_t SYMF_GLOBAL = 0x08;
 constexpr uint8_t SYMF_BASED = 0x10;
 constexpr uint8_t SYMF_FIXED = 0x20;
 
-constexpr size_t SYMBOL_NAME_MAX = 256;     // characters before the NUL
+constexpr size_t SYMBOL_NAME_MAX = 256;      // characters before the NUL
 constexpr size_t SYMBOL_INDEX_LIMIT = 4096;  // entries a 12-bit index can reach
 
 // One symbol table entry:

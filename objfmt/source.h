@@ -10,7 +10,7 @@ struct ByteSource {
   const uint8_t* data = nullptr;  // the bytes, when held in memory
   size_t size = 0;
   size_t position = 0;
-  FILE* file = nullptr;           // else the file
+  FILE* file = nullptr;  // else the file
 
   static ByteSource ofBytes(const uint8_t* bytes, size_t length) {
     ByteSource s;

@@ -118,7 +118,8 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   if (picture) {
     for (size_t i = 0; i < image.size(); ++i) {
       const long at = static_cast<long>(i);
-      if (at >= PICTURE_IMAGE_OFFSET && at < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE)) {
+      if (at >= PICTURE_IMAGE_OFFSET &&
+          at < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE)) {
         const uint8_t laid = picture[at - PICTURE_IMAGE_OFFSET];
         if (image[i] != 0 && image[i] != laid) {
           ++report.replaced;

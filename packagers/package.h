@@ -3,12 +3,12 @@
 // hi-res page 1.
 #pragma once
 
-#include "apple/hires.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "apple/hires.h"
 
 // The picture buffer holds hi-res page 1 as Apple II memory lays it out.
 constexpr size_t PICTURE_SIZE = 8192;
@@ -59,11 +59,11 @@ struct PictureResult {
 [[nodiscard]] PictureResult readPicture(const std::string& name, uint8_t* buffer);
 
 // Result codes of packageProgram besides 0.
-constexpr int PACKAGE_NO_INPUT = -1;    // the input cannot be opened
-constexpr int PACKAGE_NO_OUTPUT = -2;   // the output cannot be created
+constexpr int PACKAGE_NO_INPUT = -1;     // the input cannot be opened
+constexpr int PACKAGE_NO_OUTPUT = -2;    // the output cannot be created
 constexpr int PACKAGE_WRITE_ERROR = -3;  // writing failed part way
-constexpr int PACKAGE_BAD_HEADER = -4;  // the header's image size + 4 is not the input's length
-constexpr int PACKAGE_READ_ERROR = -5;  // reading failed part way
+constexpr int PACKAGE_BAD_HEADER = -4;   // the header's image size + 4 is not the input's length
+constexpr int PACKAGE_READ_ERROR = -5;   // reading failed part way
 
 // What packageProgram found besides its result.
 struct PackageReport {

@@ -35,7 +35,8 @@ const ProgramInfo MKDOS33P_INFO = {
 namespace {
 
 // The usage line, line end included.
-const char* const PACKAGER_USAGE = "Usage is [TARSEL LUMC EXECUTABLE DOS33 PRG FILE- NO EXTENSION]\n";
+const char* const PACKAGER_USAGE =
+    "Usage is [TARSEL LUMC EXECUTABLE DOS33 PRG FILE- NO EXTENSION]\n";
 
 // True when the name has at most `limit` characters; otherwise says so on the error output.
 bool nameFits(const std::string& name, size_t limit) {
@@ -54,13 +55,16 @@ void reportFailure(int result, const PackageReport& report, const std::string& i
     std::fprintf(stderr, "%s: %ld bytes, too short for the linker's 4-byte header\n", input.c_str(),
                  report.length);
   } else if (result == PACKAGE_BAD_HEADER) {
-    std::fprintf(stderr, "%s: its header says %ld bytes of image but %ld follow it: not a complete "
-                         "link\n",
+    std::fprintf(stderr,
+                 "%s: its header says %ld bytes of image but %ld follow it: not a complete "
+                 "link\n",
                  input.c_str(), report.declared, report.length - PROGRAM_HEADER_SIZE);
   } else if (result == PACKAGE_READ_ERROR) {
-    std::fprintf(stderr, "%s: %s\n", input.c_str(), std::strerror(report.error ? report.error : EIO));
+    std::fprintf(stderr, "%s: %s\n", input.c_str(),
+                 std::strerror(report.error ? report.error : EIO));
   } else {
-    std::fprintf(stderr, "%s: %s\n", output.c_str(), std::strerror(report.error ? report.error : EIO));
+    std::fprintf(stderr, "%s: %s\n", output.c_str(),
+                 std::strerror(report.error ? report.error : EIO));
   }
 }
 
@@ -69,18 +73,22 @@ void reportPicture(const std::string& name, const PictureResult& p) {
   if (p.status == PictureStatus::CannotOpen) {
     std::fprintf(stderr, "%s: cannot read the picture: %s\n", name.c_str(), std::strerror(p.error));
   } else if (p.load.rows == 0) {
-    std::fprintf(stderr, "%s: %ld bytes, shorter than a hi-res screen (%ld bytes, or 8192 with its "
-                         "last 8 unused bytes): %ld bytes are missing; nothing written\n",
+    std::fprintf(stderr,
+                 "%s: %ld bytes, shorter than a hi-res screen (%ld bytes, or 8192 with its "
+                 "last 8 unused bytes): %ld bytes are missing; nothing written\n",
                  name.c_str(), p.load.size, p.load.needed, p.load.needed - p.load.size);
   } else {
-    std::fprintf(stderr, "%s: %ld bytes, shorter than a picture of %ld rows of 40 bytes behind a "
-                         "2-byte header (%ld bytes): %ld bytes are missing; nothing written\n",
+    std::fprintf(stderr,
+                 "%s: %ld bytes, shorter than a picture of %ld rows of 40 bytes behind a "
+                 "2-byte header (%ld bytes): %ld bytes are missing; nothing written\n",
                  name.c_str(), p.load.size, (p.load.needed - 2) / 40, p.load.needed,
                  p.load.needed - p.load.size);
   }
 }
 
-unsigned address(unsigned base, long offset) { return (base + static_cast<unsigned>(offset)) & 0xFFFF; }
+unsigned address(unsigned base, long offset) {
+  return (base + static_cast<unsigned>(offset)) & 0xFFFF;
+}
 
 // What the picture did not do or did over the program, as warnings: the output is written.
 void warnAboutPicture(const PackageReport& report, const std::string& output) {
@@ -90,22 +98,25 @@ void warnAboutPicture(const PackageReport& report, const std::string& output) {
   const unsigned last = address(report.base, end - 1);
   const unsigned room = address(report.base, end);  // a data start that puts the image past it
   if (image <= PICTURE_IMAGE_OFFSET) {
-    std::fprintf(stderr, "mkdos33p: warning: the picture for %04X-%04X lies past the end of the "
-                         "program's image (it ends at %04X): none of it is in %s; link with "
-                         "sixlink -d %04X to make room for it\n",
+    std::fprintf(stderr,
+                 "mkdos33p: warning: the picture for %04X-%04X lies past the end of the "
+                 "program's image (it ends at %04X): none of it is in %s; link with "
+                 "sixlink -d %04X to make room for it\n",
                  first, last, address(report.base, image), output.c_str(), room);
   } else if (image < end) {
-    std::fprintf(stderr, "mkdos33p: warning: the picture for %04X-%04X falls partly past the end "
-                         "of the program's image (it ends at %04X): only %04X-%04X are in %s; "
-                         "link with sixlink -d %04X to make room for it\n",
+    std::fprintf(stderr,
+                 "mkdos33p: warning: the picture for %04X-%04X falls partly past the end "
+                 "of the program's image (it ends at %04X): only %04X-%04X are in %s; "
+                 "link with sixlink -d %04X to make room for it\n",
                  first, last, address(report.base, image), first, address(report.base, image - 1),
                  output.c_str(), room);
   }
   if (report.replaced > 0) {
-    std::fprintf(stderr, "mkdos33p: warning: the picture replaces %ld non-zero bytes of the "
-                         "program between %04X and %04X; keep the program out of %04X-%04X with "
-                         "sixlink -d %04X (its data above the picture) or +h %04X,%04X (its code "
-                         "around it)\n",
+    std::fprintf(stderr,
+                 "mkdos33p: warning: the picture replaces %ld non-zero bytes of the "
+                 "program between %04X and %04X; keep the program out of %04X-%04X with "
+                 "sixlink -d %04X (its data above the picture) or +h %04X,%04X (its code "
+                 "around it)\n",
                  report.replaced, address(report.base, report.firstReplaced),
                  address(report.base, report.lastReplaced), first, last, room, first, room);
   }
@@ -114,7 +125,8 @@ void warnAboutPicture(const PackageReport& report, const std::string& output) {
 // An output that is one of the inputs would replace it.
 bool overwritesInput(const std::string& input, const std::string& output) {
   if (!outputReplaces(output, input)) return false;
-  std::fprintf(stderr, "%s: would be overwritten by the output %s\n", input.c_str(), output.c_str());
+  std::fprintf(stderr, "%s: would be overwritten by the output %s\n", input.c_str(),
+               output.c_str());
   return true;
 }
 
@@ -139,7 +151,8 @@ int runPackager(int argc, char** argv, bool withPicture) {
   if (!nameFits(name, PROGRAM_NAME_LIMIT)) return 1;
   // A program handed over as a descriptor ("<(...)", /dev/stdin) has no name to put .PRG after:
   // the output is named after the program, as the other readers of such inputs do.
-  std::string output = (namesDescriptor(name) ? std::string(withPicture ? "mkdos33p" : "mkdos33") : name) + ".PRG";
+  std::string output =
+      (namesDescriptor(name) ? std::string(withPicture ? "mkdos33p" : "mkdos33") : name) + ".PRG";
   if (overwritesInput(name, output)) return 1;
   static uint8_t picture[PICTURE_SIZE];
   bool havePicture = false;

@@ -12,6 +12,7 @@
 #include "vga/clipbox.h"
 #include "vga/vga.h"
 
+// clang-format off
 const char* const dhgrHelpLines[20] = {
     "                                   ",
     " PC2DHGR Version 3.0               ",
@@ -34,6 +35,7 @@ const char* const dhgrHelpLines[20] = {
     " A-F Toggle Color (Alpha Keys)     ",
     "                                   ",
 };
+// clang-format on
 
 const PictureProgram pc2dhgrProgram = {
     {"pc2dhgr",

@@ -12,8 +12,8 @@
 
 // PC colour number -> double hi-res colour number. Unlike the lo-res map, the light grey PC 8
 // stays light grey (10).
-inline constexpr PcColourMap defaultPcToApple = {0, 2, 4, 6, 1, 3, 8, 5,
-                                                10, 7, 12, 14, 9, 11, 13, 15};
+inline constexpr PcColourMap defaultPcToApple = {0,  2, 4,  6,  1, 3,  8,  5,
+                                                 10, 7, 12, 14, 9, 11, 13, 15};
 
 struct ReferencePalettes {
   Rgb table[5][16];

@@ -13,6 +13,7 @@ pcimage::PictureRead readCanvasPicture(const std::string& baseName, uint8_t* can
 }
 
 // The help box of the lo-res preview, 15 lines of 35 characters.
+// clang-format off
 static const char* const helpLines[] = {
     "                                   ",
     " PC2LGR Version 3.0                ",
@@ -30,13 +31,13 @@ static const char* const helpLines[] = {
     " A-F Toggle Color (Alpha Keys)     ",
     "                                   ",
 };
+// clang-format on
 
 int clipCanvas(const uint8_t* canvas, PreviewColours& colours, CanvasClip& clip) {
   resetColourToggles(colours, loresPalette);
   ClipBox box;
-  ClipOutcome outcome =
-      runClipBox(canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]),
-                 colours, box);
+  ClipOutcome outcome = runClipBox(
+      canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]), colours, box);
   // Text mode comes back only when the VGA mode was set.
   if (biosGetVideoMode() == VIDEO_MODE_VGA) setVideoMode(VIDEO_MODE_TEXT);
   if (outcome != CLIP_SAVE) return 0;

@@ -7,8 +7,8 @@
 #include "apple/lores_files.h"
 #include "pc2lgr/interactive.h"
 #include "pcimage/canvas.h"
-#include "pcimage/truecolour.h"
 #include "pcimage/picture_cli.h"
+#include "pcimage/truecolour.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -66,8 +66,7 @@ Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args) {
 }
 
 // The saved or error message for the files of the options; the exit code for it.
-static int reportLoresSave(int status, const std::string& outputBase,
-                           const LoresOptions& options) {
+static int reportLoresSave(int status, const std::string& outputBase, const LoresOptions& options) {
   return reportSave(status, loresFileList(outputBase, options), ".");
 }
 
@@ -153,8 +152,8 @@ int runPc2lgr(const std::vector<std::string>& args) {
     freeCanvas(canvas);
     return 1;
   }
-  int status = reportLoresSave(writeLoresFiles(outputBase, loresImage, options), outputBase,
-                               options);
+  int status =
+      reportLoresSave(writeLoresFiles(outputBase, loresImage, options), outputBase, options);
   freeCanvas(canvas);
   printFarewell();
   return status;

@@ -28,9 +28,8 @@ using CanvasReader = pcimage::PictureRead (*)(const std::string& baseName, uint8
 // Tries the readers in order, up to the first that takes the picture or finds its file damaged;
 // when none does, the last one's refusal.
 template <size_t N>
-pcimage::PictureRead readCanvasWith(const CanvasReader (&readers)[N],
-                                    const std::string& baseName, uint8_t* canvas,
-                                    PcColourMap& map) {
+pcimage::PictureRead readCanvasWith(const CanvasReader (&readers)[N], const std::string& baseName,
+                                    uint8_t* canvas, PcColourMap& map) {
   pcimage::PictureRead read;
   for (CanvasReader reader : readers) {
     read = reader(baseName, canvas, map);

@@ -27,8 +27,7 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
   std::fclose(f);
   if (read != 0) return CAPTURE_NOT_A_CAPTURE;
 
-  if (writeDhgrFiles(image, outputBase, &conversion.failedName) != 0)
-    return CAPTURE_CANNOT_CREATE;
+  if (writeDhgrFiles(image, outputBase, &conversion.failedName) != 0) return CAPTURE_CANNOT_CREATE;
 
   if (fromBmp) {
     (void)deleteFile(base + ".BM2");  // a missing older copy is no error

@@ -14,8 +14,8 @@ ColourIndex makeLoresIndex() {
   for (const auto* palette : {&loresPalette120, &loresPalette116})
     for (const RgbColour& row : *palette) addToColourIndex(index, row.r, row.g, row.b, row.colour);
   for (int colour = 0; colour < 16; ++colour)
-    addToColourIndex(index, loresPalette[colour].r, loresPalette[colour].g,
-                     loresPalette[colour].b, colour);
+    addToColourIndex(index, loresPalette[colour].r, loresPalette[colour].g, loresPalette[colour].b,
+                     colour);
   return index;
 }
 
@@ -40,8 +40,7 @@ void addToColourIndex(ColourIndex& index, uint8_t r, uint8_t g, uint8_t b, int a
 
 int findInColourIndex(const ColourIndex& index, uint8_t r, uint8_t g, uint8_t b) {
   uint32_t key = colourKey(r, g, b);
-  for (uint32_t slot = firstSlot(key); index.key[slot] != 0;
-       slot = (slot + 1) % ColourIndex::SLOTS)
+  for (uint32_t slot = firstSlot(key); index.key[slot] != 0; slot = (slot + 1) % ColourIndex::SLOTS)
     if (index.key[slot] == key) return index.answer[slot];
   return -1;
 }

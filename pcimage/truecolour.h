@@ -1,13 +1,12 @@
 // The 24-bit BMP reader: six fixed picture sizes scaled or cropped to an 80 x 48 LoresImage.
 #pragma once
 
-#include "platform/files.h"
-
 #include <cstddef>
 #include <string>
 
 #include "apple/lores.h"
 #include "pcimage/canvas.h"
+#include "platform/files.h"
 
 // One accepted picture size: output pixel (x, y) comes from image column x0 + sx x and row
 // y0 + sy y, counted from the top-left corner.

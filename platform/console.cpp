@@ -1,12 +1,12 @@
 #include "platform/console.h"
 
-#include "platform/cli.h"
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/cli.h"
 
 // Clearing by default would wipe the user's scrollback (a make log among it), so it is asked for.
 void clearScreen() {

@@ -9,14 +9,19 @@ constexpr const char PREFIX[] = "--diagnostics=";
 constexpr size_t PREFIX_LENGTH = sizeof PREFIX - 1;
 
 bool layoutOf(const std::string& value, DiagnosticsLayout& layout) {
-  if (value == "gnu") layout = DiagnosticsLayout::Gnu;
-  else if (value == "classic") layout = DiagnosticsLayout::Classic;
-  else return false;
+  if (value == "gnu")
+    layout = DiagnosticsLayout::Gnu;
+  else if (value == "classic")
+    layout = DiagnosticsLayout::Classic;
+  else
+    return false;
   return true;
 }
 }  // namespace
 
-bool isDiagnosticsOption(const std::string& word) { return word.compare(0, PREFIX_LENGTH, PREFIX) == 0; }
+bool isDiagnosticsOption(const std::string& word) {
+  return word.compare(0, PREFIX_LENGTH, PREFIX) == 0;
+}
 
 bool chooseDiagnostics(const std::vector<std::string>& words, DiagnosticsLayout& layout,
                        std::string& bad) {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -524,8 +524,7 @@ std::vector<std::string> listMatches(const std::string& pattern) {
   while (struct dirent* entry = readdir(d)) {
     bool match = wildcardMatch(base.c_str(), entry->d_name) ||
                  (!bare.empty() && wildcardMatch(bare.c_str(), entry->d_name));
-    if (match && isRegularFile(dir + entry->d_name))
-      names.push_back(dir + entry->d_name);
+    if (match && isRegularFile(dir + entry->d_name)) names.push_back(dir + entry->d_name);
   }
   closedir(d);
   std::sort(names.begin(), names.end());
@@ -544,6 +543,7 @@ std::string cutBaseName(const std::string& name) { return name.substr(0, baseNam
 
 namespace {
 
+// clang-format off
 constexpr std::string_view cKeywords[] = {
     "alignas", "alignof", "auto", "bool", "break", "case", "char", "const", "constexpr", "continue",
     "default", "do", "double", "else", "enum", "extern", "false", "float", "for", "goto", "if",
@@ -551,14 +551,17 @@ constexpr std::string_view cKeywords[] = {
     "sizeof", "static", "static_assert", "struct", "switch", "thread_local", "true", "typedef",
     "typeof", "typeof_unqual", "union", "unsigned", "void", "volatile", "while",
 };
-static_assert(std::is_sorted(std::begin(cKeywords), std::end(cKeywords)), "keywords must be sorted");
+// clang-format on
+static_assert(std::is_sorted(std::begin(cKeywords), std::end(cKeywords)),
+              "keywords must be sorted");
 
 }  // namespace
 
 std::string cIdentifier(const std::string& name) {
   std::string id = name;
   for (char& c : id) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) c = '_';
   }
   if (id.empty() || (id[0] >= '0' && id[0] <= '9')) id.insert(id.begin(), '_');

@@ -68,11 +68,11 @@ bool refuseOutputOverInput(FILE* to, const std::string& output);
 // write and the close good: a full disk, a crash or a kill never leaves a partial file under the
 // final name, and an earlier file of that name stays as it was until the new one is complete.
 // The temporary file is locked while its run owns it; temporary files of NAME that a killed run
-// left (written before this run started, locked by none) are removed first. The file gets the mode a plain create would give: an
-// existing file's own mode, else 0666 less the umask. nullptr when the file cannot be created
-// (no such directory, the name is a directory, no permission), and (errno EEXIST) when the name
-// is a symbolic link to an input of this run opened under another name, which would be
-// destroyed by the write.
+// left (written before this run started, locked by none) are removed first. The file gets the mode
+// a plain create would give: an existing file's own mode, else 0666 less the umask. nullptr when
+// the file cannot be created (no such directory, the name is a directory, no permission), and
+// (errno EEXIST) when the name is a symbolic link to an input of this run opened under another
+// name, which would be destroyed by the write.
 FILE* createFile(const std::string& name);
 
 // Closes a file that was written. 0 when every write succeeded (`writesOk`) and so did the

@@ -176,8 +176,10 @@ size_t decodeTerminalBytes(const uint8_t* bytes, size_t size, bool more, std::st
     }
     if (finalByte == '~') {
       switch (number) {
-        case 1: case 7: scan = SCAN_HOME; break;
-        case 4: case 8: scan = SCAN_END; break;
+        case 1:
+        case 7: scan = SCAN_HOME; break;
+        case 4:
+        case 8: scan = SCAN_END; break;
         case 2: scan = SCAN_INSERT; break;
         case 3: scan = SCAN_DELETE; break;
         case 5: scan = SCAN_PAGE_UP; break;

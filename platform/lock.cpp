@@ -55,7 +55,8 @@ FileLock lockExclusive(const std::string& name, int seconds) {
     // Polled rather than blocking, so that the wait has an end.
     auto pause = std::chrono::microseconds(200);
     while (flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
-      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) ||
+          std::chrono::steady_clock::now() >= deadline) {
         const bool timedOut = errno == EWOULDBLOCK || errno == EINTR;
         lock.error = errno;
         close(lock.fd);

@@ -19,7 +19,7 @@
 #include <cstdint>
 
 constexpr int VIDEO_MODE_TEXT = 3;
-constexpr int VIDEO_MODE_CGA = 5;    // CGA 320 x 200 four colours
+constexpr int VIDEO_MODE_CGA = 5;  // CGA 320 x 200 four colours
 constexpr int VIDEO_MODE_VGA = 0x13;
 constexpr int VGA_WIDTH = 320;
 constexpr int VGA_HEIGHT = 200;

@@ -128,7 +128,8 @@ int movingScan(SDL_Keycode sym, uint16_t mod) {
 // Keys that produce no text: Enter, Esc and the moving keys. Text keys arrive as text input.
 void keyDown(const SDL_Keysym& key, std::deque<uint8_t>& keys) {
   switch (key.sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: push(keys, 13); return;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: push(keys, 13); return;
     case SDLK_ESCAPE: push(keys, 27); return;
     case SDLK_BACKSPACE: push(keys, 8); return;
     case SDLK_TAB: push(keys, 9); return;

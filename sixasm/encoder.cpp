@@ -1,8 +1,8 @@
 // The instruction half of a 6502 statement: addressing modes from the operand tokens, zero page
 // for values known on the spot, relative and long branches, the signed-comparison branches.
-#include "sixasm/opcodes.h"
-
 #include <cstdio>
+
+#include "sixasm/opcodes.h"
 
 using namespace sixkit::isa;
 
@@ -131,7 +131,8 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
       ungetToken(as, sel);
     emitOpcode(as, row, SLOT_IMM);
     if (parseExpression(as) != TOK_EOL) return false;
-    if (sel != '<' && sel != '>') warnUnlessByte(as, "immediate value", true);  // '<' asks for the low byte
+    if (sel != '<' && sel != '>')
+      warnUnlessByte(as, "immediate value", true);  // '<' asks for the low byte
     emitValueByte(as, high);
     return true;
   }
@@ -234,7 +235,8 @@ void emitTemplateBranch(AsmState& as, uint8_t opcode, uint8_t disp, uint16_t tar
   if (disp)
     emitByte(as, disp);
   else
-    emitByte(as, static_cast<uint8_t>(displacement(target, static_cast<uint16_t>(as.location + 1))));
+    emitByte(as,
+             static_cast<uint8_t>(displacement(target, static_cast<uint16_t>(as.location + 1))));
 }
 
 bool signedBranch(AsmState& as, const InstructionRow& row) {

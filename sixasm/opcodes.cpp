@@ -10,6 +10,7 @@ struct DirectiveRow {
   const char* name;
   int cls;
 };
+// clang-format off
 constexpr DirectiveRow DIRECTIVES[] = {
     {"bss", CLASS_BSS},
     {"cseg", CLASS_CSEG},
@@ -36,6 +37,7 @@ constexpr DirectiveRow DIRECTIVES[] = {
     {"ifndef", CLASS_IFNDEF},
     {"incbin", CLASS_INCBIN},
 };
+// clang-format on
 constexpr int DIRECTIVE_ROWS = sizeof DIRECTIVES / sizeof DIRECTIVES[0];
 constexpr int ROWS = sixkit::isa::INSTRUCTION_ROWS + DIRECTIVE_ROWS;
 
@@ -111,7 +113,8 @@ int lookupOpcode(const char* name, int length, const void** row) {
     int i = SLOT_TABLE.row[s];
     if (i < 0) return -1;
     if (KEYS.key[i] == key) {
-      if (i >= sixkit::isa::INSTRUCTION_ROWS) return DIRECTIVES[i - sixkit::isa::INSTRUCTION_ROWS].cls;
+      if (i >= sixkit::isa::INSTRUCTION_ROWS)
+        return DIRECTIVES[i - sixkit::isa::INSTRUCTION_ROWS].cls;
       *row = &sixkit::isa::instructionRows[i];
       return instructionClass(sixkit::isa::instructionRows[i].kind);
     }

@@ -9,6 +9,7 @@ namespace sixdisk {
 namespace {
 
 // The keywords from token 0x80 up, in the order Applesoft's parser tries them.
+// clang-format off
 constexpr const char* KEYWORDS[] = {
     "END",    "FOR",   "NEXT",    "DATA",   "INPUT",  "DEL",    "DIM",    "READ",   "GR",
     "TEXT",   "PR#",   "IN#",     "CALL",   "PLOT",   "HLIN",   "VLIN",   "HGR2",   "HGR",
@@ -23,10 +24,12 @@ constexpr const char* KEYWORDS[] = {
     "SQR",    "RND",   "LOG",     "EXP",    "COS",    "SIN",    "TAN",    "ATN",    "PEEK",
     "LEN",    "STR$",  "VAL",     "ASC",    "CHR$",   "LEFT$",  "RIGHT$", "MID$",
 };
+// clang-format on
 constexpr int TOKEN_COUNT = static_cast<int>(sizeof KEYWORDS / sizeof KEYWORDS[0]);
 static_assert(TOKEN_COUNT == 0xEA - 0x80 + 1, "the tokens run from 0x80 to 0xEA");
 
-constexpr uint8_t TOKEN_DATA = 0x83, TOKEN_REM = 0xB2, TOKEN_PRINT = 0xBA, TOKEN_AT = 0xC5, TOKEN_ATN = 0xE1;
+constexpr uint8_t TOKEN_DATA = 0x83, TOKEN_REM = 0xB2, TOKEN_PRINT = 0xBA, TOKEN_AT = 0xC5,
+                  TOKEN_ATN = 0xE1;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -41,7 +44,10 @@ size_t matchKeyword(const std::string& line, size_t at, const char* k) {
   return i - at;
 }
 
-bool isWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '%' || c == '.' || c == '"' || c == ')'; }
+bool isWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '%' || c == '.' ||
+         c == '"' || c == ')';
+}
 
 }  // namespace
 
@@ -78,13 +84,16 @@ bool isListing(const std::vector<uint8_t>& text) {
   return any;
 }
 
-TokeniseResult tokeniseListing(const std::vector<uint8_t>& text, std::vector<uint8_t>& program, uint16_t start) {
+TokeniseResult tokeniseListing(const std::vector<uint8_t>& text, std::vector<uint8_t>& program,
+                               uint16_t start) {
   program.clear();
   TokeniseResult result;
   std::vector<std::string> lines(1);
   for (uint8_t c : text) {
-    if (c == '\n' || c == '\r') lines.emplace_back();
-    else lines.back() += c == '\t' ? ' ' : static_cast<char>(c);
+    if (c == '\n' || c == '\r')
+      lines.emplace_back();
+    else
+      lines.back() += c == '\t' ? ' ' : static_cast<char>(c);
   }
   long previous = -1;
   for (size_t n = 0; n < lines.size(); ++n) {
@@ -117,7 +126,8 @@ TokeniseResult tokeniseListing(const std::vector<uint8_t>& text, std::vector<uin
     }
     previous = number;
     size_t lineStart = program.size();
-    program.insert(program.end(), {0, 0, static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)});
+    program.insert(program.end(),
+                   {0, 0, static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)});
     bool inData = false;
     while (i < line.size()) {
       char c = line[i];
@@ -217,7 +227,8 @@ std::string listProgram(const std::vector<uint8_t>& program, uint16_t start) {
       // ("EX" + "PRINT" reads as EXP): there it is listed as "?", which tokenises to PRINT alone.
       size_t lastChar = out.find_last_not_of(' ');
       if (b == TOKEN_PRINT && lastChar != std::string::npos && lastChar >= bodyStart && afterName &&
-          ((out[lastChar] >= 'A' && out[lastChar] <= 'Z') || (out[lastChar] >= 'a' && out[lastChar] <= 'z'))) {
+          ((out[lastChar] >= 'A' && out[lastChar] <= 'Z') ||
+           (out[lastChar] >= 'a' && out[lastChar] <= 'z'))) {
         out += '?';
         afterName = false;
         continue;
@@ -232,11 +243,13 @@ std::string listProgram(const std::vector<uint8_t>& program, uint16_t start) {
       // A blank after a word ending in a letter when a name, a number, a string or another word
       // follows.
       uint8_t next = i + 1 < program.size() ? program[i + 1] : 0;
-      bool nextIsWord = next >= 0x80 ? next - 0x80 < TOKEN_COUNT && KEYWORDS[next - 0x80][0] >= 'A' &&
-                                           KEYWORDS[next - 0x80][0] <= 'Z'
-                                     : (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
-                                           (next >= '0' && next <= '9') || next == '.' || next == '"';
-      if (word && last >= 'A' && last <= 'Z' && nextIsWord && b != TOKEN_REM && b != TOKEN_DATA) out += ' ';
+      bool nextIsWord = next >= 0x80
+                            ? next - 0x80 < TOKEN_COUNT && KEYWORDS[next - 0x80][0] >= 'A' &&
+                                  KEYWORDS[next - 0x80][0] <= 'Z'
+                            : (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+                                  (next >= '0' && next <= '9') || next == '.' || next == '"';
+      if (word && last >= 'A' && last <= 'Z' && nextIsWord && b != TOKEN_REM && b != TOKEN_DATA)
+        out += ' ';
     }
     out += '\n';
     if (link < start || link - start <= at) break;

@@ -83,7 +83,8 @@ namespace {
 using namespace sixdisk;
 
 const char* const SHORT_USAGE =
-    "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n";
+    "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
+    "--help)\n";
 constexpr int LOCK_WAIT_SECONDS = 10;
 constexpr size_t MAX_PUT_SIZE = PRODOS_MAX_EOF + 4;  // the largest ProDOS file behind a header
 
@@ -110,7 +111,8 @@ bool readInput(const std::string& name, size_t limit, std::vector<uint8_t>& byte
   }
   auto tooLarge = [&](const std::string& size) {
     std::fclose(f);
-    fileError(name, size + ", more than sixdisk reads (at most " + std::to_string(limit) + " bytes)");
+    fileError(name,
+              size + ", more than sixdisk reads (at most " + std::to_string(limit) + " bytes)");
     return false;
   };
   if (!stream) {
@@ -121,7 +123,8 @@ bool readInput(const std::string& name, size_t limit, std::vector<uint8_t>& byte
   uint8_t chunk[65536];
   size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (bytes.size() + got > limit) return tooLarge("more than " + std::to_string(limit) + " bytes");
+    if (bytes.size() + got > limit)
+      return tooLarge("more than " + std::to_string(limit) + " bytes");
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
   bool ok = !std::ferror(f);
@@ -172,7 +175,7 @@ bool parseNumber(const std::string& text, unsigned long& value) {
   if (digits.empty() || digits.size() > 8) return false;
   value = 0;
   for (char c : digits) {
-    int d = c >= '0' && c <= '9' ? c - '0'
+    int d = c >= '0' && c <= '9'   ? c - '0'
             : c >= 'a' && c <= 'f' ? c - 'a' + 10
             : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                    : 99;
@@ -184,8 +187,8 @@ bool parseNumber(const std::string& text, unsigned long& value) {
 
 // 0, or the exit code of a wrong command line (its message printed). `allowed` lists the options
 // the command takes.
-int parseArgs(const std::string& command, const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-              Args& a) {
+int parseArgs(const std::string& command, const std::vector<std::string>& args,
+              const std::vector<std::string>& allowed, Args& a) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
@@ -211,8 +214,10 @@ int parseArgs(const std::string& command, const std::vector<std::string>& args, 
     for (const std::string& o : allowed) ok = ok || o == option;
     if (!ok) return usageError(option + " is not an option of " + command);
     if (takesValue && value.empty()) {
-      if (arg[1] != '-' && arg.size() > 2) value = arg.substr(2);
-      else if (i + 1 < args.size()) value = args[++i];
+      if (arg[1] != '-' && arg.size() > 2)
+        value = arg.substr(2);
+      else if (i + 1 < args.size())
+        value = args[++i];
     }
     if (option == "-t") {
       a.type = value;
@@ -232,9 +237,11 @@ int parseArgs(const std::string& command, const std::vector<std::string>& args, 
       a.size = value;
       a.haveSize = true;
     } else {
-      (option == "--replace" ? a.replace : option == "--raw" ? a.raw : option == "--list" ? a.list
-                               : option == "--prodos"           ? a.prodos
-                                                                : a.dos33) = true;
+      (option == "--replace"  ? a.replace
+       : option == "--raw"    ? a.raw
+       : option == "--list"   ? a.list
+       : option == "--prodos" ? a.prodos
+                              : a.dos33) = true;
     }
   }
   if (a.prodos && a.dos33) return usageError("--prodos and --dos33 exclude each other");
@@ -264,7 +271,8 @@ bool runDate(ProdosDate& date) {
     t = static_cast<std::time_t>(seconds);
   }
   std::tm* tm = epoch.empty() ? std::localtime(&t) : std::gmtime(&t);
-  if (tm) date = prodosDate(tm->tm_year + 1900, tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min);
+  if (tm)
+    date = prodosDate(tm->tm_year + 1900, tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min);
   return true;
 }
 
@@ -280,27 +288,29 @@ struct Disk {
 
 std::string imageProblem(const ImageResult& r) {
   switch (r.status) {
-    case ImageStatus::Ok:
-      return "";
+    case ImageStatus::Ok: return "";
     case ImageStatus::TooLarge:
-      return "not a disk image: " + std::to_string(r.size) + " bytes, more than a ProDOS volume holds";
+      return "not a disk image: " + std::to_string(r.size) +
+             " bytes, more than a ProDOS volume holds";
     case ImageStatus::NotAnImage:
       if (r.size != FLOPPY_SIZE && r.size % BLOCK_SIZE != 0)
-        return "not a disk image: " + std::to_string(r.size) + " bytes, neither " + std::to_string(FLOPPY_SIZE) +
-               " nor whole blocks of 512";
-      return "not a disk image: no DOS 3.3 VTOC and no ProDOS volume directory in its " + std::to_string(r.size) +
-             " bytes";
+        return "not a disk image: " + std::to_string(r.size) + " bytes, neither " +
+               std::to_string(FLOPPY_SIZE) + " nor whole blocks of 512";
+      return "not a disk image: no DOS 3.3 VTOC and no ProDOS volume directory in its " +
+             std::to_string(r.size) + " bytes";
     case ImageStatus::TwoMgHeaderSize:
       return "damaged 2MG header: its header length is " + std::to_string(r.value) + ", not 64";
     case ImageStatus::TwoMgFormat:
       return "a 2MG image of format " + std::to_string(r.value) +
-             (r.value == 2 ? " (nibbles)" : "") + ", which sixdisk does not read (0 DOS order, 1 ProDOS order)";
+             (r.value == 2 ? " (nibbles)" : "") +
+             ", which sixdisk does not read (0 DOS order, 1 ProDOS order)";
     case ImageStatus::Truncated:
-      return "a ProDOS volume cut short: its directory says " + std::to_string(r.value) + " blocks, the file holds " +
-             std::to_string(r.size / BLOCK_SIZE) + (r.size % BLOCK_SIZE ? " and " + std::to_string(r.size % BLOCK_SIZE) + " bytes" : "");
+      return "a ProDOS volume cut short: its directory says " + std::to_string(r.value) +
+             " blocks, the file holds " + std::to_string(r.size / BLOCK_SIZE) +
+             (r.size % BLOCK_SIZE ? " and " + std::to_string(r.size % BLOCK_SIZE) + " bytes" : "");
     case ImageStatus::TwoMgData:
-      return "damaged 2MG header: " + std::to_string(r.size) + " bytes of data at offset " + std::to_string(r.value) +
-             " are not whole blocks inside the file";
+      return "damaged 2MG header: " + std::to_string(r.size) + " bytes of data at offset " +
+             std::to_string(r.value) + " are not whole blocks inside the file";
   }
   return "";
 }
@@ -332,7 +342,8 @@ bool loadDisk(const std::string& name, Disk& disk, bool forChange) {
       return false;
     }
     if (disk.lock.status != platform::LockStatus::Locked) {
-      fileError(name, std::string("cannot be locked: ") + std::strerror(disk.lock.error ? disk.lock.error : EACCES));
+      fileError(name, std::string("cannot be locked: ") +
+                          std::strerror(disk.lock.error ? disk.lock.error : EACCES));
       return false;
     }
   }
@@ -348,7 +359,8 @@ bool loadDisk(const std::string& name, Disk& disk, bool forChange) {
     DiskProblem damage;
     const uint8_t* vtoc = bytes.data() + VTOC_TRACK * DISK_SECTORS * SECTOR_SIZE;
     if (r.status == ImageStatus::NotAnImage && bytes.size() == FLOPPY_SIZE &&
-        (vtoc[0x27] == LIST_PAIRS || vtoc[0x35] == DISK_SECTORS) && readCatalog(dos, catalog, damage) != 0)
+        (vtoc[0x27] == LIST_PAIRS || vtoc[0x35] == DISK_SECTORS) &&
+        readCatalog(dos, catalog, damage) != 0)
       problem = describe(damage, "");
     fileError(name, problem);
     return false;
@@ -373,7 +385,8 @@ std::string shown(const std::string& name) {
 // The output's name for get: OUTFILE, else the file's own name when it can be one here.
 bool outputName(const Disk& disk, const Args& a, const std::string& fileName, std::string& out) {
   out = a.names.size() == 3 ? a.names[2] : fileName;
-  if (a.names.size() < 3 && (out.find_first_of("/\\") != std::string::npos || out == "." || out == ".." || out.empty())) {
+  if (a.names.size() < 3 &&
+      (out.find_first_of("/\\") != std::string::npos || out == "." || out == ".." || out.empty())) {
     fileError(disk.name, shown(fileName) + " cannot be a file name here; give an OUTFILE");
     return false;
   }
@@ -386,29 +399,30 @@ bool outputName(const Disk& disk, const Args& a, const std::string& fileName, st
 
 // An Applesoft program for the disk from FILE: a tokenised program as it is, a listing
 // tokenised; false (with the message printed) for anything else.
-bool applesoftProgram(const std::string& name, const std::vector<uint8_t>& file, std::vector<uint8_t>& program) {
+bool applesoftProgram(const std::string& name, const std::vector<uint8_t>& file,
+                      std::vector<uint8_t>& program) {
   if (isTokenisedProgram(file)) {
     program = file;
     return true;
   }
   if (!isListing(file)) {
-    fileError(name, "neither a tokenised Applesoft program nor a listing (lines of text, each starting with its "
-                    "number)");
+    fileError(name,
+              "neither a tokenised Applesoft program nor a listing (lines of text, each starting "
+              "with its "
+              "number)");
     return false;
   }
   TokeniseResult r = tokeniseListing(file, program);
   std::string at = "line " + std::to_string(r.line);
   switch (r.status) {
-    case TokeniseStatus::Ok:
-      return true;
-    case TokeniseStatus::NoLineNumber:
-      fileError(name, at + ": no line number");
-      return false;
+    case TokeniseStatus::Ok: return true;
+    case TokeniseStatus::NoLineNumber: fileError(name, at + ": no line number"); return false;
     case TokeniseStatus::LineNumberTooLarge:
       fileError(name, at + ": a line number above " + std::to_string(APPLESOFT_MAX_LINE));
       return false;
     case TokeniseStatus::LineOutOfOrder:
-      fileError(name, at + ": line number " + std::to_string(r.number) + " is not above the one before");
+      fileError(name,
+                at + ": line number " + std::to_string(r.number) + " is not above the one before");
       return false;
     case TokeniseStatus::TooLong:
       fileError(name, at + ": the program passes the end of memory at 0xFFFF");
@@ -417,32 +431,37 @@ bool applesoftProgram(const std::string& name, const std::vector<uint8_t>& file,
   return false;
 }
 
-bool textForDisk(const std::string& name, const std::vector<uint8_t>& file, std::vector<uint8_t>& data,
-                 const char* system) {
+bool textForDisk(const std::string& name, const std::vector<uint8_t>& file,
+                 std::vector<uint8_t>& data, const char* system) {
   size_t at = 0;
   int result = textFromPc(file, data, at);
   if (result == CONTENTS_NUL)
-    fileError(name, "byte " + std::to_string(at) + " is NUL, which ends a " + system + " text file; put it as type " +
+    fileError(name, "byte " + std::to_string(at) + " is NUL, which ends a " + system +
+                        " text file; put it as type " +
                         (std::strcmp(system, "DOS") == 0 ? "B" : "BIN"));
   if (result == CONTENTS_NOT_ASCII) {
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", file[at]);
-    fileError(name, "byte " + std::to_string(at) + " (" + code + ") is not 7-bit ASCII, which a " + system +
-                        " text file cannot hold; put it as type " + (std::strcmp(system, "DOS") == 0 ? "B" : "BIN"));
+    fileError(name, "byte " + std::to_string(at) + " (" + code + ") is not 7-bit ASCII, which a " +
+                        system + " text file cannot hold; put it as type " +
+                        (std::strcmp(system, "DOS") == 0 ? "B" : "BIN"));
   }
   return result == 0;
 }
 
 // sixlink's default output as a B file's data, its header included; false (with the message
 // printed) when the header does not match the file.
-bool linkedProgram(const std::string& name, const std::vector<uint8_t>& file, std::vector<uint8_t>& data) {
+bool linkedProgram(const std::string& name, const std::vector<uint8_t>& file,
+                   std::vector<uint8_t>& data) {
   if (binaryFromLinked(file, data) == 0) return true;
   if (file.size() < 4)
-    fileError(name, std::to_string(file.size()) + " bytes, too short for the 4-byte header of load address and "
-                    "length; to put a bare image, give its load address with -a");
+    fileError(name, std::to_string(file.size()) +
+                        " bytes, too short for the 4-byte header of load address and "
+                        "length; to put a bare image, give its load address with -a");
   else
     fileError(name, "its header says " + std::to_string(readWord(file.data() + 2)) + " bytes but " +
-                        std::to_string(file.size() - 4) + " follow it; to put a bare image, give its load address with -a");
+                        std::to_string(file.size() - 4) +
+                        " follow it; to put a bare image, give its load address with -a");
   return false;
 }
 
@@ -463,15 +482,15 @@ std::string trackSector(int track, int sector) {
 
 std::string describe(const DiskProblem& p, const std::string& newName) {
   switch (p.status) {
-    case DISK_OK:
-      return "";
+    case DISK_OK: return "";
     case DISK_BAD_SIZE:
-      return "not a DOS 3.3 disk image: " + std::to_string(p.value) + " bytes, not " + std::to_string(DISK_IMAGE_SIZE);
+      return "not a DOS 3.3 disk image: " + std::to_string(p.value) + " bytes, not " +
+             std::to_string(DISK_IMAGE_SIZE);
     case DISK_BAD_VTOC: {
       char field[8];
       std::snprintf(field, sizeof field, "0x%02X", p.offset);
-      return std::string("damaged VTOC: byte ") + field + " holds " + std::to_string(p.value) + ", not " +
-             std::to_string(p.need);
+      return std::string("damaged VTOC: byte ") + field + " holds " + std::to_string(p.value) +
+             ", not " + std::to_string(p.need);
     }
     case DISK_CATALOG_OUTSIDE:
       return "damaged catalog: a link to " + trackSector(p.track, p.sector) + ", outside the disk";
@@ -480,12 +499,14 @@ std::string describe(const DiskProblem& p, const std::string& newName) {
     case DISK_CATALOG_INTO_VTOC:
       return "damaged catalog: a link to " + trackSector(p.track, p.sector) + ", the VTOC";
     case DISK_LIST_OUTSIDE:
-      return "damaged file " + p.name + ": a track/sector list link to " + trackSector(p.track, p.sector) +
-             ", outside the disk";
+      return "damaged file " + p.name + ": a track/sector list link to " +
+             trackSector(p.track, p.sector) + ", outside the disk";
     case DISK_LIST_LOOP:
-      return "damaged file " + p.name + ": its track/sector list chain comes back to " + trackSector(p.track, p.sector);
+      return "damaged file " + p.name + ": its track/sector list chain comes back to " +
+             trackSector(p.track, p.sector);
     case DISK_DATA_OUTSIDE:
-      return "damaged file " + p.name + ": a data sector at " + trackSector(p.track, p.sector) + ", outside the disk";
+      return "damaged file " + p.name + ": a data sector at " + trackSector(p.track, p.sector) +
+             ", outside the disk";
     case DISK_MARKED_FREE:
       return "damaged free-sector bitmap: " + trackSector(p.track, p.sector) + " of " +
              (p.name.empty() ? std::string("the catalog") : p.name) + " is marked free";
@@ -494,21 +515,18 @@ std::string describe(const DiskProblem& p, const std::string& newName) {
              (p.other.empty() ? std::string("the catalog") : p.other) + " and " +
              (p.name.empty() ? std::string("the catalog") : p.name);
     case DISK_FULL:
-      return "disk full: " + newName + " needs " + std::to_string(p.need) + " sectors, " + std::to_string(p.have) +
-             " are free";
-    case DISK_CATALOG_FULL:
-      return "catalog full: it holds " + std::to_string(p.value) + " files";
-    case DISK_DUPLICATE:
-      return p.name + " is already on the disk";
-    case DISK_NOT_FOUND:
-      return "no file " + p.name + " on the disk";
-    case DISK_LOCKED:
-      return p.name + " is locked; unlock it first";
+      return "disk full: " + newName + " needs " + std::to_string(p.need) + " sectors, " +
+             std::to_string(p.have) + " are free";
+    case DISK_CATALOG_FULL: return "catalog full: it holds " + std::to_string(p.value) + " files";
+    case DISK_DUPLICATE: return p.name + " is already on the disk";
+    case DISK_NOT_FOUND: return "no file " + p.name + " on the disk";
+    case DISK_LOCKED: return p.name + " is locked; unlock it first";
   }
   return "";
 }
 
-int diskError(const std::string& disk, const DiskProblem& problem, const std::string& newName = "") {
+int diskError(const std::string& disk, const DiskProblem& problem,
+              const std::string& newName = "") {
   return fileError(disk, describe(problem, newName));
 }
 
@@ -552,7 +570,8 @@ int dosPut(Disk& disk, const Args& a, const std::string& fileName, const std::st
     if (binaryFromImage(static_cast<unsigned>(a.address), file, data) != 0) {
       char at[8];
       std::snprintf(at, sizeof at, "0x%04lX", a.address);
-      return fileError(fileName, std::to_string(file.size()) + " bytes at " + at + " do not fit below 0x10000");
+      return fileError(
+          fileName, std::to_string(file.size()) + " bytes at " + at + " do not fit below 0x10000");
     }
   } else if (type == 'T') {
     typeByte = TYPE_TEXT;
@@ -562,7 +581,8 @@ int dosPut(Disk& disk, const Args& a, const std::string& fileName, const std::st
     std::vector<uint8_t> program = file;
     if (type == 'A' && !applesoftProgram(fileName, file, program)) return 1;
     if (basicFromPc(program, data) != 0)
-      return fileError(fileName, std::to_string(program.size()) + " bytes, more than a BASIC program's length can count");
+      return fileError(fileName, std::to_string(program.size()) +
+                                     " bytes, more than a BASIC program's length can count");
   }
   DiskImage image;
   image.bytes = disk.image.volume;
@@ -572,7 +592,8 @@ int dosPut(Disk& disk, const Args& a, const std::string& fileName, const std::st
     DiskCatalog catalog;
     if (checkForWrite(work, catalog, problem) != 0) return diskError(disk.name, problem);
     for (const CatalogEntry& f : catalog.files)
-      if (f.name == name && removeFile(work, name, problem) != 0) return diskError(disk.name, problem);
+      if (f.name == name && removeFile(work, name, problem) != 0)
+        return diskError(disk.name, problem);
   }
   // The old file goes only when the new one fits in what it leaves.
   if (addFile(work, name, typeByte, data, problem) != 0) return diskError(disk.name, problem, name);
@@ -597,8 +618,8 @@ int dosCatalog(const Disk& disk, const Args& a) {
   std::string out = "\nDISK VOLUME " + std::to_string(catalog.volume) + "\n\n";
   for (const CatalogEntry& file : catalog.files) {
     char line[64];
-    std::snprintf(line, sizeof line, "%c%c %03d ", (file.type & TYPE_LOCKED) ? '*' : ' ', typeLetter(file.type),
-                  file.sectorCount % 1000);
+    std::snprintf(line, sizeof line, "%c%c %03d ", (file.type & TYPE_LOCKED) ? '*' : ' ',
+                  typeLetter(file.type), file.sectorCount % 1000);
     out += line + shown(file.name) + "\n";
   }
   std::fputs(out.c_str(), stdout);
@@ -631,8 +652,8 @@ int dosGet(const Disk& disk, const Args& a) {
     return diskError(disk.name, problem);
   uint8_t kind = file.type & 0x7F;
   if (a.list && kind != TYPE_APPLESOFT)
-    return fileError(disk.name, "--list is for Applesoft programs; " + file.name + " is a " + typeLetter(file.type) +
-                                    " file");
+    return fileError(disk.name, "--list is for Applesoft programs; " + file.name + " is a " +
+                                    typeLetter(file.type) + " file");
   int result = 0;
   if (a.raw) {
     out = data;
@@ -643,9 +664,11 @@ int dosGet(const Disk& disk, const Args& a) {
     bool holes = false;
     std::vector<uint8_t> allocated;
     for (size_t i = 0; i < sectors.data.size(); ++i) {
-      if (sectors.data[i] < 0) holes = true;
-      else allocated.insert(allocated.end(), data.begin() + static_cast<long>(i * SECTOR_SIZE),
-                            data.begin() + static_cast<long>((i + 1) * SECTOR_SIZE));
+      if (sectors.data[i] < 0)
+        holes = true;
+      else
+        allocated.insert(allocated.end(), data.begin() + static_cast<long>(i * SECTOR_SIZE),
+                         data.begin() + static_cast<long>((i + 1) * SECTOR_SIZE));
     }
     out = holes ? recordTextToPc(allocated) : textToPc(data);
   } else if (kind == TYPE_BINARY) {
@@ -660,7 +683,8 @@ int dosGet(const Disk& disk, const Args& a) {
     out = data;  // other types as their sectors hold them
   }
   if (result != 0)
-    return fileError(disk.name, "damaged file " + file.name + ": its length says more bytes than its " +
+    return fileError(disk.name, "damaged file " + file.name +
+                                    ": its length says more bytes than its " +
                                     std::to_string(data.size() / SECTOR_SIZE) +
                                     " sectors hold; --raw gives the sectors as they are");
   return writeWholeFile(outName, out) ? 0 : 1;
@@ -690,13 +714,12 @@ int dosChange(Disk& disk, const std::string& command, const Args& a) {
 std::string describe(const ProdosResult& r) {
   std::string block = "block " + std::to_string(r.block);
   switch (r.status) {
-    case ProdosStatus::Ok:
-      return "";
-    case ProdosStatus::BadHeader:
-      return "damaged volume directory: " + r.what;
+    case ProdosStatus::Ok: return "";
+    case ProdosStatus::BadHeader: return "damaged volume directory: " + r.what;
     case ProdosStatus::DirectoryDamaged:
-      return "damaged " + (r.name == "/" ? std::string("volume directory") : "directory " + r.name) + ": " + r.what +
-             " at " + block;
+      return "damaged " +
+             (r.name == "/" ? std::string("volume directory") : "directory " + r.name) + ": " +
+             r.what + " at " + block;
     case ProdosStatus::FileDamaged:
       return "damaged file " + r.name + ": " + r.what + " (" + block + ")";
     case ProdosStatus::BlockShared:
@@ -704,44 +727,46 @@ std::string describe(const ProdosResult& r) {
     case ProdosStatus::MarkedFree:
       return "damaged volume bitmap: " + block + " of " + r.name + " is marked free";
     case ProdosStatus::CountWrong:
-      return "damaged entry " + r.name + ": it counts " + std::to_string(r.have) + " " + r.what + ", " +
-             std::to_string(r.need) + " are there";
+      return "damaged entry " + r.name + ": it counts " + std::to_string(r.have) + " " + r.what +
+             ", " + std::to_string(r.need) + " are there";
     case ProdosStatus::UnknownStorage:
-      return r.name + " is of storage type " + std::to_string(r.value) + ", which sixdisk does not know";
-    case ProdosStatus::NotFound:
-      return "no file " + r.name + " on the disk";
-    case ProdosStatus::NotDirectory:
-      return r.name + " is not a directory";
-    case ProdosStatus::IsDirectory:
-      return r.name + " is a directory";
-    case ProdosStatus::Duplicate:
-      return r.name + " is already on the disk";
+      return r.name + " is of storage type " + std::to_string(r.value) +
+             ", which sixdisk does not know";
+    case ProdosStatus::NotFound: return "no file " + r.name + " on the disk";
+    case ProdosStatus::NotDirectory: return r.name + " is not a directory";
+    case ProdosStatus::IsDirectory: return r.name + " is a directory";
+    case ProdosStatus::Duplicate: return r.name + " is already on the disk";
     case ProdosStatus::BadName:
       return "the name \"" + r.name + "\" " + r.what +
-             (r.what.rfind("is in", 0) == 0 ? "" : " (ProDOS names: a letter, then letters, digits and dots, at most 15)");
+             (r.what.rfind("is in", 0) == 0
+                  ? ""
+                  : " (ProDOS names: a letter, then letters, digits and dots, at most 15)");
     case ProdosStatus::VolumeFull:
-      return "disk full: " + r.name + " needs " + std::to_string(r.need) + " blocks, " + std::to_string(r.have) +
-             " are free";
+      return "disk full: " + r.name + " needs " + std::to_string(r.need) + " blocks, " +
+             std::to_string(r.have) + " are free";
     case ProdosStatus::DirectoryFull:
       return "directory full: " + r.name + " holds " + std::to_string(r.need) + " files";
     case ProdosStatus::TooLarge:
-      return r.name + " is " + std::to_string(r.need) + " bytes, more than a ProDOS file holds (16777215)";
-    case ProdosStatus::Locked:
-      return r.name + " is locked; unlock it first";
+      return r.name + " is " + std::to_string(r.need) +
+             " bytes, more than a ProDOS file holds (16777215)";
+    case ProdosStatus::Locked: return r.name + " is locked; unlock it first";
     case ProdosStatus::NotEmpty:
       return r.name + " holds " + std::to_string(r.need) + " files; delete them first";
   }
   return "";
 }
 
-int prodosError(const Disk& disk, const ProdosResult& r) { return fileError(disk.name, describe(r)); }
+int prodosError(const Disk& disk, const ProdosResult& r) {
+  return fileError(disk.name, describe(r));
+}
 
 // The ProDOS file type that -t names, or -1. Without -t a file named *.SYSTEM is a system
 // program, as ProDOS starts only those; any other a BIN file.
 int prodosType(const Args& a, const std::string& path) {
   if (!a.haveType) {
     std::string name = prodosName(path);
-    return name.size() > 7 && name.compare(name.size() - 7, 7, ".SYSTEM") == 0 ? PRODOS_SYS : PRODOS_BIN;
+    return name.size() > 7 && name.compare(name.size() - 7, 7, ".SYSTEM") == 0 ? PRODOS_SYS
+                                                                               : PRODOS_BIN;
   }
   std::string t = a.type;
   for (char& c : t) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -751,7 +776,8 @@ int prodosType(const Args& a, const std::string& path) {
   if (t == "BAS" || t == "A") return PRODOS_BAS;
   if (t == "INT" || t == "I") return 0xFA;  // an Integer BASIC program, stored as it is
   unsigned long value;
-  if ((t[0] == '$' || t.rfind("0X", 0) == 0) && parseNumber(a.type, value) && value <= 0xFF) return static_cast<int>(value);
+  if ((t[0] == '$' || t.rfind("0X", 0) == 0) && parseNumber(a.type, value) && value <= 0xFF)
+    return static_cast<int>(value);
   return -1;
 }
 
@@ -761,7 +787,8 @@ int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std:
   if (type == PRODOS_DIR) return usageError("a directory is made with mkdir");
   bool loaded = type == PRODOS_BIN || type == PRODOS_SYS;
   if (a.haveAddress && !loaded) return usageError("-a is for BIN and SYS files only");
-  if (a.haveAux && loaded) return usageError("-x is not for BIN and SYS files, whose address -a gives");
+  if (a.haveAux && loaded)
+    return usageError("-x is not for BIN and SYS files, whose address -a gives");
   if (type == PRODOS_SYS && a.haveAddress && a.address != 0x2000)
     return usageError("a SYS file is loaded at $2000: ", "-a " + std::to_string(a.address));
   // The name first, as on a DOS 3.3 disk, before the file is read.
@@ -789,7 +816,8 @@ int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std:
     if (type == PRODOS_SYS && f.aux != 0x2000) {
       char at[8];
       std::snprintf(at, sizeof at, "$%04X", f.aux);
-      return fileError(fileName, std::string("a SYS file is loaded at $2000, but its header says ") + at);
+      return fileError(fileName,
+                       std::string("a SYS file is loaded at $2000, but its header says ") + at);
     }
     f.data.assign(file.begin() + 4, file.end());
   } else if (loaded) {
@@ -798,7 +826,8 @@ int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std:
     if (file.size() > 0x10000 - a.address) {
       char at[8];
       std::snprintf(at, sizeof at, "0x%04lX", a.address);
-      return fileError(fileName, std::to_string(file.size()) + " bytes at " + at + " do not fit below 0x10000");
+      return fileError(
+          fileName, std::to_string(file.size()) + " bytes at " + at + " do not fit below 0x10000");
     }
   } else if (type == PRODOS_TXT) {
     if (!textForDisk(fileName, file, f.data, "ProDOS")) return 1;
@@ -814,11 +843,13 @@ int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std:
   return saveDisk(disk);
 }
 
+// clang-format off
 const char* const TYPE_NAMES[][2] = {
     {"\x01", "BAD"}, {"\x04", "TXT"}, {"\x06", "BIN"}, {"\x0F", "DIR"}, {"\x19", "ADB"}, {"\x1A", "AWP"},
     {"\x1B", "ASP"}, {"\xEF", "PAS"}, {"\xF0", "CMD"}, {"\xFA", "INT"}, {"\xFB", "IVR"}, {"\xFC", "BAS"},
     {"\xFD", "VAR"}, {"\xFE", "REL"}, {"\xFF", "SYS"},
 };
+// clang-format on
 
 std::string typeName(uint8_t type) {
   for (const auto& t : TYPE_NAMES)
@@ -833,9 +864,11 @@ std::string dateText(ProdosDate d) {
                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   int day = d.date & 0x1F, month = (d.date >> 5) & 0x0F, year = d.date >> 9;
   int hour = (d.time >> 8) & 0x1F, minute = d.time & 0x3F;
-  if (d.date == 0 || month < 1 || month > 12 || day == 0 || hour > 23 || minute > 59) return "<NO DATE>";
+  if (d.date == 0 || month < 1 || month > 12 || day == 0 || hour > 23 || minute > 59)
+    return "<NO DATE>";
   char text[24];
-  std::snprintf(text, sizeof text, "%2d-%s-%02d %2d:%02d", day, MONTHS[month - 1], year, hour, minute);
+  std::snprintf(text, sizeof text, "%2d-%s-%02d %2d:%02d", day, MONTHS[month - 1], year, hour,
+                minute);
   return text;
 }
 
@@ -862,22 +895,28 @@ int prodosCatalog(const Disk& disk, const Args& a) {
   const char* const LINE = "%c%-15s %-4s %7s  %-15s  %-15s  %8s  %s";
   char line[160];
   std::string out = "\n" + title + "\n\n";
-  std::snprintf(line, sizeof line, LINE, ' ', "NAME", "TYPE", "BLOCKS", "MODIFIED", "CREATED", "ENDFILE", "SUBTYPE");
+  std::snprintf(line, sizeof line, LINE, ' ', "NAME", "TYPE", "BLOCKS", "MODIFIED", "CREATED",
+                "ENDFILE", "SUBTYPE");
   out += std::string(line) + "\n\n";
   for (const ProdosEntry& e : dir.entries) {
     char sub[16] = "";
-    if (e.type == PRODOS_TXT) std::snprintf(sub, sizeof sub, "R=%5u", e.aux);
-    else if (e.type == PRODOS_BIN || e.type == PRODOS_SYS || e.type == PRODOS_BAS) std::snprintf(sub, sizeof sub, "A=$%04X", e.aux);
-    else if (e.type != PRODOS_DIR) std::snprintf(sub, sizeof sub, "$%04X", e.aux);
+    if (e.type == PRODOS_TXT)
+      std::snprintf(sub, sizeof sub, "R=%5u", e.aux);
+    else if (e.type == PRODOS_BIN || e.type == PRODOS_SYS || e.type == PRODOS_BAS)
+      std::snprintf(sub, sizeof sub, "A=$%04X", e.aux);
+    else if (e.type != PRODOS_DIR)
+      std::snprintf(sub, sizeof sub, "$%04X", e.aux);
     bool locked = !(e.access & ACCESS_DESTROY) || !(e.access & ACCESS_WRITE);
-    std::snprintf(line, sizeof line, LINE, locked ? '*' : ' ', shown(e.name).c_str(), typeName(e.type).c_str(),
-                  std::to_string(e.blocksUsed).c_str(), dateText(e.modified).c_str(), dateText(e.created).c_str(),
+    std::snprintf(line, sizeof line, LINE, locked ? '*' : ' ', shown(e.name).c_str(),
+                  typeName(e.type).c_str(), std::to_string(e.blocksUsed).c_str(),
+                  dateText(e.modified).c_str(), dateText(e.created).c_str(),
                   std::to_string(e.eof).c_str(), sub);
     std::string l = line;
     while (!l.empty() && l.back() == ' ') l.pop_back();
     out += l + "\n";
   }
-  std::snprintf(line, sizeof line, "\nBLOCKS FREE:%5zu     BLOCKS USED:%5zu     TOTAL BLOCKS:%5zu\n", info.freeBlocks,
+  std::snprintf(line, sizeof line,
+                "\nBLOCKS FREE:%5zu     BLOCKS USED:%5zu     TOTAL BLOCKS:%5zu\n", info.freeBlocks,
                 info.totalBlocks - info.freeBlocks, info.totalBlocks);
   out += line;
   std::fputs(out.c_str(), stdout);
@@ -888,7 +927,8 @@ int prodosCatalog(const Disk& disk, const Args& a) {
     damage.name = title.size() > info.name.size() + 1 ? title.substr(info.name.size() + 2) : "/";
     damage.what = dir.damage;
     damage.block = dir.damageBlock;
-    std::fprintf(stderr, "%s: %s; the files before it are listed\n", disk.name.c_str(), describe(damage).c_str());
+    std::fprintf(stderr, "%s: %s; the files before it are listed\n", disk.name.c_str(),
+                 describe(damage).c_str());
   }
   return 0;
 }
@@ -902,8 +942,10 @@ int prodosGet(const Disk& disk, const Args& a) {
   std::vector<uint8_t> data, out;
   if (ProdosResult r = readProdosFile(v, entry, data); !r.ok()) return prodosError(disk, r);
   if (a.list && entry.type != PRODOS_BAS)
-    return fileError(disk.name, "--list is for Applesoft programs; " + entry.name + " is of type " + typeName(entry.type));
-  if (a.raw || (entry.type != PRODOS_BIN && entry.type != PRODOS_SYS && entry.type != PRODOS_TXT && entry.type != PRODOS_BAS)) {
+    return fileError(disk.name, "--list is for Applesoft programs; " + entry.name + " is of type " +
+                                    typeName(entry.type));
+  if (a.raw || (entry.type != PRODOS_BIN && entry.type != PRODOS_SYS && entry.type != PRODOS_TXT &&
+                entry.type != PRODOS_BAS)) {
     out = data;
   } else if (entry.type == PRODOS_TXT) {
     // A file of records (its auxiliary type the record length) has zeros after each record.
@@ -919,8 +961,10 @@ int prodosGet(const Disk& disk, const Args& a) {
   } else if (binaryFromImage(entry.aux, data, out) != 0) {
     char at[8];
     std::snprintf(at, sizeof at, "$%04X", entry.aux);
-    return fileError(disk.name, entry.name + ": " + std::to_string(data.size()) + " bytes at " + at +
-                                    " do not fit below 0x10000 as sixlink's header counts them; --raw gives its bytes");
+    return fileError(
+        disk.name,
+        entry.name + ": " + std::to_string(data.size()) + " bytes at " + at +
+            " do not fit below 0x10000 as sixlink's header counts them; --raw gives its bytes");
   }
   return writeWholeFile(outName, out) ? 0 : 1;
 }
@@ -955,7 +999,9 @@ long sizeBlocks(const std::string& size) {
   for (char c : digits)
     if (c < '0' || c > '9') return -1;
   if (!parseNumber(digits, n)) return -1;
-  unsigned long blocks = unit == 'K' || unit == 'k' ? n * 2 : unit == 'M' || unit == 'm' ? n * 2048 : 0;
+  unsigned long blocks = unit == 'K' || unit == 'k'   ? n * 2
+                         : unit == 'M' || unit == 'm' ? n * 2048
+                                                      : 0;
   if (blocks < 16 || blocks > MAX_BLOCKS + 1) return -1;
   return static_cast<long>(blocks > MAX_BLOCKS ? MAX_BLOCKS : blocks);
 }
@@ -973,16 +1019,22 @@ int commandNew(const std::vector<std::string>& args) {
     unsigned long volume = DEFAULT_VOLUME;
     if (a.names.size() == 2 && (!parseNumber(a.names[1], volume) || volume < 1 || volume > 254))
       return usageError("the volume number must be 1 to 254: ", a.names[1]);
-    if (a.haveName) return usageError("--name names a ProDOS volume; a DOS 3.3 disk takes a VOLUME number");
+    if (a.haveName)
+      return usageError("--name names a ProDOS volume; a DOS 3.3 disk takes a VOLUME number");
     if (a.haveSize && sizeBlocks(a.size) != static_cast<long>(FLOPPY_SIZE / BLOCK_SIZE))
       return usageError("a DOS 3.3 disk is 140K: ", a.size);
     DiskImage disk;
     newDisk(disk, static_cast<int>(volume));
     image.volume = disk.bytes;
   } else {
-    if (a.names.size() == 2) return usageError("a ProDOS volume takes --name, not a VOLUME number: ", a.names[1]);
-    long blocks = a.haveSize ? sizeBlocks(a.size) : name.size() > 4 && prodosName(name.substr(name.size() - 4)) == ".HDV" ? long(MAX_BLOCKS) : 280;
-    if (blocks < 0) return usageError("--size takes 140K, 800K, 32M or another size from 8K to 32M: ", a.size);
+    if (a.names.size() == 2)
+      return usageError("a ProDOS volume takes --name, not a VOLUME number: ", a.names[1]);
+    long blocks = a.haveSize ? sizeBlocks(a.size)
+                  : name.size() > 4 && prodosName(name.substr(name.size() - 4)) == ".HDV"
+                      ? long(MAX_BLOCKS)
+                      : 280;
+    if (blocks < 0)
+      return usageError("--size takes 140K, 800K, 32M or another size from 8K to 32M: ", a.size);
     std::string volumeName = a.volumeName;
     if (!a.haveName) {
       // The file's base name when ProDOS can hold it.
@@ -997,7 +1049,8 @@ int commandNew(const std::vector<std::string>& args) {
     ProdosDate now;
     if (!runDate(now)) return 2;
     newProdosVolume(image.volume, volumeName, static_cast<size_t>(blocks), now);
-    if (image.volume.size() != FLOPPY_SIZE) image.order = SectorOrder::Prodos;  // the interleave is a floppy's
+    if (image.volume.size() != FLOPPY_SIZE)
+      image.order = SectorOrder::Prodos;  // the interleave is a floppy's
   }
   if (nameMeansTwoMg(name)) {
     image.twoMg = true;
@@ -1020,7 +1073,8 @@ int commandOnDisk(const std::string& command, const std::vector<std::string>& ar
   if (command == "catalog" && (n < 1 || n > 2)) return usageError("catalog takes DISK [DIRECTORY]");
   if (command == "get" && (n < 2 || n > 3)) return usageError("get takes DISK NAME [OUTFILE]");
   if (command == "rename" && n != 3) return usageError("rename takes DISK NAME NEWNAME");
-  if ((command == "mkdir" || command == "delete" || command == "lock" || command == "unlock") && n != 2)
+  if ((command == "mkdir" || command == "delete" || command == "lock" || command == "unlock") &&
+      n != 2)
     return usageError(command + " takes DISK " + (command == "mkdir" ? "DIRECTORY" : "NAME"));
   bool change = command != "catalog" && command != "get";
   Disk disk;
@@ -1032,7 +1086,8 @@ int commandOnDisk(const std::string& command, const std::vector<std::string>& ar
   }
   if (command == "catalog") return prodos ? prodosCatalog(disk, a) : dosCatalog(disk, a);
   if (command == "get") return prodos ? prodosGet(disk, a) : dosGet(disk, a);
-  if (command == "mkdir" && !prodos) return fileError(disk.name, "a DOS 3.3 disk has no directories");
+  if (command == "mkdir" && !prodos)
+    return fileError(disk.name, "a DOS 3.3 disk has no directories");
   return prodos ? prodosChange(disk, command, a) : dosChange(disk, command, a);
 }
 

@@ -9,7 +9,8 @@ int binaryFromLinked(const std::vector<uint8_t>& file, std::vector<uint8_t>& dat
   return 0;
 }
 
-int binaryFromImage(unsigned address, const std::vector<uint8_t>& image, std::vector<uint8_t>& data) {
+int binaryFromImage(unsigned address, const std::vector<uint8_t>& image,
+                    std::vector<uint8_t>& data) {
   if (address > 0xFFFF || image.size() > 0x10000 - address || image.size() > 0xFFFF) return -1;
   data.assign(4, 0);
   writeWord(data.data(), static_cast<uint16_t>(address));

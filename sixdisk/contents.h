@@ -16,7 +16,8 @@ int binaryFromLinked(const std::vector<uint8_t>& file, std::vector<uint8_t>& dat
 
 // A B file from a bare memory image to be loaded at `address`. -1 when it does not fit below
 // 0x10000.
-int binaryFromImage(unsigned address, const std::vector<uint8_t>& image, std::vector<uint8_t>& data);
+int binaryFromImage(unsigned address, const std::vector<uint8_t>& image,
+                    std::vector<uint8_t>& data);
 
 // A T file from PC text: every byte with its high bit set, each line end (LF or CR LF) one
 // carriage return. CONTENTS_NUL or CONTENTS_NOT_ASCII (with `at` the offending byte's offset)

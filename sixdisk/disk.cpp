@@ -95,7 +95,8 @@ int failAt(DiskProblem& problem, DiskStatus status, int track, int sector,
 
 std::string entryName(const uint8_t* entry) {
   std::string name;
-  for (size_t i = 0; i < FILE_NAME_LENGTH; ++i) name += static_cast<char>(entry[ENTRY_NAME + i] & 0x7F);
+  for (size_t i = 0; i < FILE_NAME_LENGTH; ++i)
+    name += static_cast<char>(entry[ENTRY_NAME + i] & 0x7F);
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
 }
@@ -198,10 +199,10 @@ int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& proble
   std::vector<bool> seen(SECTOR_COUNT, false);
   int track = vtoc(disk)[VTOC_CATALOG_TRACK], sector = vtoc(disk)[VTOC_CATALOG_SECTOR];
   while (track != 0) {
-    DiskStatus damage = !onDisk(track, sector)                   ? DISK_CATALOG_OUTSIDE
-                        : track == VTOC_TRACK && sector == 0     ? DISK_CATALOG_INTO_VTOC
-                        : seen[track * DISK_SECTORS + sector]    ? DISK_CATALOG_LOOP
-                                                                 : DISK_OK;
+    DiskStatus damage = !onDisk(track, sector)                ? DISK_CATALOG_OUTSIDE
+                        : track == VTOC_TRACK && sector == 0  ? DISK_CATALOG_INTO_VTOC
+                        : seen[track * DISK_SECTORS + sector] ? DISK_CATALOG_LOOP
+                                                              : DISK_OK;
     if (damage != DISK_OK) {
       failAt(catalog.damage, damage, track, sector);
       break;
@@ -273,8 +274,8 @@ int readFileData(const DiskImage& disk, const CatalogEntry& file, std::vector<ui
   for (size_t i = 0; i < sectors.data.size(); ++i) {
     int at = sectors.data[i];
     if (at >= 0)
-      std::memcpy(data.data() + i * SECTOR_SIZE, sectorAt(disk, at / DISK_SECTORS, at % DISK_SECTORS),
-                  SECTOR_SIZE);
+      std::memcpy(data.data() + i * SECTOR_SIZE,
+                  sectorAt(disk, at / DISK_SECTORS, at % DISK_SECTORS), SECTOR_SIZE);
   }
   return 0;
 }

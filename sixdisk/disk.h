@@ -14,8 +14,8 @@ constexpr int DISK_SECTORS = 16;
 constexpr int SECTOR_SIZE = 256;
 constexpr size_t DISK_IMAGE_SIZE = static_cast<size_t>(DISK_TRACKS) * DISK_SECTORS * SECTOR_SIZE;
 constexpr int VTOC_TRACK = 17;
-constexpr int LIST_PAIRS = 122;           // track/sector pairs in one list sector
-constexpr int CATALOG_SLOTS = 7;          // file entries in one catalog sector
+constexpr int LIST_PAIRS = 122;   // track/sector pairs in one list sector
+constexpr int CATALOG_SLOTS = 7;  // file entries in one catalog sector
 constexpr size_t FILE_NAME_LENGTH = 30;
 constexpr int DEFAULT_VOLUME = 254;
 
@@ -33,21 +33,21 @@ struct DiskImage {
 // What went wrong, for the program's message. Fields that do not apply stay -1 or empty.
 enum DiskStatus {
   DISK_OK = 0,
-  DISK_BAD_SIZE,          // value: the image's size
-  DISK_BAD_VTOC,          // offset: the VTOC field; value: what it holds; need: what it must
-  DISK_CATALOG_OUTSIDE,   // track, sector: a catalog link outside the disk
-  DISK_CATALOG_LOOP,      // track, sector: a catalog sector met twice
-  DISK_LIST_OUTSIDE,      // name; track, sector: a track/sector list link outside the disk
-  DISK_LIST_LOOP,         // name; track, sector: a list sector met twice
-  DISK_DATA_OUTSIDE,      // name; track, sector: a data sector outside the disk
-  DISK_MARKED_FREE,       // name ("" for the catalog); track, sector: in use, marked free
-  DISK_SHARED,            // name, other; track, sector: a sector two owners claim
-  DISK_FULL,              // need, have: sectors
-  DISK_CATALOG_FULL,      // value: the entries the catalog holds
-  DISK_DUPLICATE,         // name
-  DISK_NOT_FOUND,         // name
-  DISK_LOCKED,            // name
-  DISK_CATALOG_INTO_VTOC, // track, sector: a catalog link to the VTOC, which is no catalog sector
+  DISK_BAD_SIZE,           // value: the image's size
+  DISK_BAD_VTOC,           // offset: the VTOC field; value: what it holds; need: what it must
+  DISK_CATALOG_OUTSIDE,    // track, sector: a catalog link outside the disk
+  DISK_CATALOG_LOOP,       // track, sector: a catalog sector met twice
+  DISK_LIST_OUTSIDE,       // name; track, sector: a track/sector list link outside the disk
+  DISK_LIST_LOOP,          // name; track, sector: a list sector met twice
+  DISK_DATA_OUTSIDE,       // name; track, sector: a data sector outside the disk
+  DISK_MARKED_FREE,        // name ("" for the catalog); track, sector: in use, marked free
+  DISK_SHARED,             // name, other; track, sector: a sector two owners claim
+  DISK_FULL,               // need, have: sectors
+  DISK_CATALOG_FULL,       // value: the entries the catalog holds
+  DISK_DUPLICATE,          // name
+  DISK_NOT_FOUND,          // name
+  DISK_LOCKED,             // name
+  DISK_CATALOG_INTO_VTOC,  // track, sector: a catalog link to the VTOC, which is no catalog sector
 };
 
 struct DiskProblem {
@@ -63,9 +63,9 @@ struct DiskProblem {
 struct CatalogEntry {
   int entryTrack, entrySector, slot;
   int listTrack, listSector;
-  uint8_t type;              // the type byte, lock flag included
-  std::string name;          // the 30 name bytes without their high bits and trailing blanks
-  int sectorCount;           // as the entry records it
+  uint8_t type;      // the type byte, lock flag included
+  std::string name;  // the 30 name bytes without their high bits and trailing blanks
+  int sectorCount;   // as the entry records it
 };
 
 struct DiskCatalog {

@@ -57,7 +57,8 @@ std::vector<uint8_t> swapSectorOrder(const std::vector<uint8_t>& volume) {
   std::vector<uint8_t> out(volume.size());
   for (size_t track = 0; track < volume.size() / 4096; ++track)
     for (int s = 0; s < 16; ++s)
-      std::memcpy(out.data() + track * 4096 + PRODOS_TO_DOS[s] * 256, volume.data() + track * 4096 + s * 256, 256);
+      std::memcpy(out.data() + track * 4096 + PRODOS_TO_DOS[s] * 256,
+                  volume.data() + track * 4096 + s * 256, 256);
   return out;
 }
 
@@ -194,15 +195,18 @@ ImageResult readImageFile(const std::vector<uint8_t>& bytes, const std::string& 
   // A volume of one kind only: that kind. Of both (a disk made to be read by both systems): the
   // one the name asks for. Then the order whose reading is the more complete, else the name's.
   bool prodosFound = false, dosFound = false;
-  for (int i = 0; i < count; ++i) (readings[i].kind == VolumeKind::Prodos ? prodosFound : dosFound) = true;
-  VolumeKind kind = prodosFound && dosFound
-                        ? (preferred == SectorOrder::Prodos ? VolumeKind::Prodos : VolumeKind::Dos33)
-                        : (prodosFound ? VolumeKind::Prodos : VolumeKind::Dos33);
+  for (int i = 0; i < count; ++i)
+    (readings[i].kind == VolumeKind::Prodos ? prodosFound : dosFound) = true;
+  VolumeKind kind =
+      prodosFound && dosFound
+          ? (preferred == SectorOrder::Prodos ? VolumeKind::Prodos : VolumeKind::Dos33)
+          : (prodosFound ? VolumeKind::Prodos : VolumeKind::Dos33);
   const Reading* best = nullptr;
   for (int i = 0; i < count; ++i) {
     const Reading& r = readings[i];
     if (r.kind != kind) continue;
-    if (!best || r.score > best->score || (r.score == best->score && r.order == preferred)) best = &r;
+    if (!best || r.score > best->score || (r.score == best->score && r.order == preferred))
+      best = &r;
   }
   image.kind = best->kind;
   image.order = best->order;

@@ -31,18 +31,18 @@ struct ImageFile {
   VolumeKind kind = VolumeKind::Dos33;
   SectorOrder order = SectorOrder::Dos;  // as the file stores the volume
   bool twoMg = false;
-  std::vector<uint8_t> before, after;    // a .2mg's header, and what follows the volume
-  std::vector<uint8_t> volume;           // in the system's own order
+  std::vector<uint8_t> before, after;  // a .2mg's header, and what follows the volume
+  std::vector<uint8_t> volume;         // in the system's own order
 };
 
 enum class ImageStatus {
   Ok,
-  TooLarge,          // size: the file's
-  NotAnImage,        // size: the file's; nothing readable as either system
-  TwoMgHeaderSize,   // value: the header size field
-  TwoMgFormat,       // value: the image format field (2: nibbles)
-  TwoMgData,         // value: data offset; size: data length; the file is too short or uneven
-  Truncated,         // value: the blocks the volume directory says; size: the bytes there are
+  TooLarge,         // size: the file's
+  NotAnImage,       // size: the file's; nothing readable as either system
+  TwoMgHeaderSize,  // value: the header size field
+  TwoMgFormat,      // value: the image format field (2: nibbles)
+  TwoMgData,        // value: data offset; size: data length; the file is too short or uneven
+  Truncated,        // value: the blocks the volume directory says; size: the bytes there are
 };
 
 struct [[nodiscard]] ImageResult {

@@ -23,7 +23,8 @@ constexpr size_t TREE_INDEXES = 128;  // a master index names at most 128 index 
 // 0x1D minimum version, 0x1E access, 0x1F auxiliary type, 0x21 modified, 0x25 the key block of
 // the directory that holds it.
 constexpr size_t E_NAME = 0x01, E_TYPE = 0x10, E_KEY = 0x11, E_USED = 0x13, E_EOF = 0x15,
-                 E_CREATED = 0x18, E_ACCESS = 0x1E, E_AUX = 0x1F, E_MODIFIED = 0x21, E_HEADER = 0x25;
+                 E_CREATED = 0x18, E_ACCESS = 0x1E, E_AUX = 0x1F, E_MODIFIED = 0x21,
+                 E_HEADER = 0x25;
 // Header (entry 0 of a directory's key block): 0x00 0xF (volume) or 0xE (subdirectory) << 4 |
 // name length, 0x01 name, 0x10 (subdirectory: 0x75), 0x18 created, 0x1E access, 0x1F entry
 // length (0x27), 0x20 entries per block (13), 0x21 file count (word); volume: 0x23 bitmap block,
@@ -35,7 +36,9 @@ constexpr size_t H_RESERVED = 0x10, H_ENTRY_LENGTH = 0x1F, H_PER_BLOCK = 0x20, H
 constexpr uint8_t SUBDIRECTORY_MARK = 0x75;
 constexpr uint8_t STORAGE_VOLUME_HEADER = 0xF, STORAGE_SUBDIRECTORY_HEADER = 0xE;
 
-const uint8_t* blockAt(const std::vector<uint8_t>& v, size_t block) { return v.data() + block * BLOCK_SIZE; }
+const uint8_t* blockAt(const std::vector<uint8_t>& v, size_t block) {
+  return v.data() + block * BLOCK_SIZE;
+}
 uint8_t* blockAt(std::vector<uint8_t>& v, size_t block) { return v.data() + block * BLOCK_SIZE; }
 const uint8_t* entryAt(const std::vector<uint8_t>& v, size_t block, int index) {
   return blockAt(v, block) + 4 + static_cast<size_t>(index) * ENTRY_LENGTH;
@@ -47,7 +50,9 @@ const uint8_t* volumeHeader(const std::vector<uint8_t>& v) { return entryAt(v, V
 
 size_t totalBlocks(const std::vector<uint8_t>& v) { return readWord(volumeHeader(v) + H_TOTAL); }
 size_t bitmapBlock(const std::vector<uint8_t>& v) { return readWord(volumeHeader(v) + H_BITMAP); }
-size_t bitmapBlocks(size_t total) { return (total + BITS_PER_BITMAP_BLOCK - 1) / BITS_PER_BITMAP_BLOCK; }
+size_t bitmapBlocks(size_t total) {
+  return (total + BITS_PER_BITMAP_BLOCK - 1) / BITS_PER_BITMAP_BLOCK;
+}
 
 bool blockFree(const std::vector<uint8_t>& v, size_t block) {
   const uint8_t* map = blockAt(v, bitmapBlock(v));
@@ -56,7 +61,8 @@ bool blockFree(const std::vector<uint8_t>& v, size_t block) {
 void markBlock(std::vector<uint8_t>& v, size_t block, bool free) {
   uint8_t* map = blockAt(v, bitmapBlock(v));
   uint8_t bit = static_cast<uint8_t>(0x80 >> (block % 8));
-  map[block / 8] = free ? static_cast<uint8_t>(map[block / 8] | bit) : static_cast<uint8_t>(map[block / 8] & ~bit);
+  map[block / 8] = free ? static_cast<uint8_t>(map[block / 8] | bit)
+                        : static_cast<uint8_t>(map[block / 8] & ~bit);
 }
 
 uint32_t read3(const uint8_t* p) { return p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16; }
@@ -107,14 +113,16 @@ ProdosEntry entryFrom(const uint8_t* e, size_t block, int index) {
   return entry;
 }
 
-ProdosResult failure(ProdosStatus status, const std::string& name = "", const std::string& what = "") {
+ProdosResult failure(ProdosStatus status, const std::string& name = "",
+                     const std::string& what = "") {
   ProdosResult r;
   r.status = status;
   r.name = name;
   r.what = what;
   return r;
 }
-ProdosResult failureAt(ProdosStatus status, const std::string& name, long block, const std::string& what) {
+ProdosResult failureAt(ProdosStatus status, const std::string& name, long block,
+                       const std::string& what) {
   ProdosResult r = failure(status, name, what);
   r.block = block;
   return r;
@@ -135,7 +143,8 @@ std::vector<std::string> splitPath(const std::vector<uint8_t>& v, const std::str
       part += c;
     }
   }
-  if (!path.empty() && path[0] == '/' && !parts.empty() && sameName(parts[0], nameOf(volumeHeader(v))))
+  if (!path.empty() && path[0] == '/' && !parts.empty() &&
+      sameName(parts[0], nameOf(volumeHeader(v))))
     parts.erase(parts.begin());
   return parts;
 }
@@ -155,10 +164,14 @@ ProdosResult directoryChain(const std::vector<uint8_t>& v, size_t key, const std
   std::vector<bool> seen(total, false);
   while (block != 0) {
     if (block >= total || block < VOLUME_KEY)
-      return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(block), "a link outside the volume");
-    if (seen[block]) return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(block), "a chain that comes back");
+      return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(block),
+                       "a link outside the volume");
+    if (seen[block])
+      return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(block),
+                       "a chain that comes back");
     if (readWord(blockAt(v, block)) != previous)
-      return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(block), "a block that does not point back");
+      return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(block),
+                       "a block that does not point back");
     seen[block] = true;
     blocks.push_back(block);
     previous = block;
@@ -179,9 +192,11 @@ ProdosResult readDirectoryAt(const std::vector<uint8_t>& v, size_t key, const st
   uint8_t kind = h[0] >> 4;
   if ((kind != STORAGE_VOLUME_HEADER && kind != STORAGE_SUBDIRECTORY_HEADER) ||
       (kind == STORAGE_VOLUME_HEADER) != (key == VOLUME_KEY))
-    return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(key), "no directory header");
+    return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(key),
+                     "no directory header");
   if (h[H_ENTRY_LENGTH] != ENTRY_LENGTH || h[H_PER_BLOCK] != ENTRIES_PER_BLOCK)
-    return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(key), "entries not of 39 bytes, 13 a block");
+    return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(key),
+                     "entries not of 39 bytes, 13 a block");
   dir.name = nameOf(h);
   dir.fileCount = readWord(h + H_FILE_COUNT);
   for (size_t block : dir.blocks)
@@ -215,12 +230,15 @@ ProdosResult locate(const std::vector<uint8_t>& v, const std::string& path, Loca
     for (const ProdosEntry& e : at.directory.entries)
       if (sameName(e.name, parts[i])) next = &e;
     if (!next) return failure(ProdosStatus::NotFound, joinPath(parts, i + 1));
-    if (next->storage != STORAGE_DIRECTORY) return failure(ProdosStatus::NotDirectory, joinPath(parts, i + 1));
+    if (next->storage != STORAGE_DIRECTORY)
+      return failure(ProdosStatus::NotDirectory, joinPath(parts, i + 1));
     at.directoryEntry = *next;
     at.directoryHasEntry = true;
     at.directoryKey = next->key;
     at.directoryPath = joinPath(parts, i + 1);
-    if (ProdosResult r = readDirectoryAt(v, at.directoryKey, at.directoryPath, at.directory); !r.ok()) return r;
+    if (ProdosResult r = readDirectoryAt(v, at.directoryKey, at.directoryPath, at.directory);
+        !r.ok())
+      return r;
   }
   for (const ProdosEntry& e : at.directory.entries)
     if (sameName(e.name, at.leaf)) {
@@ -237,12 +255,13 @@ struct FileBlocks {
   std::vector<std::pair<size_t, size_t>> data;
 };
 
-ProdosResult forkBlocks(const std::vector<uint8_t>& v, uint8_t storage, size_t key, const std::string& name,
-                        FileBlocks& blocks) {
+ProdosResult forkBlocks(const std::vector<uint8_t>& v, uint8_t storage, size_t key,
+                        const std::string& name, FileBlocks& blocks) {
   size_t total = totalBlocks(v);
   auto outside = [&](size_t b) { return b >= total || b < VOLUME_KEY; };
   auto bad = [&](size_t b) {
-    return failureAt(ProdosStatus::FileDamaged, name, static_cast<long>(b), "a block outside the volume");
+    return failureAt(ProdosStatus::FileDamaged, name, static_cast<long>(b),
+                     "a block outside the volume");
   };
   if (outside(key)) return bad(key);
   if (storage == STORAGE_SEEDLING) {
@@ -277,10 +296,11 @@ ProdosResult forkBlocks(const std::vector<uint8_t>& v, uint8_t storage, size_t k
 
 // An extended file's key block holds two small entries, the data fork's at 0x000 and the
 // resource fork's at 0x100: storage type, key block (word), blocks used (word), end of file (3).
-ProdosResult fileBlocks(const std::vector<uint8_t>& v, const ProdosEntry& e, const std::string& name,
-                        FileBlocks& blocks, bool dataForkOnly = false) {
+ProdosResult fileBlocks(const std::vector<uint8_t>& v, const ProdosEntry& e,
+                        const std::string& name, FileBlocks& blocks, bool dataForkOnly = false) {
   blocks = FileBlocks();
-  if (e.storage >= STORAGE_SEEDLING && e.storage <= STORAGE_TREE) return forkBlocks(v, e.storage, e.key, name, blocks);
+  if (e.storage >= STORAGE_SEEDLING && e.storage <= STORAGE_TREE)
+    return forkBlocks(v, e.storage, e.key, name, blocks);
   if (e.storage != STORAGE_EXTENDED) {
     ProdosResult r = failure(ProdosStatus::UnknownStorage, name);
     r.value = e.storage;
@@ -296,8 +316,10 @@ ProdosResult fileBlocks(const std::vector<uint8_t>& v, const ProdosEntry& e, con
     FileBlocks forkPart;
     if (ProdosResult r = forkBlocks(v, f[0], readWord(f + 1), name, forkPart); !r.ok()) return r;
     blocks.index.insert(blocks.index.end(), forkPart.index.begin(), forkPart.index.end());
-    if (fork == 0) blocks.data = forkPart.data;
-    else for (auto d : forkPart.data) blocks.index.push_back(d.second);  // counted, not read
+    if (fork == 0)
+      blocks.data = forkPart.data;
+    else
+      for (auto d : forkPart.data) blocks.index.push_back(d.second);  // counted, not read
   }
   return {};
 }
@@ -353,7 +375,8 @@ ProdosResult findSlot(const Located& at, Slot& slot) {
       }
     }
   if (!at.directoryHasEntry || at.directory.blocks.size() >= 0xFFFF / BLOCK_SIZE) {
-    ProdosResult r = failure(ProdosStatus::DirectoryFull, at.directoryHasEntry ? at.directoryPath : "/");
+    ProdosResult r =
+        failure(ProdosStatus::DirectoryFull, at.directoryHasEntry ? at.directoryPath : "/");
     r.need = static_cast<long>(at.directory.entries.size());
     return r;
   }
@@ -390,7 +413,9 @@ struct Layout {
 Layout layoutFor(const std::vector<uint8_t>& data, bool sparse) {
   Layout l;
   l.dataBlocks = std::max<size_t>(1, (data.size() + BLOCK_SIZE - 1) / BLOCK_SIZE);
-  l.storage = l.dataBlocks == 1 ? STORAGE_SEEDLING : l.dataBlocks <= 256 ? STORAGE_SAPLING : STORAGE_TREE;
+  l.storage = l.dataBlocks == 1     ? STORAGE_SEEDLING
+              : l.dataBlocks <= 256 ? STORAGE_SAPLING
+                                    : STORAGE_TREE;
   l.dataKept.assign(l.dataBlocks, true);
   if (sparse)
     for (size_t i = 1; i < l.dataBlocks; ++i) {
@@ -404,7 +429,8 @@ Layout layoutFor(const std::vector<uint8_t>& data, bool sparse) {
     l.indexKept.assign(indexes, false);
     for (size_t i = 0; i < l.dataBlocks; ++i)
       if (l.dataKept[i]) l.indexKept[i / 256] = true;
-    l.blocksNeeded += 1 + static_cast<size_t>(std::count(l.indexKept.begin(), l.indexKept.end(), true));
+    l.blocksNeeded +=
+        1 + static_cast<size_t>(std::count(l.indexKept.begin(), l.indexKept.end(), true));
   }
   return l;
 }
@@ -415,7 +441,8 @@ size_t writeFileBlocks(std::vector<uint8_t>& v, const Layout& l, const std::vect
   auto takeData = [&](size_t i) {
     size_t b = given[next++];
     size_t from = i * BLOCK_SIZE;
-    if (from < data.size()) std::memcpy(blockAt(v, b), data.data() + from, std::min(BLOCK_SIZE, data.size() - from));
+    if (from < data.size())
+      std::memcpy(blockAt(v, b), data.data() + from, std::min(BLOCK_SIZE, data.size() - from));
     return b;
   };
   if (l.storage == STORAGE_SEEDLING) return takeData(0);
@@ -435,7 +462,9 @@ size_t writeFileBlocks(std::vector<uint8_t>& v, const Layout& l, const std::vect
   return key;
 }
 
-bool locked(const ProdosEntry& e) { return !(e.access & ACCESS_DESTROY) || !(e.access & ACCESS_WRITE); }
+bool locked(const ProdosEntry& e) {
+  return !(e.access & ACCESS_DESTROY) || !(e.access & ACCESS_WRITE);
+}
 
 ProdosResult nameCheck(const std::string& name) {
   std::string fault = prodosNameFault(name);
@@ -447,7 +476,8 @@ ProdosResult nameCheck(const std::string& name) {
 
 ProdosDate prodosDate(int year, int month, int day, int hour, int minute) {
   if (year < 1940 || year > 2039 || month < 1 || month > 12 || day < 1 || day > 31) return {};
-  return {static_cast<uint16_t>((year % 100) << 9 | month << 5 | day), static_cast<uint16_t>(hour << 8 | minute)};
+  return {static_cast<uint16_t>((year % 100) << 9 | month << 5 | day),
+          static_cast<uint16_t>(hour << 8 | minute)};
 }
 
 std::string prodosName(const std::string& name) {
@@ -468,13 +498,17 @@ std::string prodosNameFault(const std::string& name) {
   return "";
 }
 
-size_t prodosBlocksForSize(size_t size) { return layoutFor(std::vector<uint8_t>(size), false).blocksNeeded; }
+size_t prodosBlocksForSize(size_t size) {
+  return layoutFor(std::vector<uint8_t>(size), false).blocksNeeded;
+}
 
-void newProdosVolume(std::vector<uint8_t>& v, const std::string& name, size_t blocks, ProdosDate now) {
+void newProdosVolume(std::vector<uint8_t>& v, const std::string& name, size_t blocks,
+                     ProdosDate now) {
   v.assign(blocks * BLOCK_SIZE, 0);
   for (size_t b = VOLUME_KEY; b < VOLUME_KEY + VOLUME_DIRECTORY_BLOCKS; ++b) {
     writeWord(blockAt(v, b), static_cast<uint16_t>(b == VOLUME_KEY ? 0 : b - 1));
-    writeWord(blockAt(v, b) + 2, static_cast<uint16_t>(b + 1 < VOLUME_KEY + VOLUME_DIRECTORY_BLOCKS ? b + 1 : 0));
+    writeWord(blockAt(v, b) + 2,
+              static_cast<uint16_t>(b + 1 < VOLUME_KEY + VOLUME_DIRECTORY_BLOCKS ? b + 1 : 0));
   }
   uint8_t* h = entryAt(v, VOLUME_KEY, 0);
   writeName(h, STORAGE_VOLUME_HEADER, prodosName(name));
@@ -490,7 +524,8 @@ void newProdosVolume(std::vector<uint8_t>& v, const std::string& name, size_t bl
 
 ProdosResult readProdosVolume(const std::vector<uint8_t>& v, ProdosVolumeInfo& info) {
   info = ProdosVolumeInfo();
-  if (prodosScore(v) == 0) return failure(ProdosStatus::BadHeader, "", "no volume directory at block 2");
+  if (prodosScore(v) == 0)
+    return failure(ProdosStatus::BadHeader, "", "no volume directory at block 2");
   const uint8_t* h = volumeHeader(v);
   info.name = nameOf(h);
   info.totalBlocks = totalBlocks(v);
@@ -502,31 +537,36 @@ ProdosResult readProdosVolume(const std::vector<uint8_t>& v, ProdosVolumeInfo& i
   return {};
 }
 
-ProdosResult readProdosDirectory(const std::vector<uint8_t>& v, const std::string& path, ProdosDirectory& dir) {
+ProdosResult readProdosDirectory(const std::vector<uint8_t>& v, const std::string& path,
+                                 ProdosDirectory& dir) {
   ProdosVolumeInfo info;
   if (ProdosResult r = readProdosVolume(v, info); !r.ok()) return r;
   if (splitPath(v, path).empty()) return readDirectoryAt(v, VOLUME_KEY, "/", dir);
   Located at;
   if (ProdosResult r = locate(v, path, at); !r.ok()) return r;
-  std::string full = at.directoryPath.empty() ? prodosName(at.leaf) : at.directoryPath + "/" + prodosName(at.leaf);
+  std::string full =
+      at.directoryPath.empty() ? prodosName(at.leaf) : at.directoryPath + "/" + prodosName(at.leaf);
   if (!at.found) return failure(ProdosStatus::NotFound, full);
   if (at.entry.storage != STORAGE_DIRECTORY) return failure(ProdosStatus::NotDirectory, full);
   return readDirectoryAt(v, at.entry.key, full, dir);
 }
 
-ProdosResult findProdosEntry(const std::vector<uint8_t>& v, const std::string& path, ProdosEntry& entry) {
+ProdosResult findProdosEntry(const std::vector<uint8_t>& v, const std::string& path,
+                             ProdosEntry& entry) {
   ProdosVolumeInfo info;
   if (ProdosResult r = readProdosVolume(v, info); !r.ok()) return r;
   Located at;
   if (ProdosResult r = locate(v, path, at); !r.ok()) return r;
   if (!at.found)
-    return failure(ProdosStatus::NotFound,
-                   at.directoryPath.empty() ? prodosName(at.leaf) : at.directoryPath + "/" + prodosName(at.leaf));
+    return failure(ProdosStatus::NotFound, at.directoryPath.empty()
+                                               ? prodosName(at.leaf)
+                                               : at.directoryPath + "/" + prodosName(at.leaf));
   entry = at.entry;
   return {};
 }
 
-ProdosResult readProdosFile(const std::vector<uint8_t>& v, const ProdosEntry& e, std::vector<uint8_t>& data) {
+ProdosResult readProdosFile(const std::vector<uint8_t>& v, const ProdosEntry& e,
+                            std::vector<uint8_t>& data) {
   if (e.storage == STORAGE_DIRECTORY) return failure(ProdosStatus::IsDirectory, e.name);
   FileBlocks blocks;
   if (ProdosResult r = fileBlocks(v, e, e.name, blocks, true); !r.ok()) return r;
@@ -535,7 +575,8 @@ ProdosResult readProdosFile(const std::vector<uint8_t>& v, const ProdosEntry& e,
   data.assign(eof, 0);
   for (auto [n, b] : blocks.data) {
     size_t from = n * BLOCK_SIZE;
-    if (from < data.size()) std::memcpy(data.data() + from, blockAt(v, b), std::min(BLOCK_SIZE, data.size() - from));
+    if (from < data.size())
+      std::memcpy(data.data() + from, blockAt(v, b), std::min(BLOCK_SIZE, data.size() - from));
   }
   return {};
 }
@@ -548,12 +589,15 @@ ProdosResult checkProdosVolume(const std::vector<uint8_t>& v) {
   std::vector<int> owner(total, -1);
   auto claim = [&](size_t block, int who) -> ProdosResult {
     if (owner[block] >= 0) {
-      ProdosResult r = failureAt(ProdosStatus::BlockShared, owners[static_cast<size_t>(who)], static_cast<long>(block), "");
+      ProdosResult r = failureAt(ProdosStatus::BlockShared, owners[static_cast<size_t>(who)],
+                                 static_cast<long>(block), "");
       r.other = owners[static_cast<size_t>(owner[block])];
       return r;
     }
     owner[block] = who;
-    if (blockFree(v, block)) return failureAt(ProdosStatus::MarkedFree, owners[static_cast<size_t>(who)], static_cast<long>(block), "");
+    if (blockFree(v, block))
+      return failureAt(ProdosStatus::MarkedFree, owners[static_cast<size_t>(who)],
+                       static_cast<long>(block), "");
     return {};
   };
   auto newOwner = [&](const std::string& name) {
@@ -578,7 +622,8 @@ ProdosResult checkProdosVolume(const std::vector<uint8_t>& v) {
     pending.pop_back();
     ProdosDirectory dir;
     if (ProdosResult r = readDirectoryAt(v, p.key, p.path, dir); !r.ok()) return r;
-    if (!dir.damage.empty()) return failureAt(ProdosStatus::DirectoryDamaged, p.path, dir.damageBlock, dir.damage);
+    if (!dir.damage.empty())
+      return failureAt(ProdosStatus::DirectoryDamaged, p.path, dir.damageBlock, dir.damage);
     int me = newOwner(p.path == "/" ? "the volume directory" : p.path);
     for (size_t b : dir.blocks)
       if (ProdosResult r = claim(b, me); !r.ok()) return r;
@@ -589,7 +634,8 @@ ProdosResult checkProdosVolume(const std::vector<uint8_t>& v) {
       return r;
     }
     if (dir.fileCount != dir.entries.size()) {
-      ProdosResult r = failure(ProdosStatus::CountWrong, p.path == "/" ? "the volume directory" : p.path, "files");
+      ProdosResult r = failure(ProdosStatus::CountWrong,
+                               p.path == "/" ? "the volume directory" : p.path, "files");
       r.need = static_cast<long>(dir.entries.size());
       r.have = dir.fileCount;
       return r;
@@ -597,10 +643,12 @@ ProdosResult checkProdosVolume(const std::vector<uint8_t>& v) {
     for (const ProdosEntry& e : dir.entries) {
       std::string path = (p.path == "/" ? "" : p.path + "/") + e.name;
       if (e.name.empty() || !prodosNameFault(e.name).empty())
-        return failureAt(ProdosStatus::DirectoryDamaged, p.path, static_cast<long>(e.block), "an entry with a name ProDOS cannot hold");
+        return failureAt(ProdosStatus::DirectoryDamaged, p.path, static_cast<long>(e.block),
+                         "an entry with a name ProDOS cannot hold");
       if (e.storage == STORAGE_DIRECTORY) {
         if (e.key >= total || e.key < VOLUME_KEY)
-          return failureAt(ProdosStatus::DirectoryDamaged, path, e.key, "a link outside the volume");
+          return failureAt(ProdosStatus::DirectoryDamaged, path, e.key,
+                           "a link outside the volume");
         pending.push_back({e.key, path, true, e});
         continue;
       }
@@ -623,8 +671,8 @@ ProdosResult checkProdosVolume(const std::vector<uint8_t>& v) {
   return {};
 }
 
-ProdosResult putProdosFile(std::vector<uint8_t>& volume, const std::string& path, const ProdosFile& file,
-                           bool replace, ProdosDate now) {
+ProdosResult putProdosFile(std::vector<uint8_t>& volume, const std::string& path,
+                           const ProdosFile& file, bool replace, ProdosDate now) {
   if (ProdosResult r = checkProdosVolume(volume); !r.ok()) return r;
   Located at;
   if (ProdosResult r = locate(volume, path, at); !r.ok()) return r;
@@ -639,7 +687,8 @@ ProdosResult putProdosFile(std::vector<uint8_t>& volume, const std::string& path
   Slot slot;
   if (at.found) {
     if (!replace) return failure(ProdosStatus::Duplicate, at.entry.name);
-    if (at.entry.storage == STORAGE_DIRECTORY) return failure(ProdosStatus::IsDirectory, at.entry.name);
+    if (at.entry.storage == STORAGE_DIRECTORY)
+      return failure(ProdosStatus::IsDirectory, at.entry.name);
     if (locked(at.entry)) return failure(ProdosStatus::Locked, at.entry.name);
     FileBlocks old;
     if (ProdosResult r = fileBlocks(v, at.entry, at.entry.name, old); !r.ok()) return r;
@@ -678,7 +727,8 @@ ProdosResult putProdosFile(std::vector<uint8_t>& volume, const std::string& path
   return {};
 }
 
-ProdosResult makeProdosDirectory(std::vector<uint8_t>& volume, const std::string& path, ProdosDate now) {
+ProdosResult makeProdosDirectory(std::vector<uint8_t>& volume, const std::string& path,
+                                 ProdosDate now) {
   if (ProdosResult r = checkProdosVolume(volume); !r.ok()) return r;
   Located at;
   if (ProdosResult r = locate(volume, path, at); !r.ok()) return r;
@@ -729,7 +779,9 @@ ProdosResult removeProdosEntry(std::vector<uint8_t>& volume, const std::string& 
   Located at;
   if (ProdosResult r = locate(volume, path, at); !r.ok()) return r;
   if (!at.found)
-    return failure(ProdosStatus::NotFound, at.directoryPath.empty() ? prodosName(at.leaf) : at.directoryPath + "/" + prodosName(at.leaf));
+    return failure(ProdosStatus::NotFound, at.directoryPath.empty()
+                                               ? prodosName(at.leaf)
+                                               : at.directoryPath + "/" + prodosName(at.leaf));
   const ProdosEntry& entry = at.entry;
   if (!(entry.access & ACCESS_DESTROY)) return failure(ProdosStatus::Locked, entry.name);
   std::vector<uint8_t> v = volume;
@@ -763,19 +815,23 @@ ProdosResult lockProdosEntry(std::vector<uint8_t>& volume, const std::string& pa
   return {};
 }
 
-ProdosResult renameProdosEntry(std::vector<uint8_t>& volume, const std::string& path, const std::string& newName) {
+ProdosResult renameProdosEntry(std::vector<uint8_t>& volume, const std::string& path,
+                               const std::string& newName) {
   if (ProdosResult r = checkProdosVolume(volume); !r.ok()) return r;
   Located at;
   if (ProdosResult r = locate(volume, path, at); !r.ok()) return r;
   if (!at.found)
-    return failure(ProdosStatus::NotFound, at.directoryPath.empty() ? prodosName(at.leaf) : at.directoryPath + "/" + prodosName(at.leaf));
+    return failure(ProdosStatus::NotFound, at.directoryPath.empty()
+                                               ? prodosName(at.leaf)
+                                               : at.directoryPath + "/" + prodosName(at.leaf));
   // The new name is a name in the same directory; a path to it is taken when it leads there.
   std::string leaf = newName;
   size_t slash = newName.find_last_of('/');
   if (slash != std::string::npos) {
     Located there;
     if (ProdosResult r = locate(volume, newName, there); !r.ok()) return r;
-    if (there.directoryKey != at.directoryKey) return failure(ProdosStatus::BadName, newName, "is in another directory");
+    if (there.directoryKey != at.directoryKey)
+      return failure(ProdosStatus::BadName, newName, "is in another directory");
     leaf = there.leaf;
   }
   if (ProdosResult r = nameCheck(leaf); !r.ok()) return r;
@@ -786,7 +842,8 @@ ProdosResult renameProdosEntry(std::vector<uint8_t>& volume, const std::string& 
       return failure(ProdosStatus::Duplicate, name);
   uint8_t* e = entryAt(volume, at.entry.block, at.entry.index);
   writeName(e, at.entry.storage, name);
-  if (at.entry.storage == STORAGE_DIRECTORY) writeName(entryAt(volume, at.entry.key, 0), STORAGE_SUBDIRECTORY_HEADER, name);
+  if (at.entry.storage == STORAGE_DIRECTORY)
+    writeName(entryAt(volume, at.entry.key, 0), STORAGE_SUBDIRECTORY_HEADER, name);
   return {};
 }
 

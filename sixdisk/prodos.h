@@ -62,10 +62,10 @@ struct ProdosEntry {
 };
 
 struct ProdosDirectory {
-  std::string name;              // the volume's or the subdirectory's
-  std::vector<size_t> blocks;    // the directory's chain, key block first
+  std::string name;                  // the volume's or the subdirectory's
+  std::vector<size_t> blocks;        // the directory's chain, key block first
   std::vector<ProdosEntry> entries;  // the live entries in order
-  unsigned fileCount = 0;        // as the header says
+  unsigned fileCount = 0;            // as the header says
   // What ended the chain early (a link outside the volume, back into the chain or to a block
   // that does not point back), when it did: the entries before it are read all the same.
   std::string damage;
@@ -80,23 +80,23 @@ struct ProdosVolumeInfo {
 
 enum class ProdosStatus {
   Ok,
-  BadHeader,        // what: the field at fault
-  DirectoryDamaged, // name: the directory; block; what
-  FileDamaged,      // name; block; what
-  BlockShared,      // name, other; block
-  MarkedFree,       // name; block
-  CountWrong,       // name; need: counted, have: recorded; what
-  UnknownStorage,   // name; value: the storage type
-  NotFound,         // name: the path
-  NotDirectory,     // name: the path
-  IsDirectory,      // name: the path
-  Duplicate,        // name
-  BadName,          // name; what: the fault
-  VolumeFull,       // need, have: blocks
-  DirectoryFull,    // name: the directory; need: the entries it holds
-  TooLarge,         // need: the bytes
-  Locked,           // name
-  NotEmpty,         // name; need: its files
+  BadHeader,         // what: the field at fault
+  DirectoryDamaged,  // name: the directory; block; what
+  FileDamaged,       // name; block; what
+  BlockShared,       // name, other; block
+  MarkedFree,        // name; block
+  CountWrong,        // name; need: counted, have: recorded; what
+  UnknownStorage,    // name; value: the storage type
+  NotFound,          // name: the path
+  NotDirectory,      // name: the path
+  IsDirectory,       // name: the path
+  Duplicate,         // name
+  BadName,           // name; what: the fault
+  VolumeFull,        // need, have: blocks
+  DirectoryFull,     // name: the directory; need: the entries it holds
+  TooLarge,          // need: the bytes
+  Locked,            // name
+  NotEmpty,          // name; need: its files
 };
 
 struct [[nodiscard]] ProdosResult {

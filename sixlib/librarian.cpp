@@ -104,7 +104,8 @@ bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
     if (bytes.size() < offset + MODULE_HEADER_SIZE &&
         !(ok = readMore(f, bytes, offset + MODULE_HEADER_SIZE - bytes.size())))
       break;
-    if (bytes.size() < offset + MODULE_HEADER_SIZE || !isModuleMagic(readWord(bytes.data() + offset)))
+    if (bytes.size() < offset + MODULE_HEADER_SIZE ||
+        !isModuleMagic(readWord(bytes.data() + offset)))
       break;
     ModuleHeader h;
     decodeModuleHeader(bytes.data() + offset, h);
@@ -176,8 +177,8 @@ bool describeMember(Run& run, Member& m) {
   const int rc = readNamedTable(m.module.data(), m.module.size(), h, entries);
   if (rc != OBJ_READ_OK) {
     complainAbout(run, m.source, "module %s: %s", m.name.c_str(),
-             rc == OBJ_NAME_TOO_LONG ? "a symbol name is longer than 256 characters"
-                                     : "its symbol table runs past the end of the module");
+                  rc == OBJ_NAME_TOO_LONG ? "a symbol name is longer than 256 characters"
+                                          : "its symbol table runs past the end of the module");
     return false;
   }
   for (const SymbolEntry& e : entries) {
@@ -185,13 +186,16 @@ bool describeMember(Run& run, Member& m) {
     const std::string name(e.name, e.nameLength);
     const int kind = e.type & 0x0F;
     if (kind == 0 || kind > SYM_UDATA) {
-      complainAbout(run, m.source, "module %s: unsupported symbol type %d for %s",
-                    m.name.c_str(), kind, name.c_str());
+      complainAbout(run, m.source, "module %s: unsupported symbol type %d for %s", m.name.c_str(),
+                    kind, name.c_str());
       return false;
     }
-    if (e.flags & SYMF_FIXED) addOnce(m.defines, name);
-    else if (kind == SYM_UNDEFINED || (kind == SYM_COMMON && e.value == 0)) addOnce(m.needs, name);
-    else if (kind != SYM_COMMON) addOnce(m.defines, name);
+    if (e.flags & SYMF_FIXED)
+      addOnce(m.defines, name);
+    else if (kind == SYM_UNDEFINED || (kind == SYM_COMMON && e.value == 0))
+      addOnce(m.needs, name);
+    else if (kind != SYM_COMMON)
+      addOnce(m.defines, name);
   }
   std::erase_if(m.needs, [&](const std::string& n) {
     for (const std::string& d : m.defines)
@@ -239,10 +243,10 @@ bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& mem
   const int rc = readLibrary(bytes.data(), bytes.size(), views);
   if (rc != LIB_READ) {
     complainAbout(run, file, "%s",
-             rc == LIB_NOT_A_LIBRARY ? "not a library"
-             : rc == LIB_BAD_MEMBER  ? "a dictionary entry points to no module"
-             : rc == LIB_NAME_TOO_LONG ? "a dictionary name is longer than 256 characters"
-                                       : "the dictionary does not end within 2048 bytes");
+                  rc == LIB_NOT_A_LIBRARY   ? "not a library"
+                  : rc == LIB_BAD_MEMBER    ? "a dictionary entry points to no module"
+                  : rc == LIB_NAME_TOO_LONG ? "a dictionary name is longer than 256 characters"
+                                            : "the dictionary does not end within 2048 bytes");
     return false;
   }
   for (const LibraryMemberView& v : views) {
@@ -296,9 +300,9 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   for (size_t i = 0; i < members.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (members[i].name == members[j].name) {
-        const std::string message = text("two members named %s: from %s and from %s",
-                                         members[i].name.c_str(), members[j].source.c_str(),
-                                         members[i].source.c_str());
+        const std::string message =
+            text("two members named %s: from %s and from %s", members[i].name.c_str(),
+                 members[j].source.c_str(), members[i].source.c_str());
         complain(run, PROBLEM_ERROR, members[i].source, message, message);
         return false;
       }
@@ -318,10 +322,10 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   for (const MemberCycle& c : cycles) {
     const std::string times =
         c.listings <= 2 ? std::string("twice") : std::to_string(c.listings) + " times";
-    const std::string message =
-        text("members %s need each other, so no order lets one walk of the dictionary find "
-             "them all; listing the library %s on the sixlink command line resolves it",
-             nameList(ordered, c.members).c_str(), times.c_str());
+    const std::string message = text(
+        "members %s need each other, so no order lets one walk of the dictionary find "
+        "them all; listing the library %s on the sixlink command line resolves it",
+        nameList(ordered, c.members).c_str(), times.c_str());
     complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
   }
   std::vector<LibraryMember> parts;
@@ -329,9 +333,11 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   LibraryLayout layout;
   const int rc = layoutLibrary(parts, layout);
   if (rc == LIB_DICTIONARY_FULL) {
-    complainAbout(run, library, "the dictionary of %zu symbols needs %zu bytes, more than its "
-             "2048: only the first %zu symbols fit; put the members into more than one library",
-             layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
+    complainAbout(
+        run, library,
+        "the dictionary of %zu symbols needs %zu bytes, more than its "
+        "2048: only the first %zu symbols fit; put the members into more than one library",
+        layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
     return false;
   }
   if (rc != LIB_BUILT) {
@@ -345,8 +351,8 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced, or an
   // empty file (which holds nothing; a run that locked a library it was to make leaves one).
   const std::string found = findFile(library);
-  if (!found.empty() && (found == library || found == hostPath(library)) &&
-      !isEmptyFile(found) && !isLibraryFile(found)) {
+  if (!found.empty() && (found == library || found == hostPath(library)) && !isEmptyFile(found) &&
+      !isLibraryFile(found)) {
     complainAbout(run, library, "the file exists and is not a library, so it is not replaced");
     return false;
   }
@@ -358,8 +364,8 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
 
 void listMembers(Run& run, const std::vector<Member>& members) {
   for (const Member& m : members) {
-    std::fprintf(run.out, "%-8s code %04x  data %04x  udata %04x\n", m.name.c_str(), m.code,
-                 m.data, m.udata);
+    std::fprintf(run.out, "%-8s code %04x  data %04x  udata %04x\n", m.name.c_str(), m.code, m.data,
+                 m.udata);
     std::string defines, needs;
     for (const std::string& s : m.defines) defines += " " + s;
     for (const std::string& s : m.needs) needs += " " + s;
@@ -476,8 +482,8 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
       return 1;
     }
   }
-  if (args.size() <= first || ((command == 'c' || command == 'r' || command == 'd') &&
-                               args.size() < first + 2) ||
+  if (args.size() <= first ||
+      ((command == 'c' || command == 'r' || command == 'd') && args.size() < first + 2) ||
       (command == 't' && args.size() != first + 1)) {
     std::fputs(USAGE, err);
     return 1;
@@ -492,8 +498,10 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     held.library = found.empty() ? library : found;
     held.lock = platform::lockExclusive(held.library, LOCK_SECONDS);
     if (held.lock.status == platform::LockStatus::TimedOut) {
-      complainAbout(run, library, "another run has held the library locked for %d seconds; "
-                    "nothing was changed", LOCK_SECONDS);
+      complainAbout(run, library,
+                    "another run has held the library locked for %d seconds; "
+                    "nothing was changed",
+                    LOCK_SECONDS);
       return 1;
     }
     // A lock that cannot be had at all (no such directory, no permission) is no turn to wait

@@ -17,8 +17,11 @@ struct Components {
   int counter = 0, count = 0;
 
   explicit Components(const std::vector<std::vector<size_t>>& edges)
-      : next(edges), index(edges.size(), -1), low(edges.size(), 0),
-        component(edges.size(), -1), onStack(edges.size(), false) {
+      : next(edges),
+        index(edges.size(), -1),
+        low(edges.size(), 0),
+        component(edges.size(), -1),
+        onStack(edges.size(), false) {
     for (size_t v = 0; v < edges.size(); ++v)
       if (index[v] < 0) visit(v);
   }

@@ -13,7 +13,7 @@
 struct InputFile {
   FILE* f = nullptr;  // open only for a file read from the disk as it stands
   std::vector<uint8_t> bytes;
-  ByteSource source;  // over `bytes`, or over `f`
+  ByteSource source;    // over `bytes`, or over `f`
   platform::FileId id;  // the file's device and inode when it was opened
 };
 

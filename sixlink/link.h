@@ -47,7 +47,7 @@ constexpr uint32_t SYMBOL_BUCKETS = 1u << 14;
 constexpr int MAX_AREAS = 5;
 constexpr int MAX_HOLES = 4;
 constexpr int PAGE_SIZE = 1024;
-constexpr int PAGE_COUNT = 1024;   // files up to 1 MiB
+constexpr int PAGE_COUNT = 1024;  // files up to 1 MiB
 constexpr int PAGE_BUFFERS = 30;
 
 struct Area {
@@ -167,7 +167,7 @@ void appendToList(Link& link, LinkSymbol* s, SymbolListId list);
 void removeFromList(LinkSymbol* s);
 
 // Pass one.
-void startPassOne(Link& link);                       // predefined symbols, area table
+void startPassOne(Link& link);  // predefined symbols, area table
 bool readInputFile(Link& link, const std::string& name);
 bool addHole(Link& link, uint16_t start, uint16_t end);  // offsets from the code start
 // Where a module's code goes: the first area with room for it, its address split into segment
@@ -187,7 +187,7 @@ bool finishPassOne(Link& link);
 
 // Between the passes and pass two.
 void chooseFormat(Link& link);
-bool checkAddresses(Link& link);   // prints the summary line
+bool checkAddresses(Link& link);  // prints the summary line
 bool runPassTwo(Link& link);
 
 // Symbol files and the map.

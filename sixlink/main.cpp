@@ -23,7 +23,8 @@ constexpr ProgramInfo INFO = {
     "  +b         accepted, no effect\n"
     "  --diagnostics=gnu  problems on standard error as FILE(MODULE): error: MESSAGE\n"
     "                     (also SIXKIT_DIAGNOSTICS=gnu; --diagnostics=classic for this layout)\n"
-    "  Letters are not case-sensitive and may be grouped (-vt); a letter's value is the next word.\n"
+    "  Letters are not case-sensitive and may be grouped (-vt); a letter's value is the next "
+    "word.\n"
     "Exit code: 0, the number of errors, or 10 after a fatal message.\n"};
 
 }  // namespace

@@ -24,7 +24,9 @@ void printGnu(Link& link, const char* file, const char* module, Kind kind, const
   } else {
     std::fputs("sixlink", link.err);
   }
-  std::fputs(kind == KIND_WARNING ? ": warning: " : kind == KIND_NOTE ? ": note: " : ": error: ",
+  std::fputs(kind == KIND_WARNING ? ": warning: "
+             : kind == KIND_NOTE  ? ": note: "
+                                  : ": error: ",
              link.err);
   std::vfprintf(link.err, format, args);
   std::fputc('\n', link.err);

@@ -177,8 +177,10 @@ bool longOption(Link& link, Words& w, const std::string& word) {
   }
   if (word == "--map") return valueWord(link, w, link.mapName);
   // Taken letter by letter, "--verbose" would set -v, -r and -b and eat two words.
-  fatal(link, "unknown option %s (options are single letters after - or +; sixlink --help "
-              "lists them)", word.c_str());
+  fatal(link,
+        "unknown option %s (options are single letters after - or +; sixlink --help "
+        "lists them)",
+        word.c_str());
   return false;
 }
 
@@ -234,8 +236,7 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
         }
         break;
       }
-      case 'l':
-        return readInputFile(link, link.libraryPrefix + group.substr(i + 1) + ".lib");
+      case 'l': return readInputFile(link, link.libraryPrefix + group.substr(i + 1) + ".lib");
       case 't': link.writeSym = true; break;
       case 'r': link.writeRsm = true; break;
       case 'v': link.verbose = true; break;
@@ -318,9 +319,10 @@ bool outputsSpareInputs(Link& link) {
 void explainImageFormat(Link& link) {
   if (link.format != FORMAT_IMAGE) return;
   link.fileCurrent = false;
-  hint(link, "The output %s is linked as a bare image (no header, base %04x) because its "
-             "extension .%s names no output format; for a program with its 4-byte header, "
-             "give a name without an extension with -o.",
+  hint(link,
+       "The output %s is linked as a bare image (no header, base %04x) because its "
+       "extension .%s names no output format; for a program with its 4-byte header, "
+       "give a name without an extension with -o.",
        link.outputName.c_str(), link.base, fileExtension(link.outputName).c_str());
 }
 
@@ -366,8 +368,10 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
       continue;
     }
     if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
-      if (word[0] == '-') minusGroup(link, w, word);
-      else plusGroup(link, w, word);
+      if (word[0] == '-')
+        minusGroup(link, w, word);
+      else
+        plusGroup(link, w, word);
       continue;
     }
     if (link.firstInput.empty()) link.firstInput = word;

@@ -84,9 +84,7 @@ void defineSymbol(Link& link, LinkSymbol* s, const SymbolEntry& e, int kind,
       list = LIST_UDATA;
       break;
     case SYM_COMMON:
-    case SYM_UNDEFINED:
-      list = LIST_UNDEFINED;
-      break;
+    case SYM_UNDEFINED: list = LIST_UNDEFINED; break;
     case SYM_FIXED: {
       const int t = e.type & 0x0F;
       if (t == SYM_CODE) {
@@ -207,8 +205,14 @@ bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& 
   }
   link.work.push_back({false, 0, offset, {}});
   // Kept for a map whether or not one is asked for yet: -m may come after the modules.
-  MapModule m{static_cast<uint32_t>(link.fileNames.size() - 1), {}, link.areas[place.area].low,
-              h.codeSize, link.dataOffset, h.dataSize, link.udataOffset, h.udataSize};
+  MapModule m{static_cast<uint32_t>(link.fileNames.size() - 1),
+              {},
+              link.areas[place.area].low,
+              h.codeSize,
+              link.dataOffset,
+              h.dataSize,
+              link.udataOffset,
+              h.udataSize};
   std::memcpy(m.name, link.moduleName, MODULE_NAME_SIZE);
   link.mapModules.push_back(m);
   link.areas[place.area].low += h.codeSize;
@@ -264,8 +268,10 @@ void startPassOne(Link& link) {
   const uint8_t types[] = {2, 2, 3, 3, 9, 9};
   for (int i = 0; i < 6; ++i) {
     LinkSymbol* s = sentinel(link, named[i], types[i]);
-    if (i % 2 == 0) link.heads[i / 2] = s;
-    else link.tails[i / 2] = s;
+    if (i % 2 == 0)
+      link.heads[i / 2] = s;
+    else
+      link.tails[i / 2] = s;
   }
   link.heads[LIST_ABSOLUTE] = sentinel(link, "", SYM_ABSOLUTE);
   link.tails[LIST_ABSOLUTE] = sentinel(link, "", SYM_ABSOLUTE);

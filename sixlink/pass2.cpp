@@ -85,7 +85,7 @@ struct Runner {
   uint32_t counters[3];  // code, data, scratch
   int current;           // index of the current counter
   uint32_t location;
-  uint16_t segment;      // segment of the current counter
+  uint16_t segment;  // segment of the current counter
   Mode mode;
   bool fileEnded = false;
 };
@@ -138,9 +138,12 @@ bool expression(Runner& r, uint8_t first, uint16_t& value, uint16_t& segment) {
   uint8_t bad = 0;
   const int rc = evaluateExpression(r.f, first, r.context, value, segment, bad);
   if (rc == EXPR_OK) return true;
-  if (rc == EXPR_SHORT) r.fileEnded = true;
-  else if (rc == EXPR_UNKNOWN) fatal(r.link, "Unknown loader item (%02x).", bad);
-  else fatal(r.link, "Object file is bad!");
+  if (rc == EXPR_SHORT)
+    r.fileEnded = true;
+  else if (rc == EXPR_UNKNOWN)
+    fatal(r.link, "Unknown loader item (%02x).", bad);
+  else
+    fatal(r.link, "Object file is bad!");
   return false;
 }
 
@@ -276,8 +279,9 @@ bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint1
     }
     out = {s->value, s->segment};
     if ((e.type == SYM_CODE || e.type == SYM_DATA || e.type == SYM_UDATA) && !fixed) {
-      const uint16_t expected = static_cast<uint16_t>(
-          e.value + (e.type == SYM_CODE ? c.codeBase : e.type == SYM_DATA ? c.dataBase : udata));
+      const uint16_t expected = static_cast<uint16_t>(e.value + (e.type == SYM_CODE   ? c.codeBase
+                                                                 : e.type == SYM_DATA ? c.dataBase
+                                                                                      : udata));
       const uint16_t expectedSegment = e.type == SYM_CODE ? c.codeSegment : c.dataSegment;
       if (s->type != e.type) {
         error(link, "symbol type differ on pass two: %s", e.name);
@@ -285,8 +289,8 @@ bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint1
         if (s->value != expected)
           error(link, "pass1(%x) and pass2(%x) values differ: %s", s->value, expected, e.name);
         if (s->segment != expectedSegment)
-          error(link, "pass1(%x) and pass2(%x) segments differ: %s", s->segment,
-                expectedSegment, e.name);
+          error(link, "pass1(%x) and pass2(%x) segments differ: %s", s->segment, expectedSegment,
+                e.name);
       }
     }
     return true;
@@ -304,8 +308,7 @@ bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint1
 bool runModule(Link& link, ByteSource& f, uint32_t offset, uint16_t& dataAddress,
                uint16_t& udataAddress) {
   ModuleHeader h;
-  if (readModuleHeader(f, offset, h) != 0 ||
-      (h.magic != OBJ_MAGIC && h.magic != OBJ_MAGIC_PARA)) {
+  if (readModuleHeader(f, offset, h) != 0 || (h.magic != OBJ_MAGIC && h.magic != OBJ_MAGIC_PARA)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
@@ -344,7 +347,8 @@ bool runModule(Link& link, ByteSource& f, uint32_t offset, uint16_t& dataAddress
       if (!resolveEntry(link, r, e, named, udataAddress, pair)) return false;
     }
   }
-  if (h.symbolOffset != MODULE_HEADER_SIZE && !f.seek(static_cast<size_t>(offset) + MODULE_HEADER_SIZE)) {
+  if (h.symbolOffset != MODULE_HEADER_SIZE &&
+      !f.seek(static_cast<size_t>(offset) + MODULE_HEADER_SIZE)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
@@ -378,9 +382,9 @@ bool writeHeaderBytes(Link& link, const uint8_t* bytes, int n) {
 static bool writeOutput(Link& link) {
   if (!openImage(link, static_cast<uint32_t>(link.headerLength) + link.imageSize)) return false;
   link.offsetOfZero = static_cast<int64_t>(link.headerLength) - link.base;
-  note(link, "Cbase: %lx,  Dbase: %lx", static_cast<unsigned long>(
-       static_cast<uint32_t>(link.offsetOfZero)), static_cast<unsigned long>(
-       static_cast<uint32_t>(link.offsetOfZero)));
+  note(link, "Cbase: %lx,  Dbase: %lx",
+       static_cast<unsigned long>(static_cast<uint32_t>(link.offsetOfZero)),
+       static_cast<unsigned long>(static_cast<uint32_t>(link.offsetOfZero)));
   uint16_t dataAddress = link.dataStart, udataAddress = link.udataStart;
   InputFile input;
   bool ok = true;

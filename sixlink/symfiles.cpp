@@ -22,8 +22,7 @@ bool writeSymbolFile(Link& link) {
     for (const LinkSymbol* s = link.heads[list]; s; s = s->next) {
       if (s->name.empty()) continue;
       const int n = link.model == MODEL_PARAGRAPH
-                        ? std::fprintf(f, "%04x:%04x %s\r\n", s->segment, s->value,
-                                       s->name.c_str())
+                        ? std::fprintf(f, "%04x:%04x %s\r\n", s->segment, s->value, s->name.c_str())
                         : std::fprintf(f, "%04X %s\r\n", s->value, s->name.c_str());
       if (n < 0) {
         discardFile(f);
@@ -103,9 +102,11 @@ bool writeMapFile(Link& link) {
     const uint16_t udata = static_cast<uint16_t>(link.udataStart + m.udata);
     std::string where = link.fileNames[m.file];
     if (m.name[0]) where += "(" + std::string(m.name) + ")";
-    ok = ok && std::fprintf(f, "%s  code %04lX size %04X  data %04X size %04X  udata %04X size "
-                               "%04X\r\n", where.c_str(), code, m.codeSize, data, m.dataSize,
-                            udata, m.udataSize) > 0;
+    ok = ok &&
+         std::fprintf(f,
+                      "%s  code %04lX size %04X  data %04X size %04X  udata %04X size "
+                      "%04X\r\n",
+                      where.c_str(), code, m.codeSize, data, m.dataSize, udata, m.udataSize) > 0;
   }
   std::vector<const LinkSymbol*> symbols;
   for (SymbolListId list : fileOrder)
@@ -116,17 +117,15 @@ bool writeMapFile(Link& link) {
                ? static_cast<uint32_t>(s->segment) * 16 + s->value
                : static_cast<uint32_t>(s->value);
   };
-  std::sort(symbols.begin(), symbols.end(), [](const LinkSymbol* a, const LinkSymbol* b) {
-    return a->name < b->name;
-  });
+  std::sort(symbols.begin(), symbols.end(),
+            [](const LinkSymbol* a, const LinkSymbol* b) { return a->name < b->name; });
   std::vector<const LinkSymbol*> byAddress = symbols;
-  std::stable_sort(byAddress.begin(), byAddress.end(), [&](const LinkSymbol* a,
-                                                           const LinkSymbol* b) {
-    return address(a) < address(b);
-  });
+  std::stable_sort(
+      byAddress.begin(), byAddress.end(),
+      [&](const LinkSymbol* a, const LinkSymbol* b) { return address(a) < address(b); });
   for (int pass = 0; pass < 2; ++pass) {
-    ok = ok && std::fprintf(f, pass == 0 ? "\r\nSymbols by address\r\n"
-                                         : "\r\nSymbols by name\r\n") > 0;
+    ok = ok &&
+         std::fprintf(f, pass == 0 ? "\r\nSymbols by address\r\n" : "\r\nSymbols by name\r\n") > 0;
     for (const LinkSymbol* s : pass == 0 ? byAddress : symbols)
       ok = ok && std::fprintf(f, "%04X %s\r\n", address(s), s->name.c_str()) > 0;
   }

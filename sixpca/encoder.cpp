@@ -32,7 +32,9 @@ bool wordOperand(AsmState& as, const PcodeEntry& row) {
 }
 
 // The base of a local or immediate row's sixteen one-byte forms.
-inline uint8_t oneByteBase(const PcodeEntry& row) { return static_cast<uint8_t>((row.opcode * 8) & 0xF0); }
+inline uint8_t oneByteBase(const PcodeEntry& row) {
+  return static_cast<uint8_t>((row.opcode * 8) & 0xF0);
+}
 
 // Local and immediate rows: a one-byte form where the value has one, else the byte form, else
 // the word form.
@@ -126,9 +128,18 @@ inline bool outOfReach(int32_t distance) { return distance < -255 || distance > 
 // Short forms of bt, bf and brn: forward, then backward.
 void shortForms(const PcodeEntry& row, uint8_t& forward, uint8_t& backward) {
   switch (row.opcode + 0x80) {
-    case 0xD7: forward = 0xE7; backward = 0xE4; break;  // bt
-    case 0xD8: forward = 0xE8; backward = 0xE5; break;  // bf
-    default: forward = 0xE6; backward = 0xE3; break;    // brn
+    case 0xD7:
+      forward = 0xE7;
+      backward = 0xE4;
+      break;  // bt
+    case 0xD8:
+      forward = 0xE8;
+      backward = 0xE5;
+      break;  // bf
+    default:
+      forward = 0xE6;
+      backward = 0xE3;
+      break;  // brn
   }
 }
 
@@ -257,7 +268,8 @@ void pcaLabel(AsmState& as, AsmSymbol* s) {
   // branches across it miss.
   size_t k = m.labelsSeen++;
   if (k >= m.labels.size() || m.labels[k].symbol != s || m.labels[k].expected != s->value)
-    reportError(as, "Label moved in the second pass: define equates before their use or leave out -S.");
+    reportError(as,
+                "Label moved in the second pass: define equates before their use or leave out -S.");
 }
 
 bool pcaBetweenPasses(AsmState& as) {
@@ -282,9 +294,7 @@ void pcaRewindFailed(AsmState& as) { reportRunError(as, "Can't read the source a
 bool assemblePcode(AsmState& as, int cls, const void* rowPointer) {
   const PcodeEntry& row = *static_cast<const PcodeEntry*>(rowPointer);
   switch (cls) {
-    case PC_PLAIN:
-      emitCode(as, row);
-      return endsStatement(nextToken(as));
+    case PC_PLAIN: emitCode(as, row); return endsStatement(nextToken(as));
     case PC_WORD: return wordOperand(as, row);
     case PC_BRANCH: return branch(as, row);
     case PC_CALL: return call(as);

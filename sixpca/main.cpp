@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
       "  -D  define NAME as an equate of VALUE (default 1) before the first line\n"
       "  -MD  also write OBJECT.d, the module's dependencies for make\n"
       "  --diagnostics=gnu  report FILE:LINE:COLUMN: error: ... for editors (also\n"
-      "      SIXKIT_DIAGNOSTICS=gnu)\n"      "  SOURCE is tried as typed, then with .asm; without it standard input is read\n"};
+      "      SIXKIT_DIAGNOSTICS=gnu)\n"
+      "  SOURCE is tried as typed, then with .asm; without it standard input is read\n"};
   if (answerInfoOption(argc, argv, info)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   MachineState state;

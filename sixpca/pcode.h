@@ -39,10 +39,10 @@ constexpr int SQUEEZE_TABLE_SIZE = 1000;
 constexpr int32_t FAR_DISTANCE = 30000;  // a branch whose target is no label of the code
 
 struct SqueezeEntry {
-  uint8_t grown;      // 1: the branch keeps its long form
-  uint8_t growth;     // bytes the long form adds
-  int32_t distance;   // address after the branch, then target minus that, then the growth
-                      // of the entries before this one
+  uint8_t grown;     // 1: the branch keeps its long form
+  uint8_t growth;    // bytes the long form adds
+  int32_t distance;  // address after the branch, then target minus that, then the growth
+                     // of the entries before this one
   AsmSymbol* target;
 };
 
@@ -57,11 +57,11 @@ struct MachineState {
   bool squeeze = false;
   std::vector<SqueezeEntry> table;  // SQUEEZE_TABLE_SIZE entries while squeezing
   int used = 0;
-  int overflow = 0;                 // branches that found the table full
-  int32_t totalGrowth = 0;          // bytes all grown entries add
-  int branches = 0;                 // squeezable branches that took an entry in this pass
-  std::vector<LabelCheck> labels;   // every label definition of the first pass, in order
-  size_t labelsSeen = 0;            // label definitions of the second pass so far
+  int overflow = 0;                // branches that found the table full
+  int32_t totalGrowth = 0;         // bytes all grown entries add
+  int branches = 0;                // squeezable branches that took an entry in this pass
+  std::vector<LabelCheck> labels;  // every label definition of the first pass, in order
+  size_t labelsSeen = 0;           // label definitions of the second pass so far
 };
 
 bool assemblePcode(AsmState& as, int cls, const void* row);

@@ -7,6 +7,7 @@
 // Rows sorted by mnemonic in byte order. A row with a prefix is its prefix and opcode; a row
 // without one is the single byte opcode + 0x80, except for the classes that build their own
 // bytes from the opcode (local, immediate) or do not use it (call, directives).
+// clang-format off
 constexpr PcodeEntry pcodeTable[PCODE_ROWS] = {
     {"add", PC_PLAIN, 0x3B, 0x00},
     {"addd", PC_PLAIN, 0x03, 0xB2},
@@ -226,6 +227,7 @@ constexpr PcodeEntry pcodeTable[PCODE_ROWS] = {
     {"xtof", PC_PLAIN, 0x2C, 0xB2},
     {"xtoi", PC_PLAIN, 0x27, 0xB7},
 };
+// clang-format on
 
 namespace {
 

@@ -85,10 +85,12 @@ void buildHull(MatchPalette& p) {
     // Fewer than three entries not in a line: keep to the box of the entries.
     Linear lo = p.linear[0], hi = p.linear[0];
     for (int e = 1; e < p.size; ++e) {
-      lo = {std::min(lo.r, p.linear[e].r), std::min(lo.g, p.linear[e].g), std::min(lo.b, p.linear[e].b)};
-      hi = {std::max(hi.r, p.linear[e].r), std::max(hi.g, p.linear[e].g), std::max(hi.b, p.linear[e].b)};
+      lo = {std::min(lo.r, p.linear[e].r), std::min(lo.g, p.linear[e].g),
+            std::min(lo.b, p.linear[e].b)};
+      hi = {std::max(hi.r, p.linear[e].r), std::max(hi.g, p.linear[e].g),
+            std::max(hi.b, p.linear[e].b)};
     }
-    p.hull = {{1, 0, 0, hi.r}, {0, 1, 0, hi.g}, {0, 0, 1, hi.b},
+    p.hull = {{1, 0, 0, hi.r},   {0, 1, 0, hi.g},   {0, 0, 1, hi.b},
               {-1, 0, 0, -lo.r}, {0, -1, 0, -lo.g}, {0, 0, -1, -lo.b}};
   }
   // The greys inside: lightness searched both ways from the middle of the entries' range.
@@ -110,7 +112,9 @@ void buildHull(MatchPalette& p) {
 
 }  // namespace
 
-bool insideHull(const MatchPalette& palette, const Linear& c) { return insideHull(palette, c, 1e-5f); }
+bool insideHull(const MatchPalette& palette, const Linear& c) {
+  return insideHull(palette, c, 1e-5f);
+}
 
 bool insideHull(const MatchPalette& palette, const Linear& c, float margin) {
   for (const HullFace& f : palette.hull)
@@ -150,7 +154,8 @@ Linear intoHull(const MatchPalette& palette, const Linear& c) {
     const float v = L * L * L;
     const Linear grey = {v, v, v};
     const float t = shareInside(palette, grey, c);
-    const Linear p = {grey.r + t * (c.r - grey.r), grey.g + t * (c.g - grey.g), grey.b + t * (c.b - grey.b)};
+    const Linear p = {grey.r + t * (c.r - grey.r), grey.g + t * (c.g - grey.g),
+                      grey.b + t * (c.b - grey.b)};
     const float d = labDistance2(oklabOf(p), lab);
     if (bestDistance < 0 || d < bestDistance) best = p, bestDistance = d;
   }

@@ -19,7 +19,6 @@ extern const std::array<float, 256> srgbLinearTable;
 
 inline float srgbToLinear(uint8_t v) { return srgbLinearTable[v]; }
 
-
 Linear linearOf(uint8_t r, uint8_t g, uint8_t b);
 
 // OKLab of a linear-light colour; components below 0 count as 0.

@@ -4,9 +4,9 @@
 
 LinearPicture scaleForMode(const RgbPicture& picture, Mode mode, FitMode fit) {
   const ModeInfo& info = modeInfo[mode];
-  return resamplePicture(picture, info.gridWidth, info.gridHeight,
-                         placePicture(picture.width, picture.height, info.gridWidth,
-                                      info.gridHeight, fit));
+  return resamplePicture(
+      picture, info.gridWidth, info.gridHeight,
+      placePicture(picture.width, picture.height, info.gridWidth, info.gridHeight, fit));
 }
 
 namespace {
@@ -55,8 +55,8 @@ constexpr uint8_t monoPalette[2][3] = {{0, 0, 0}, {255, 255, 255}};
 
 }  // namespace
 
-AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
-                           DhgrColours colours, const HgrRun& hgr) {
+AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither, DhgrColours colours,
+                           const HgrRun& hgr) {
   AppleScreen screen;
   screen.mode = mode;
   screen.colours = colours;
@@ -81,7 +81,8 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
       break;
     }
     case MODE_DHGR: {
-      std::vector<uint8_t> chosen = ditherPicture(grid, makeMatchPalette(dhgrColourTable(colours), 16), dither, 0.25f);
+      std::vector<uint8_t> chosen =
+          ditherPicture(grid, makeMatchPalette(dhgrColourTable(colours), 16), dither, 0.25f);
       clearDhgrImage(screen.dhgr);
       for (int y = 0; y < grid.height; ++y)
         for (int x = 0; x < grid.width; ++x)
@@ -93,17 +94,18 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
       // dots its luminance Y says (pure red about 21%), not the share its lightness would.
       LinearPicture grey = grid;
       for (size_t i = 0; i + 2 < grey.pixels.size(); i += 3) {
-        const float y = 0.2126f * grid.pixels[i] + 0.7152f * grid.pixels[i + 1] + 0.0722f * grid.pixels[i + 2];
+        const float y =
+            0.2126f * grid.pixels[i] + 0.7152f * grid.pixels[i + 1] + 0.0722f * grid.pixels[i + 2];
         grey.pixels[i] = grey.pixels[i + 1] = grey.pixels[i + 2] = y;
       }
-      std::vector<uint8_t> dots = ditherPicture(grey, makeMatchPalette(monoPalette, 2), dither, 1.0f);
+      std::vector<uint8_t> dots =
+          ditherPicture(grey, makeMatchPalette(monoPalette, 2), dither, 1.0f);
       clearDhgrImage(screen.dhgr);
-      for (int y = 0; y < grid.height; ++y) packDhgrRow(screen.dhgr, dots.data() + static_cast<size_t>(y) * grid.width, y);
+      for (int y = 0; y < grid.height; ++y)
+        packDhgrRow(screen.dhgr, dots.data() + static_cast<size_t>(y) * grid.width, y);
       break;
     }
-    case MODE_HGR:
-      convertHgr(grid, dither, screen.hires, hgr);
-      break;
+    case MODE_HGR: convertHgr(grid, dither, screen.hires, hgr); break;
   }
   return screen;
 }

@@ -25,7 +25,8 @@ void runCrew(int threads, int count, void (*task)(void* context, int thread, int
 
 template <typename Task>
 void runCrew(int threads, int count, Task& task) {
-  runCrew(threads, count, [](void* c, int t, int i) { (*static_cast<Task*>(c))(t, i); }, &task);
+  runCrew(
+      threads, count, [](void* c, int t, int i) { (*static_cast<Task*>(c))(t, i); }, &task);
 }
 
 }  // namespace sixkit::sixpic

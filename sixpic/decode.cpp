@@ -1,14 +1,14 @@
 #include "sixpic/decode.h"
 
+#include <jerror.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-#include <algorithm>
-
-#include <jpeglib.h>
-#include <jerror.h>
-#include <png.h>
 
 #include "platform/bytes.h"
 
@@ -118,9 +118,9 @@ void pngWarning(png_structp png, png_const_charp message) {
 // big-endian), type (4 bytes), data, CRC (32); IHDR first: width (32), height (32), bit depth,
 // colour type, compression, filter, interlace (a byte each).
 struct PngLayout {
-  bool fits = true;       // no chunk runs past the end of the file
-  uint64_t idatBytes = 0; // the compressed image data
-  uint64_t rawBytes = 0;  // what the IHDR says it inflates to (filter bytes included)
+  bool fits = true;        // no chunk runs past the end of the file
+  uint64_t idatBytes = 0;  // the compressed image data
+  uint64_t rawBytes = 0;   // what the IHDR says it inflates to (filter bytes included)
   bool interlaced = false;
 };
 
@@ -222,7 +222,8 @@ int decodePngRows(const PictureSource& source, const DecodeOptions& options, con
   png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "odd row layout");
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
+    png_error(png, "odd row layout");
   if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), 1, reason)) {
     result = DECODE_TOO_LARGE;
     png_longjmp(png, 1);
@@ -237,7 +238,8 @@ int decodePngRows(const PictureSource& source, const DecodeOptions& options, con
         for (png_uint_32 x = 0; x < width; ++x) {
           const uint8_t* p = target + 4 * x;
           // Over black: a sample weighed by its alpha, in the file's own (sRGB) values.
-          for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
+          for (int c = 0; c < 3; ++c)
+            rgb[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
         }
         sink.row(sink.context, static_cast<int>(y), rgb.data());
         if ((y & 63) == 0) report(options, (pass + static_cast<double>(y) / height) / passes);
@@ -278,10 +280,8 @@ void jpegMessage(j_common_ptr cinfo, int level) {
     case JWRN_JFIF_MAJOR:
     case JWRN_ADOBE_XFORM:
     case JWRN_BOGUS_ICC:
-    case JWRN_EXTRANEOUS_DATA:
-      return;
-    default:
-      jpegFail(cinfo);
+    case JWRN_EXTRANEOUS_DATA: return;
+    default: jpegFail(cinfo);
   }
 }
 
@@ -298,7 +298,8 @@ int exifOrientation(const jpeg_decompress_struct& cinfo) {
     const bool little = t[0] == 'I' && t[1] == 'I';
     if (!little && !(t[0] == 'M' && t[1] == 'M')) continue;
     auto word = [&](size_t at) {
-      return little ? static_cast<uint32_t>(t[at] | t[at + 1] << 8) : static_cast<uint32_t>(t[at] << 8 | t[at + 1]);
+      return little ? static_cast<uint32_t>(t[at] | t[at + 1] << 8)
+                    : static_cast<uint32_t>(t[at] << 8 | t[at + 1]);
     };
     auto dword = [&](size_t at) {
       return little ? word(at) | word(at + 2) << 16 : word(at) << 16 | word(at + 2);
@@ -332,8 +333,8 @@ uint64_t jpegBlocks(const jpeg_decompress_struct& cinfo) {
 // block. More than this is refused before the library takes it.
 constexpr uint64_t JPEG_COEFFICIENTS_MAX_BYTES = 64u << 20;
 
-int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
-                   const RowSink& sink, std::string& reason) {
+int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, const RowSink& sink,
+                   std::string& reason) {
   reason.clear();
   jpeg_decompress_struct cinfo;
   JpegError error;
@@ -346,7 +347,8 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
   volatile int result = DECODE_BAD;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    if (result == DECODE_BAD && reason.empty()) reason = std::string("damaged JPEG: ") + error.message;
+    if (result == DECODE_BAD && reason.empty())
+      reason = std::string("damaged JPEG: ") + error.message;
     return result;
   }
   jpeg_create_decompress(&cinfo);
@@ -370,23 +372,25 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
   };
   if (!cinfo.arith_code && source.size * 8 < jpegBlocks(cinfo))
     return refuse(DECODE_BAD, "damaged JPEG: " + sizeText(cinfo.image_width, cinfo.image_height) +
-                           " pixels cannot fit in " + std::to_string(source.size) + " bytes");
+                                  " pixels cannot fit in " + std::to_string(source.size) +
+                                  " bytes");
   if (tooLarge(cinfo.image_width, cinfo.image_height, options))
     return refuse(DECODE_TOO_LARGE, tooLargeReason(cinfo.image_width, cinfo.image_height, options));
   if (jpeg_has_multiple_scans(&cinfo) && jpegBlocks(cinfo) * 128 > JPEG_COEFFICIENTS_MAX_BYTES)
-    return refuse(DECODE_TOO_LARGE, "the picture is too large for a progressive JPEG: " +
-                                 sizeText(cinfo.image_width, cinfo.image_height) +
-                                 " (at most about " +
-                                 std::to_string(JPEG_COEFFICIENTS_MAX_BYTES / 128 * 64 / 3 / 1000000) +
-                                 " megapixels); save it as a baseline JPEG");
+    return refuse(DECODE_TOO_LARGE,
+                  "the picture is too large for a progressive JPEG: " +
+                      sizeText(cinfo.image_width, cinfo.image_height) + " (at most about " +
+                      std::to_string(JPEG_COEFFICIENTS_MAX_BYTES / 128 * 64 / 3 / 1000000) +
+                      " megapixels); save it as a baseline JPEG");
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   // The sizes to keep are the picture's as shown: across and down swap when it is turned.
-  const unsigned keepAcross = static_cast<unsigned>(turned ? options.keepHeight : options.keepWidth);
+  const unsigned keepAcross =
+      static_cast<unsigned>(turned ? options.keepHeight : options.keepWidth);
   const unsigned keepDown = static_cast<unsigned>(turned ? options.keepWidth : options.keepHeight);
   for (unsigned denom = 8; denom > 1; denom /= 2)
-    if (options.keepWidth > 0 && options.keepHeight > 0 && cinfo.image_width / denom >= keepAcross &&
-        cinfo.image_height / denom >= keepDown) {
+    if (options.keepWidth > 0 && options.keepHeight > 0 &&
+        cinfo.image_width / denom >= keepAcross && cinfo.image_height / denom >= keepDown) {
       cinfo.scale_num = 1;
       cinfo.scale_denom = denom;
       break;
@@ -396,7 +400,8 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
   const int components = cinfo.output_components;
   if ((components != 3 && components != 4) || width == 0 || height == 0)
     return refuse(DECODE_UNSUPPORTED, "unsupported JPEG colour layout");
-  if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), orientation, reason)) {
+  if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), orientation,
+                  reason)) {
     result = DECODE_TOO_LARGE;
     std::longjmp(error.jump, 1);
   }
@@ -410,7 +415,8 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
       // Adobe's CMYK files store the inks inverted: each sample is 255 - ink.
       for (unsigned x = 0; x < width; ++x) {
         const uint8_t* p = row.data() + 4 * x;
-        for (int c = 0; c < 3; ++c) rgb[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
+        for (int c = 0; c < 3; ++c)
+          rgb[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
       }
     }
     sink.row(sink.context, static_cast<int>(y), rgb.data());
@@ -580,8 +586,10 @@ void bmpRowToRgb(const BmpLayout& l, const uint8_t* p, const int shift[3], const
     const size_t bit = x * static_cast<size_t>(l.bits);
     if (l.bits <= 8) {
       const int v = (p[bit / 8] >> (8 - l.bits - bit % 8)) & ((1 << l.bits) - 1);
-      if (v < l.paletteSize) std::memcpy(o + 3 * x, l.palette[v], 3);
-      else std::memset(o + 3 * x, 0, 3);
+      if (v < l.paletteSize)
+        std::memcpy(o + 3 * x, l.palette[v], 3);
+      else
+        std::memset(o + 3 * x, 0, 3);
     } else if (l.bits == 24) {
       o[3 * x] = p[3 * x + 2];
       o[3 * x + 1] = p[3 * x + 1];
@@ -603,8 +611,10 @@ bool decodeRleRows(Stream& in, const BmpLayout& l, const RowSink& sink) {
   auto finishRow = [&] {
     for (int64_t i = 0; i < w; ++i) {
       const int v = indices[static_cast<size_t>(i)];
-      if (v < l.paletteSize) std::memcpy(&rgb[3 * static_cast<size_t>(i)], l.palette[v], 3);
-      else std::memset(&rgb[3 * static_cast<size_t>(i)], 0, 3);
+      if (v < l.paletteSize)
+        std::memcpy(&rgb[3 * static_cast<size_t>(i)], l.palette[v], 3);
+      else
+        std::memset(&rgb[3 * static_cast<size_t>(i)], 0, 3);
     }
     sink.row(sink.context, static_cast<int>(l.topDown ? y : h - 1 - y), rgb.data());
     std::fill(indices.begin(), indices.end(), 0);
@@ -635,7 +645,8 @@ bool decodeRleRows(Stream& in, const BmpLayout& l, const RowSink& sink) {
       const int padded = (n + 1) & ~1;
       const size_t got = streamRead(in, bytes, static_cast<size_t>(padded));
       if (got < static_cast<size_t>(n)) return false;
-      for (int i = 0; i < value; ++i) put(four ? (i & 1 ? bytes[i / 2] & 15 : bytes[i / 2] >> 4) : bytes[i]);
+      for (int i = 0; i < value; ++i)
+        put(four ? (i & 1 ? bytes[i / 2] & 15 : bytes[i / 2] >> 4) : bytes[i]);
     }
   }
   while (y < h) finishRow();  // after the end-of-picture code
@@ -654,8 +665,8 @@ int decodeBmpRows(const PictureSource& source, const DecodeOptions& options, con
     reason = "unsupported BMP header size " + std::to_string(headerSize);
     return DECODE_UNSUPPORTED;
   }
-  std::vector<uint8_t> head(static_cast<size_t>(
-      std::min<uint64_t>(source.size, 14 + uint64_t{headerSize} + 16 + 1024)));
+  std::vector<uint8_t> head(
+      static_cast<size_t>(std::min<uint64_t>(source.size, 14 + uint64_t{headerSize} + 16 + 1024)));
   head.resize(readAt(source, 0, head.data(), head.size()));
   BmpLayout l;
   int result = readBmpLayout(head.data(), head.size(), source.size, l, reason);
@@ -751,7 +762,8 @@ void pictureRow(void* context, int y, const uint8_t* rgb) {
   }
 }
 
-using RowDecoder = int (*)(const PictureSource&, const DecodeOptions&, const RowSink&, std::string&);
+using RowDecoder = int (*)(const PictureSource&, const DecodeOptions&, const RowSink&,
+                           std::string&);
 
 int decodeWhole(RowDecoder decoder, PictureKind kind, const char* notKind, const uint8_t* data,
                 size_t size, const DecodeOptions& options, RgbPicture& out, std::string& reason) {
@@ -779,7 +791,8 @@ int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, Rg
 
 int decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
                std::string& reason) {
-  return decodeWhole(decodeJpegRows, KIND_JPEG, "not a JPEG file", data, size, options, out, reason);
+  return decodeWhole(decodeJpegRows, KIND_JPEG, "not a JPEG file", data, size, options, out,
+                     reason);
 }
 
 int decodeBmp(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
@@ -798,14 +811,12 @@ int decodePictureRows(const PictureSource& source, const DecodeOptions& options,
     case KIND_GIF:
       reason = "GIF pictures are not read; convert the picture to PNG first";
       return DECODE_UNSUPPORTED;
-    default:
-      reason = "not a PNG, JPEG or BMP picture";
-      return DECODE_UNSUPPORTED;
+    default: reason = "not a PNG, JPEG or BMP picture"; return DECODE_UNSUPPORTED;
   }
 }
 
-int decodePicture(const uint8_t* data, size_t size, const DecodeOptions& options,
-                  RgbPicture& out, std::string& reason) {
+int decodePicture(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
+                  std::string& reason) {
   switch (sniffPicture(data, size)) {
     case KIND_PNG: return decodePng(data, size, options, out, reason);
     case KIND_JPEG: return decodeJpeg(data, size, options, out, reason);

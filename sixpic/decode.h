@@ -70,5 +70,5 @@ int decodeBmp(const uint8_t* data, size_t size, const DecodeOptions& options, Rg
               std::string& reason);
 
 // By the kind sniffPicture finds.
-int decodePicture(const uint8_t* data, size_t size, const DecodeOptions& options,
-                  RgbPicture& out, std::string& reason);
+int decodePicture(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
+                  std::string& reason);

@@ -40,7 +40,9 @@ std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPale
   // Three rows of pending error, two cells of margin at each side.
   const int stride = w + 4;
   std::vector<float> error(static_cast<size_t>(3) * 3 * stride, 0.0f);
-  auto cell = [&](int row, int x) { return error.data() + 3 * (static_cast<size_t>(row % 3) * stride + x + 2); };
+  auto cell = [&](int row, int x) {
+    return error.data() + 3 * (static_cast<size_t>(row % 3) * stride + x + 2);
+  };
 
   for (int y = 0; y < h; ++y) {
     const bool leftward = dither == DITHER_FLOYD && (y & 1);

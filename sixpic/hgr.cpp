@@ -103,7 +103,7 @@ struct RowWork {
   // colour is final once the dot two to its right is chosen.
   int settled = 0;
   Carry carry;
-  int ready = 0;  // dots whose wanted colours and row-above look are in place
+  int ready = 0;                      // dots whose wanted colours and row-above look are in place
   const uint8_t* rowAbove = nullptr;  // as far as it is chosen
 
   // The value byte k of this row probably takes: the row above's there, on the first row the
@@ -114,8 +114,20 @@ struct RowWork {
   }
 
   explicit RowWork(const Shared& s)
-      : search{s.palette, s.blurredLab, {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
-               {}, {}, {}, false, s.dither == DITHER_NONE, {}, {}, {}, {}, {}, {}} {
+      : search{s.palette,
+               s.blurredLab,
+               {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
+               {},
+               {},
+               {},
+               false,
+               s.dither == DITHER_NONE,
+               {},
+               {},
+               {},
+               {},
+               {},
+               {}} {
     search.blurGaps();
   }
 };
@@ -145,8 +157,8 @@ void setUpRow(RowWork& w, const Shared& s, int y) {
   };
   for (int k = 1; k < HIRES_ROW_BYTES; ++k) {
     const Linear a = half(14 * k - 1), b = half(14 * k), c = half(14 * k + 1);
-    search.gapWant[k] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4,
-                                 (a.b + 2 * b.b + c.b) / 4});
+    search.gapWant[k] =
+        oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
   }
   search.above = y > 0 && (search.diffusion.floyd || search.diffusion.atkinson);
   if (search.above)
@@ -165,12 +177,13 @@ void readyDots(RowWork& w, Shared& s, int end) {
   for (int x = w.ready; x < end; ++x) {
     const Linear& e = s.pendingAt(s.pending, y, x);
     const float o = s.dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
-    for (Linear& want : search.want[x]) want = {want.r + e.r + o, want.g + e.g + o, want.b + e.b + o};
+    for (Linear& want : search.want[x])
+      want = {want.r + e.r + o, want.g + e.g + o, want.b + e.b + o};
     if (!search.above) continue;
     const Linear &p0 = s.pictureRow(y > 1 ? y - 2 : y - 1)[x], &p1 = s.pictureRow(y - 1)[x],
                  &p2 = s.pictureRow(y)[x];
-    search.aboveLab[x] = oklabOf({(p0.r + 2 * p1.r + p2.r) / 4, (p0.g + 2 * p1.g + p2.g) / 4,
-                                  (p0.b + 2 * p1.b + p2.b) / 4});
+    search.aboveLab[x] = oklabOf(
+        {(p0.r + 2 * p1.r + p2.r) / 4, (p0.g + 2 * p1.g + p2.g) / 4, (p0.b + 2 * p1.b + p2.b) / 4});
     const Linear s0 = shownBlurred(s, s.pageRow(y > 1 ? y - 2 : y - 1), x),
                  s1 = shownBlurred(s, s.pageRow(y - 1), x);
     search.aboveShown[x] = {s0.r + 2 * s1.r, s0.g + 2 * s1.g, s0.b + 2 * s1.b};
@@ -291,8 +304,9 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page, cons
     for (int x = 0; x < HIRES_DOTS; ++x) plain[x] = want[x][0];
     blurRow(plain, shared->pictureRows.data() + static_cast<size_t>(y) * HIRES_DOTS);
   }
-  const int threads =
-      run.threads > 0 ? run.threads : std::min(sixkit::platform::usableProcessors(), MOST_ROWS_AT_ONCE);
+  const int threads = run.threads > 0
+                          ? run.threads
+                          : std::min(sixkit::platform::usableProcessors(), MOST_ROWS_AT_ONCE);
   std::vector<std::unique_ptr<RowWork>> works;
   for (int t = 0; t < threads; ++t) works.push_back(std::make_unique<RowWork>(*shared));
   std::atomic<int> rowsDone{0};
@@ -300,7 +314,8 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page, cons
     convertRow(*works[t], *shared, y);
     const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
     // Only the calling thread reports: the callback need not be safe to call from others.
-    if (t == 0 && run.progress) run.progress(run.progressContext, static_cast<double>(done) / HIRES_ROWS);
+    if (t == 0 && run.progress)
+      run.progress(run.progressContext, static_cast<double>(done) / HIRES_ROWS);
   };
   sp::runCrew(threads, HIRES_ROWS, task);
 }

@@ -37,7 +37,9 @@ struct Diffusion {
   // The carry for the following dot once this dot's error is known.
   Carry pass(const Carry& c, const Linear& e) const {
     if (floyd) return {{e.r * 7 / 16, e.g * 7 / 16, e.b * 7 / 16}, {}};
-    if (atkinson) return {{c.after.r + e.r / 8, c.after.g + e.g / 8, c.after.b + e.b / 8}, {e.r / 8, e.g / 8, e.b / 8}};
+    if (atkinson)
+      return {{c.after.r + e.r / 8, c.after.g + e.g / 8, c.after.b + e.b / 8},
+              {e.r / 8, e.g / 8, e.b / 8}};
     return {};
   }
 };
@@ -85,8 +87,8 @@ inline void blurLab(const MatchPalette& palette, Lab (&out)[6][6][6]) {
     for (int m = 0; m < 6; ++m)
       for (int r = 0; r < 6; ++r) {
         const Linear &a = palette.linear[l], &b = palette.linear[m], &c = palette.linear[r];
-        out[l][m][r] = oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4,
-                                (a.b + 2 * b.b + c.b) / 4});
+        out[l][m][r] = oklabOf(
+            {(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
       }
 }
 
@@ -245,8 +247,8 @@ struct RowSearch {
     Carry carry;
     Linear w[12];
     int s[12];
-    int shown[8];    // how many dots (from `first`) level L shows: those two or more to the left of
-    int summed[8];   // the first unknown dot; and up to which dot the costs are then known
+    int shown[8];   // how many dots (from `first`) level L shows: those two or more to the left of
+    int summed[8];  // the first unknown dot; and up to which dot the costs are then known
     // With the row above: the least the dots from settled + j up to x1 can add (leastAbove), so
     // that a value is left out as soon as its partial sum with that is past the bound.
     bool bounded;
@@ -265,7 +267,7 @@ struct RowSearch {
     for (int i = level > 0 ? a.shown[level - 1] : 0; i < a.shown[level]; ++i)
       showDot(a.bytes, a.wants, a.first + i, i, a.settled, a.x1,
               shownHgrColours[((a.first + i) & 1) << 8 | (a.palettes >> (i + 1) & 7) << 5 |
-                           ((a.lits | bits << a.byteAt) >> i & 31)],
+                              ((a.lits | bits << a.byteAt) >> i & 31)],
               c, a.w, a.s);
     for (int x = level > 0 ? a.summed[level - 1] : a.settled; x < a.summed[level]; ++x) {
       const int i = x - a.first, l = i > 0 ? i - 1 : i, r = i < a.last ? i + 1 : i;
@@ -380,6 +382,5 @@ struct alignas(64) Kept {
       }
   }
 };
-
 
 }  // namespace sixkit::sixpic

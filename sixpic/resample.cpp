@@ -8,8 +8,14 @@
 
 Placement placePicture(int sourceWidth, int sourceHeight, int gridWidth, int gridHeight,
                        FitMode fit) {
-  Placement p{0, 0, static_cast<double>(sourceWidth), static_cast<double>(sourceHeight),
-              0, 0, gridWidth, gridHeight};
+  Placement p{0,
+              0,
+              static_cast<double>(sourceWidth),
+              static_cast<double>(sourceHeight),
+              0,
+              0,
+              gridWidth,
+              gridHeight};
   if (fit == FIT_STRETCH || sourceWidth <= 0 || sourceHeight <= 0) return p;
   const double screen = 4.0 / 3.0;
   const double aspect = static_cast<double>(sourceWidth) / sourceHeight;
@@ -80,7 +86,10 @@ void cellsUsing(const std::vector<int>& first, const std::vector<std::vector<flo
   size_t a = 0, b = first.size();
   while (a < b) {  // the first cell whose last tap reaches `at`
     const size_t m = (a + b) / 2;
-    if (first[m] + static_cast<int>(weights[m].size()) - 1 < at) a = m + 1; else b = m;
+    if (first[m] + static_cast<int>(weights[m].size()) - 1 < at)
+      a = m + 1;
+    else
+      b = m;
   }
   lo = a;
   hi = a;
@@ -113,7 +122,8 @@ void startResample(GridResampler& r, int sourceWidth, int sourceHeight, int grid
   r.downWeights.clear();
   const int dw = placement.dx1 - placement.dx0, dh = placement.dy1 - placement.dy0;
   if (dw <= 0 || dh <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return;
-  splitTaps(makeTaps(dw, placement.sx0, placement.sx1, sourceWidth), r.acrossFirst, r.acrossWeights);
+  splitTaps(makeTaps(dw, placement.sx0, placement.sx1, sourceWidth), r.acrossFirst,
+            r.acrossWeights);
   splitTaps(makeTaps(dh, placement.sy0, placement.sy1, sourceHeight), r.downFirst, r.downWeights);
   r.line.assign(static_cast<size_t>(3) * std::max(dw, dh), 0.0f);
 }

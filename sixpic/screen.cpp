@@ -1,14 +1,14 @@
 #include "sixpic/screen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "apple/lores_files.h"
-#include "platform/files.h"
 #include "apple/render.h"
+#include "platform/files.h"
 
 int findMode(const std::string& name) {
   for (int i = 0; i < static_cast<int>(std::size(modeInfo)); ++i)
@@ -24,26 +24,27 @@ RgbPicture renderScreen(const AppleScreen& screen) {
   switch (screen.mode) {
     case MODE_LGR:
     case MODE_DLGR:
-      apple::renderLores(screen.lores, screen.mode == MODE_LGR, apple::SCREEN_ROWS, out.pixels.data());
+      apple::renderLores(screen.lores, screen.mode == MODE_LGR, apple::SCREEN_ROWS,
+                         out.pixels.data());
       break;
     case MODE_DHGR:
     case MODE_DHGR_MONO:
-      apple::renderDhgr(screen.dhgr, screen.mode == MODE_DHGR_MONO, apple::SCREEN_ROWS, out.pixels.data(),
-                        dhgrColourTable(screen.colours));
+      apple::renderDhgr(screen.dhgr, screen.mode == MODE_DHGR_MONO, apple::SCREEN_ROWS,
+                        out.pixels.data(), dhgrColourTable(screen.colours));
       break;
-    case MODE_HGR:
-      apple::renderHires(screen.hires, apple::SCREEN_ROWS, out.pixels.data());
-      break;
+    case MODE_HGR: apple::renderHires(screen.hires, apple::SCREEN_ROWS, out.pixels.data()); break;
   }
   return out;
 }
 
 namespace {
 
+// clang-format off
 constexpr const char* modeExtensions[][3] = {
     {"SLO", "SL2", nullptr}, {"DLO", "DL1", "DL2"}, {"2FC", "AUX", "BIN"},
     {"2FC", "AUX", "BIN"},   {"BIN", "BOT", nullptr},
 };
+// clang-format on
 
 // The hi-res pair: BIN as page 1 lies in memory, then BOT as 2 header bytes (bytes per row,
 // rows) and the rows top first. Both are held until both are complete.
@@ -97,10 +98,8 @@ int writeScreenFiles(const AppleScreen& screen, const std::string& base, std::st
       return -1;
     }
     case MODE_DHGR:
-    case MODE_DHGR_MONO:
-      return writeDhgrFiles(screen.dhgr, base, &failed);
-    case MODE_HGR:
-      return writeHiresFiles(screen.hires, base, failed);
+    case MODE_DHGR_MONO: return writeDhgrFiles(screen.dhgr, base, &failed);
+    case MODE_HGR: return writeHiresFiles(screen.hires, base, failed);
   }
   return -1;
 }
@@ -162,10 +161,13 @@ int readLinearLores(const std::string& name, AppleScreen& screen, std::string& r
   for (int y = 0; y < 2 * textRows; ++y)
     for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
       if (rowBytes == 40) {
-        setLoresPixel(screen.lores, 2 * j + 1, y, getLoresNibble(bytes + 2, j, y, LORES_LINEAR, 40));
+        setLoresPixel(screen.lores, 2 * j + 1, y,
+                      getLoresNibble(bytes + 2, j, y, LORES_LINEAR, 40));
       } else {
-        setLoresPixel(screen.lores, 2 * j, y, mainColour[getLoresNibble(bytes + 2, j, y, LORES_LINEAR, 80)]);
-        setLoresPixel(screen.lores, 2 * j + 1, y, getLoresNibble(bytes + 2, 40 + j, y, LORES_LINEAR, 80));
+        setLoresPixel(screen.lores, 2 * j, y,
+                      mainColour[getLoresNibble(bytes + 2, j, y, LORES_LINEAR, 80)]);
+        setLoresPixel(screen.lores, 2 * j + 1, y,
+                      getLoresNibble(bytes + 2, 40 + j, y, LORES_LINEAR, 80));
       }
     }
   return 0;
@@ -185,7 +187,8 @@ int readLoresPages(const std::string& base, bool single, AppleScreen& screen, st
   screen.mode = single ? MODE_LGR : MODE_DLGR;
   for (int y = 0; y < LORES_HEIGHT; ++y)
     for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
-      if (!single) setLoresPixel(screen.lores, 2 * j, y, mainColour[getLoresNibble(aux, j, y, LORES_PAGE, 0)]);
+      if (!single)
+        setLoresPixel(screen.lores, 2 * j, y, mainColour[getLoresNibble(aux, j, y, LORES_PAGE, 0)]);
       setLoresPixel(screen.lores, 2 * j + 1, y, getLoresNibble(main, j, y, LORES_PAGE, 0));
     }
   return 0;
@@ -210,7 +213,8 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
   if (ext == "2FC") {
     screen.mode = dhgrMode;
     const long length = lengthOf(name);
-    if (length >= 0 && cutShort(length, HIRES_PAGE_SIZE + PAGE_ROWS_END, "a double hi-res screen", reason))
+    if (length >= 0 &&
+        cutShort(length, HIRES_PAGE_SIZE + PAGE_ROWS_END, "a double hi-res screen", reason))
       return -1;
     if (length >= 0 && readDhgr2fc(screen.dhgr, base) == 0) return 0;
     reason = "cannot be opened";
@@ -223,8 +227,7 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
         cutShort(std::min(aux, main), PAGE_ROWS_END, "a double hi-res bank", reason)) {
       // The reason names the short one when it is not the file named.
       const std::string shortName = base + (aux < main ? ".AUX" : ".BIN");
-      if ((aux < main) != (ext == "AUX"))
-        reason = "needs " + shortName + " whole; it " + reason;
+      if ((aux < main) != (ext == "AUX")) reason = "needs " + shortName + " whole; it " + reason;
       return -1;
     }
     if (aux >= 0 && main >= 0 && readDhgrPair(screen.dhgr, base) == 0) return 0;
@@ -245,11 +248,13 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
       reason = "is not a hi-res rows file (its header says neither 40 bytes a row nor 192 rows)";
       return -1;
     }
-    if (ext == "BOT" && cutShort(got, static_cast<long>(sizeof bytes), "the header and 192 rows of 40 bytes", reason))
+    if (ext == "BOT" && cutShort(got, static_cast<long>(sizeof bytes),
+                                 "the header and 192 rows of 40 bytes", reason))
       return -1;
     if (ext == "BOT")
       for (int y = 0; y < HIRES_ROWS; ++y)
-        std::memcpy(screen.hires + hiresRowOffset(y), bytes + 2 + HIRES_ROW_BYTES * y, HIRES_ROW_BYTES);
+        std::memcpy(screen.hires + hiresRowOffset(y), bytes + 2 + HIRES_ROW_BYTES * y,
+                    HIRES_ROW_BYTES);
     return 0;
   }
   reason = "is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN .BOT)";

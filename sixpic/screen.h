@@ -18,10 +18,12 @@ struct ModeInfo {
   int gridWidth, gridHeight;  // the cells a picture is resampled to
 };
 
+// clang-format off
 inline constexpr ModeInfo modeInfo[] = {
     {"lgr", 40, 48},     {"dlgr", 80, 48},       {"dhgr", 140, 192},
     {"dhgr-mono", 560, 192}, {"hgr", 560, 192},  // hgr: half-dots, as the palette bit moves dots
 };
+// clang-format on
 
 // The mode of a name, or -1.
 int findMode(const std::string& name);

@@ -1,7 +1,7 @@
 #include "sixpic/sixpic.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -41,7 +41,8 @@ const char* const USAGE =
     "\n"
     "Exit status: 0 when every file was written, 1 otherwise.\n";
 
-const ProgramInfo INFO = {"sixpic", "pictures to Apple II lo-res, double lo-res, double hi-res and hi-res", USAGE};
+const ProgramInfo INFO = {
+    "sixpic", "pictures to Apple II lo-res, double lo-res, double hi-res and hi-res", USAGE};
 
 struct Arguments {
   std::string input, base, preview, view;
@@ -94,7 +95,8 @@ int parseArguments(int argc, char** argv, Arguments& a) {
       a.fit = FIT_STRETCH;
     } else if (arg == "--palette") {
       if (!value(v)) return usageError("--palette needs ntsc or toolkit");
-      if (v != "ntsc" && v != "toolkit") return usageError("unknown palette " + v + " (ntsc, toolkit)");
+      if (v != "ntsc" && v != "toolkit")
+        return usageError("unknown palette " + v + " (ntsc, toolkit)");
       a.colours = v == "ntsc" ? DHGR_NTSC : DHGR_TOOLKIT;
     } else if (arg == "--preview") {
       if (!value(a.preview) || a.preview.empty()) return usageError("--preview needs a file name");
@@ -106,7 +108,8 @@ int parseArguments(int argc, char** argv, Arguments& a) {
   }
   if (!a.view.empty()) {
     if (!a.input.empty()) return usageError("--view takes no input picture besides its file");
-    if (a.mode >= 0 && a.mode != MODE_DHGR_MONO) return usageError("--view takes -m dhgr-mono only");
+    if (a.mode >= 0 && a.mode != MODE_DHGR_MONO)
+      return usageError("--view takes -m dhgr-mono only");
     return 0;
   }
   if (a.input.empty()) return usageError("no input picture");
@@ -149,15 +152,18 @@ int writePreview(const AppleScreen& screen, const std::string& name) {
   const bool colour = screen.mode == MODE_DHGR;
   const bool ntsc = screen.colours == DHGR_NTSC;
   const char* comment = !colour ? nullptr
-                        : ntsc  ? "Apple II double hi-res in the measured NTSC colours"
-                                : "Apple II double hi-res in the toolkit's colours (pc2dhgr, dhgr2pc)";
+                        : ntsc
+                            ? "Apple II double hi-res in the measured NTSC colours"
+                            : "Apple II double hi-res in the toolkit's colours (pc2dhgr, dhgr2pc)";
   FILE* f = createFile(name);
   if (!f || closeWritten(f, writePng(f, renderScreen(screen), comment) == 0) != 0) {
     std::fprintf(stderr, "sixpic: %s cannot be written\n", name.c_str());
     return 1;
   }
   std::printf("sixpic: wrote %s%s\n", name.c_str(),
-              !colour ? "" : ntsc ? " (measured NTSC colours)" : " (toolkit colours)");
+              !colour ? ""
+              : ntsc  ? " (measured NTSC colours)"
+                      : " (toolkit colours)");
   return 0;
 }
 
@@ -189,7 +195,8 @@ bool previewIsOutput(const std::string& preview, Mode mode, const std::string& b
   const std::string target = writtenPath(preview);
   for (int i = 0; !screenFileNames(mode, base, i).empty(); ++i)
     if (writtenPath(screenFileNames(mode, base, i)) == target) {
-      std::fprintf(stderr, "sixpic: %s is one of the files written (%s); give --preview another name\n",
+      std::fprintf(stderr,
+                   "sixpic: %s is one of the files written (%s); give --preview another name\n",
                    preview.c_str(), screenFileList(mode, base).c_str());
       return true;
     }
@@ -270,7 +277,8 @@ int runConvert(const Arguments& a) {
   std::fclose(file);
   if (decoded != DECODE_OK || readError) {
     endProgress(progress, "failed");
-    std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(), readError ? "read error" : reason.c_str());
+    std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(),
+                 readError ? "read error" : reason.c_str());
     return 1;
   }
   endProgress(progress, "done");

@@ -33,7 +33,9 @@ std::string disassemble(const uint8_t bytes[3], uint16_t pc, bool cmos, int& len
     case Mode::IndexedIndirect: std::snprintf(text, sizeof text, "%s ($%02X,x)", m, byte); break;
     case Mode::IndirectIndexed: std::snprintf(text, sizeof text, "%s ($%02X),y", m, byte); break;
     case Mode::ZeroPageIndirect: std::snprintf(text, sizeof text, "%s ($%02X)", m, byte); break;
-    case Mode::AbsoluteIndexedIndirect: std::snprintf(text, sizeof text, "%s ($%04X,x)", m, word); break;
+    case Mode::AbsoluteIndexedIndirect:
+      std::snprintf(text, sizeof text, "%s ($%04X,x)", m, word);
+      break;
     case Mode::Relative:
       std::snprintf(text, sizeof text, "%s $%04X", m,
                     static_cast<uint16_t>(pc + 2 + static_cast<int8_t>(bytes[1])));

@@ -8,7 +8,8 @@
 namespace sixrun {
 
 const char* const SIXRUN_USAGE =
-    "usage: sixrun PROGRAM [options]        sixlink's output (4-byte header: load address, length)\n"
+    "usage: sixrun PROGRAM [options]        sixlink's output (4-byte header: load address, "
+    "length)\n"
     "       sixrun IMAGE -a ADDRESS [options]   a bare image loaded at ADDRESS\n"
     "       sixrun DISK.dsk NAME [options]  the B file NAME of a DOS 3.3 disk image\n"
     "  -g ADDRESS          start there instead of at the load address\n"
@@ -27,7 +28,8 @@ const char* const SIXRUN_USAGE =
     "  --sound FILE.wav    the speaker's clicks at 44.1 kHz\n"
     "  --window            show the screen live in a window, the keyboard as the Apple II's\n"
     "exit: 0 returned or exited, 3 BRK, 4 a jump to itself, 5 cycle limit,\n"
-    "      6 undocumented opcode or missing ROM, 1 unreadable or refused input, 2 bad command line\n";
+    "      6 undocumented opcode or missing ROM, 1 unreadable or refused input, 2 bad command "
+    "line\n";
 
 namespace {
 
@@ -91,7 +93,8 @@ bool parseOptions(int argc, char** argv, Options& o, FILE* err) {
       if (!value(o.screenFile)) return fail(err, "--screen needs a file name");
     } else if (arg == "--screen-at") {
       uint64_t at = 0;
-      if (!value(v) || !parseCount(v.c_str(), at)) return fail(err, "--screen-at needs a cycle count");
+      if (!value(v) || !parseCount(v.c_str(), at))
+        return fail(err, "--screen-at needs a cycle count");
       o.screenAt.push_back(at);
     } else if (arg == "--mono") {
       o.mono = true;
@@ -128,8 +131,10 @@ bool parseOptions(int argc, char** argv, Options& o, FILE* err) {
     if (o.bare) return fail(err, "-a is for a bare image, not a file on a disk");
     o.diskName = positional[1];
   }
-  if (!o.screenAt.empty() && o.screenFile.empty()) return fail(err, "--screen-at needs --screen FILE.png");
-  if (!o.iie && (o.text || !o.screenFile.empty() || o.hasKeys || !o.soundFile.empty() || o.window || o.mono))
+  if (!o.screenAt.empty() && o.screenFile.empty())
+    return fail(err, "--screen-at needs --screen FILE.png");
+  if (!o.iie &&
+      (o.text || !o.screenFile.empty() || o.hasKeys || !o.soundFile.empty() || o.window || o.mono))
     return fail(err, "--machine bare has no screen, keyboard or speaker");
   std::sort(o.screenAt.begin(), o.screenAt.end());
   return true;

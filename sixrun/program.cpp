@@ -10,7 +10,8 @@
 namespace sixrun {
 
 LoadResult loadLinked(const std::vector<uint8_t>& file, Program& program) {
-  if (file.size() < 4 || readWord(file.data() + 2) + 4u != file.size()) return {LoadStatus::BadHeader, ""};
+  if (file.size() < 4 || readWord(file.data() + 2) + 4u != file.size())
+    return {LoadStatus::BadHeader, ""};
   program.load = readWord(file.data());
   program.bytes.assign(file.begin() + 4, file.end());
   if (program.bytes.empty()) return {LoadStatus::Empty, ""};
@@ -39,34 +40,42 @@ std::string describeDisk(const DiskProblem& p) {
   const std::string file = "the file " + p.name;
   switch (p.status) {
     case DISK_BAD_SIZE:
-      return "is " + std::to_string(p.value) + " bytes, not the " + std::to_string(DISK_IMAGE_SIZE) +
-             " of a DOS 3.3 image";
+      return "is " + std::to_string(p.value) + " bytes, not the " +
+             std::to_string(DISK_IMAGE_SIZE) + " of a DOS 3.3 image";
     case DISK_BAD_VTOC:
       return "has a damaged VTOC (byte " + std::to_string(p.offset) + " holds " +
              std::to_string(p.value) + ", not " + std::to_string(p.need) + ")";
     case DISK_CATALOG_OUTSIDE: return "has a catalog link outside the disk (" + at(p) + ")";
     case DISK_CATALOG_LOOP: return "has a loop in its catalog (" + at(p) + " met twice)";
-    case DISK_LIST_OUTSIDE: return "is damaged: " + file + " has a sector list outside the disk (" + at(p) + ")";
-    case DISK_LIST_LOOP: return "is damaged: " + file + " has a loop in its sector lists (" + at(p) + ")";
-    case DISK_DATA_OUTSIDE: return "is damaged: " + file + " has a data sector outside the disk (" + at(p) + ")";
+    case DISK_LIST_OUTSIDE:
+      return "is damaged: " + file + " has a sector list outside the disk (" + at(p) + ")";
+    case DISK_LIST_LOOP:
+      return "is damaged: " + file + " has a loop in its sector lists (" + at(p) + ")";
+    case DISK_DATA_OUTSIDE:
+      return "is damaged: " + file + " has a data sector outside the disk (" + at(p) + ")";
     default: return "is damaged";
   }
 }
 
 }  // namespace
 
-LoadResult loadFromDisk(const std::vector<uint8_t>& image, const std::string& name, Program& program) {
+LoadResult loadFromDisk(const std::vector<uint8_t>& image, const std::string& name,
+                        Program& program) {
   DiskImage disk;
   disk.bytes = image;
   DiskCatalog catalog;
   DiskProblem problem;
-  if (readCatalog(disk, catalog, problem) != 0) return {LoadStatus::DiskDamaged, describeDisk(problem)};
+  if (readCatalog(disk, catalog, problem) != 0)
+    return {LoadStatus::DiskDamaged, describeDisk(problem)};
   const int index = findCatalogFile(catalog, name);
   if (index < 0) return {LoadStatus::NotOnDisk, name};
   const CatalogEntry& entry = catalog.files[static_cast<size_t>(index)];
   if ((entry.type & 0x7F) != TYPE_BINARY) {
     const int bits = entry.type & 0x7F;
-    std::string type = bits == TYPE_TEXT ? "T" : bits == TYPE_INTEGER ? "I" : bits == TYPE_APPLESOFT ? "A" : "";
+    std::string type = bits == TYPE_TEXT        ? "T"
+                       : bits == TYPE_INTEGER   ? "I"
+                       : bits == TYPE_APPLESOFT ? "A"
+                                                : "";
     if (type.empty()) {
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "0x%02X", bits);
@@ -75,9 +84,11 @@ LoadResult loadFromDisk(const std::vector<uint8_t>& image, const std::string& na
     return {LoadStatus::NotBinary, entry.name + ", of type " + type};
   }
   std::vector<uint8_t> data, file;
-  if (readFileData(disk, entry, data, problem) != 0) return {LoadStatus::DiskDamaged, describeDisk(problem)};
+  if (readFileData(disk, entry, data, problem) != 0)
+    return {LoadStatus::DiskDamaged, describeDisk(problem)};
   if (binaryToPc(data, file) != 0)
-    return {LoadStatus::DiskDamaged, "is damaged: the file " + entry.name + " is shorter than its header says"};
+    return {LoadStatus::DiskDamaged,
+            "is damaged: the file " + entry.name + " is shorter than its header says"};
   return loadLinked(file, program);
 }
 
@@ -102,8 +113,10 @@ std::string describeLoad(const LoadResult& result, const Program& program) {
       std::snprintf(range, sizeof range, "$%04X", program.load);
       return std::string("loaded at ") + range + " runs past $FFFF (" +
              std::to_string(program.bytes.size()) + " bytes)";
-    case LoadStatus::OverIo: return std::string("loaded at ") + range + " would lie over the I/O area $C000-$CFFF";
-    case LoadStatus::OverRom: return std::string("loaded at ") + range + " would lie over the ROM at $D000-$FFFF";
+    case LoadStatus::OverIo:
+      return std::string("loaded at ") + range + " would lie over the I/O area $C000-$CFFF";
+    case LoadStatus::OverRom:
+      return std::string("loaded at ") + range + " would lie over the ROM at $D000-$FFFF";
     case LoadStatus::DiskDamaged: return result.detail;
     case LoadStatus::NotOnDisk: return "holds no file named " + result.detail;
     case LoadStatus::NotBinary: return "holds " + result.detail + ", not a binary (B) file";

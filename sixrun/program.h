@@ -16,14 +16,14 @@ struct Program {
 
 enum class LoadStatus : uint8_t {
   Ok,
-  BadHeader,     // not sixlink's output: too short, or the header's length + 4 is not the size
-  Empty,         // no bytes to run
-  PastTop,       // reaches past 0xFFFF
-  OverIo,        // would lie over the IIe's I/O area 0xC000-0xCFFF
-  OverRom,       // would lie over the firmware at 0xD000-0xFFFF, which is not RAM
-  DiskDamaged,   // the image is not a readable DOS 3.3 disk (detail says why)
-  NotOnDisk,     // no file of that name
-  NotBinary,     // the file is not a B file
+  BadHeader,    // not sixlink's output: too short, or the header's length + 4 is not the size
+  Empty,        // no bytes to run
+  PastTop,      // reaches past 0xFFFF
+  OverIo,       // would lie over the IIe's I/O area 0xC000-0xCFFF
+  OverRom,      // would lie over the firmware at 0xD000-0xFFFF, which is not RAM
+  DiskDamaged,  // the image is not a readable DOS 3.3 disk (detail says why)
+  NotOnDisk,    // no file of that name
+  NotBinary,    // the file is not a B file
 };
 
 struct LoadResult {
@@ -32,7 +32,8 @@ struct LoadResult {
 };
 
 [[nodiscard]] LoadResult loadLinked(const std::vector<uint8_t>& file, Program& program);
-[[nodiscard]] LoadResult loadBare(const std::vector<uint8_t>& file, unsigned address, Program& program);
+[[nodiscard]] LoadResult loadBare(const std::vector<uint8_t>& file, unsigned address,
+                                  Program& program);
 [[nodiscard]] LoadResult loadFromDisk(const std::vector<uint8_t>& image, const std::string& name,
                                       Program& program);
 

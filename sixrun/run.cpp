@@ -62,10 +62,12 @@ std::string describeEnding(const RunOutcome& o, const Symbols& symbols, uint64_t
     case Ending::Brk: return "BRK at " + where + ": " + registersOf(o.registers);
     case Ending::SelfLoop:
       if (o.opcode == 0xDB) return "the processor stopped (STP) at " + where;
-      if (o.opcode == 0xCB) return "waiting at " + where + " (WAI) for an interrupt that never comes";
+      if (o.opcode == 0xCB)
+        return "waiting at " + where + " (WAI) for an interrupt that never comes";
       return "stopped at " + where + ": the instruction jumps to itself";
     case Ending::CycleLimit:
-      std::snprintf(buffer, sizeof buffer, "the limit of %" PRIu64 " cycles was reached at ", cycleLimit);
+      std::snprintf(buffer, sizeof buffer, "the limit of %" PRIu64 " cycles was reached at ",
+                    cycleLimit);
       return buffer + where;
     case Ending::Undocumented:
       std::snprintf(buffer, sizeof buffer, "undocumented opcode $%02X at ", o.opcode);
@@ -84,9 +86,12 @@ void writeTraceLine(FILE* f, uint64_t cycles, const Registers& r, const uint8_t 
   int length = 1;
   const std::string text = disassemble(bytes, r.pc, cmos, length);
   char code[12];
-  if (length == 1) std::snprintf(code, sizeof code, "%02X", bytes[0]);
-  else if (length == 2) std::snprintf(code, sizeof code, "%02X %02X", bytes[0], bytes[1]);
-  else std::snprintf(code, sizeof code, "%02X %02X %02X", bytes[0], bytes[1], bytes[2]);
+  if (length == 1)
+    std::snprintf(code, sizeof code, "%02X", bytes[0]);
+  else if (length == 2)
+    std::snprintf(code, sizeof code, "%02X %02X", bytes[0], bytes[1]);
+  else
+    std::snprintf(code, sizeof code, "%02X %02X %02X", bytes[0], bytes[1], bytes[2]);
   const std::string label = symbols ? labelFor(*symbols, r.pc) : "";
   std::fprintf(f, "%10" PRIu64 "  %04X %-14s %-8s  %-18s %s\n", cycles, r.pc, label.c_str(), code,
                text.c_str(), registersOf(r).c_str());
@@ -119,7 +124,8 @@ RunOutcome runBare(const Program& program, const RunSetup& setup) {
       if (cpu.cycles >= limit) {
         r = StepResult::CycleLimit;
       } else {
-        const uint8_t bytes[3] = {ram->bytes[cpu.r.pc], ram->bytes[static_cast<uint16_t>(cpu.r.pc + 1)],
+        const uint8_t bytes[3] = {ram->bytes[cpu.r.pc],
+                                  ram->bytes[static_cast<uint16_t>(cpu.r.pc + 1)],
                                   ram->bytes[static_cast<uint16_t>(cpu.r.pc + 2)]};
         writeTraceLine(setup.trace, cpu.cycles, cpu.r, bytes, setup.cmos, setup.symbols);
         r = step(cpu, *ram);
@@ -135,7 +141,7 @@ RunOutcome runBare(const Program& program, const RunSetup& setup) {
       }
       continue;
     }
-    o.ending = r == StepResult::Brk          ? Ending::Brk
+    o.ending = r == StepResult::Brk            ? Ending::Brk
                : r == StepResult::Undocumented ? Ending::Undocumented
                : r == StepResult::CycleLimit   ? Ending::CycleLimit
                                                : Ending::SelfLoop;  // SelfLoop, Stopped, Waiting

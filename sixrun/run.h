@@ -28,13 +28,13 @@ struct RunSetup {
   bool iie = true;
   bool cmos = false;
   uint16_t start = 0;
-  uint64_t cycleLimit = 0;         // 0: none
+  uint64_t cycleLimit = 0;  // 0: none
   std::vector<KeyEvent> keys;
   std::vector<uint64_t> screenAt;  // ascending
   FILE* trace = nullptr;           // one line an instruction, or nothing
   FILE* output = nullptr;          // the characters the program writes through COUT
   const Symbols* symbols = nullptr;
-  bool mono = false;               // double hi-res drawn as a monochrome monitor shows it
+  bool mono = false;  // double hi-res drawn as a monochrome monitor shows it
   bool window = false;
 };
 
@@ -45,11 +45,11 @@ struct RunOutcome {
   uint16_t from = 0;                     // MissingRom: the caller; Exited: where the jump was
   uint8_t opcode = 0;
   uint64_t cycles = 0;
-  std::vector<uint64_t> clicks;          // the speaker's flips, by cycle
+  std::vector<uint64_t> clicks;               // the speaker's flips, by cycle
   std::vector<std::vector<uint8_t>> screens;  // each 560 x 384 R G B, in the order taken
-  std::vector<uint8_t> finalScreen;      // the screen at the end
-  std::string finalText;                 // the text page at the end, one line a row
-  bool openLine = false;                 // COUT's output did not end with a line end
+  std::vector<uint8_t> finalScreen;           // the screen at the end
+  std::string finalText;                      // the text page at the end, one line a row
+  bool openLine = false;                      // COUT's output did not end with a line end
 };
 
 // The exit code of an ending.

@@ -46,7 +46,8 @@ bool flashPhase(uint64_t cycles) { return (cycles / (16 * FRAME_CYCLES)) % 2 == 
 
 std::vector<uint8_t> screenOf(const Iie& m, bool mono, uint64_t cycles) {
   std::vector<uint8_t> frame(apple::FRAME_BYTES);
-  apple::renderDisplay(switchesOf(m.display), m.ram[0], m.ram[1], mono, flashPhase(cycles), frame.data());
+  apple::renderDisplay(switchesOf(m.display), m.ram[0], m.ram[1], mono, flashPhase(cycles),
+                       frame.data());
   return frame;
 }
 
@@ -70,8 +71,10 @@ std::string textOf(const Iie& m) {
 std::vector<std::string> keySegments(const std::vector<KeyEvent>& events) {
   std::vector<std::string> segments(1);
   for (const KeyEvent& e : events) {
-    if (e.screen) segments.emplace_back();
-    else segments.back() += static_cast<char>(e.key);
+    if (e.screen)
+      segments.emplace_back();
+    else
+      segments.back() += static_cast<char>(e.key);
   }
   return segments;
 }
@@ -90,8 +93,12 @@ std::string appleKeys(std::deque<uint8_t>& typed) {
     if (typed.empty()) break;
     const uint8_t scan = typed.front();
     typed.pop_front();
-    const char apple = scan == 0x4B ? 0x08 : scan == 0x4D ? 0x15 : scan == 0x48 ? 0x0B
-                       : scan == 0x50 ? 0x0A : scan == 0x53 ? 0x7F : 0;
+    const char apple = scan == 0x4B   ? 0x08
+                       : scan == 0x4D ? 0x15
+                       : scan == 0x48 ? 0x0B
+                       : scan == 0x50 ? 0x0A
+                       : scan == 0x53 ? 0x7F
+                                      : 0;
     if (apple) keys += apple;
   }
   return keys;
@@ -144,7 +151,9 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
     std::string reason;
     window = windowOpen(reason);
     if (!window)
-      std::fprintf(stderr, "sixkit: no graphics screen: the window cannot be opened (%s); the run goes on without it\n",
+      std::fprintf(stderr,
+                   "sixkit: no graphics screen: the window cannot be opened (%s); the run goes on "
+                   "without it\n",
                    reason.c_str());
   }
   std::deque<uint8_t> typed;
@@ -159,7 +168,9 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
   StepResult r = StepResult::Ok;
   bool ended = false;
   while (!ended) {
-    uint64_t limit = nextShot < setup.screenAt.size() ? std::min(cycleLimit, setup.screenAt[nextShot]) : cycleLimit;
+    uint64_t limit = nextShot < setup.screenAt.size()
+                         ? std::min(cycleLimit, setup.screenAt[nextShot])
+                         : cycleLimit;
     if (window) limit = std::min(limit, nextFrame);
     if (setup.trace) {
       if (cpu.cycles >= limit) {
@@ -229,7 +240,8 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
         } else if (setup.output && (pc == COUT || pc == COUT1)) {
           // What goes through COUT is printed; so is a program's own call of COUT1, but not the
           // same character again when an output hook of the program passes it on to COUT1.
-          const bool print = pc == COUT || (!inFirmware(*m, cpu.lastPc) && !(passing && cpu.r.a == passingChar));
+          const bool print =
+              pc == COUT || (!inFirmware(*m, cpu.lastPc) && !(passing && cpu.r.a == passingChar));
           passing = pc == COUT;
           passingChar = cpu.r.a;
           if (print) {
@@ -241,11 +253,20 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
         }
         break;
       }
-      case StepResult::Brk: o.ending = Ending::Brk; ended = true; break;
-      case StepResult::Undocumented: o.ending = Ending::Undocumented; ended = true; break;
+      case StepResult::Brk:
+        o.ending = Ending::Brk;
+        ended = true;
+        break;
+      case StepResult::Undocumented:
+        o.ending = Ending::Undocumented;
+        ended = true;
+        break;
       case StepResult::SelfLoop:
       case StepResult::Stopped:
-      case StepResult::Waiting: o.ending = Ending::SelfLoop; ended = true; break;
+      case StepResult::Waiting:
+        o.ending = Ending::SelfLoop;
+        ended = true;
+        break;
     }
   }
   if (window) windowClose();

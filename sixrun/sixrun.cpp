@@ -78,7 +78,8 @@ int runSixrun(int argc, char** argv) {
                       : o.bare            ? loadBare(file, o.loadAddress, program)
                                           : loadLinked(file, program);
   if (loaded.status == LoadStatus::Ok) loaded = checkPlacement(program, o.iie);
-  if (loaded.status != LoadStatus::Ok) return inputError(o.program + " " + describeLoad(loaded, program));
+  if (loaded.status != LoadStatus::Ok)
+    return inputError(o.program + " " + describeLoad(loaded, program));
 
   Symbols symbols;
   if (!o.symFile.empty()) {
@@ -114,9 +115,12 @@ int runSixrun(int argc, char** argv) {
                    describeKeyFault(script, parsed).c_str());
       return o.keysFromFile ? EXIT_INPUT : EXIT_USAGE;
     }
-    const bool marked = std::any_of(setup.keys.begin(), setup.keys.end(), [](const KeyEvent& e) { return e.screen; });
+    const bool marked = std::any_of(setup.keys.begin(), setup.keys.end(),
+                                    [](const KeyEvent& e) { return e.screen; });
     if (marked && o.screenFile.empty()) {
-      std::fprintf(stderr, "sixrun: the keys take a screen (\\s) but no --screen FILE.png names where it goes\n");
+      std::fprintf(
+          stderr,
+          "sixrun: the keys take a screen (\\s) but no --screen FILE.png names where it goes\n");
       return EXIT_USAGE;
     }
   }
@@ -126,7 +130,8 @@ int runSixrun(int argc, char** argv) {
     outputs.push_back(numberedName(o.screenFile, i));
   for (const std::string& name : outputs)
     if (!name.empty() && isRunInput(name)) {
-      std::fprintf(stderr, "sixrun: %s is an input of this run; give the output another name\n", name.c_str());
+      std::fprintf(stderr, "sixrun: %s is an input of this run; give the output another name\n",
+                   name.c_str());
       return EXIT_USAGE;
     }
   FILE* trace = nullptr;
@@ -149,7 +154,8 @@ int runSixrun(int argc, char** argv) {
   if (!o.screenFile.empty()) {
     for (size_t i = 0; i < outcome.screens.size(); ++i)
       if (!writeScreen(numberedName(o.screenFile, i + 1), outcome.screens[i])) {
-        std::fprintf(stderr, "sixrun: %s cannot be written\n", numberedName(o.screenFile, i + 1).c_str());
+        std::fprintf(stderr, "sixrun: %s cannot be written\n",
+                     numberedName(o.screenFile, i + 1).c_str());
         written = false;
       }
     if (!writeScreen(o.screenFile, outcome.finalScreen)) {
@@ -157,8 +163,9 @@ int runSixrun(int argc, char** argv) {
       written = false;
     }
   }
-  if (!o.soundFile.empty() &&
-      !writeOutput(o.soundFile, [&](FILE* f) { return writeWav(f, speakerSamples(outcome.clicks, outcome.cycles)); })) {
+  if (!o.soundFile.empty() && !writeOutput(o.soundFile, [&](FILE* f) {
+        return writeWav(f, speakerSamples(outcome.clicks, outcome.cycles));
+      })) {
     std::fprintf(stderr, "sixrun: %s cannot be written\n", o.soundFile.c_str());
     written = false;
   }

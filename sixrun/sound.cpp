@@ -15,7 +15,8 @@ constexpr double LEVEL = 8192.0;
 
 std::vector<int16_t> speakerSamples(const std::vector<uint64_t>& clicks, uint64_t totalCycles) {
   const double cyclesPerSample = CPU_HZ / SAMPLE_RATE;
-  const size_t count = static_cast<size_t>(std::ceil(static_cast<double>(totalCycles) / cyclesPerSample));
+  const size_t count =
+      static_cast<size_t>(std::ceil(static_cast<double>(totalCycles) / cyclesPerSample));
   std::vector<int16_t> samples(count);
   size_t next = 0;
   bool high = false;
@@ -39,8 +40,8 @@ std::vector<int16_t> speakerSamples(const std::vector<uint64_t>& clicks, uint64_
 
 bool writeWav(FILE* f, const std::vector<int16_t>& samples) {
   const uint32_t dataBytes = static_cast<uint32_t>(2 * samples.size());
-  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+  uint8_t header[44] = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
+                        'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   1,   0};
   writeDword(header + 4, 36 + dataBytes);
   writeDword(header + 24, SAMPLE_RATE);
   writeDword(header + 28, 2 * SAMPLE_RATE);
@@ -50,7 +51,8 @@ bool writeWav(FILE* f, const std::vector<int16_t>& samples) {
   writeDword(header + 40, dataBytes);
   if (std::fwrite(header, 1, sizeof header, f) != sizeof header) return false;
   std::vector<uint8_t> bytes(dataBytes);
-  for (size_t i = 0; i < samples.size(); ++i) writeWord(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
+  for (size_t i = 0; i < samples.size(); ++i)
+    writeWord(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
   return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 

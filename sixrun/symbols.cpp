@@ -13,8 +13,10 @@ int hexValue(const std::string& s) {
   if (s.empty() || s.size() > 4) return -1;
   int v = 0;
   for (char c : s) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -25,12 +27,14 @@ int hexValue(const std::string& s) {
 // linker's own names (_Corg_, _Dend_, ...) when the program gave the address one.
 void sortNames(Symbols& symbols) {
   const auto internal = [](const std::string& name) { return !name.empty() && name[0] == '_'; };
-  std::stable_sort(symbols.byAddress.begin(), symbols.byAddress.end(), [&](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : !internal(a.second) && internal(b.second);
-  });
-  symbols.byAddress.erase(std::unique(symbols.byAddress.begin(), symbols.byAddress.end(),
-                                      [](const auto& a, const auto& b) { return a.first == b.first; }),
-                          symbols.byAddress.end());
+  std::stable_sort(
+      symbols.byAddress.begin(), symbols.byAddress.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : !internal(a.second) && internal(b.second);
+      });
+  symbols.byAddress.erase(
+      std::unique(symbols.byAddress.begin(), symbols.byAddress.end(),
+                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+      symbols.byAddress.end());
 }
 
 }  // namespace
@@ -48,7 +52,8 @@ SymbolsResult readSymbols(const std::string& text, Symbols& symbols) {
     const size_t blank = s.find(' ');
     if (blank == std::string::npos || blank + 1 >= s.size()) return {false, line};
     std::string number = s.substr(0, blank);
-    if (const size_t colon = number.find(':'); colon != std::string::npos) number = number.substr(colon + 1);
+    if (const size_t colon = number.find(':'); colon != std::string::npos)
+      number = number.substr(colon + 1);
     const int value = hexValue(number);
     const std::string name = s.substr(blank + 1);
     if (value < 0 || name.find_first_of(" \t") != std::string::npos) return {false, line};
@@ -65,6 +70,7 @@ void addNames(Symbols& symbols, const std::vector<std::pair<uint16_t, std::strin
 
 const std::vector<std::pair<uint16_t, std::string>>& firmwareNames() {
   using namespace sixkit::machine::entry;
+  // clang-format off
   static const std::vector<std::pair<uint16_t, std::string>> names = {
       {PLOT, "PLOT"},       {HLINE, "HLINE"},     {VLINE, "VLINE"},       {CLRSCR, "CLRSCR"},
       {CLRTOP, "CLRTOP"},   {GBASCALC, "GBASCALC"}, {NXTCOL, "NXTCOL"},   {SETCOL, "SETCOL"},
@@ -80,6 +86,7 @@ const std::vector<std::pair<uint16_t, std::string>>& firmwareNames() {
       {SETKBD, "SETKBD"},   {SETVID, "SETVID"},   {BELL, "BELL"},         {MON, "MON"},
       {MONZ, "MONZ"},
   };
+  // clang-format on
   return names;
 }
 

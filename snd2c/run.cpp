@@ -32,9 +32,8 @@ bool writeOutput(const std::string& name, const std::function<void(const SoundSi
     return false;
   }
   bool ok = true;
-  fill([&](const char* bytes, size_t size) {
-    ok = ok && std::fwrite(bytes, 1, size, out) == size;
-  });
+  fill(
+      [&](const char* bytes, size_t size) { ok = ok && std::fwrite(bytes, 1, size, out) == size; });
   if (closeWritten(out, ok) != 0) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(errno ? errno : EIO));
     return false;
@@ -96,9 +95,8 @@ int runSnd2c(int argc, char** argv) {
                  fileName.c_str());
 
   std::string arrayName = soundArrayName(base);
-  if (!writeOutput(textName, [&](const SoundSink& put) {
-        formatSoundText(fileName, arrayName, data, put);
-      }))
+  if (!writeOutput(textName,
+                   [&](const SoundSink& put) { formatSoundText(fileName, arrayName, data, put); }))
     return 1;
   std::vector<uint8_t> binary = encodeSoundBinary(data);
   bool written = writeOutput(binaryName, [&](const SoundSink& put) {

@@ -71,8 +71,8 @@ constexpr NoteTable makeNoteTable() {
   return table;
 }
 constexpr NoteTable noteTable = makeNoteTable();
-static_assert(noteTable.note[63] == NO_NOTE && noteTable.note[64] == 0 && noteTable.note[440] == 33 &&
-                  noteTable.note[HIGHEST_FREQUENCY] == NOTE_COUNT - 1,
+static_assert(noteTable.note[63] == NO_NOTE && noteTable.note[64] == 0 &&
+                  noteTable.note[440] == 33 && noteTable.note[HIGHEST_FREQUENCY] == NOTE_COUNT - 1,
               "note table must follow the bounds");
 
 }  // namespace
@@ -135,8 +135,8 @@ void formatSoundText(const std::string& fileName, const std::string& arrayName,
   for (size_t at = shown.find("*/"); at != std::string::npos; at = shown.find("*/", at + 2))
     shown.insert(at + 1, 1, ' ');
   std::string head = "/* musical array created from file " + shown + " */\r\n" +
-                     "/* array structure is octave, note, duration */\r\n" + "char " +
-                     arrayName + "[]={\r\n";
+                     "/* array structure is octave, note, duration */\r\n" + "char " + arrayName +
+                     "[]={\r\n";
   put(head.data(), head.size());
   // Each triple as "%2d, %2d, %2d," would print it, at most 14 characters (15 while its blank
   // is taken back), and a line end after every sixth; formatted by hand from a table, because

@@ -39,7 +39,10 @@ Options readOptions(const char* letters) {
     switch (std::toupper(static_cast<unsigned char>(*p))) {
       case 'G': o.colours.paletteBit = 0; break;
       case 'O': o.colours.paletteBit = 0x80; break;
-      case 'F': o.colours.even = 2; o.colours.odd = 1; break;
+      case 'F':
+        o.colours.even = 2;
+        o.colours.odd = 1;
+        break;
       case 'R': o.reverse = true; break;
       case 'B': o.batch = true; break;
       case 'C': o.fill = true; break;
@@ -97,8 +100,7 @@ std::vector<uint8_t> readRaster(int W, int rows, const RasterColours& colours,
 
 // Writes the three outputs. .RAG and .RAX are one set: both are complete or neither is
 // replaced. A .RAT that cannot be written leaves them as they are. 0 or 1.
-int writeOutputs(const std::string& base, int W, int rows,
-                 const std::vector<uint8_t>& raster) {
+int writeOutputs(const std::string& base, int W, int rows, const std::vector<uint8_t>& raster) {
   const std::string rag = base + ".RAG", rax = base + ".RAX", rat = base + ".RAT";
   // Every input read (the fragment, its .MAP) is checked, through any symbolic link.
   for (const std::string& out : {rag, rax, rat})

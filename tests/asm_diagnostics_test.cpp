@@ -39,12 +39,12 @@ std::vector<Entry> entries(const std::string& err) {
 std::string vimQuickfix(const std::string& err) {
   CliOptions o;
   o.files["err.txt"] = err;
-  CliResult r = runTool("vim", {"-es", "-u", "NONE", "-c", "set errorformat&", "-c", "cfile err.txt",
-                                "-c",
-                                "call writefile(map(filter(getqflist(), 'v:val.valid'), "
-                                "'bufname(v:val.bufnr) . \":\" . v:val.lnum . \":\" . v:val.col'), "
-                                "'qf.txt')",
-                                "-c", "qa!"},
+  CliResult r = runTool("vim",
+                        {"-es", "-u", "NONE", "-c", "set errorformat&", "-c", "cfile err.txt", "-c",
+                         "call writefile(map(filter(getqflist(), 'v:val.valid'), "
+                         "'bufname(v:val.bufnr) . \":\" . v:val.lnum . \":\" . v:val.col'), "
+                         "'qf.txt')",
+                         "-c", "qa!"},
                         o);
   return r.files.count("qf.txt") ? r.files["qf.txt"] : "<no list: " + r.out + r.err + ">";
 }
@@ -92,7 +92,8 @@ TEST(AsmDiagnostics, GnuLayoutNamesFileLineAndColumnAlsoInAnInsertedFile) {
 }
 
 TEST(AsmDiagnostics, UndefinedSymbolsAndLateBranchErrorsAtTheirLines) {
-  CliResult r = assemble("\tnop\n\tjsr\tcoutt\n\tjmp\tcoutt\n\tlda\tnone,x\n", {"--diagnostics=gnu"});
+  CliResult r =
+      assemble("\tnop\n\tjsr\tcoutt\n\tjmp\tcoutt\n\tlda\tnone,x\n", {"--diagnostics=gnu"});
   EXPECT_EQ(r.status, 1);
   std::vector<Entry> expected = {{"P.a", 2, 6, "error: undefined symbol - coutt"},
                                  {"P.a", 4, 6, "error: undefined symbol - none"}};
@@ -108,7 +109,8 @@ TEST(AsmDiagnostics, SixpcaAndFatalMessages) {
   EXPECT_EQ(entries(r.err), (std::vector<Entry>{{"P.asm", 1, 7, "error: Need opcode or pseudop."}}))
       << r.err;
   CliResult u = assemblePca("\tdw\tnowhere\n", {"--diagnostics=gnu"});
-  EXPECT_EQ(entries(u.err), (std::vector<Entry>{{"P.asm", 1, 5, "error: undefined symbol - nowhere"}}))
+  EXPECT_EQ(entries(u.err),
+            (std::vector<Entry>{{"P.asm", 1, 5, "error: undefined symbol - nowhere"}}))
       << u.err;
   CliResult f = runProgram("sixasm", {"--diagnostics=gnu", "missing.a"});
   EXPECT_EQ(f.status, 1);
@@ -127,6 +129,7 @@ struct MessageCase {
 };
 
 TEST(AsmDiagnostics, EveryLineMessageAtItsLineInTheGnuLayout) {
+  // clang-format off
   const MessageCase cases[] = {
       {"sixasm", "", "\tlda\t#1,\n", "SYNTAX ERROR"},
       {"sixasm", "", "\tfoo\n", "Need opcode or pseudop."},
@@ -154,6 +157,7 @@ TEST(AsmDiagnostics, EveryLineMessageAtItsLineInTheGnuLayout) {
       {"sixpca", "", "\tinclude\t\"none\"\n", "Error opening inserted file."},
       {"sixpca", "", "\tds\t1,2\n", "Too many arguments."},
   };
+  // clang-format on
   std::string all;
   std::string expectedVim;
   for (const MessageCase& c : cases) {

@@ -17,16 +17,25 @@ TEST(AsmListing, LinesFieldsAndContinuations) {
       {"-L"}, o);
   ASSERT_EQ(r.status, 0) << r.out;
   std::string blank6(18, ' ');
-  std::string expected =
-      "     1 0000:  a9 05 " + std::string(4 * 3 + 2, ' ') + "\tlda #5\r\n"
-      "     2 0002:  41 42 43 44 45 46   lab\tfcc \"ABCDEFGH\"\r\n"
-      "       0008:  47 48 \r\n"
-      "     3 000a:  20 xx xx            \tjsr putc#\r\n"
-      "     4 000d:  " + blank6 + "  \tinstxt \"inc.a\"\r\n"
-      "     5 000e:  60 " + std::string(5 * 3 + 2, ' ') + "\trts\r\n"
-      "     6 000f:  xx xx " + std::string(4 * 3 + 2, ' ') + "\tentry lab\r\n"
-      "     7 000f:  34 12 " + std::string(4 * 3 + 2, ' ') + "\tentry $1234\r\n"
-      "     8 000f:  " + blank6 + "  \tEND\r\n";
+  std::string expected = "     1 0000:  a9 05 " + std::string(4 * 3 + 2, ' ') +
+                         "\tlda #5\r\n"
+                         "     2 0002:  41 42 43 44 45 46   lab\tfcc \"ABCDEFGH\"\r\n"
+                         "       0008:  47 48 \r\n"
+                         "     3 000a:  20 xx xx            \tjsr putc#\r\n"
+                         "     4 000d:  " +
+                         blank6 +
+                         "  \tinstxt \"inc.a\"\r\n"
+                         "     5 000e:  60 " +
+                         std::string(5 * 3 + 2, ' ') +
+                         "\trts\r\n"
+                         "     6 000f:  xx xx " +
+                         std::string(4 * 3 + 2, ' ') +
+                         "\tentry lab\r\n"
+                         "     7 000f:  34 12 " +
+                         std::string(4 * 3 + 2, ' ') +
+                         "\tentry $1234\r\n"
+                         "     8 000f:  " +
+                         blank6 + "  \tEND\r\n";
   EXPECT_EQ(r.files["P.lst"], expected);
   EXPECT_EQ(r.out, BANNER);
 }
@@ -43,8 +52,9 @@ TEST(AsmErrors, ReportsWithCaretLinesAndSummary) {
 
   // Two errors on one line: only the first is shown and counted.
   r = assemble("\tbra $1234\n", {"-C"});
-  EXPECT_EQ(r.out, BANNER + "\tbra $1234\n\t   ^\n1: ***ERROR - 65C02 opcode or addressing mode\n"
-                            "1 errors, maxpc=0001\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "\tbra $1234\n\t   ^\n1: ***ERROR - 65C02 opcode or addressing mode\n"
+                       "1 errors, maxpc=0001\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.files.count("P.r"), 0u);
 }
@@ -64,8 +74,9 @@ TEST(AsmErrors, MessagesOfEachKind) {
       {"\tlda\ta\n", "\tlda\ta\n\t   \t ^\n1: ***ERROR - BAD OPCODE\n1 errors, maxpc=0000\n"},
       {"\tjmp\n", "\tjmp\n\t   ^\n1: ***ERROR - BAD OPCODE\n1 errors, maxpc=0000\n"},
       {"\tinc\n", "\tinc\n\t   ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0000\n"},
-      {"\tlda #\x01\n", "\tlda #\x01\n\t     ^\n1: ***ERROR - Bad character in line.\n"
-                        "1 errors, maxpc=0001\n"},
+      {"\tlda #\x01\n",
+       "\tlda #\x01\n\t     ^\n1: ***ERROR - Bad character in line.\n"
+       "1 errors, maxpc=0001\n"},
       {"\tlda x\n", "\tlda x\n\t     ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0000\n"},
       {"\tlda ($1234),y\n",
        "\tlda ($1234),y\n\t             ^\n1: ***ERROR - SYNTAX ERROR\n1 errors, maxpc=0001\n"},
@@ -93,8 +104,9 @@ TEST(AsmErrors, InsertedFileLinesAreNumberedInThatFile) {
   CliOptions o;
   o.files["i.a"] = "\tnop\n\tbad 1\n";
   CliResult r = assemble("\tnop\n\tinstxt <i.a>\n\tnop\n", {}, o);
-  EXPECT_EQ(r.out, BANNER + "\tbad 1\n\t   ^\n2: ***ERROR - Need opcode or pseudop.\n"
-                            "1 errors, maxpc=0003\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "\tbad 1\n\t   ^\n2: ***ERROR - Need opcode or pseudop.\n"
+                       "1 errors, maxpc=0003\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -148,14 +160,22 @@ TEST(AsmCommandLine, FatalErrors) {
       {{"prog", "two"}, {}, "FATAL ERROR: More than one input file, using first.\n"},
       {{"-o", "x.r", "-O", "y.r", "prog"}, {}, "FATAL ERROR: More than one output file.\n"},
       {{"nope"}, {}, "FATAL ERROR: Can't open input file nope. 2\n"},
-      {{"-o", "no/such/dir/x.r", "prog"}, {}, "FATAL ERROR: Can't open output file no/such/dir/x.r.\n"},
-      {{"prog"}, {{"INCL65", "a;b;c;d;e;f;g;h;i;j;k;l;m;n;o;p;q"}}, "FATAL ERROR: Too many -I options\n"},
-      {{"-Ia", "-Ib", "prog"}, {{"INCL65", "c;d;e;f;g;h;i;j;k;l;m;n;o;p;q"}},
+      {{"-o", "no/such/dir/x.r", "prog"},
+       {},
+       "FATAL ERROR: Can't open output file no/such/dir/x.r.\n"},
+      {{"prog"},
+       {{"INCL65", "a;b;c;d;e;f;g;h;i;j;k;l;m;n;o;p;q"}},
+       "FATAL ERROR: Too many -I options\n"},
+      {{"-Ia", "-Ib", "prog"},
+       {{"INCL65", "c;d;e;f;g;h;i;j;k;l;m;n;o;p;q"}},
        "FATAL ERROR: Too many -I options\n"},
       {{"prog", "-o"}, {}, "FATAL ERROR: No output file name after -O.\n"},
       // A directory in the way: access denied, DOS error 5.
       {{"prog"}, {}, "FATAL ERROR: Unable to create output file, prog.r. 5\n", {{"prog.r/", ""}}},
-      {{"-l", "prog"}, {}, "FATAL ERROR: Unable to create listing file, prog.lst.\n", {{"prog.lst/", ""}}},
+      {{"-l", "prog"},
+       {},
+       "FATAL ERROR: Unable to create listing file, prog.lst.\n",
+       {{"prog.lst/", ""}}},
   };
   for (const Case& c : cases) {
     CliOptions run = o;
@@ -177,16 +197,20 @@ TEST(AsmRobustness, TextReaderFiltering) {
     std::string source;
     int codeSize;
   } cases[] = {
-      {"\t\xEE\xEF\xF0\n", 1},                      // high bits cleared: "nop"
-      {"\tnop\r\n\tnop\r\n", 2},                    // CR dropped
-      {"\tnop\n\x1A\tnop\n", 1},                    // Ctrl-Z ends the file
-      {"\tfcc \"abc\n", 3},                         // an unterminated string ends at the line end
+      {"\t\xEE\xEF\xF0\n", 1},    // high bits cleared: "nop"
+      {"\tnop\r\n\tnop\r\n", 2},  // CR dropped
+      {"\tnop\n\x1A\tnop\n", 1},  // Ctrl-Z ends the file
+      {"\tfcc \"abc\n", 3},       // an unterminated string ends at the line end
       {"\tfcc\n", 0},
-      {"\tlda #1" + std::string(48, '+').replace(0, 48, [] {
-         std::string s;
-         for (int i = 0; i < 24; ++i) s += "+1";
-         return s;
-       }()) + "\n", 2},                             // 24 operators: 49 nodes fit
+      {"\tlda #1" +
+           std::string(48, '+').replace(0, 48,
+                                        [] {
+                                          std::string s;
+                                          for (int i = 0; i < 24; ++i) s += "+1";
+                                          return s;
+                                        }()) +
+           "\n",
+       2},  // 24 operators: 49 nodes fit
       {"\tlda #5/0\n", 2},
       {std::string(2'000'000, 'A') + "\n\tnop\n", 1},  // an endless first line
   };
@@ -214,7 +238,9 @@ TEST(AsmRobustness, BadSourcesEndCleanly) {
   } cases[] = {
       {"binary garbage", garbage, {}},
       {"30 operators overflow the node pool", ops + "\n", {}},
-      {"64+ character names collide after 63", longName + "\tnop\n" + longName.substr(0, 63) + "\tnop\n", {}},
+      {"64+ character names collide after 63",
+       longName + "\tnop\n" + longName.substr(0, 63) + "\tnop\n",
+       {}},
       {"a file that inserts itself", "\tinstxt \"P.a\"\n\tnop\n", {}},
       {"a missing include file", "\tinstxt \"nofile.a\"\n", {}},
       {"a quote at the end of the line", "\tlda '\n", {}},
@@ -238,7 +264,8 @@ TEST(AsmRobustness, BadSourcesEndCleanly) {
   r = assemble(many);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("4097: ***ERROR - Too many symbols in one module.\n1 errors,"),
-            std::string::npos) << r.out.substr(0, 300);
+            std::string::npos)
+      << r.out.substr(0, 300);
   EXPECT_EQ(r.files.count("P.r"), 0u);
   EXPECT_EQ(assemble(many.substr(0, many.rfind("\tjsr"))).status, 0);
 
@@ -262,7 +289,8 @@ TEST(AsmRobustness, BadSourcesEndCleanly) {
   // A 70-character reference finds the label cut to 63 characters.
   r = assemble("\tjmp " + longName + "\n" + longName.substr(0, 63) + "\tnop\n");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(moduleTables(r.files["P.r"]), bytes({2, 0x40, 3, 0}) + longName.substr(0, 63) + bytes({0}));
+  EXPECT_EQ(moduleTables(r.files["P.r"]),
+            bytes({2, 0x40, 3, 0}) + longName.substr(0, 63) + bytes({0}));
 }
 
 }  // namespace

@@ -23,34 +23,39 @@ std::vector<Case> encodingCases() {
   std::vector<Case> cases;
   auto same = [&](const std::string& line) { cases.push_back({line, line}); };
   for (const char* m : {"adc", "and", "cmp", "eor", "lda", "ora", "sbc"})
-    for (const char* mode : {"#$44", "$44", "$44,x", "$4400", "$4400,x", "$4400,y", "($44,x)",
-                             "($44),y", "($44)"})
+    for (const char* mode :
+         {"#$44", "$44", "$44,x", "$4400", "$4400,x", "$4400,y", "($44,x)", "($44),y", "($44)"})
       same(std::string(m) + " " + mode);
-  for (const char* mode : {"$44", "$44,x", "$4400", "$4400,x", "$4400,y", "($44,x)", "($44),y",
-                           "($44)"})
+  for (const char* mode :
+       {"$44", "$44,x", "$4400", "$4400,x", "$4400,y", "($44,x)", "($44),y", "($44)"})
     same(std::string("sta ") + mode);
-  for (const char* mode : {"#$44", "$44", "$44,x", "$4400", "$4400,x"}) same(std::string("bit ") + mode);
+  for (const char* mode : {"#$44", "$44", "$44,x", "$4400", "$4400,x"})
+    same(std::string("bit ") + mode);
   for (const char* m : {"asl", "lsr", "rol", "ror"}) {
     same(m);
-    for (const char* mode : {"a", "$44", "$44,x", "$4400", "$4400,x"}) same(std::string(m) + " " + mode);
+    for (const char* mode : {"a", "$44", "$44,x", "$4400", "$4400,x"})
+      same(std::string(m) + " " + mode);
   }
   for (const char* m : {"dec", "inc"})
-    for (const char* mode : {"a", "$44", "$44,x", "$4400", "$4400,x"}) same(std::string(m) + " " + mode);
+    for (const char* mode : {"a", "$44", "$44,x", "$4400", "$4400,x"})
+      same(std::string(m) + " " + mode);
   for (const char* m : {"trb", "tsb"})
     for (const char* mode : {"$44", "$4400"}) same(std::string(m) + " " + mode);
   for (const char* mode : {"$44", "$44,x", "$4400", "$4400,x"}) same(std::string("stz ") + mode);
   for (const char* m : {"cpx", "cpy"})
     for (const char* mode : {"#$44", "$44", "$4400"}) same(std::string(m) + " " + mode);
-  for (const char* mode : {"#$44", "$44", "$44,y", "$4400", "$4400,y"}) same(std::string("ldx ") + mode);
-  for (const char* mode : {"#$44", "$44", "$44,x", "$4400", "$4400,x"}) same(std::string("ldy ") + mode);
+  for (const char* mode : {"#$44", "$44", "$44,y", "$4400", "$4400,y"})
+    same(std::string("ldx ") + mode);
+  for (const char* mode : {"#$44", "$44", "$44,x", "$4400", "$4400,x"})
+    same(std::string("ldy ") + mode);
   for (const char* mode : {"$44", "$44,y", "$4400"}) same(std::string("stx ") + mode);
   for (const char* mode : {"$44", "$44,x", "$4400"}) same(std::string("sty ") + mode);
-  for (const char* mode : {"$4400", "($4400)", "($4400,x)", "$44"}) same(std::string("jmp ") + mode);
+  for (const char* mode : {"$4400", "($4400)", "($4400,x)", "$44"})
+    same(std::string("jmp ") + mode);
   same("jsr $4400");
-  for (const char* m : {"brk", "clc", "cld", "cli", "clv", "dex", "dey", "inx", "iny", "nop",
-                        "pha", "php", "phx", "phy", "pla", "plp", "plx", "ply", "rti", "rts",
-                        "sec", "sed", "sei", "tax", "tay", "tsx", "txa", "txs", "tya", "dea",
-                        "ina"})
+  for (const char* m : {"brk", "clc", "cld", "cli", "clv", "dex", "dey", "inx", "iny", "nop", "pha",
+                        "php", "phx", "phy", "pla", "plp", "plx", "ply", "rti", "rts", "sec", "sed",
+                        "sei", "tax", "tay", "tsx", "txa", "txs", "tya", "dea", "ina"})
     same(m);
   for (const char* m : {"bcc", "bcs", "beq", "bmi", "bne", "bpl", "bra", "bvc", "bvs"}) {
     same(std::string(m) + " *+$12");
@@ -60,7 +65,8 @@ std::vector<Case> encodingCases() {
   for (int bit = 0; bit < 8; ++bit) {
     for (const char* m : {"rmb", "smb"}) same(m + std::to_string(bit) + " $44");
     for (const char* m : {"bbr", "bbs"})
-      cases.push_back({m + std::to_string(bit) + " $44,*+$20", m + std::to_string(bit) + " $44,{T}"});
+      cases.push_back(
+          {m + std::to_string(bit) + " $44,*+$20", m + std::to_string(bit) + " $44,{T}"});
   }
   same("wai");
   same("stp");
@@ -179,9 +185,9 @@ TEST(AsmEncoding, EveryInstructionMatchesCa65) {
 TEST(AsmEncoding, OptionCRefusesExactlyThe65C02Opcodes) {
   if (!toolAvailable("ca65") || !toolAvailable("ld65"))
     GTEST_SKIP() << "ca65/ld65 (Debian package cc65) not found: the opcode of each case is unknown";
-  std::set<int> cmos = {0x04, 0x0C, 0x12, 0x14, 0x1A, 0x1C, 0x32, 0x34, 0x3A,
-                        0x3C, 0x52, 0x5A, 0x64, 0x72, 0x74, 0x7A, 0x7C, 0x80,
-                        0x89, 0x92, 0x9C, 0x9E, 0xB2, 0xD2, 0xDA, 0xF2, 0xFA, 0xCB, 0xDB};
+  std::set<int> cmos = {0x04, 0x0C, 0x12, 0x14, 0x1A, 0x1C, 0x32, 0x34, 0x3A, 0x3C,
+                        0x52, 0x5A, 0x64, 0x72, 0x74, 0x7A, 0x7C, 0x80, 0x89, 0x92,
+                        0x9C, 0x9E, 0xB2, 0xD2, 0xDA, 0xF2, 0xFA, 0xCB, 0xDB};
   for (int op = 0x07; op < 0x100; op += 8) cmos.insert(op);  // rmb, smb, bbr, bbs
   std::vector<Case> cases = encodingCases();
   Ca65Run reference = runCa65(cases);
@@ -250,7 +256,8 @@ TEST(IsaDecode, EveryOpcodeReadsBackThroughCa65) {
     const sixkit::isa::Decoded& d = sixkit::isa::decodeOpcode(static_cast<uint8_t>(op));
     if (!d.mnemonic) continue;
     char target[16];
-    std::snprintf(target, sizeof target, "$%04X", static_cast<unsigned>(opcodes.size() * BLOCK + 0x20));
+    std::snprintf(target, sizeof target, "$%04X",
+                  static_cast<unsigned>(opcodes.size() * BLOCK + 0x20));
     std::string line = d.mnemonic + operandText(d.mode, target);
     src += " " + line + "\n .res " + std::to_string((opcodes.size() + 1) * BLOCK) + "-*,$EE\n";
     plain += " " + line + "\n";

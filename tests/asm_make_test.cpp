@@ -40,14 +40,16 @@ TEST(AsmMake, TheReadmeMakefileBuildsRebuildsAndRefusesAFailedLink) {
       "make > build3.log 2>&1 && echo 'build 3 succeeded' >> status\n"
       "true\n";
   CliResult r = runTool("sh", {"-c", script}, o);
-  EXPECT_EQ(r.files["status"], "") << r.files["build1.log"] << r.files["build2.log"]
-                                   << r.files["build3.log"];
+  EXPECT_EQ(r.files["status"], "")
+      << r.files["build1.log"] << r.files["build2.log"] << r.files["build3.log"];
   EXPECT_EQ(r.files["main.d"], "main.r: main.a \\\n game.i\n");
   EXPECT_EQ(r.files["GAME.dsk"].size(), 143360u);
   EXPECT_EQ(r.files["GAME1"].substr(0, 2), bytes({0x00, 0x08}));  // loaded at 0x800
   // The second build assembled main.a again, with the new bell, and msg.a not.
-  EXPECT_NE(r.files["build2.log"].find("sixasm -MD main.a"), std::string::npos) << r.files["build2.log"];
-  EXPECT_EQ(r.files["build2.log"].find("sixasm -MD msg.a"), std::string::npos) << r.files["build2.log"];
+  EXPECT_NE(r.files["build2.log"].find("sixasm -MD main.a"), std::string::npos)
+      << r.files["build2.log"];
+  EXPECT_EQ(r.files["build2.log"].find("sixasm -MD msg.a"), std::string::npos)
+      << r.files["build2.log"];
   EXPECT_NE(r.files["main1.r"], r.files["main.r"]);
   // The failed link leaves no GAME for a later make to take as finished.
   EXPECT_NE(r.files["build3.log"].find("Branch out of range"), std::string::npos)

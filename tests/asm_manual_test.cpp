@@ -30,12 +30,21 @@ std::string unescape(const std::string& line) {
       continue;
     }
     char c = line[++i];
-    if (c == 'e') out.push_back('\\');
-    else if (c == '-') out.push_back('-');
-    else if (c == '&') {}
-    else if (c == '(' && line.compare(i + 1, 2, "dq") == 0) { out.push_back('"'); i += 2; }
-    else if (c == '(' && line.compare(i + 1, 2, "aq") == 0) { out.push_back('\''); i += 2; }
-    else { out.push_back('\\'); out.push_back(c); }
+    if (c == 'e')
+      out.push_back('\\');
+    else if (c == '-')
+      out.push_back('-');
+    else if (c == '&') {
+    } else if (c == '(' && line.compare(i + 1, 2, "dq") == 0) {
+      out.push_back('"');
+      i += 2;
+    } else if (c == '(' && line.compare(i + 1, 2, "aq") == 0) {
+      out.push_back('\'');
+      i += 2;
+    } else {
+      out.push_back('\\');
+      out.push_back(c);
+    }
   }
   return out;
 }

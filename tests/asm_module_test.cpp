@@ -26,8 +26,9 @@ TEST(AsmModule, HeaderAndPadding) {
   // 30 + 5 item bytes, no symbols: tables at 35, module padded to 256.
   CliResult r = assemble("\tlda #1\n\trts\n");
   ASSERT_EQ(r.status, 0);
-  std::string expected = bytes({0x66, 0x54, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 35, 0, 0, 0,
-                                35, 0, 0, 0, 35, 0, 0, 1, 0, 0, 0x12, 0xA9, 0x01, 0x60, 0x00});
+  std::string expected =
+      bytes({0x66, 0x54, 0,  0, 0, 0, 0,  0, 0, 0, 3, 0, 0,    0,    0,    0,    35,  0,
+             0,    0,    35, 0, 0, 0, 35, 0, 0, 1, 0, 0, 0x12, 0xA9, 0x01, 0x60, 0x00});
   expected.append(256 - expected.size(), '\0');
   EXPECT_EQ(hex(r.files["P.r"]), hex(expected));
 
@@ -81,7 +82,8 @@ TEST(AsmModule, BranchRangeEdges) {
       EXPECT_EQ(r.status, 1) << e.line;
       EXPECT_NE(r.out.find("\n2: ***ERROR - Branch out of range\n1 errors, maxpc=0302\n"),
                 std::string::npos)
-          << e.line << "\n" << r.out;
+          << e.line << "\n"
+          << r.out;
       EXPECT_EQ(r.files.count("P.r"), 0u) << e.line;
     } else {
       ASSERT_EQ(r.status, 0) << e.line << "\n" << r.out;
@@ -96,16 +98,19 @@ TEST(AsmModule, SignedBranchFormsAtTheirEdges) {
   struct Edge {
     const char* mnemonic;
     int a, b, shortLength, longLength;
-  } edges[] = {{"jge", 4, 6, 8, 11}, {"jgt", 6, 8, 10, 13}, {"jle", 0, 8, 10, 13},
-               {"jlt", 2, 6, 8, 11}};
+  } edges[] = {
+      {"jge", 4, 6, 8, 11}, {"jgt", 6, 8, 10, 13}, {"jle", 0, 8, 10, 13}, {"jlt", 2, 6, 8, 11}};
   for (const Edge& e : edges) {
     const int at = 0x300;
     struct Try {
       int target, length;
-    } tries[] = {{at + 2 + e.a + 127, e.shortLength}, {at + 2 + e.a + 128, e.longLength},
-                 {at + 2 + e.b - 128, e.shortLength}, {at + 2 + e.b - 129, e.longLength}};
+    } tries[] = {{at + 2 + e.a + 127, e.shortLength},
+                 {at + 2 + e.a + 128, e.longLength},
+                 {at + 2 + e.b - 128, e.shortLength},
+                 {at + 2 + e.b - 129, e.longLength}};
     for (const Try& t : tries) {
-      std::string src = "\trmb $300\n\t" + std::string(e.mnemonic) + " " + std::to_string(t.target) + "\n";
+      std::string src =
+          "\trmb $300\n\t" + std::string(e.mnemonic) + " " + std::to_string(t.target) + "\n";
       CliResult r = assemble(src);
       ASSERT_EQ(r.status, 0) << src << r.out;
       EXPECT_EQ(word16(r.files["P.r"], 10), at + t.length) << src;
@@ -127,8 +132,8 @@ TEST(AsmModule, InsertedFilesSearchOrderAndEnd) {
   o.files["lib/only.a"] = "\tfcb 3\n\tinstxt 'nest.a'\n";
   o.files["lib2/nest.a"] = "\tfcb 4\n";
   o.env.push_back({"INCL65", "lib2;;lib"});
-  CliResult r = assemble("\tinstxt \"dup.a\"\n\tinstxt <dup.a>\n\tinstxt /only.a/\n\tfcb 5\n",
-                         {"-Ilib"}, o);
+  CliResult r =
+      assemble("\tinstxt \"dup.a\"\n\tinstxt <dup.a>\n\tinstxt /only.a/\n\tfcb 5\n", {"-Ilib"}, o);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(hex(moduleItems(r.files["P.r"])), hex(bytes({0x14, 1, 2, 3, 4, 5, 0})));
 
@@ -141,8 +146,10 @@ TEST(AsmModule, InsertedFilesSearchOrderAndEnd) {
                {"-Ilib"}, rooted);
   EXPECT_EQ(r.status, 1);
   for (const char* line : {"1", "2", "3"})
-    EXPECT_NE(r.out.find(std::string("\n") + line + ": ***ERROR - SYNTAX ERROR\n"), std::string::npos)
-        << line << "\n" << r.out;
+    EXPECT_NE(r.out.find(std::string("\n") + line + ": ***ERROR - SYNTAX ERROR\n"),
+              std::string::npos)
+        << line << "\n"
+        << r.out;
 
   // end in an inserted file ends the whole assembly.
   CliOptions e;

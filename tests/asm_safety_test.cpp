@@ -36,24 +36,26 @@ TEST(AsmSafety, AnOutputThatIsTheSourceIsRefused) {
       std::string source;  // the file that must stay as it was
       std::string output;  // the name the message gives
     } cases[] = {
-        {p + " foo.r", "foo.r", "foo.r"},                        // the default object
-        {p + " -O " + src + " " + src, src, src},                // -O before the source
-        {p + " " + src + " -O " + src, src, src},                // -O after it
+        {p + " foo.r", "foo.r", "foo.r"},                               // the default object
+        {p + " -O " + src + " " + src, src, src},                       // -O before the source
+        {p + " " + src + " -O " + src, src, src},                       // -O after it
         {"ln " + src + " g.r && " + p + " -O g.r " + src, src, "g.r"},  // a hard link
-        {p + " -O " + src + " < " + src, src, src},              // standard input
+        {p + " -O " + src + " < " + src, src, src},                     // standard input
     };
     for (const Case& c : cases) {
       CliResult r = shell(c.command, {{c.source, a.source}, {src, a.source}});
       EXPECT_EQ(r.status, 1) << c.command;
-      EXPECT_EQ(r.err, "FATAL ERROR: Output file " + c.output +
-                           " is the source file; nothing written.\n") << c.command;
+      EXPECT_EQ(r.err,
+                "FATAL ERROR: Output file " + c.output + " is the source file; nothing written.\n")
+          << c.command;
       EXPECT_EQ(r.files[c.source], a.source) << c.command;
     }
     // The listing named like the source.
     std::string listed = std::string("foo") + a.listExt;
     CliResult r = shell(p + " -L " + listed, {{listed, a.source}});
     EXPECT_EQ(r.status, 1) << p;
-    EXPECT_EQ(r.err, "FATAL ERROR: Output file " + listed + " is the source file; nothing written.\n");
+    EXPECT_EQ(r.err,
+              "FATAL ERROR: Output file " + listed + " is the source file; nothing written.\n");
     EXPECT_EQ(r.files[listed], a.source);
     EXPECT_EQ(r.files.count("foo.r"), 0u);  // the object the run created is gone
     // The default object name of standard input is the file read as standard input.
@@ -103,10 +105,9 @@ TEST(AsmSafety, SpecialFilesAndOversizedSegments) {
     // Reserving past 64 KiB would wrap the segment's size: no module.
     std::string reserve = p == "sixasm" ? "rmb" : "ds", byte = p == "sixasm" ? "fcb" : "db",
                 word = p == "sixasm" ? "fdb" : "dw";
-    for (const std::string& source :
-         {"\t" + reserve + "\t40000\n\t" + reserve + "\t30000\n",
-          "\tdseg\n\t" + reserve + "\t65535\n\t" + byte + "\t1\n",
-          "\t" + reserve + "\t65534\n\t" + word + "\tlabel\nlabel\n"}) {
+    for (const std::string& source : {"\t" + reserve + "\t40000\n\t" + reserve + "\t30000\n",
+                                      "\tdseg\n\t" + reserve + "\t65535\n\t" + byte + "\t1\n",
+                                      "\t" + reserve + "\t65534\n\t" + word + "\tlabel\nlabel\n"}) {
       r = shell(p + " m" + a.ext, {{std::string("m") + a.ext, source}});
       EXPECT_EQ(r.status, 1) << source;
       EXPECT_NE(r.out.find("Object module too large.\n1 errors, maxpc="), std::string::npos)

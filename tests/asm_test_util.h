@@ -7,7 +7,8 @@
 #include "tests/support/cli.h"
 
 inline uint16_t word16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) |
+                               (static_cast<uint8_t>(s[at + 1]) << 8));
 }
 
 inline std::string bytes(std::initializer_list<int> list) {

@@ -1,6 +1,8 @@
 // The shared assembler front end driven by a tiny machine of the test's own: two passes, the
 // output switch between them, labels defined again in the second pass, and a second pass that
 // cannot rewind its source.
+#include "asmcore/asmcore.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "asmcore/asmcore.h"
 #include "tests/support/cli.h"
 
 // The tiny machine's run state.
@@ -20,7 +21,7 @@ struct MachineState {
 
 namespace {
 
-constexpr int CLASS_BYTE = CLASS_MACHINE;  // byte expr: one byte
+constexpr int CLASS_BYTE = CLASS_MACHINE;     // byte expr: one byte
 constexpr int CLASS_FWD = CLASS_MACHINE + 1;  // fwd name: the name's value now, as a word
 
 int tinyLookup(const char* name, int, const void** row) {
@@ -251,4 +252,3 @@ TEST(AsmCore, SymbolsAreTheirWholeNames) {
 }
 
 }  // namespace
-

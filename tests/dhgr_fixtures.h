@@ -2,16 +2,16 @@
 // from dots or colour pixels, emulator captures and monochrome BMPs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/bytes.h"
-
 #include "tests/support/cli.h"
 
 namespace dhgrfix {
@@ -118,10 +118,10 @@ inline std::string monoBmp(const Dots& dots, bool tall) {
 
 // The 16 colours as R, G, B: black, magenta, dark blue, purple, dark green, grey, medium
 // blue, light blue, brown, orange, light grey, pink, green, yellow, aqua, white.
-inline const uint8_t RGB[16][3] = {
-    {0, 0, 0},     {208, 0, 48},    {0, 0, 128},     {255, 0, 255},   {0, 128, 0},  {128, 128, 128},
-    {0, 0, 255},   {96, 160, 255},  {128, 80, 0},    {255, 128, 0},   {192, 192, 192},
-    {255, 144, 128}, {0, 255, 0},   {255, 255, 0},   {64, 255, 144},  {255, 255, 255}};
+inline const uint8_t RGB[16][3] = {{0, 0, 0},    {208, 0, 48},    {0, 0, 128},     {255, 0, 255},
+                                   {0, 128, 0},  {128, 128, 128}, {0, 0, 255},     {96, 160, 255},
+                                   {128, 80, 0}, {255, 128, 0},   {192, 192, 192}, {255, 144, 128},
+                                   {0, 255, 0},  {255, 255, 0},   {64, 255, 144},  {255, 255, 255}};
 
 // The colour of colour pixel x of a row of dots: dot 4x + i gives colour bit (i + 1) % 4.
 inline int colourOfDots(const std::vector<uint8_t>& row, int x) {
@@ -134,6 +134,7 @@ inline int colourOfDots(const std::vector<uint8_t>& row, int x) {
 // The 280 x 192 24-bit BMP of the dots: header written out byte by byte, then rows bottom
 // first, each colour pixel as two pixels of blue, green, red.
 inline std::string colourBmp(const Dots& dots) {
+  // clang-format off
   static const char header[54] = {
       'B', 'M', 0x36, 0x76, 0x02, 0, 0, 0, 0, 0, 54, 0, 0, 0,             // file header
       40, 0, 0, 0, 0x18, 0x01, 0, 0, static_cast<char>(0xC0), 0, 0, 0,  // size, 280, 192
@@ -161,10 +162,10 @@ inline ::testing::AssertionResult sameBytes(const std::string& got, const std::s
   auto byteAt = [](const std::string& s, size_t i) {
     return i < s.size() ? std::to_string(static_cast<uint8_t>(s[i])) : std::string("end");
   };
-  return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size()
-                                       << ", first difference at offset " << at << " ("
-                                       << byteAt(got, at) << " instead of " << byteAt(want, at)
-                                       << ")";
+  // clang-format on
+  return ::testing::AssertionFailure()
+         << "sizes " << got.size() << " and " << want.size() << ", first difference at offset "
+         << at << " (" << byteAt(got, at) << " instead of " << byteAt(want, at) << ")";
 }
 
 // Options for a run: files made first, standard input, and the subdirectory to run in.

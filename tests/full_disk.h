@@ -13,10 +13,10 @@
 #include "tests/support/cli.h"
 
 struct FullDiskCase {
-  std::string program;                              // a built sixkit program
+  std::string program;  // a built sixkit program
   std::vector<std::string> args;
-  std::map<std::string, std::string> files;         // inputs and the earlier outputs
-  std::map<std::string, std::string> complete;      // each output's complete new content
+  std::map<std::string, std::string> files;     // inputs and the earlier outputs
+  std::map<std::string, std::string> complete;  // each output's complete new content
 };
 
 // Runs the case under each file-size limit; returns how many runs wrote every output complete.
@@ -35,8 +35,9 @@ inline int runUnderSizeLimits(const FullDiskCase& c, const std::vector<long>& li
       auto earlier = c.files.find(name);
       bool isComplete = r.files.count(name) && r.files[name] == content;
       // Without an earlier file, no file at all is the earlier state.
-      bool isEarlier = earlier == c.files.end() ? !r.files.count(name)
-                                                : r.files.count(name) && r.files[name] == earlier->second;
+      bool isEarlier = earlier == c.files.end()
+                           ? !r.files.count(name)
+                           : r.files.count(name) && r.files[name] == earlier->second;
       EXPECT_TRUE(isComplete || isEarlier)
           << c.program << " under a limit of " << limit << ": " << name << " is "
           << (r.files.count(name) ? std::to_string(r.files[name].size()) + " bytes" : "missing");

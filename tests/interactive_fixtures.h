@@ -107,11 +107,13 @@ inline std::string trueColourBmp(int width, int height,
 }
 
 // The standard 16-colour palette of Windows, in its own order (dark colours, then bright).
+// clang-format off
 inline const std::vector<Colour> windowsPalette = {
     {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
     {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
     {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 };
+// clang-format on
 
 }  // namespace fixtures

@@ -35,7 +35,8 @@ inline TestModule smallProgram() {
 }
 
 // Runs the built sixlink in a fresh directory holding `files`.
-inline CliResult link(const std::vector<std::string>& args, std::map<std::string, std::string> files) {
+inline CliResult link(const std::vector<std::string>& args,
+                      std::map<std::string, std::string> files) {
   CliOptions o;
   o.files = std::move(files);
   return runProgram("sixlink", args, o);
@@ -60,7 +61,8 @@ inline std::string symLine(const std::string& sym, const std::string& name) {
     const size_t end = sym.find("\r\n", start);
     if (end == std::string::npos) break;
     const std::string line = sym.substr(start, end + 2 - start);
-    if (line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+    if (line.size() > tail.size() &&
+        line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
       return line.substr(0, line.size() - tail.size());
     start = end + 2;
   }

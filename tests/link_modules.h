@@ -62,7 +62,9 @@ inline std::vector<uint8_t> buildModule(const TestModule& m) {
   return out;
 }
 
-inline std::string asString(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+inline std::string asString(const std::vector<uint8_t>& b) {
+  return std::string(b.begin(), b.end());
+}
 inline std::string moduleFile(const TestModule& m) { return asString(buildModule(m)); }
 
 // False in an address-sanitized build, which cannot run under a memory limit (prlimit --as,

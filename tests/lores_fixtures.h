@@ -33,8 +33,7 @@ struct BmpFields {
 
 // A BMP with 24-bit rows (bottom row first, B G R, padded to 4 bytes) of colour(x, y), y
 // counted from the top. The header holds the given fields; rows are laid out for |height|.
-inline std::string makeBmp(const BmpFields& fields,
-                           const std::function<Colour(int, int)>& colour) {
+inline std::string makeBmp(const BmpFields& fields, const std::function<Colour(int, int)>& colour) {
   int w = fields.width & 0xFFFF, h = fields.height < 0 ? -fields.height : fields.height & 0xFFFF;
   size_t rowBytes = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
   std::string s(54 + rowBytes * h, '\0');

@@ -25,11 +25,13 @@ struct Rmw {
   uint8_t acc, zp, zpx, abs, abx;
   bool shift;  // the 65C02 takes 6 (+1 across a page) for abs,x on shifts, 7 on INC/DEC
 };
+// clang-format off
 constexpr Rmw RMW[] = {
     {"ASL", 0x0A, 0x06, 0x16, 0x0E, 0x1E, true}, {"ROL", 0x2A, 0x26, 0x36, 0x2E, 0x3E, true},
     {"LSR", 0x4A, 0x46, 0x56, 0x4E, 0x5E, true}, {"ROR", 0x6A, 0x66, 0x76, 0x6E, 0x7E, true},
     {"DEC", 0x00, 0xC6, 0xD6, 0xCE, 0xDE, false}, {"INC", 0x00, 0xE6, 0xF6, 0xEE, 0xFE, false},
 };
+// clang-format on
 
 void common(std::vector<Op>& v, bool cmos) {
   for (const Alu& a : ALU) {
@@ -56,8 +58,10 @@ void common(std::vector<Op>& v, bool cmos) {
     v.push_back({r.name, Mode::Zp, r.zp, 5, false, true});
     v.push_back({r.name, Mode::Zpx, r.zpx, 6, false, true});
     v.push_back({r.name, Mode::Abs, r.abs, 6, false, true});
-    if (cmos && r.shift) v.push_back({r.name, Mode::Abx, r.abx, 6, true, true});
-    else v.push_back({r.name, Mode::Abx, r.abx, 7, false, true});
+    if (cmos && r.shift)
+      v.push_back({r.name, Mode::Abx, r.abx, 6, true, true});
+    else
+      v.push_back({r.name, Mode::Abx, r.abx, 7, false, true});
   }
   for (uint8_t b : {0x10, 0x30, 0x50, 0x70, 0x90, 0xB0, 0xD0, 0xF0})
     v.push_back({"Bxx", Mode::Rel, b, 2, false, false});

@@ -9,12 +9,30 @@
 namespace machinetest {
 
 enum class Mode : uint8_t {
-  Imp, Acc, Imm, Zp, Zpx, Zpy, Abs, Abx, Aby, Izx, Izy, Izp,
-  Rel,     // branches: +1 taken, +1 more onto another page
-  JmpAbs, JmpInd, JmpAbx, Jsr, Rts, Rti, Brk,
-  ZpRel,   // BBR/BBS: zero page, then a branch offset
-  Stack,   // pushes and pulls
-  Nop2, Nop3,  // the 65C02's unused opcodes, two and three bytes wide
+  Imp,
+  Acc,
+  Imm,
+  Zp,
+  Zpx,
+  Zpy,
+  Abs,
+  Abx,
+  Aby,
+  Izx,
+  Izy,
+  Izp,
+  Rel,  // branches: +1 taken, +1 more onto another page
+  JmpAbs,
+  JmpInd,
+  JmpAbx,
+  Jsr,
+  Rts,
+  Rti,
+  Brk,
+  ZpRel,  // BBR/BBS: zero page, then a branch offset
+  Stack,  // pushes and pulls
+  Nop2,
+  Nop3,  // the 65C02's unused opcodes, two and three bytes wide
 };
 
 struct Op {
@@ -28,10 +46,21 @@ struct Op {
 
 inline int operandBytes(Mode m) {
   switch (m) {
-    case Mode::Imp: case Mode::Acc: case Mode::Rts: case Mode::Rti: case Mode::Stack: return 0;
+    case Mode::Imp:
+    case Mode::Acc:
+    case Mode::Rts:
+    case Mode::Rti:
+    case Mode::Stack: return 0;
     case Mode::Brk: return 1;
-    case Mode::Abs: case Mode::Abx: case Mode::Aby: case Mode::JmpAbs: case Mode::JmpInd:
-    case Mode::JmpAbx: case Mode::Jsr: case Mode::ZpRel: case Mode::Nop3: return 2;
+    case Mode::Abs:
+    case Mode::Abx:
+    case Mode::Aby:
+    case Mode::JmpAbs:
+    case Mode::JmpInd:
+    case Mode::JmpAbx:
+    case Mode::Jsr:
+    case Mode::ZpRel:
+    case Mode::Nop3: return 2;
     default: return 1;
   }
 }

@@ -38,7 +38,8 @@ RunOutput runOnCore(const std::vector<uint8_t>& image, uint16_t start, CpuKind k
     sp = static_cast<uint16_t>(sp + 4);
     mem->bytes[C_STACK] = static_cast<uint8_t>(sp);
     mem->bytes[C_STACK + 1] = static_cast<uint8_t>(sp >> 8);
-    for (unsigned i = 0; i < count; ++i) result.out += static_cast<char>(mem->bytes[(buf + i) & 0xFFFF]);
+    for (unsigned i = 0; i < count; ++i)
+      result.out += static_cast<char>(mem->bytes[(buf + i) & 0xFFFF]);
     // Return as the hook does: rts.
     uint8_t lo = mem->bytes[0x100 | ++cpu.r.s];
     uint8_t hi = mem->bytes[0x100 | ++cpu.r.s];

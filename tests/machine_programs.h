@@ -24,11 +24,23 @@ struct Code {
   uint16_t at;
   explicit Code(size_t size, uint16_t start) : image(size, 0), at(start) {}
   void b(uint8_t v) { image.at(at++) = v; }
-  void w(uint16_t v) { b(static_cast<uint8_t>(v)); b(static_cast<uint8_t>(v >> 8)); }
+  void w(uint16_t v) {
+    b(static_cast<uint8_t>(v));
+    b(static_cast<uint8_t>(v >> 8));
+  }
   void op(uint8_t o) { b(o); }
-  void op(uint8_t o, uint8_t v) { b(o); b(v); }
-  void opw(uint8_t o, uint16_t v) { b(o); w(v); }
-  void poke(uint16_t address, uint8_t v) { op(0xA9, v); opw(0x8D, address); }  // lda #v, sta
+  void op(uint8_t o, uint8_t v) {
+    b(o);
+    b(v);
+  }
+  void opw(uint8_t o, uint16_t v) {
+    b(o);
+    w(v);
+  }
+  void poke(uint16_t address, uint8_t v) {
+    op(0xA9, v);
+    opw(0x8D, address);
+  }  // lda #v, sta
   // write(1, buf, count) through the hook; the parameter block lives at `params`.
   void write(uint16_t buf, uint16_t count, uint16_t params) {
     poke(C_STACK, static_cast<uint8_t>(params));
@@ -41,7 +53,10 @@ struct Code {
     op(0xA2, static_cast<uint8_t>(count >> 8));
     opw(0x20, HOOK_WRITE);
   }
-  void exit(uint8_t code) { op(0xA9, code); opw(0x4C, HOOK_EXIT); }
+  void exit(uint8_t code) {
+    op(0xA9, code);
+    opw(0x4C, HOOK_EXIT);
+  }
 };
 
 struct RunOutput {

@@ -81,7 +81,9 @@ std::vector<LineCase> everyRow() {
     int opcode;
     int base;
   };
-  for (Small s : {Small{"ldlp", 0x01, 0x00}, {"ldls", 0x03, 0x10}, {"stl", 0x05, 0x20},
+  for (Small s : {Small{"ldlp", 0x01, 0x00},
+                  {"ldls", 0x03, 0x10},
+                  {"stl", 0x05, 0x20},
                   {"pshl", 0x07, 0x30}}) {
     std::string m = s.mnemonic;
     cases.push_back({"\t" + m + "\t-24\n", literalItems(bytes({s.base}))});
@@ -89,7 +91,9 @@ std::vector<LineCase> everyRow() {
     cases.push_back({"\t" + m + "\t12\n", literalItems(bytes({s.opcode + 0x80, 12}))});
     cases.push_back({"\t" + m + "\t300\n", literalItems(bytes({s.opcode + 0x81, 0x2C, 0x01}))});
   }
-  for (Small s : {Small{"ldip", 0x09, 0x40}, {"ldis", 0x0B, 0x50}, {"pshi", 0x0D, 0x60},
+  for (Small s : {Small{"ldip", 0x09, 0x40},
+                  {"ldis", 0x0B, 0x50},
+                  {"pshi", 0x0D, 0x60},
                   {"addi", 0x0F, 0x70}}) {
     std::string m = s.mnemonic;
     cases.push_back({"\t" + m + "\t0\n", literalItems(bytes({s.base}))});
@@ -110,8 +114,8 @@ std::vector<LineCase> everyRow() {
   cases.push_back({"\tend\n\tadd\n", literalItems("")});
   cases.push_back({"five\tequ\t5\n\tpshi\tfive\n", literalItems("\x65")});
   for (const char* m : {"ext", "func", "public", "global"})
-    cases.push_back({std::string("\t") + m + "\tg\n\tldgp\tg\n",
-                     bytes({0x10, 0xA4, 0x70, 0x00, 0x00})});
+    cases.push_back(
+        {std::string("\t") + m + "\tg\n\tldgp\tg\n", bytes({0x10, 0xA4, 0x70, 0x00, 0x00})});
   cases.push_back({"\tinclude\t\"in.asm\"\n", literalItems("\xCF")});
   return cases;
 }
@@ -130,6 +134,7 @@ TEST(PcaEncoding, EveryRowOfTheTable) {
 }
 
 TEST(PcaEncoding, WorkedCases) {
+  // clang-format off
   const LineCase cases[] = {
       {"\tldlp\t-2\n", literalItems("\x0B")},
       {"\tldlp\t-24\n", literalItems(bytes({0x00}))},
@@ -155,6 +160,7 @@ TEST(PcaEncoding, WorkedCases) {
       {"\tssp\tlab\nlab\trtn\n", bytes({0x10, 0xAE, 0xF1, 0x70, 0x00, 0x10, 0xCF, 0x00})},
       {"\terou\t$$$ ]]\n", literalItems("")},
   };
+  // clang-format on
   for (const LineCase& c : cases) {
     CliResult r = assemblePca(c.source);
     EXPECT_EQ(r.status, 0) << c.source << r.out;

@@ -99,7 +99,7 @@ TEST(PcaCommandLine, NamesAndOptions) {
 TEST(PcaSyntax, LabelsNamesAndEquates) {
   struct Case {
     std::string source;
-    std::string code;    // codeOf, or the error line when it holds "ERROR"
+    std::string code;  // codeOf, or the error line when it holds "ERROR"
   } cases[] = {
       // label: and label are the same label; the colon is not part of the name.
       {"one:\trtn\n\tldgp\tone\n", "CF A4 <ref>"},
@@ -128,8 +128,8 @@ TEST(PcaSyntax, LabelsNamesAndEquates) {
     o.files["in.asm"] = "\trtn\n";
     o.files["self.asm"] = "\tinclude\t\"self.asm\"\n";
     for (bool squeeze : {false, true}) {
-      CliResult r = assemblePca(c.source, squeeze ? std::vector<std::string>{"-S"}
-                                                  : std::vector<std::string>{}, o);
+      CliResult r = assemblePca(
+          c.source, squeeze ? std::vector<std::string>{"-S"} : std::vector<std::string>{}, o);
       if (c.code.find("ERROR") != std::string::npos) {
         EXPECT_EQ(r.status, 1) << c.source;
         EXPECT_NE(r.out.find(c.code), std::string::npos) << c.source << r.out;
@@ -174,8 +174,8 @@ TEST(PcaSqueeze, GrowingOneBranchPushesTheOtherOut) {
   // A jumps forward over B, B back over A. With 2 bytes between B and A's target both reach
   // exactly 255; with 3, A is 256 away, grows, and pushes B to -256.
   for (int gap : {2, 3}) {
-    std::string source = "back\tbrn\tfwd\n" + filler(251) + "\tbrn\tback\n" + filler(gap) +
-                         "fwd\trtn\n";
+    std::string source =
+        "back\tbrn\tfwd\n" + filler(251) + "\tbrn\tback\n" + filler(gap) + "fwd\trtn\n";
     CliResult r = assemblePca(source, {"-S"});
     ASSERT_EQ(r.status, 0) << r.out;
     std::string a = gap == 2 ? "E6 FF" : "D6 <ref>", b = gap == 2 ? "E3 01" : "D6 <ref>";
@@ -185,7 +185,8 @@ TEST(PcaSqueeze, GrowingOneBranchPushesTheOtherOut) {
 
 TEST(PcaSqueeze, FullTableLeavesTheRestLong) {
   std::string source;
-  for (int i = 0; i < 1001; ++i) source += "l" + std::to_string(i) + "\tbrn\tl" + std::to_string(i) + "\n";
+  for (int i = 0; i < 1001; ++i)
+    source += "l" + std::to_string(i) + "\tbrn\tl" + std::to_string(i) + "\n";
   CliResult r = assemblePca(source, {"-S"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.err, "Squeeze table too small, 1 instructions not squeezed.\n");
@@ -236,29 +237,28 @@ TEST(PcaSqueeze, EquateDefinedAfterItsUseIsRefused) {
 TEST(PcaSqueeze, ListingOnlyFromTheSecondPass) {
   CliResult r = assemblePca("\tbrn\tl\nl\trtn\n", {"-S", "-L"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.files["P.l"],
-            "     1 0000:  e6 00 " + std::string(14, ' ') + "\tbrn\tl\r\n" +
-            "     2 0002:  cf " + std::string(17, ' ') + "l\trtn\r\n" +
-            "     3 0003:  " + std::string(20, ' ') + "\tEND\r\n");
+  EXPECT_EQ(r.files["P.l"], "     1 0000:  e6 00 " + std::string(14, ' ') + "\tbrn\tl\r\n" +
+                                "     2 0002:  cf " + std::string(17, ' ') + "l\trtn\r\n" +
+                                "     3 0003:  " + std::string(20, ' ') + "\tEND\r\n");
 }
 
 // ---- squeezing checked independently ----
 
 // Instruction lengths of the generated programs' code, from its first byte.
 int instructionLength(uint8_t op) {
-  if (op < 0x80) return 1;                       // one-byte local and immediate forms
+  if (op < 0x80) return 1;                              // one-byte local and immediate forms
   if (op >= 0x81 && op <= 0x90) return op & 1 ? 2 : 3;  // byte and word forms
-  if (op == 0xB2 || op == 0xB7) return 2;        // prefixed rows
-  if (op >= 0xD6 && op <= 0xD8) return 3;        // long branches
-  if (op >= 0xE3 && op <= 0xE8) return 2;        // short branches
+  if (op == 0xB2 || op == 0xB7) return 2;               // prefixed rows
+  if (op >= 0xD6 && op <= 0xD8) return 3;               // long branches
+  if (op >= 0xE3 && op <= 0xE8) return 2;               // short branches
   return 1;
 }
 
 struct Program {
   std::string source;
-  std::vector<int> kinds;          // per instruction: 0 other, 1 bt, 2 bf, 3 brn
-  std::vector<int> targets;        // per instruction: the branch's label, else -1
-  std::vector<int> labelAt;        // per label: the instruction it stands before
+  std::vector<int> kinds;    // per instruction: 0 other, 1 bt, 2 bf, 3 brn
+  std::vector<int> targets;  // per instruction: the branch's label, else -1
+  std::vector<int> labelAt;  // per label: the instruction it stands before
 };
 
 Program generate(unsigned seed) {
@@ -271,8 +271,8 @@ Program generate(unsigned seed) {
   std::sort(p.labelAt.begin(), p.labelAt.end());
   p.source = "small\tequ\t3\n";
   size_t next = 0;
-  const char* fillers[] = {"\tadd\n",       "\taddd\n",      "\taddx\n",      "\tldlp\t-2\n",
-                           "\tldlp\t12\n",  "\tldlp\t300\n", "\tpshi\tsmall\n", "\tpshi\t1000\n"};
+  const char* fillers[] = {"\tadd\n",      "\taddd\n",      "\taddx\n",        "\tldlp\t-2\n",
+                           "\tldlp\t12\n", "\tldlp\t300\n", "\tpshi\tsmall\n", "\tpshi\t1000\n"};
   for (int i = 0; i <= count; ++i) {
     while (next < p.labelAt.size() && p.labelAt[next] == i)
       p.source += "L" + std::to_string(next++) + "\n";

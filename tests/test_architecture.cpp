@@ -67,11 +67,15 @@ TEST(Architecture, TheMapNamesEveryFolderAndProgramAndNothingElse) {
   const std::set<std::string> folders = words(SIXKIT_FOLDER_LIST);
   const std::set<std::string> programs = words(SIXKIT_PROGRAM_LIST);
   // Folders of the tree that hold no library or program.
-  const std::set<std::string> others = {"tests", "fuzz", "bench", "examples", "man", "docs", "cmake"};
-  for (const std::string& f : folders) EXPECT_TRUE(map.folders.count(f)) << f << "/ is not on the map";
+  const std::set<std::string> others = {"tests", "fuzz", "bench", "examples",
+                                        "man",   "docs", "cmake"};
+  for (const std::string& f : folders)
+    EXPECT_TRUE(map.folders.count(f)) << f << "/ is not on the map";
   for (const std::string& f : map.folders)
-    EXPECT_TRUE(folders.count(f) || others.count(f)) << "the map names " << f << "/, which is not built";
-  for (const std::string& p : programs) EXPECT_TRUE(map.programs.count(p)) << p << " is not on the map";
+    EXPECT_TRUE(folders.count(f) || others.count(f))
+        << "the map names " << f << "/, which is not built";
+  for (const std::string& p : programs)
+    EXPECT_TRUE(map.programs.count(p)) << p << " is not on the map";
   for (const std::string& p : map.programs)
     EXPECT_TRUE(programs.count(p)) << "the map names the program " << p << ", which is not built";
 }

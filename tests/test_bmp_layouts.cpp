@@ -133,21 +133,20 @@ TEST(BmpLayouts, Pc2dhgrReadsV5AndTopDownBmps) {
 
   std::string palette = fixtures::paletteBmp(320, 200, fixtures::windowsPalette,
                                              [](int x, int y) { return (x + 2 * y) % 16; });
-  expectSameOutputs("pc2dhgr", palette,
-                    {{"V5 header", withV5Header(palette, 64)},
-                     {"top-down", topDown(palette, 118, 160)}},
-                    " S");
+  expectSameOutputs(
+      "pc2dhgr", palette,
+      {{"V5 header", withV5Header(palette, 64)}, {"top-down", topDown(palette, 118, 160)}}, " S");
 }
 
 // What the refusal says: the file, its kind of compression, and what the program reads.
 TEST(BmpLayouts, CompressedAndBitFieldBmpsAreRefusedSayingWhatTheyAre) {
-  std::string plain = fixtures::paletteBmp(320, 200, fixtures::windowsPalette,
-                                           [](int x, int) { return x % 16; });
+  std::string plain =
+      fixtures::paletteBmp(320, 200, fixtures::windowsPalette, [](int x, int) { return x % 16; });
   const struct {
     uint32_t compression;
     const char* kind;
   } cases[] = {{1, "RLE8 compression"}, {2, "RLE4 compression"}, {3, "bit-field pixels"},
-               {4, "JPEG data"}, {5, "PNG data"}, {9, "compression type 9"}};
+               {4, "JPEG data"},        {5, "PNG data"},         {9, "compression type 9"}};
   const std::string lgrBanner =
       "PC2LGR Version 3.0 - PC pictures to Apple II lo-res - (c) the sixkit developers\n";
   const std::string dhgrBanner =
@@ -156,16 +155,18 @@ TEST(BmpLayouts, CompressedAndBitFieldBmpsAreRefusedSayingWhatTheyAre) {
     SCOPED_TRACE(c.kind);
     std::string bmp = plain;
     putDword(bmp, 30, c.compression);
-    const std::string refused = "PIC.BMP is an Unsupported Format or cannot be opened.\n"
-                                "PIC.BMP is a BMP with " + std::string(c.kind);
+    const std::string refused =
+        "PIC.BMP is an Unsupported Format or cannot be opened.\n"
+        "PIC.BMP is a BMP with " +
+        std::string(c.kind);
     CliResult l = run("pc2lgr", bmp, " S");
     EXPECT_EQ(l.status, 1);
-    EXPECT_EQ(l.out, lgrBanner + refused +
-                         "; only uncompressed 24-bit and 16-colour BMPs are read.\n");
+    EXPECT_EQ(l.out,
+              lgrBanner + refused + "; only uncompressed 24-bit and 16-colour BMPs are read.\n");
     CliResult d = run("pc2dhgr", bmp, " S");
     EXPECT_EQ(d.status, 1);
-    EXPECT_EQ(d.out, dhgrBanner + refused +
-                         "; only uncompressed 16-colour and 24-bit BMPs are read.\n");
+    EXPECT_EQ(d.out,
+              dhgrBanner + refused + "; only uncompressed 16-colour and 24-bit BMPs are read.\n");
     EXPECT_EQ(outputs(l).size() + outputs(d).size(), 0u);
   }
 }

@@ -48,9 +48,7 @@ class CanvasReaders : public ::testing::Test {
  protected:
   ScratchDir scratch;
   const std::string& dir = scratch.path();
-  void SetUp() override {
-    ASSERT_FALSE(dir.empty());
-  }
+  void SetUp() override { ASSERT_FALSE(dir.empty()); }
   // The runs' working colour maps, fresh for each test.
   PcColourMap workingLores = defaultPcToLores;
   PcColourMap workingApple = defaultPcToApple;
@@ -66,8 +64,8 @@ class CanvasReaders : public ::testing::Test {
   };
   // Each fault patched into an otherwise good BMP is refused and stores nothing: the reader's
   // own faults, and the signature and planes checks every BMP reader makes.
-  void expectHeaderFaultsRefused(CanvasReader reader,
-                                 const std::string& good, std::vector<HeaderFault> faults) {
+  void expectHeaderFaultsRefused(CanvasReader reader, const std::string& good,
+                                 std::vector<HeaderFault> faults) {
     faults.push_back({"signature BA", 0, "BA"});
     faults.push_back({"signature MM", 0, "MM"});
     faults.push_back({"two planes", 26, std::string("\x02", 1)});
@@ -116,8 +114,8 @@ TEST_F(CanvasReaders, PcxHeadersRefused) {
     const char* what;
     int offset, value;
   } cases[] = {
-      {"bits per pixel 1", 3, 1},  {"planes 4", 65, 4},      {"manufacturer 9", 0, 9},
-      {"encoding 0", 2, 0},        {"40 bytes per line", 66, 40},
+      {"bits per pixel 1", 3, 1}, {"planes 4", 65, 4},           {"manufacturer 9", 0, 9},
+      {"encoding 0", 2, 0},       {"40 bytes per line", 66, 40},
   };
   for (const Case& k : cases) {
     std::string h = pcxHeader();
@@ -235,12 +233,14 @@ TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
   // The palette is PC palette 2 in PC colour order, so index i maps as PC colour i:
   // 0 2 4 6 1 3 8 5 15 7 12 14 9 11 13 15.
   const uint8_t pcMap[16] = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
+  // clang-format off
   const std::vector<Colour> pc = {
       {0x00, 0x00, 0x00}, {0x00, 0x00, 0x80}, {0x00, 0x80, 0x00}, {0x00, 0x80, 0x80},
       {0x80, 0x00, 0x00}, {0x80, 0x00, 0x80}, {0x80, 0x80, 0x00}, {0x80, 0x80, 0x80},
       {0xC0, 0xC0, 0xC0}, {0x00, 0x00, 0xFF}, {0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF},
       {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
   };
+  // clang-format on
   struct Size {
     int width, height, rowBytes;
   } sizes[] = {
@@ -250,8 +250,8 @@ TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
   };
   for (const Size& z : sizes) {
     SCOPED_TRACE(testing::Message() << z.width << " x " << z.height);
-    std::string bytes =
-        paletteBmp(z.width, z.height, pc, [](int x, int y) { return x + 5 * y; }, z.rowBytes);
+    std::string bytes = paletteBmp(
+        z.width, z.height, pc, [](int x, int y) { return x + 5 * y; }, z.rowBytes);
     ASSERT_EQ(bytes.size(), 118u + static_cast<size_t>(z.rowBytes * z.height));
     // Padding bytes that read as pixels would show as colour 15.
     for (int r = 0; r < z.height; ++r)
@@ -329,25 +329,25 @@ TEST(ReferenceColours, MatchesAndQuantises) {
     int pc;     // PC colour number, -1 for none
     int apple;  // through defaultPcToApple
   } cases[] = {
-      {250, 10, 10, 12, 9},     // quantises to FF 00 00: PC 12 of the first PC palette, orange
-      {200, 200, 200, 8, 10},   // quantises to AA AA AA: the fourth PC palette's light grey
-      {208, 0, 48, 4, 1},       // exactly the magenta of the double hi-res colours
-      {96, 160, 255, 9, 7},     // exactly light blue
-      {192, 192, 192, 8, 10},   // light grey stays light grey
+      {250, 10, 10, 12, 9},    // quantises to FF 00 00: PC 12 of the first PC palette, orange
+      {200, 200, 200, 8, 10},  // quantises to AA AA AA: the fourth PC palette's light grey
+      {208, 0, 48, 4, 1},      // exactly the magenta of the double hi-res colours
+      {96, 160, 255, 9, 7},    // exactly light blue
+      {192, 192, 192, 8, 10},  // light grey stays light grey
       {0xAA, 0x55, 0x00, -1, -1},
       // The level edges: 43 and 128 on every channel, 224 for red and 213 for green.
-      {0xAA, 0x2A, 0x00, 4, 1},     // AA 00 00 of the fourth PC palette
-      {0xAA, 0x2B, 0x00, -1, -1},   // AA 55 00
-      {0x2A, 0x00, 0xAA, 1, 2},     // 00 00 AA
-      {0x2B, 0x00, 0xAA, -1, -1},   // 55 00 AA
-      {0x7F, 0x00, 0x00, -1, -1},   // 55 00 00
-      {0x80, 0x00, 0x01, 4, 1},     // AA 00 00
-      {0x00, 0x7F, 0x00, -1, -1},   // 00 55 00
-      {0x01, 0x80, 0x00, 2, 4},     // 00 AA 00
-      {0xE0, 0x00, 0x00, 12, 9},    // FF 00 00
-      {0xDF, 0x00, 0x00, 4, 1},     // AA 00 00
-      {0x00, 0xD5, 0x00, 10, 12},   // 00 FF 00, the double hi-res green
-      {0x00, 0xD4, 0x00, 2, 4},     // 00 AA 00
+      {0xAA, 0x2A, 0x00, 4, 1},    // AA 00 00 of the fourth PC palette
+      {0xAA, 0x2B, 0x00, -1, -1},  // AA 55 00
+      {0x2A, 0x00, 0xAA, 1, 2},    // 00 00 AA
+      {0x2B, 0x00, 0xAA, -1, -1},  // 55 00 AA
+      {0x7F, 0x00, 0x00, -1, -1},  // 55 00 00
+      {0x80, 0x00, 0x01, 4, 1},    // AA 00 00
+      {0x00, 0x7F, 0x00, -1, -1},  // 00 55 00
+      {0x01, 0x80, 0x00, 2, 4},    // 00 AA 00
+      {0xE0, 0x00, 0x00, 12, 9},   // FF 00 00
+      {0xDF, 0x00, 0x00, 4, 1},    // AA 00 00
+      {0x00, 0xD5, 0x00, 10, 12},  // 00 FF 00, the double hi-res green
+      {0x00, 0xD4, 0x00, 2, 4},    // 00 AA 00
   };
   for (const Case& k : cases) {
     int pc = matchReferenceColour(k.r, k.g, k.b);
@@ -453,13 +453,14 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   // 0 2 4 6 1 3 8 5 10 7 12 14 9 11 13 15.
   const uint8_t appleMap[16] = {0, 2, 4, 6, 1, 3, 8, 5, 10, 7, 12, 14, 9, 11, 13, 15};
   std::vector<Colour> table1 = {
-      {0, 0, 0},       {0, 0, 128},     {0, 128, 0},     {0, 0, 255},
-      {208, 0, 48},    {255, 0, 255},   {128, 80, 0},    {128, 128, 128},
-      {192, 192, 192}, {96, 160, 255},  {0, 255, 0},     {64, 255, 144},
-      {255, 128, 0},   {255, 144, 128}, {255, 255, 0},   {255, 255, 255},
+      {0, 0, 0},       {0, 0, 128},     {0, 128, 0},   {0, 0, 255},
+      {208, 0, 48},    {255, 0, 255},   {128, 80, 0},  {128, 128, 128},
+      {192, 192, 192}, {96, 160, 255},  {0, 255, 0},   {64, 255, 144},
+      {255, 128, 0},   {255, 144, 128}, {255, 255, 0}, {255, 255, 255},
   };
   // Rows are not padded: 140 bytes for 280 pixels.
-  std::string bytes = paletteBmp(280, 192, table1, [](int x, int) { return x % 16; }, 140);
+  std::string bytes = paletteBmp(
+      280, 192, table1, [](int x, int) { return x % 16; }, 140);
   ASSERT_EQ(bytes.size(), 118u + 140u * 192u);
   GuardedCanvas c;
   for (int i = 0; i < 64000; ++i) c.bytes[i] = 3;
@@ -472,20 +473,23 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   table1[0] = {0x12, 0x34, 0x56};
   table1[1] = {255, 0, 0};  // would be PC 12 (orange) if the palette were taken
   GuardedCanvas d;
-  std::string odd = paletteBmp(320, 200, table1, [](int x, int) { return x % 16; }, 160);
+  std::string odd = paletteBmp(
+      320, 200, table1, [](int x, int) { return x % 16; }, 160);
   ASSERT_EQ(readScreenPaletteBmp(put("ODD.BMP", odd), d.bytes, workingApple).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 199), appleMap[x]) << x;
   const std::pair<int, int> refused[] = {{320, 199}, {7, 3}, {280, 200}};
   for (auto [w, h] : refused) {
     GuardedCanvas e;
-    EXPECT_EQ(readScreenPaletteBmp(put("NO.BMP", paletteBmp(w, h, table1, [](int, int) {
-                                         return 1;
-                                       })),
-                                   e.bytes, workingApple).status, kNotTaken)
+    EXPECT_EQ(
+        readScreenPaletteBmp(put("NO.BMP", paletteBmp(w, h, table1, [](int, int) { return 1; })),
+                             e.bytes, workingApple)
+            .status,
+        kNotTaken)
         << w << " x " << h;
   }
   expectHeaderFaultsRefused(readScreenPaletteBmp,
-                            paletteBmp(320, 200, table1, [](int, int) { return 1; }, 160),
+                            paletteBmp(
+                                320, 200, table1, [](int, int) { return 1; }, 160),
                             {{"compression 2", 30, std::string("\x02", 1)},
                              {"8 bits per pixel", 28, std::string("\x08", 1)}});
 }

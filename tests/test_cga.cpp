@@ -57,10 +57,10 @@ TEST(CgaScreen, RowsInterleaveAndPixelsPackLeftmostHigh) {
   EXPECT_EQ(cgaRowOffset(198), 7920);
   EXPECT_EQ(cgaRowOffset(199), 16112);
   headlessCga();
-  cgaPlot(5, 3, 2);    // row 3: 8192 + 80, byte 1, pixel 1 of it: bits 5-4
-  cgaPlot(0, 0, 3);    // bits 7-6 of byte 0
+  cgaPlot(5, 3, 2);      // row 3: 8192 + 80, byte 1, pixel 1 of it: bits 5-4
+  cgaPlot(0, 0, 3);      // bits 7-6 of byte 0
   cgaPlot(319, 199, 1);  // last byte of the odd half's last row, bits 1-0
-  cgaPlot(320, 0, 3);  // off the screen: nothing
+  cgaPlot(320, 0, 3);    // off the screen: nothing
   cgaPlot(-1, 5, 3);
   cgaPlot(0, 200, 3);
   const uint8_t* m = cgaMemory();
@@ -138,7 +138,9 @@ TEST(CgaScreen, TextUsesTheSharedFontInCells) {
   EXPECT_EQ(cgaPixel(16, 16), 2);
   cgaText(2, 40, "AB", 1);  // the B falls past column 40 and is not drawn anywhere
   for (int r = 0; r < 8; ++r) {
-    ASSERT_EQ(cgaPixel(312 + 1, 8 + r), (font.glyphs[static_cast<unsigned char>('A')][r] & 0x40) ? 1 : 0) << r;
+    ASSERT_EQ(cgaPixel(312 + 1, 8 + r),
+              (font.glyphs[static_cast<unsigned char>('A')][r] & 0x40) ? 1 : 0)
+        << r;
     ASSERT_EQ(cgaPixel(1, 16 + r), 2) << r;
   }
   setTextMode();
@@ -208,7 +210,8 @@ TEST(CgaScreen, BsaveFilesOfTheScreen) {
 
   // A short file loads as far as it goes; the rest of the screen stays.
   cgaFillMemory(0x55);
-  ASSERT_TRUE(writeFileBytes(dir / "SHORT.BAS", std::string("\xFD\x00\xB8\x00\x00\x00\x40\xFF", 8)));
+  ASSERT_TRUE(
+      writeFileBytes(dir / "SHORT.BAS", std::string("\xFD\x00\xB8\x00\x00\x00\x40\xFF", 8)));
   ASSERT_EQ(loadCgaScreen(dir / "SHORT.BAS"), 0);
   EXPECT_EQ(cgaMemory()[0], 0xFF);
   EXPECT_EQ(cgaMemory()[1], 0x55);

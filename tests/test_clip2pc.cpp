@@ -26,15 +26,15 @@ std::string hex(const char* text) {
 }
 
 // Headers and palette of every BMP written, byte for byte from the format's table.
-const std::string bmpHead = hex(
-    "42 4D 66 09 00 00 00 00 00 00 76 00 00 00"                  // "BM", 2406, 0, 118
-    "28 00 00 00 58 00 00 00 34 00 00 00 01 00 04 00"             // 40, 88, 52, 1 plane, 4 bits
-    "00 00 00 00 F0 08 00 00 00 00 00 00 00 00 00 00"             // no compression, 2288
-    "00 00 00 00 00 00 00 00"
-    "00 00 00 00 00 00 80 00 00 80 00 00 00 80 80 00"             // blue, green, red, 0
-    "80 00 00 00 80 00 80 00 80 80 00 00 80 80 80 00"
-    "C0 C0 C0 00 00 00 FF 00 00 FF 00 00 00 FF FF 00"
-    "FF 00 00 00 FF 00 FF 00 FF FF 00 00 FF FF FF 00");
+const std::string bmpHead =
+    hex("42 4D 66 09 00 00 00 00 00 00 76 00 00 00"        // "BM", 2406, 0, 118
+        "28 00 00 00 58 00 00 00 34 00 00 00 01 00 04 00"  // 40, 88, 52, 1 plane, 4 bits
+        "00 00 00 00 F0 08 00 00 00 00 00 00 00 00 00 00"  // no compression, 2288
+        "00 00 00 00 00 00 00 00"
+        "00 00 00 00 00 00 80 00 00 80 00 00 00 80 80 00"  // blue, green, red, 0
+        "80 00 00 00 80 00 80 00 80 80 00 00 80 80 80 00"
+        "C0 C0 C0 00 00 00 FF 00 00 FF 00 00 00 FF FF 00"
+        "FF 00 00 00 FF 00 FF 00 FF FF 00 00 FF FF FF 00");
 
 const std::string banner = "CLIP2PC.C Version 1.0";
 const std::string farewell = "\x01\x02Have a Nice Dos!\x02\x01\n";
@@ -71,9 +71,9 @@ TEST(Clip2pc, TopLeftBlackPixel) {
 TEST(Clip2pc, LongFileHoldsThePictureFromByte33) {
   // 33 bytes before the picture would blacken everything if they were read as pixels.
   std::string pic = std::string(33, '\xFF') + std::string(572, '\0');
-  pic[33 + 0] = '\xA5';        // top row: black white black white | white black white black
-  pic[33 + 1] = '\xC3';        // black black | white white | white white | black black
-  pic[33 + 571] = '\x01';      // bottom row, rightmost pixel black
+  pic[33 + 0] = '\xA5';    // top row: black white black white | white black white black
+  pic[33 + 1] = '\xC3';    // black black | white white | white white | black black
+  pic[33 + 571] = '\x01';  // bottom row, rightmost pixel black
   CliOptions options;
   options.files["PIC.MIN"] = pic;
   CliResult r = runProgram("clip2pc", {"PIC.MIN", "OUT"}, options);
@@ -176,7 +176,8 @@ TEST(Clip2pc, PromptsWithoutArguments) {
     std::string output;
   } cases[] = {
       {"PIC.MIN\n\n", 0, usage + askName + askBase + "PIC.BMP created!\n" + farewell, "PIC.BMP"},
-      {"PIC.MIN\r\nOUT\r\n", 0, usage + askName + askBase + "OUT.BMP created!\n" + farewell, "OUT.BMP"},
+      {"PIC.MIN\r\nOUT\r\n", 0, usage + askName + askBase + "OUT.BMP created!\n" + farewell,
+       "OUT.BMP"},
       {"PIC.MIN", 0, usage + askName + askBase + "PIC.BMP created!\n" + farewell, "PIC.BMP"},
       {"\nPIC.MIN\n", 1, usage + askName, ""},
       {"", 1, usage + askName, ""},
@@ -207,11 +208,20 @@ TEST(Clip2pc, BadFilesNeverCrash) {
       {"missing", {"NOPE.MIN"}, {}, 1, "Can't open NOPE.MIN\n"},
       {"directory", {"DIR.MIN"}, {{"DIR.MIN/", ""}}, 1, "Can't open DIR.MIN\n"},
       {"long name", {longName}, {}, 1, "Can't open " + longName + "\n"},
-      {"output is a directory", {"PIC.MIN"}, {{"PIC.MIN", std::string(576, '\0')}, {"PIC.BMP/", ""}}, 1,
+      {"output is a directory",
+       {"PIC.MIN"},
+       {{"PIC.MIN", std::string(576, '\0')}, {"PIC.BMP/", ""}},
+       1,
        "Can't open PIC.BMP\n" + farewell},
-      {"output under a missing directory", {"PIC.MIN", "nodir/OUT"}, {{"PIC.MIN", std::string(576, '\0')}}, 1,
+      {"output under a missing directory",
+       {"PIC.MIN", "nodir/OUT"},
+       {{"PIC.MIN", std::string(576, '\0')}},
+       1,
        "Can't open nodir/OUT.BMP\n" + farewell},
-      {"long output name", {"PIC.MIN", longName}, {{"PIC.MIN", std::string(576, '\0')}}, 1,
+      {"long output name",
+       {"PIC.MIN", longName},
+       {{"PIC.MIN", std::string(576, '\0')}},
+       1,
        "Can't open " + longName + ".BMP\n" + farewell},
   };
   for (const Case& c : cases) {

@@ -48,8 +48,8 @@ TEST(DhgrModel, RowOffsetsFollowPageOneInterleave) {
     int offset;
   } cases[] = {{0, 0}, {1, 1024}, {7, 7168}, {8, 128}, {63, 8064}, {64, 40}, {191, 8144}};
   for (const auto& c : cases) EXPECT_EQ(dhgrRowOffset(c.y), c.offset) << "row " << c.y;
-  const int pageAddresses[] = {0x2000, 0x2400, 0x2800, 0x2C00, 0x3000, 0x3400,
-                               0x3800, 0x3C00, 0x2080, 0x2480};
+  const int pageAddresses[] = {0x2000, 0x2400, 0x2800, 0x2C00, 0x3000,
+                               0x3400, 0x3800, 0x3C00, 0x2080, 0x2480};
   for (int y = 0; y < 10; ++y) EXPECT_EQ(0x2000 + dhgrRowOffset(y), pageAddresses[y]);
 }
 
@@ -62,8 +62,8 @@ TEST(DhgrModel, EachColourAtEachPositionSetsItsOwnDots) {
       DhgrImage image;
       clearDhgrImage(image);
       plotDhgrPixel(image, x, y, colour);
-      std::string expected = screenFromDots(dotsFromColours(
-          [&](int px, int py) { return (px == x && py == y) ? colour : 0; }));
+      std::string expected = screenFromDots(
+          dotsFromColours([&](int px, int py) { return (px == x && py == y) ? colour : 0; }));
       EXPECT_TRUE(sameBytes(bytesOf(image), expected)) << "colour " << colour << " position " << p;
       EXPECT_EQ(readDhgrPixel(image, x, y), colour) << "colour " << colour << " position " << p;
     }

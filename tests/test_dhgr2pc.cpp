@@ -107,9 +107,10 @@ TEST(Dhgr2pc, A2fcThatIsNotTheWholeScreenIsRefused) {
 
 TEST(Dhgr2pc, AFullDiskIsAnErrorNotASave) {
   if (!toolAvailable("sh") || !std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  CliResult r = runTool("sh", {"-c", "ln -s /dev/full PIC.BMP && \"$0\" PIC.2FC",
-                               std::string(SIXKIT_BIN_DIR) + "/dhgr2pc"},
-                        opts({{"PIC.2FC", screenFromDots(randomDots(5))}}));
+  CliResult r = runTool(
+      "sh",
+      {"-c", "ln -s /dev/full PIC.BMP && \"$0\" PIC.2FC", std::string(SIXKIT_BIN_DIR) + "/dhgr2pc"},
+      opts({{"PIC.2FC", screenFromDots(randomDots(5))}}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
 }
@@ -117,7 +118,8 @@ TEST(Dhgr2pc, AFullDiskIsAnErrorNotASave) {
 TEST(Dhgr2pc, EitherFileOfThePairReadsBoth) {
   Dots dots = randomDots(4);
   std::string screen = screenFromDots(dots);
-  CliOptions options = opts({{"PIC.AUX", screen.substr(0, 8192)}, {"PIC.BIN", screen.substr(8192)}});
+  CliOptions options =
+      opts({{"PIC.AUX", screen.substr(0, 8192)}, {"PIC.BIN", screen.substr(8192)}});
   for (const char* input : {"pic.bin", "PIC.AUX"}) {
     CliResult r = runProgram("dhgr2pc", {input}, options);
     std::string base = std::string(input).substr(0, 3);
@@ -140,8 +142,8 @@ TEST(Dhgr2pc, CaptureLeavesDoubleHiresFilesAndKeepsTheCapture) {
     std::string kept;  // the capture's new name: the base as typed, then ".BM2"
   } cases[] = {{{"CAP.BMP"}, "CAP", "CAP.BM2"}, {{"cap.bmp", "OUT"}, "OUT", "cap.BM2"}};
   for (const auto& c : cases) {
-    CliResult r = runProgram("dhgr2pc", c.args,
-                             opts({{"CAP.BMP", cap}, {"CAP.BM2", "an older capture"}}));
+    CliResult r =
+        runProgram("dhgr2pc", c.args, opts({{"CAP.BMP", cap}, {"CAP.BM2", "an older capture"}}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, saved(c.out));
     EXPECT_TRUE(sameBytes(r.files[c.kept], cap)) << "the capture replaces the older .BM2";
@@ -171,8 +173,8 @@ TEST(Dhgr2pc, CaptureKeptAsBm2IsReadAgain) {
 
 TEST(Dhgr2pc, NotACaptureAndCannotCreate) {
   Dots dots = randomDots(12);
-  CliResult r = runProgram("dhgr2pc", {"W.BMP"},
-                           opts({{"W.BMP", capture(dots, dots, 17, 0x00FFFFFF)}}));
+  CliResult r =
+      runProgram("dhgr2pc", {"W.BMP"}, opts({{"W.BMP", capture(dots, dots, 17, 0x00FFFFFF)}}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, BANNER + "W.BMP is not a Supported 560 x 384 AppleWin Screen Capture.\n");
 
@@ -197,8 +199,8 @@ TEST(Dhgr2pc, NotACaptureAndCannotCreate) {
 TEST(Dhgr2pc, RelativePathsKeepTheirDirectory) {
   Dots dots = randomDots(13);
   for (const char* input : {"../PICS/SHIP.2FC", "..\\PICS\\SHIP.2FC"}) {
-    CliResult r = runProgram("dhgr2pc", {input},
-                             opts({{"PICS/SHIP.2FC", screenFromDots(dots)}}, "", "run"));
+    CliResult r =
+        runProgram("dhgr2pc", {input}, opts({{"PICS/SHIP.2FC", screenFromDots(dots)}}, "", "run"));
     ASSERT_EQ(r.status, 0) << input << ": " << r.out;
     EXPECT_EQ(r.out, saved(std::string(input).substr(0, 12))) << input;
     EXPECT_TRUE(sameBytes(r.files["PICS/SHIP.BMP"], colourBmp(dots))) << input;
@@ -216,8 +218,8 @@ TEST(Dhgr2pc, TheExtensionIsThreeCharacters) {
 
 TEST(Dhgr2pc, UnsupportedInputs) {
   CliOptions options = opts({{"PIC", "x"}, {"PIC.PCX", "x"}, {"DIR.2FC/", ""}, {"DIR.AUX/", ""}});
-  for (const char* input : {"PIC", "PIC.PCX", "MISSING.2FC", "NONE.BMP", "NONE.BM2", "DIR.2FC",
-                            "DIR.AUX", "X."}) {
+  for (const char* input :
+       {"PIC", "PIC.PCX", "MISSING.2FC", "NONE.BMP", "NONE.BM2", "DIR.2FC", "DIR.AUX", "X."}) {
     CliResult r = runProgram("dhgr2pc", {input}, options);
     EXPECT_EQ(r.status, 1) << input;
     EXPECT_EQ(r.out, unsupported(input)) << input;
@@ -241,8 +243,8 @@ TEST(Dhgr2pc, PromptsWithoutArguments) {
 
   r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", BLANK_2FC}}, "PIC.2FC\nOUT\n"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, BANNER + USAGE + prompts + "Enter Output FileBaseName (Blank for None) : " +
-                       saved("OUT"));
+  EXPECT_EQ(r.out, BANNER + USAGE + prompts +
+                       "Enter Output FileBaseName (Blank for None) : " + saved("OUT"));
   EXPECT_EQ(r.files["OUT.BMP"].size(), 161334u);
 
   r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", BLANK_2FC}}, "PIC.2FC\r\n\r\n"));

@@ -48,12 +48,14 @@ std::string notRecognised(const std::string& input) {
 TEST(Dhgrgray, MonoBmpSizesAndRows) {
   // The header bytes worked out by hand: 62 + 72 x 384 = 27710 (0x6C3E), 72 x 384 = 27648
   // (0x6C00); 62 + 72 x 192 = 13886 (0x363E), 72 x 192 = 13824 (0x3600).
-  const std::string tallHeader("BM\x3E\x6C\0\0\0\0\0\0\x3E\0\0\0"
-                               "\x28\0\0\0\x30\x02\0\0\x80\x01\0\0\x01\0\x01\0\0\0\0\0\0\x6C\0\0",
-                               38);
-  const std::string shortHeader("BM\x3E\x36\0\0\0\0\0\0\x3E\0\0\0"
-                                "\x28\0\0\0\x30\x02\0\0\xC0\0\0\0\x01\0\x01\0\0\0\0\0\0\x36\0\0",
-                                38);
+  const std::string tallHeader(
+      "BM\x3E\x6C\0\0\0\0\0\0\x3E\0\0\0"
+      "\x28\0\0\0\x30\x02\0\0\x80\x01\0\0\x01\0\x01\0\0\0\0\0\0\x6C\0\0",
+      38);
+  const std::string shortHeader(
+      "BM\x3E\x36\0\0\0\0\0\0\x3E\0\0\0"
+      "\x28\0\0\0\x30\x02\0\0\xC0\0\0\0\x01\0\x01\0\0\0\0\0\0\x36\0\0",
+      38);
   const std::string rest = std::string(16, '\0') + std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
   ASSERT_EQ(monoHeader(true), tallHeader + rest);
   ASSERT_EQ(monoHeader(false), shortHeader + rest);
@@ -64,8 +66,10 @@ TEST(Dhgrgray, MonoBmpSizesAndRows) {
     std::vector<std::string> args;
     bool tall;
     size_t size;
-  } cases[] = {{{"PIC.2FC"}, true, 27710},     {{"PIC.2FC", "192"}, false, 13886},
-               {{"PIC.2FC", "1920"}, false, 13886}, {{"PIC.2FC", "19"}, true, 27710},
+  } cases[] = {{{"PIC.2FC"}, true, 27710},
+               {{"PIC.2FC", "192"}, false, 13886},
+               {{"PIC.2FC", "1920"}, false, 13886},
+               {{"PIC.2FC", "19"}, true, 27710},
                {{"pic.2fc", "384"}, true, 27710}};
   for (const auto& c : cases) {
     CliResult r = runProgram("dhgrgray", c.args, options);
@@ -80,8 +84,9 @@ TEST(Dhgrgray, MonoBmpSizesAndRows) {
 TEST(Dhgrgray, PairInputAndPillowReadsTheDots) {
   Dots dots = randomDots(31);
   std::string screen = screenFromDots(dots);
-  CliResult r = runProgram("dhgrgray", {"PIC.AUX", "192"},
-                           opts({{"pic.aux", screen.substr(0, 8192)}, {"pic.bin", screen.substr(8192)}}));
+  CliResult r =
+      runProgram("dhgrgray", {"PIC.AUX", "192"},
+                 opts({{"pic.aux", screen.substr(0, 8192)}, {"pic.bin", screen.substr(8192)}}));
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], monoBmp(dots, false)));
 
@@ -96,7 +101,8 @@ TEST(Dhgrgray, PairInputAndPillowReadsTheDots) {
       "for y in range(im.size[1]):\n"
       "    print(''.join('1' if px[x, y] == 255 else ('0' if px[x, y] == 0 else '?')"
       " for x in range(im.size[0])))\n";
-  CliResult py = runTool(python, {"-c", script, "PIC.BMP"}, opts({{"PIC.BMP", r.files["PIC.BMP"]}}));
+  CliResult py =
+      runTool(python, {"-c", script, "PIC.BMP"}, opts({{"PIC.BMP", r.files["PIC.BMP"]}}));
   ASSERT_EQ(py.status, 0) << py.err;
   std::string expected = "560 192\n";
   for (int y = 0; y < 192; ++y) {
@@ -121,9 +127,10 @@ TEST(Dhgrgray, MonoBmpRoundTrip) {
     EXPECT_TRUE(sameBytes(r.files["PIC.BIN"], screen.substr(8192)));
     EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], bmp)) << "the input BMP is left alone";
 
-    r = runProgram("dhgrgray", tall ? std::vector<std::string>{"PIC.2FC"}
-                                    : std::vector<std::string>{"PIC.2FC", "192"},
-                   opts({{"PIC.2FC", screen}}));
+    r = runProgram(
+        "dhgrgray",
+        tall ? std::vector<std::string>{"PIC.2FC"} : std::vector<std::string>{"PIC.2FC", "192"},
+        opts({{"PIC.2FC", screen}}));
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], bmp)) << tall;
   }
@@ -181,8 +188,10 @@ TEST(Dhgrgray, ExtensionsNotRecognised) {
 }
 
 TEST(Dhgrgray, InputsThatCannotBeRead) {
-  CliOptions options = opts({{"DIR.BMP/", ""}, {"DIR.2FC/", ""}, {"PIC.AUX", std::string(8192, '\x7F')},
-                               {"JUNK.BMP", "BM not a picture"}});
+  CliOptions options = opts({{"DIR.BMP/", ""},
+                             {"DIR.2FC/", ""},
+                             {"PIC.AUX", std::string(8192, '\x7F')},
+                             {"JUNK.BMP", "BM not a picture"}});
   const std::string longName = std::string(4092, 'P') + ".2FC";
   struct Case {
     std::string input;
@@ -248,7 +257,8 @@ TEST(Dhgrgray, SavingFailuresAreReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("Error saving sub/PIC.AUX & .BIN and sub/PIC.2FC!\n") + FAREWELL);
 
-  r = runProgram("dhgrgray", {"PIC.2FC"}, opts({{"PIC.2FC", screenFromDots(dots)}, {"PIC.BMP/", ""}}));
+  r = runProgram("dhgrgray", {"PIC.2FC"},
+                 opts({{"PIC.2FC", screenFromDots(dots)}, {"PIC.BMP/", ""}}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("Error saving PIC.BMP!\n") + FAREWELL);
 }
@@ -299,7 +309,8 @@ TEST(Dhgrgray, TruncatedAndOverlongInputs) {
   r = runProgram("dhgrgray", {"CAP.BMP"}, opts({{"CAP.BMP", cap.substr(0, 600)}}));
   EXPECT_EQ(r.status, 1) << "a capture cut inside its palette is neither kind";
 
-  r = runProgram("dhgrgray", {"PIC.2FC"}, opts({{"PIC.2FC", screenFromDots(dots) + std::string(999, '\x7F')}}));
+  r = runProgram("dhgrgray", {"PIC.2FC"},
+                 opts({{"PIC.2FC", screenFromDots(dots) + std::string(999, '\x7F')}}));
   EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], monoBmp(dots, true)));
 }
 

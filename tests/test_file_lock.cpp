@@ -1,7 +1,6 @@
 // The file lock: a second holder waits and gives up after its time, a waiter that wakes after
 // the file was renamed over locks the new file, and a file made only to be locked goes again.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

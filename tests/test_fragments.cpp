@@ -41,6 +41,7 @@ TEST(Raster, RowsFollowTheColourRules) {
     RasterColours colours;
     std::vector<uint8_t> pixels, bytes;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"white", standard, repeat(3, 14), {0xFF, 0xFF}},
       {"white, violet and green", violet, repeat(3, 14), {0x7F, 0x7F}},
@@ -57,6 +58,7 @@ TEST(Raster, RowsFollowTheColourRules) {
       // Pixels 1, 2 of colour 2 (odd start): dot 2 cleared, dot 3 lit; white at 13 lights 13.
       {"odd pair and white", standard, {0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3}, {0x88, 0xC0}},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(row(c.colours, c.pixels), c.bytes) << c.what;
 }
 
@@ -65,6 +67,7 @@ TEST(Raster, RunLengthEncoding) {
     std::vector<uint8_t> in, out;
   };
   std::vector<uint8_t> run130 = repeat(0, 130), run64 = repeat(7, 64);
+  // clang-format off
   const std::vector<Case> cases = {
       {{0x05, 0x05, 0x05, 0xC3, 0x07}, {0xC3, 0x05, 0xC1, 0xC3, 0x07}},
       {run130, {0xFF, 0x00, 0xFF, 0x00, 0xC4, 0x00}},
@@ -72,6 +75,7 @@ TEST(Raster, RunLengthEncoding) {
       {{0xBF, 0xC0, 0xFF}, {0xBF, 0xC1, 0xC0, 0xC1, 0xFF}},
       {{}, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<uint8_t> out = {0xAA};  // appended after what is there
     encodeRax(c.in.data(), c.in.size(), out);
@@ -87,6 +91,7 @@ TEST(RowPaletteMap, LinesSetRangesOfRows) {
     int first, last;  // rows that change; first > last for none
     uint8_t value;
   };
+  // clang-format off
   const Case cases[] = {
       {"y=10 h=5 v=g", 0x80, 10, 14, 0},
       {"Y=190 H=50", 0x80, 190, 191, 0x80},
@@ -103,6 +108,7 @@ TEST(RowPaletteMap, LinesSetRangesOfRows) {
       {"Y =5 V=G", 0x80, 1, 0, 0},           // the "=" must follow the letter
       {"XY=7 V=G\r\n", 0x80, 7, 7, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     uint8_t rows[192];
     for (uint8_t& r : rows) r = 0x55;
@@ -116,8 +122,8 @@ TEST(RowPaletteMap, LinesSetRangesOfRows) {
 
 TEST(RowPaletteMap, FileLinesAndAMissingFile) {
   ScratchDir dir;
-  ASSERT_TRUE(writeFileBytes(dir / "PIC.MAP", "Y=1 V=G\r\nY=3 H=2 V=G\n" + std::string(200, 'x') +
-                                                  "Y=9 V=G\n"));
+  ASSERT_TRUE(writeFileBytes(dir / "PIC.MAP",
+                             "Y=1 V=G\r\nY=3 H=2 V=G\n" + std::string(200, 'x') + "Y=9 V=G\n"));
   uint8_t rows[192];
   for (uint8_t& r : rows) r = 0x80;
   ASSERT_EQ(readRowPaletteMap(dir / "pic.map", rows, 0x80), 0);
@@ -136,8 +142,7 @@ TEST(RasterFiles, CSourceLaysOutBothArrays) {
   EXPECT_EQ(rag, (std::vector<uint8_t>{2, 3, 0x80, 0x80, 0xFF, 0xFF, 0x80, 0x81}));
   EXPECT_EQ(rax, (std::vector<uint8_t>{2, 3, 0xC2, 0x80, 0xC2, 0xFF, 0x80, 0x81}));
   std::string text = ratText("PIC", rag, rax);
-  const std::string head =
-      "/* PIC.rat Embedded Graphics Image Created by\n";
+  const std::string head = "/* PIC.rat Embedded Graphics Image Created by\n";
   EXPECT_EQ(text.substr(0, head.size()), head);
   const std::string rest =
       "\n/* suitable for embedding in Orvek C Apple II Programs */\n"
@@ -189,7 +194,8 @@ TEST(PutFile, ReaderChecksMarkerLengthAndSize) {
   // 5 pixels (10 bits) by 2 rows: 2 bytes a row; one byte more after the rows is ignored.
   const std::string good("\xFD\x00\x00\x00\x00\x09\x00\x0A\x00\x02\x00\x6C\x00\xC0\x00\x00", 16);
   PutFragment f;
-  ASSERT_EQ(parsePutFragment(reinterpret_cast<const uint8_t*>(good.data()), good.size(), f), PUT_OK);
+  ASSERT_EQ(parsePutFragment(reinterpret_cast<const uint8_t*>(good.data()), good.size(), f),
+            PUT_OK);
   EXPECT_EQ(f.width, 5);
   EXPECT_EQ(f.height, 2);
   EXPECT_EQ(f.array, (std::vector<uint8_t>{0x0A, 0x00, 0x02, 0x00, 0x6C, 0x00, 0xC0, 0x00}));
@@ -198,6 +204,7 @@ TEST(PutFile, ReaderChecksMarkerLengthAndSize) {
     std::string bytes;
     int result;
   };
+  // clang-format off
   const Case cases[] = {
       {"\xFC" + good.substr(1), PUT_NOT_FRAGMENT},
       {good.substr(0, 10), PUT_NOT_FRAGMENT},
@@ -205,6 +212,7 @@ TEST(PutFile, ReaderChecksMarkerLengthAndSize) {
       {std::string("\xFD\0\0\0\0\0\0\x82\x02\x01\x00", 11), PUT_TOO_LARGE},  // 321 pixels
       {std::string("\xFD\0\0\0\0\0\0\x0A\x00\xC9\x00", 11), PUT_TOO_LARGE},  // 201 rows
   };
+  // clang-format on
   for (const Case& c : cases) {
     PutFragment g;
     EXPECT_EQ(parsePutFragment(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), g),

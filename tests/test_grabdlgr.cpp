@@ -81,9 +81,7 @@ Picture renderFile(const std::string& contents, const std::vector<std::string>& 
 TEST_F(Grab, CaptureIsSampledAtTheTopLeftPixelOfEachBlock) {
   // Only the sampled pixels carry the pattern; every other pixel is white (15), which the
   // pattern never uses.
-  auto sampled = [](int x, int y) {
-    return x % 7 == 0 && y % 8 == 0 ? pattern(x / 7, y / 8) : 15;
-  };
+  auto sampled = [](int x, int y) { return x % 7 == 0 && y % 8 == 0 ? pattern(x / 7, y / 8) : 15; };
   ASSERT_TRUE(writeFileBytes("CAP.BMP", grabfix::makeCapture(grabfix::emulatorPalette(), sampled)));
   LoresImage image;
   int version = 0;
@@ -133,9 +131,8 @@ TEST_F(Grab, Version116MapsItsEvenColumnsBackThroughMainColour) {
   std::vector<lofix::Colour> palette(256, lofix::Colour{0, 0, 0});
   palette[1] = {0xD0, 0x00, 0x30};  // the older version's magenta
   palette[2] = {0x9D, 0x09, 0x66};  // the later version's magenta: unknown to version 116
-  ASSERT_TRUE(writeFileBytes("M.BMP", grabfix::makeCapture(palette, [](int, int y) {
-    return y < 192 ? 1 : 2;
-  })));
+  ASSERT_TRUE(writeFileBytes(
+      "M.BMP", grabfix::makeCapture(palette, [](int, int y) { return y < 192 ? 1 : 2; })));
   LoresImage image;
   int version = 116;
   ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), 0);
@@ -152,7 +149,7 @@ TEST_F(Grab, Version116MapsItsEvenColumnsBackThroughMainColour) {
   }
   EXPECT_EQ(matchCaptureColour(0xD0, 0x00, 0x30, true, 116), 1);
   EXPECT_EQ(matchCaptureColour(0xD0, 0x00, 0x30, false, 116), 2);
-  EXPECT_EQ(matchCaptureColour(0x00, 0x80, 0x00, false, 116), 8);   // 4 rotated left
+  EXPECT_EQ(matchCaptureColour(0x00, 0x80, 0x00, false, 116), 8);  // 4 rotated left
   EXPECT_EQ(matchCaptureColour(0xFF, 0xFF, 0xFF, false, 120), 15);
   EXPECT_EQ(matchCaptureColour(0xAA, 0xAA, 0xAA, false, 117), 15);  // PC light grey
 }
@@ -160,10 +157,12 @@ TEST_F(Grab, Version116MapsItsEvenColumnsBackThroughMainColour) {
 TEST_F(Grab, OnlyA560By384EightBitUncompressedCaptureIsRead) {
   std::string good = grabfix::makeCapture(grabfix::emulatorPalette(), [](int, int) { return 5; });
   auto with = [](grabfix::CaptureFields f) {
-    return grabfix::makeCapture(grabfix::emulatorPalette(), [](int, int) { return 5; }, f);
+    return grabfix::makeCapture(
+        grabfix::emulatorPalette(), [](int, int) { return 5; }, f);
   };
   std::string badSignature = good;
   badSignature[1] = 'A';
+  // clang-format off
   const std::string rejected[] = {
       with({560, 384, 1, 24, 0}), with({560, 385, 1, 8, 0}), with({561, 384, 1, 8, 0}),
       with({560, -384, 1, 8, 0}), with({560, 384 + 65536, 1, 8, 0}),
@@ -171,6 +170,7 @@ TEST_F(Grab, OnlyA560By384EightBitUncompressedCaptureIsRead) {
       good.substr(0, 54 + 1000),  // the palette cut short
       "",
   };
+  // clang-format on
   for (const std::string& bytes : rejected) {
     ASSERT_TRUE(writeFileBytes("R.BMP", bytes));
     LoresImage image;
@@ -197,28 +197,41 @@ TEST(GrabOptions, ArgumentsSetWhatTheyName) {
     std::vector<std::string> args;
     bool (*check)(const GrabOptions&);
   } cases[] = {
-      {{"FC17"}, [](const GrabOptions& o) {
-         return o.text.global.rowRainbow == 1 && o.text.global.colour == 15; }},
-      {{"fc16", "FC18"}, [](const GrabOptions& o) {
+      {{"FC17"},
+       [](const GrabOptions& o) {
+         return o.text.global.rowRainbow == 1 && o.text.global.colour == 15;
+       }},
+      {{"fc16", "FC18"},
+       [](const GrabOptions& o) {
          return o.text.global.charRainbow == 1 && o.text.global.stripes == 1 &&
-                o.text.global.colour == 15; }},
+                o.text.global.colour == 15;
+       }},
       {{"FC3"}, [](const GrabOptions& o) { return o.text.global.colour == 3; }},
-      {{"FCE2", "FBE4"}, [](const GrabOptions& o) {
-         return o.text.global.stripe1 == 2 && o.text.global.stripe2 == 4; }},
-      {{"FB3", "b7"}, [](const GrabOptions& o) {
-         return o.text.fillColour == 3 && o.text.frameColour == 7; }},
-      {{"F6", "FL", "FF"}, [](const GrabOptions& o) {
+      {{"FCE2", "FBE4"},
+       [](const GrabOptions& o) {
+         return o.text.global.stripe1 == 2 && o.text.global.stripe2 == 4;
+       }},
+      {{"FB3", "b7"},
+       [](const GrabOptions& o) { return o.text.fillColour == 3 && o.text.frameColour == 7; }},
+      {{"F6", "FL", "FF"},
+       [](const GrabOptions& o) {
          return o.text.global.glyphWidth == 6 && o.text.global.left == 1 &&
-                o.text.global.narrowing == 0; }},
-      {{"FL", "FM"}, [](const GrabOptions& o) {
-         return o.text.global.left == 0 && o.text.global.narrowing == 1; }},
-      {{"R3B6", "r3be2", "R3U", "R3L", "R3C16"}, [](const GrabOptions& o) {
+                o.text.global.narrowing == 0;
+       }},
+      {{"FL", "FM"},
+       [](const GrabOptions& o) {
+         return o.text.global.left == 0 && o.text.global.narrowing == 1;
+       }},
+      {{"R3B6", "r3be2", "R3U", "R3L", "R3C16"},
+       [](const GrabOptions& o) {
          const LineSettings& l = o.text.lines[3];
          return l.background == 6 && l.stripe2 == 2 && l.narrowing == 1 && l.left == 1 &&
-                l.charRainbow == 1 && l.colour == UNSET && o.text.lines[2].background == UNSET; }},
-      {{"-q", "p", "S", "t"}, [](const GrabOptions& o) {
-         return o.output.quiet && !o.output.colourBars && !o.output.doubleScale &&
-                o.overlayText; }},
+                l.charRainbow == 1 && l.colour == UNSET && o.text.lines[2].background == UNSET;
+       }},
+      {{"-q", "p", "S", "t"},
+       [](const GrabOptions& o) {
+         return o.output.quiet && !o.output.colourBars && !o.output.doubleScale && o.overlayText;
+       }},
       {{"12"}, [](const GrabOptions& o) { return o.versionText == "12" && !o.output.single; }},
       {{"1"}, [](const GrabOptions& o) { return o.output.single && o.versionText.empty(); }},
       {{"-1", "2"}, [](const GrabOptions& o) { return !o.output.single; }},
@@ -231,9 +244,10 @@ TEST(GrabOptions, ArgumentsSetWhatTheyName) {
   }
   // Not options, changing nothing: values out of range, a line number beyond 5, U for all lines,
   // unknown letters, anything after an option, a version that is not all digits.
-  for (const char* arg : {"FC20", "FC99", "B16", "B99", "FB99999999999", "R6C3", "R9C1", "R6L",
-                          "FU", "X", "Z", "FX", "R", "RC3", "--", "-", "", "PS", "TEXT", "F6X",
-                          "B3X", "FC3 ", "120b"}) {
+  for (const char* arg :
+       {"FC20", "FC99", "B16", "B99",  "FB99999999999", "R6C3", "R9C1", "R6L", "FU",
+        "X",    "Z",    "FX",  "R",    "RC3",           "--",   "-",    "",    "PS",
+        "TEXT", "F6X",  "B3X", "FC3 ", "120b"}) {
     GrabOptions o;
     EXPECT_FALSE(applyGrabOption(arg, o)) << arg;
     EXPECT_TRUE(o.text == d.text) << arg;
@@ -266,7 +280,7 @@ TEST(GrabText, TabsExpandToStopsOfEight) {
   } cases[] = {
       {"\tX", std::string(8, ' ') + "X"},
       {"AB\t", "AB" + std::string(6, ' ')},
-      {"ABCDEFGH\tX", "ABCDEFGH" + std::string(8, ' ')},  // cut at 16
+      {"ABCDEFGH\tX", "ABCDEFGH" + std::string(8, ' ')},                   // cut at 16
       {"A\tB\tC", "A" + std::string(7, ' ') + "B" + std::string(7, ' ')},  // C is the 17th
       {"\t\t\t", std::string(16, ' ')},
       {"AB\r\nCD", "AB"},
@@ -330,16 +344,16 @@ TEST_F(Grab, ALineDrawsAtMost16Characters8InSingleLoRes) {
   EXPECT_EQ(differences(want, renderLine(std::string(15, ' ') + bar, 0, 0, {"F5", "FF", "FL"})),
             "");
   // The 17th character would fall on column 79.
-  EXPECT_EQ(differences(Picture{}, renderLine(std::string(16, ' ') + bar + bar + bar + bar, 0,
-                                              0, {"F5", "FF", "FL"})),
+  EXPECT_EQ(differences(Picture{}, renderLine(std::string(16, ' ') + bar + bar + bar + bar, 0, 0,
+                                              {"F5", "FF", "FL"})),
             "");
   // Single lo-res: 8 characters, each pixel drawn twice.
   want = {};
   stamp(want, 68, 0, grabfix::doubledWide({".......", ".......", ".......", "#######"}), 15);
   EXPECT_EQ(differences(want, renderLine(std::string(7, ' ') + bar, 0, 0, {"1", "F5", "FF", "FL"})),
             "");
-  EXPECT_EQ(differences(Picture{}, renderLine(std::string(8, ' ') + bar + bar, 0, 0,
-                                              {"1", "F5", "FF", "FL"})),
+  EXPECT_EQ(differences(Picture{},
+                        renderLine(std::string(8, ' ') + bar + bar, 0, 0, {"1", "F5", "FF", "FL"})),
             "");
   // A centred A in single lo-res: 40 pixels about column 20, from 16, doubled to 32.
   want = {};
@@ -553,8 +567,8 @@ TEST_F(Grab, NativeDoubleFilesBackUpTheOlderSetSingleFilesDoNot) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"N.BL1", "N.BL2", "N.BLO", "N.DL1", "N.DL2",
-                                             "N.DLO", "N.SL2", "N.SLO"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"N.BL1", "N.BL2", "N.BLO", "N.DL1", "N.DL2", "N.DLO",
+                                             "N.SL2", "N.SLO"}));
 }
 
 TEST_F(Grab, ASetWhoseOlderFileCannotBeBackedUpReplacesNothing) {
@@ -602,8 +616,8 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
     std::string bmp = readFileBytes("B.BMP");
     ASSERT_EQ(bmp.size(), c.size);
     auto word = [&](size_t at) {
-      return static_cast<uint32_t>(static_cast<uint8_t>(bmp[at]) |
-                                   static_cast<uint8_t>(bmp[at + 1]) << 8);
+      return static_cast<uint32_t>(static_cast<uint8_t>(bmp[at]) | static_cast<uint8_t>(bmp[at + 1])
+                                                                       << 8);
     };
     auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
     EXPECT_EQ(bmp.substr(0, 2), "BM");

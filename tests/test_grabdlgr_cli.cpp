@@ -59,9 +59,8 @@ const std::string kWarning =
 
 // A capture of the test pattern in the later version's colours, with its palette mark.
 std::string patternCapture() {
-  return grabfix::makeCapture(grabfix::emulatorPalette(grabfix::kProbe120), [](int x, int y) {
-    return pattern(x / 7, y / 8);
-  });
+  return grabfix::makeCapture(grabfix::emulatorPalette(grabfix::kProbe120),
+                              [](int x, int y) { return pattern(x / 7, y / 8); });
 }
 
 CliOptions withFiles(std::map<std::string, std::string> files) {
@@ -110,8 +109,8 @@ TEST(GrabdlgrCapture, BecomesNativeFilesAndA24BitBmpAndIsKeptAs256) {
 
 TEST(GrabdlgrCapture, AnOlderBackUpIsDeletedWithAWarningUnlessQuiet) {
   const std::string capture = patternCapture();
-  std::map<std::string, std::string> files = {{"GRAB.BMP", capture}, {"GRAB.256", "older"},
-                                              {"GRAB.DLO", "old DLO"}};
+  std::map<std::string, std::string> files = {
+      {"GRAB.BMP", capture}, {"GRAB.256", "older"}, {"GRAB.DLO", "old DLO"}};
   CliResult r = runProgram("grabdlgr", {"GRAB.BMP"}, withFiles(files));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBanner + "Using Color Mapping for AppleWin Version 120.\n" +
@@ -124,8 +123,8 @@ TEST(GrabdlgrCapture, AnOlderBackUpIsDeletedWithAWarningUnlessQuiet) {
   for (const char* quiet : {"Q", "-q"}) {
     CliResult q = runProgram("grabdlgr", {"GRAB.BMP", quiet}, withFiles(files));
     EXPECT_EQ(q.status, 0);
-    EXPECT_EQ(q.out, kBanner + "Using Color Mapping for AppleWin Version 120.\n" + kGrabDone +
-                         kFarewell)
+    EXPECT_EQ(q.out,
+              kBanner + "Using Color Mapping for AppleWin Version 120.\n" + kGrabDone + kFarewell)
         << quiet;
     EXPECT_EQ(q.files["GRAB.256"], capture);
     EXPECT_EQ(q.files["GRAB.BLO"], "old DLO");
@@ -151,8 +150,8 @@ TEST(GrabdlgrCapture, VersionsAndSingleLoRes) {
   expectPatternFiles(r, "GRAB");
   // 117 typed is announced; 118 is not.
   r = runProgram("grabdlgr", {"GRAB.BMP", "117", "Q"}, withFiles({{"GRAB.BMP", capture}}));
-  EXPECT_EQ(r.out, kBanner + "Using Color Mapping for AppleWin Version 117.\n" + kGrabDone +
-                       kFarewell);
+  EXPECT_EQ(r.out,
+            kBanner + "Using Color Mapping for AppleWin Version 117.\n" + kGrabDone + kFarewell);
   r = runProgram("grabdlgr", {"GRAB.BMP", "118", "Q"}, withFiles({{"GRAB.BMP", capture}}));
   EXPECT_EQ(r.out, kBanner + kGrabDone + kFarewell);
   // 1 alone is single lo-res: .SLO and .SL2, the odd columns.
@@ -184,9 +183,9 @@ TEST(GrabdlgrNative, ALoResFileBecomesABmpThatPc2lgrReadsBack) {
   auto framed = [](int x, int y) {
     return x == 0 || x == 79 || y == 0 || y == 47 ? 14 : pattern(x, y);
   };
-  CliResult r = runProgram("grabdlgr", {"P.DLO", "B14"},
-                           withFiles({{"P.DLO", lofix::expectedLinear(pattern, false, false)},
-                                      {"P.BMP", "older"}}));
+  CliResult r = runProgram(
+      "grabdlgr", {"P.DLO", "B14"},
+      withFiles({{"P.DLO", lofix::expectedLinear(pattern, false, false)}, {"P.BMP", "older"}}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBanner + "P.BMP Renamed to P.DIB.\nP.BMP Created!\n" + kFarewell);
   EXPECT_EQ(r.files["P.DIB"], "older");
@@ -222,8 +221,8 @@ std::string linearOf(const Picture& p) {
 
 TEST(GrabdlgrText, ASixLineTextBecomesNativeFilesAndABmp) {
   Picture white = letterA(20, [](int) { return 15; });
-  CliResult r = runProgram("grabdlgr", {"ABC.ASC"},
-                           withFiles({{"ABC.TXT", "A\r\n"}, {"ABC.ASC", "H\r\n"}}));
+  CliResult r =
+      runProgram("grabdlgr", {"ABC.ASC"}, withFiles({{"ABC.TXT", "A\r\n"}, {"ABC.ASC", "H\r\n"}}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kBanner + "ABC.DL1 & .DL2 and ABC.DLO Saved!\nABC.BMP Created!\n" + kFarewell);
   EXPECT_EQ(r.files["ABC.DLO"], linearOf(white));  // ABC.TXT is drawn, not ABC.ASC
@@ -251,8 +250,10 @@ TEST(GrabdlgrText, ASixLineTextBecomesNativeFilesAndABmp) {
   Picture filled = white;
   for (int i = 0; i < 80 * 48; ++i) {
     int x = i % 80, y = i / 80;
-    if (x == 0 || x == 79 || y == 0 || y == 47) filled[i] = 5;
-    else if (filled[i] == 0) filled[i] = 3;
+    if (x == 0 || x == 79 || y == 0 || y == 47)
+      filled[i] = 5;
+    else if (filled[i] == 0)
+      filled[i] = 3;
   }
   EXPECT_EQ(r.files["T.DLO"], linearOf(filled));
 
@@ -272,8 +273,7 @@ TEST(GrabdlgrText, WriteErrorsAreReportedAndReplaceNothing) {
   r = runTool("sh", {"-c", "ln -s /dev/full T.DL2 && exec \"$0\" T.TXT Q", program},
               withFiles({{"T.TXT", "A"}, {"T.DLO", "old"}}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            kBanner + "Error saving T.DL1 & .DL2 and T.DLO!\nT.BMP Created!\n" + kFarewell);
+  EXPECT_EQ(r.out, kBanner + "Error saving T.DL1 & .DL2 and T.DLO!\nT.BMP Created!\n" + kFarewell);
   EXPECT_EQ(r.files["T.DLO"], "old");
   EXPECT_EQ(r.files.count("T.DL1"), 0u);
   EXPECT_EQ(r.files.count("T.BLO"), 0u);
@@ -289,15 +289,15 @@ TEST(GrabdlgrRun, UsagePromptsAndRefusals) {
   prompted.stdinData = "NOPE.BMP\nGRAB.BMP\n116\n";
   r = runProgram("grabdlgr", {}, prompted);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kBanner + kUsage + "Enter Input FileName (Blank to Exit): " +
-                       "NOPE.BMP could not be opened!\n" +
-                       "Enter Input FileName (Blank to Exit): " +
-                       "Enter Version Number (Blank for None) : " +
-                       "Using Color Mapping for AppleWin Version 116.\n" +
-                       "GRAB.BMP Renamed to GRAB.256.\n" + kGrabDone + kFarewell);
+  EXPECT_EQ(
+      r.out,
+      kBanner + kUsage +
+          "Enter Input FileName (Blank to Exit): " + "NOPE.BMP could not be opened!\n" +
+          "Enter Input FileName (Blank to Exit): " + "Enter Version Number (Blank for None) : " +
+          "Using Color Mapping for AppleWin Version 116.\n" + "GRAB.BMP Renamed to GRAB.256.\n" +
+          kGrabDone + kFarewell);
 
-  const std::string advice =
-      "Here are some things to look for besides spelling errors...\n";
+  const std::string advice = "Here are some things to look for besides spelling errors...\n";
   const std::string access =
       "File must exist, must not be locked,\nand you must have full access including read and "
       "write privileges.\nExiting\n";

@@ -127,7 +127,8 @@ TEST(Pc2lgrInteractive, ScriptedKeysPlaceTheClipBox) {
 TEST(Pc2lgrInteractive, QuitAndNoScreenSaveNothing) {
   const std::string lines[] = {" \x1b", " q", " ", ""};
   for (const std::string& keys : lines) {
-    CliResult r = runProgram("pc2lgr", {"PIC.PCX", "OUT"}, scripted(keys, {{"PIC.PCX", bandPcx()}}));
+    CliResult r =
+        runProgram("pc2lgr", {"PIC.PCX", "OUT"}, scripted(keys, {{"PIC.PCX", bandPcx()}}));
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(endsWith(r.out, "Exiting without saving...\n" + farewell)) << r.out;
     EXPECT_EQ(r.files.size(), 1u) << keys.size();
@@ -135,16 +136,17 @@ TEST(Pc2lgrInteractive, QuitAndNoScreenSaveNothing) {
   // Every reader of the interactive path: BSAVE screen, 16-colour BMP.
   std::string bas = bsaveScreen([](int, int) -> uint8_t { return 0xFF; });
   std::string bmp = paletteBmp(8, 8, windowsPalette, [](int, int) { return 15; });
-  for (auto& [name, bytes] : std::map<std::string, std::string>{{"PIC.BAS", bas}, {"PIC.BMP", bmp}}) {
+  for (auto& [name, bytes] :
+       std::map<std::string, std::string>{{"PIC.BAS", bas}, {"PIC.BMP", bmp}}) {
     CliResult r = runProgram("pc2lgr", {"PIC"}, scripted(" S", {{name, bytes}}));
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.files["PIC.DLO"].substr(0, 4), std::string("\x50\x18\xFF\xFF", 4)) << name;
   }
   // The readers are tried in the order PCX, BSAVE screen, 16-colour BMP.
   std::string blackBmp = paletteBmp(8, 8, windowsPalette, [](int, int) { return 0; });
-  CliResult first = runProgram("pc2lgr", {"PIC"}, scripted(" S", {{"PIC.PCX", bandPcx()},
-                                                                  {"PIC.BAS", bas},
-                                                                  {"PIC.BMP", bmp}}));
+  CliResult first =
+      runProgram("pc2lgr", {"PIC"},
+                 scripted(" S", {{"PIC.PCX", bandPcx()}, {"PIC.BAS", bas}, {"PIC.BMP", bmp}}));
   EXPECT_EQ(first.files["PIC.DLO"], expectedDlo(bandColour));
   CliResult second =
       runProgram("pc2lgr", {"PIC"}, scripted(" S", {{"PIC.BAS", bas}, {"PIC.BMP", blackBmp}}));
@@ -178,10 +180,11 @@ TEST(Pc2lgrInteractive, ScreenshotShowsTheClipBoxThroughTheDac) {
   EXPECT_EQ(capturedPixel(shot, 300, 100), white);
   std::string python = pythonWithPil();
   if (python.empty()) GTEST_SKIP() << "no python3 with PIL: the screenshot was not read by Pillow";
-  CliResult p = runTool(python, {"-c",
-                                 "import sys; from PIL import Image\n"
-                                 "im = Image.open('SHOT.BMP'); print(im.size, im.getpixel((0, 4)), "
-                                 "im.getpixel((10, 10)))"},
+  CliResult p = runTool(python,
+                        {"-c",
+                         "import sys; from PIL import Image\n"
+                         "im = Image.open('SHOT.BMP'); print(im.size, im.getpixel((0, 4)), "
+                         "im.getpixel((10, 10)))"},
                         CliOptions{"", {{"SHOT.BMP", shot}}, {}, "", 60});
   EXPECT_EQ(p.out, "(320, 200) (255, 255, 255) (97, 77, 190)\n") << p.err;
 }
@@ -231,8 +234,8 @@ TEST(Pc2dhgr, SavesTheClipWithItsMessages) {
 TEST(Pc2dhgr, PromptsReadersAndUnsupportedInput) {
   std::string pcx = pcxPicture([](int, int) -> uint8_t { return 0xFF; });
   std::string bmp = trueColourBmp(320, 200, [](int, int) { return Colour{0, 0, 0}; });
-  CliResult r = runProgram("pc2dhgr", {}, scripted("MYPIC.XYZ\n\n S", {{"MYPIC.PCX", pcx},
-                                                                       {"MYPIC.BMP", bmp}}));
+  CliResult r = runProgram("pc2dhgr", {},
+                           scripted("MYPIC.XYZ\n\n S", {{"MYPIC.PCX", pcx}, {"MYPIC.BMP", bmp}}));
   EXPECT_EQ(r.status, 0);
   std::string usage =
       "Command line Usage is \"PC2DHGR MyCGA.PCX\"\n"
@@ -265,8 +268,8 @@ TEST(Pc2dhgr, PromptsReadersAndUnsupportedInput) {
 TEST(Pc2dhgr, ColourToggleAndScaleOne) {
   // Canvas colour 1 (CGA 2) everywhere; "1" shows and saves it as colour 2 (dark blue).
   std::string pcx = pcxPicture([](int, int) -> uint8_t { return 0xAA; });
-  CliResult r = runProgram("pc2dhgr", {"PIC.PCX"}, scripted(" 1X" + key(0x4F) + "S",
-                                                            {{"PIC.PCX", pcx}}));
+  CliResult r =
+      runProgram("pc2dhgr", {"PIC.PCX"}, scripted(" 1X" + key(0x4F) + "S", {{"PIC.PCX", pcx}}));
   const uint8_t darkBlue[4] = {0x11, 0x22, 0x44, 0x08};
   EXPECT_EQ(r.files["PIC.2FC"], uniformDhgr(darkBlue));
 }
@@ -305,7 +308,8 @@ TEST(Pc2dhgr, RoundTripThroughDhgr2pc) {
   // from the dot rule by the test's own encoder.
   auto colour = [](int j, int i) { return (j + 3 * i) % 16; };
   const std::string original = dhgrfix::screenFromDots(dhgrfix::dotsFromColours(colour));
-  CliResult bmp = runProgram("dhgr2pc", {"PIC.2FC", "COLOUR"}, scripted("", {{"PIC.2FC", original}}));
+  CliResult bmp =
+      runProgram("dhgr2pc", {"PIC.2FC", "COLOUR"}, scripted("", {{"PIC.2FC", original}}));
   ASSERT_EQ(bmp.status, 0) << bmp.out;
   ASSERT_EQ(bmp.files["COLOUR.BMP"].size(), 54u + 280u * 192u * 3u);
   CliResult back = runProgram("pc2dhgr", {"COLOUR.BMP", "BACK"},
@@ -481,18 +485,20 @@ TEST(PreviewWindow, Pc2dhgrDrivenWithXdotoolUnderXvfb) {
   // Once the window shows the help box: a capture of it, then the keys space (closes the help
   // box), X (scale 1), End, S.
   WindowSession window;
-  CliOptions run = scripted("", {{"PIC.PCX", pcxPicture([](int, int) -> uint8_t { return 0x55; })}});
+  CliOptions run =
+      scripted("", {{"PIC.PCX", pcxPicture([](int, int) -> uint8_t { return 0x55; })}});
   for (auto& [name, value] : run.env)
     if (name == "SIXKIT_SCREENSHOT") value = "SHOT.BMP";
-  CliResult r = runInWindow(x.display(), "pc2dhgr", {"PIC.PCX", "OUT"}, run, window,
-                            [&](WindowSession& w) {
-                              w.captureWindow(work + "/HELP.BMP");
-                              w.type({"space", "x", "End", "s"});
-                            });
+  CliResult r =
+      runInWindow(x.display(), "pc2dhgr", {"PIC.PCX", "OUT"}, run, window, [&](WindowSession& w) {
+        w.captureWindow(work + "/HELP.BMP");
+        w.type({"space", "x", "End", "s"});
+      });
   const std::string& help = window.capture;
 
-  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err
-                                    << "\nwhat the test did:\n" << window.log;
+  ASSERT_FALSE(window.windowId.empty())
+      << "no window named sixkit appeared: " << r.err << "\nwhat the test did:\n"
+      << window.log;
   EXPECT_EQ(r.status, 0) << r.err << "\nwhat the test did:\n" << window.log;
   EXPECT_EQ(r.out, "OUT.AUX & .BIN and OUT.2FC Saved!\n" + farewell);
   const uint8_t darkBlue[4] = {0x11, 0x22, 0x44, 0x08};

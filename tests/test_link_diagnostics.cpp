@@ -50,12 +50,15 @@ TEST(LinkDiagnostics, GnuLayoutOnStandardErrorClassicUnchanged) {
   const std::vector<std::string> args = {"-b", "800", "-b", "800", "main.r", "a.r", "b.r"};
   const CliResult classic = linkWith(args, mistakes());
   EXPECT_EQ(classic.status, 1);
-  EXPECT_EQ(classic.out, BANNER + "Multiple -B options.\nfile: b.r(LIBB) dup multiply defined\n"
-                                  "Undefined symbol: coutt\n" + SUMMARY);
+  EXPECT_EQ(classic.out, BANNER +
+                             "Multiple -B options.\nfile: b.r(LIBB) dup multiply defined\n"
+                             "Undefined symbol: coutt\n" +
+                             SUMMARY);
   EXPECT_EQ(classic.err, "");
-  const std::string gnu = "sixlink: warning: Multiple -B options.\n"
-                          "b.r(LIBB): warning: dup multiply defined\n"
-                          "main.r(MAIN): error: Undefined symbol: coutt\n";
+  const std::string gnu =
+      "sixlink: warning: Multiple -B options.\n"
+      "b.r(LIBB): warning: dup multiply defined\n"
+      "main.r(MAIN): error: Undefined symbol: coutt\n";
   std::vector<std::string> flagged = args;
   flagged.push_back("--diagnostics=gnu");  // read before the other words, wherever it stands
   const struct {
@@ -66,12 +69,17 @@ TEST(LinkDiagnostics, GnuLayoutOnStandardErrorClassicUnchanged) {
   } cases[] = {
       {"option", flagged, {}, true},
       {"environment", args, {{"SIXKIT_DIAGNOSTICS", "gnu"}}, true},
-      {"the option wins", [&] {
+      {"the option wins",
+       [&] {
          std::vector<std::string> a = args;
          a.insert(a.begin(), "--diagnostics=classic");
          return a;
-       }(), {{"SIXKIT_DIAGNOSTICS", "gnu"}}, false},
-      {"an unknown value in the environment is ignored", args, {{"SIXKIT_DIAGNOSTICS", "vim"}},
+       }(),
+       {{"SIXKIT_DIAGNOSTICS", "gnu"}},
+       false},
+      {"an unknown value in the environment is ignored",
+       args,
+       {{"SIXKIT_DIAGNOSTICS", "vim"}},
        false},
   };
   for (const auto& c : cases) {
@@ -105,14 +113,15 @@ TEST(LinkDiagnostics, PassTwoAndFatalMessagesNameTheirModule) {
 TEST(LinkDiagnostics, UnknownLongOptionIsOneMessage) {
   const CliResult r = linkWith({"--verbose", "prog.r"}, {{"prog.r", moduleFile(smallProgram())}});
   EXPECT_EQ(r.status, 10);
-  EXPECT_EQ(r.out, BANNER + "unknown option --verbose (options are single letters after - or +; "
-                            "sixlink --help lists them)\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "unknown option --verbose (options are single letters after - or +; "
+                       "sixlink --help lists them)\n");
   EXPECT_EQ(r.files.size(), 1u);
   // Every option letter is in the usage.
   const CliResult help = linkWith({"--help"}, {});
-  for (const char* option : {"-b", "-c", "-d", "-u", "-s", "-x", "-o", "-f", "-l", "-t", "-r",
-                             "-v", "-m", "-n", "+b", "+c", "+d", "+h", "+s", "--map",
-                             "--diagnostics=gnu"})
+  for (const char* option : {"-b", "-c", "-d", "-u", "-s", "-x",    "-o",
+                             "-f", "-l", "-t", "-r", "-v", "-m",    "-n",
+                             "+b", "+c", "+d", "+h", "+s", "--map", "--diagnostics=gnu"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -120,17 +129,19 @@ TEST(LinkDiagnostics, UnknownLongOptionIsOneMessage) {
 // data overlap: the failure says why the format was chosen and what gives a program.
 TEST(LinkDiagnostics, FailedImageLinkSaysWhy) {
   const std::string module = moduleFile(memryProgram());
-  const std::string summary =
-      "Base: 0000   Code: 0003  Data: 0002  Udata: 0004  Total: 000008\n";
+  const std::string summary = "Base: 0000   Code: 0003  Data: 0002  Udata: 0004  Total: 000008\n";
   auto why = [](const std::string& name, const std::string& ext) {
-    return "The output " + name + " is linked as a bare image (no header, base 0000) because "
-           "its extension ." + ext + " names no output format; for a program with its 4-byte "
+    return "The output " + name +
+           " is linked as a bare image (no header, base 0000) because "
+           "its extension ." +
+           ext +
+           " names no output format; for a program with its 4-byte "
            "header, give a name without an extension with -o.";
   };
   CliResult r = linkWith({"my.game.r"}, {{"my.game.r", module}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, BANNER + "Code and data regions overlap\n" + summary + why("my.game", "game") +
-                       "\n");
+  EXPECT_EQ(r.out,
+            BANNER + "Code and data regions overlap\n" + summary + why("my.game", "game") + "\n");
   r = linkWith({"--diagnostics=gnu", "-o", "H.BIN", "p.r"}, {{"p.r", module}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "sixlink: error: Code and data regions overlap\nsixlink: note: " +
@@ -166,8 +177,10 @@ TEST(LinkDiagnostics, MapListsModulesAndSymbolsBothWays) {
       "\r\nSymbols by address\r\n0803 start\r\n0806 zed\r\n0808 tab\r\n080E buf\r\n1234 ABS\r\n"
       "\r\nSymbols by name\r\n1234 ABS\r\n080E buf\r\n0803 start\r\n0808 tab\r\n0806 zed\r\n";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-m", "p.map", "a.r", "b.r"}, {"a.r", "b.r", "-M", "P.MAP"},
-        {"--map=p.map", "a.r", "b.r"}, {"a.r", "--map", "p.map", "b.r"}}) {
+       {std::vector<std::string>{"-m", "p.map", "a.r", "b.r"},
+        {"a.r", "b.r", "-M", "P.MAP"},
+        {"--map=p.map", "a.r", "b.r"},
+        {"a.r", "--map", "p.map", "b.r"}}) {
     const CliResult r = linkWith(args, files);
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string name = args[2] == "-M" ? "P.MAP" : "p.map";

@@ -148,8 +148,10 @@ TEST_F(LinkEndToEnd, ModulesDataCommonsLibraryAndBranchesRunInSim65) {
                              unused = assemble("unused", UNUSED_A);
   for (bool helperAfterMax : {true, false}) {
     std::vector<LibraryMember> members = {{unused, {"unused"}}, {max, {"libmax"}}};
-    if (helperAfterMax) members.push_back({helper, {"helper"}});
-    else members.insert(members.begin(), {helper, {"helper"}});
+    if (helperAfterMax)
+      members.push_back({helper, {"helper"}});
+    else
+      members.insert(members.begin(), {helper, {"helper"}});
     CliOptions o;
     o.files = {{"main.r", str(assemble("main", MAIN_A))},
                {"addw.r", str(assemble("addw", ADDW_A))},
@@ -193,7 +195,8 @@ TEST_F(LinkEndToEnd, LibraryMadeBySixlibRunsInSim65) {
     ASSERT_EQ(lib.status, 0) << lib.err;
     CliOptions withLib = o;
     withLib.files["m.lib"] = lib.files.at("m.lib");
-    const CliResult link = runProgram("sixlink", {"-m", "main.r", "addw.r", "table.r", "-lm"}, withLib);
+    const CliResult link =
+        runProgram("sixlink", {"-m", "main.r", "addw.r", "table.r", "-lm"}, withLib);
     ASSERT_EQ(link.status, 0) << link.out;
     EXPECT_EQ(link.files.at("main"), direct.files.at("main"));
     CliOptions run;
@@ -254,7 +257,8 @@ TEST_F(LinkEndToEnd, OverlayLinkedAgainstTheRootRunsInSim65) {
   ASSERT_EQ(ovr.substr(0, 2), std::string("\xF1\x00", 2));
   // The loader's part: the root image at its base, the overlay image at the base its header
   // names, the root's uninitialised data in between as zeros.
-  const unsigned rootBase = static_cast<uint8_t>(program[0]) | static_cast<uint8_t>(program[1]) << 8;
+  const unsigned rootBase = static_cast<uint8_t>(program[0]) | static_cast<uint8_t>(program[1])
+                                                                   << 8;
   const unsigned ovrBase = static_cast<uint8_t>(ovr[2]) | static_cast<uint8_t>(ovr[3]) << 8;
   std::string memory = program.substr(4);
   ASSERT_LE(rootBase + memory.size(), ovrBase);

@@ -42,7 +42,8 @@ class LinkImagePages : public InScratchDir {
 
 TEST_F(LinkImagePages, LeastRecentlyWrittenPageGoesBackFirst) {
   ASSERT_TRUE(openImage(*link_, 40 * 1024));
-  for (int page = 0; page < 30; ++page) ASSERT_TRUE(put(page * 1024L, static_cast<uint8_t>(page + 1)));
+  for (int page = 0; page < 30; ++page)
+    ASSERT_TRUE(put(page * 1024L, static_cast<uint8_t>(page + 1)));
   EXPECT_EQ(onDisk(), "");  // all 30 pages still in buffers
   // Page 0 was loaded first but written again last: page 1 is now the oldest.
   ASSERT_TRUE(put(1, 0xAA));

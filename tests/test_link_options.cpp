@@ -37,28 +37,30 @@ TEST(LinkOptions, GroupsAndValues) {
 
 TEST(LinkOptions, Warnings) {
   const std::map<std::string, std::string> files = {{"prog.r", moduleFile(smallProgram())}};
-  const std::string summary0800 = "Base: 0800   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n";
+  const std::string summary0800 =
+      "Base: 0800   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n";
   CliResult r = link({"-x", "0", "-x", "5", "-", "+", "prog.r"}, files);
   EXPECT_EQ(r.out, BANNER + summary0800);
   r = link({"-x", "5", "-x", "6", "-x", "0", "prog.r"}, files);
   EXPECT_EQ(r.out, BANNER + "Multiple -X options.\nMultiple -X options.\n" + summary0800);
   r = link({"-b", "1000", "+s", "prog.r"}, files);
-  EXPECT_EQ(r.out, BANNER + "Multiple -B options.\n"
-                            "Base: 2000   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "Multiple -B options.\n"
+                       "Base: 2000   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n");
   EXPECT_EQ(r.files.at("prog").substr(0, 2), bytes({0x00, 0x20}));
   r = link({"-c", "900", "-C", "800", "-qz", "+bq", "prog.r"}, files);
-  EXPECT_EQ(r.out, BANNER + "Multiple -C options.\nunknown - option 'q'\nunknown - option 'z'\n"
-                            "unknown + option 'q'\n"
-                            "Base: 0800   Code: 0003  Data: 0000  Udata: 0000  Total: 000004\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "Multiple -C options.\nunknown - option 'q'\nunknown - option 'z'\n"
+                       "unknown + option 'q'\n"
+                       "Base: 0800   Code: 0003  Data: 0000  Udata: 0000  Total: 000004\n");
   // Option messages carry no file prefix, even after a file was read.
   r = link({"prog.r", "-y"}, files);
   EXPECT_EQ(r.out, BANNER + "unknown - option 'y'\n" + summary0800);
 }
 
 TEST(LinkOptions, FatalMessages) {
-  const std::map<std::string, std::string> files = {{"prog.r", moduleFile(smallProgram())},
-                                                    {"cmd", "prog.r -o"},
-                                                    {"nest", "-f cmd"}};
+  const std::map<std::string, std::string> files = {
+      {"prog.r", moduleFile(smallProgram())}, {"cmd", "prog.r -o"}, {"nest", "-f cmd"}};
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -88,11 +90,11 @@ TEST(LinkOptions, CommandFiles) {
   second.items = {0x10, 0xEA, ITEM_END};
   // Words split at spaces, tabs and line ends; CR and NUL dropped, high bits cleared, and
   // Ctrl-Z ends the file. Words after -f name on the command line come after the whole file.
-  const std::string cmd = std::string("-c\t800\r\n  -o \xEF") + "ut\n" + "pr" + std::string(1, '\0') +
-                          "og.r\n\x1A" + "junk.r";
-  const CliResult r = link({"-f", "cmd", "b.r"}, {{"prog.r", moduleFile(smallProgram())},
-                                                 {"b.r", moduleFile(second)},
-                                                 {"cmd", cmd}});
+  const std::string cmd = std::string("-c\t800\r\n  -o \xEF") + "ut\n" + "pr" +
+                          std::string(1, '\0') + "og.r\n\x1A" + "junk.r";
+  const CliResult r =
+      link({"-f", "cmd", "b.r"},
+           {{"prog.r", moduleFile(smallProgram())}, {"b.r", moduleFile(second)}, {"cmd", cmd}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.files.at("out"), bytes({0x00, 0x08, 0x04, 0x00, 0xA9, 0x01, 0x60, 0xEA}));
 }
@@ -120,33 +122,29 @@ TEST(LinkSymbolFiles, RootSymbolModuleBytes) {
   m.named.clear();
   CliResult r = link({"-r", "prog.r"}, {{"prog.r", moduleFile(m)}});
   std::string expected(256, '\0');
-  const std::string head = bytes({0x56, 0xCF, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  0x06, 0x08,  // end of code 0x806
-                                  0x00, 0x00,  // udata start - data start
-                                  0x00, 0x00,  // udata size
-                                  30, 0, 1, 0, 41, 0, 0, 0, 41, 0, 0x00, 0x01, 0, 0,
-                                  0x07, 0x08, 0x00, 0x00, '.', 'o', 'v', 'b', 'g', 'n', 0});
+  const std::string head = bytes(
+      {0x56, 0xCF, 0,    0,    0,    0,   0,   0,   0,   0,   0x06, 0x08,  // end of code 0x806
+       0x00, 0x00,  // udata start - data start
+       0x00, 0x00,  // udata size
+       30,   0,    1,    0,    41,   0,   0,   0,   41,  0,   0x00, 0x01, 0,
+       0,    0x07, 0x08, 0x00, 0x00, '.', 'o', 'v', 'b', 'g', 'n',  0});
   expected.replace(0, head.size(), head);
   EXPECT_EQ(r.files.at("prog.rsm"), expected);
 
   // With data, udata, a common and globals of every list; locals and sentinels are left out.
   m = memryProgram();
-  m.named = {{SYM_CODE, SYMF_GLOBAL, 1, "putc"},
-             {SYM_DATA, SYMF_GLOBAL, 0, "MEMRY"},
-             {SYM_UDATA, SYMF_GLOBAL, 2, "buf"},
-             {SYM_ABSOLUTE, SYMF_GLOBAL, 0x1234, "K"},
-             {SYM_UNDEFINED, SYMF_GLOBAL, 5, "com"},
-             {SYM_CODE, 0, 0, "hidden"}};
+  m.named = {{SYM_CODE, SYMF_GLOBAL, 1, "putc"},     {SYM_DATA, SYMF_GLOBAL, 0, "MEMRY"},
+             {SYM_UDATA, SYMF_GLOBAL, 2, "buf"},     {SYM_ABSOLUTE, SYMF_GLOBAL, 0x1234, "K"},
+             {SYM_UNDEFINED, SYMF_GLOBAL, 5, "com"}, {SYM_CODE, 0, 0, "hidden"}};
   r = link({"-r", "-o", "root", "prog.r"}, {{"prog.r", moduleFile(m)}});
   // code 0x803-0x805, data 0x806-0x807, udata 0x808-0x80B, com at 0x80C (5 bytes)
-  std::string rsm = bytes({0x56, 0xCF, 0, 0, 0, 0, 0, 0, 0, 0, 0x06, 0x08, 0x02, 0x00, 0x09, 0x00,
-                           30, 0, 6, 0, 0x52, 0, 0, 0, 0x52, 0, 0x00, 0x01, 0, 0,
-                           0x07, 0x08, 0x00, 0x00, '.', 'o', 'v', 'b', 'g', 'n', 0,
-                           0x01, 0x28, 0x34, 0x12, 'K', 0,
-                           0x02, 0x28, 0x04, 0x08, 'p', 'u', 't', 'c', 0,
-                           0x03, 0x28, 0x06, 0x08, 'M', 'E', 'M', 'R', 'Y', 0,
-                           0x09, 0x28, 0x0A, 0x08, 'b', 'u', 'f', 0,
-                           0x09, 0x28, 0x0C, 0x08, 'c', 'o', 'm', 0});
+  std::string rsm =
+      bytes({0x56, 0xCF, 0,    0,    0,    0,    0,    0,    0,    0,   0x06, 0x08, 0x02, 0x00,
+             0x09, 0x00, 30,   0,    6,    0,    0x52, 0,    0,    0,   0x52, 0,    0x00, 0x01,
+             0,    0,    0x07, 0x08, 0x00, 0x00, '.',  'o',  'v',  'b', 'g',  'n',  0,    0x01,
+             0x28, 0x34, 0x12, 'K',  0,    0x02, 0x28, 0x04, 0x08, 'p', 'u',  't',  'c',  0,
+             0x03, 0x28, 0x06, 0x08, 'M',  'E',  'M',  'R',  'Y',  0,   0x09, 0x28, 0x0A, 0x08,
+             'b',  'u',  'f',  0,    0x09, 0x28, 0x0C, 0x08, 'c',  'o', 'm',  0});
   ASSERT_EQ(rsm.size(), 0x52u);
   rsm.resize(256, '\0');
   EXPECT_EQ(r.files.at("root.rsm"), rsm);
@@ -169,8 +167,8 @@ TEST(LinkOverlay, AgainstTheRootSymbolModule) {
   ovl.code = 7;
   ovl.data = 2;
   ovl.udata = 6;
-  ovl.items = {ITEM_CALLOP, 0x71, 0x00, 0x10, 0xAD, 0x72, 0x00, 0x10, 0x60,
-               ITEM_DATA, 0x73, 0x00, ITEM_ENTRY, 0xA3, 0x00, ITEM_END};
+  ovl.items = {ITEM_CALLOP, 0x71,      0x00, 0x10, 0xAD,       0x72, 0x00, 0x10,
+               0x60,        ITEM_DATA, 0x73, 0x00, ITEM_ENTRY, 0xA3, 0x00, ITEM_END};
   ovl.named = {{SYM_CODE, SYMF_GLOBAL, 0, ".ovbgn"},
                {SYM_UNDEFINED, SYMF_GLOBAL, 0, "putc"},
                {SYM_UNDEFINED, SYMF_GLOBAL, 0, "rootv"},
@@ -202,6 +200,5 @@ TEST(LinkOverlay, AgainstTheRootSymbolModule) {
       << r.out;
   EXPECT_EQ(r.files.count("ovl.ovr"), 0u);  // no half-written overlay is left
 }
-
 
 }  // namespace

@@ -13,7 +13,8 @@ TEST(LinkImage, OneModuleNoOptions) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, BANNER + "Base: 0800   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n");
   // header: base 0x800, size 6; 0x800: jmp 0x803; 0x803: lda #1 / rts; one byte of padding
-  EXPECT_EQ(r.files.at("prog"), bytes({0x00, 0x08, 0x06, 0x00, 0x4C, 0x03, 0x08, 0xA9, 0x01, 0x60}));
+  EXPECT_EQ(r.files.at("prog"),
+            bytes({0x00, 0x08, 0x06, 0x00, 0x4C, 0x03, 0x08, 0xA9, 0x01, 0x60}));
 }
 
 TEST(LinkImage, CodeAtTheBaseHasNoJump) {
@@ -50,7 +51,8 @@ TEST(LinkImage, LastOfTwoEntriesCounts) {
   m.items = {0x12, 0xA9, 0x01, 0x60, ITEM_ENTRY, 0xA1, 0x00, ITEM_ENTRY, 0xA2, 0x00, ITEM_END};
   const CliResult r = link({"prog.r"}, {{"prog.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.files.at("prog"), bytes({0x00, 0x08, 0x06, 0x00, 0x4C, 0x05, 0x08, 0xA9, 0x01, 0x60}));
+  EXPECT_EQ(r.files.at("prog"),
+            bytes({0x00, 0x08, 0x06, 0x00, 0x4C, 0x05, 0x08, 0xA9, 0x01, 0x60}));
 }
 
 TEST(LinkImage, ShortBranchRange) {
@@ -61,8 +63,8 @@ TEST(LinkImage, ShortBranchRange) {
     bool inRange;
     uint8_t written;
   } cases[] = {
-      {{0xA1, 0x08}, true, 0x7F},              // 0x803 + 0x81
-      {{0xA2, 0x08}, false, 0x80},             // 0x803 + 0x82
+      {{0xA1, 0x08}, true, 0x7F},                     // 0x803 + 0x81
+      {{0xA2, 0x08}, false, 0x80},                    // 0x803 + 0x82
       {{0x22, 0xA0, 0x00, 0x5E, 0x87}, true, 0x80},   // 0x803 - 126
       {{0x22, 0xA0, 0x00, 0x5F, 0x87}, false, 0x7F},  // 0x803 - 127
   };
@@ -118,7 +120,8 @@ TEST(LinkImage, SkippedSpaceReadsAsZeros) {
   TestModule m;
   m.code = 36;
   m.items = {0x10, 0xEA, ITEM_SKIP, 0x01, 0x10, 0x60, ITEM_SKIP, 0x00,  // skip 17, skip 1
-             0x1F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, ITEM_END};
+             0x1F, 1,    2,         3,    4,    5,    6,         7,    8,
+             9,    10,   11,        12,   13,   14,   15,        16,   ITEM_END};
   const CliResult r = link({"-c", "800", "s.r"}, {{"s.r", moduleFile(m)}});
   std::string expected = bytes({0x00, 0x08, 0x24, 0x00, 0xEA});
   expected += std::string(17, '\0');
@@ -175,13 +178,15 @@ TEST(LinkPassTwo, DisagreementsWithPassOne) {
   TestModule a = withItems({ITEM_END}, 16), b = withItems({ITEM_END}, 16);
   const CliResult r = link({"-m", "a.r", "b.r"}, {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, BANNER + "file: b.r X multiply defined\n"
-                            "Base: 0800   Code: 0020  Data: 0000  Udata: 0000  Total: 000024\n"
-                            "file: b.r pass1(803) and pass2(813) values differ: X\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "file: b.r X multiply defined\n"
+                       "Base: 0800   Code: 0020  Data: 0000  Udata: 0000  Total: 000024\n"
+                       "file: b.r pass1(803) and pass2(813) values differ: X\n");
   TestModule c = withItems({ITEM_END}, 16);
   c.named[0].type = SYM_DATA;
   const CliResult t = link({"-n", "a.r", "c.r"}, {{"a.r", moduleFile(a)}, {"c.r", moduleFile(c)}});
-  EXPECT_NE(t.out.find("file: c.r symbol type differ on pass two: X\n"), std::string::npos) << t.out;
+  EXPECT_NE(t.out.find("file: c.r symbol type differ on pass two: X\n"), std::string::npos)
+      << t.out;
 }
 
 // The loader items that write words and bytes of their own, in one module linked at 0x800 with
@@ -191,29 +196,48 @@ TEST(LinkPassTwo, ItemsOfEachKind) {
   m.code = 0x17;
   m.data = 2;
   m.udata = 4;
-  m.items = {
-      ITEM_CALLOP,                    // 0x800: 20, the default format's call opcode
-      ITEM_BRANCH16, 0xA0, 0x01,      // 0x801: code base + 16 = 0x810, minus 0x803: 0x000D
-      ITEM_CODEREL16, 0x05, 0x00,     // 0x803: 0x805
-      ITEM_DATAREL16, 0x01, 0x00,     // 0x805: 0x819
-      ITEM_UDATAREL16, 0x02, 0x00,    // 0x807: 0x81C
-      ITEM_WORD, 0x34, 0x12,          // 0x809: 0x1234 as it stands
-      ITEM_NOP,                       // nothing
-      ITEM_FAR, 0xA0, 0x00,           // 0x80B: 0x800 in code segment 0
-      ITEM_FAR, 0xD0, 0x00, 0x01, 0x00,  // 0x80F: abs + 1 = 0x1235 in the absolute segment
-      ITEM_SEGDATA, ITEM_SEGCODE,     // 0x813, 0x815: segments 0 and 0
-      ITEM_DATA, 0x11, 0xAA, 0xBB,    // 0x818
-      ITEM_END};
+  m.items = {ITEM_CALLOP,  // 0x800: 20, the default format's call opcode
+             ITEM_BRANCH16,
+             0xA0,
+             0x01,  // 0x801: code base + 16 = 0x810, minus 0x803: 0x000D
+             ITEM_CODEREL16,
+             0x05,
+             0x00,  // 0x803: 0x805
+             ITEM_DATAREL16,
+             0x01,
+             0x00,  // 0x805: 0x819
+             ITEM_UDATAREL16,
+             0x02,
+             0x00,  // 0x807: 0x81C
+             ITEM_WORD,
+             0x34,
+             0x12,      // 0x809: 0x1234 as it stands
+             ITEM_NOP,  // nothing
+             ITEM_FAR,
+             0xA0,
+             0x00,  // 0x80B: 0x800 in code segment 0
+             ITEM_FAR,
+             0xD0,
+             0x00,
+             0x01,
+             0x00,  // 0x80F: abs + 1 = 0x1235 in the absolute segment
+             ITEM_SEGDATA,
+             ITEM_SEGCODE,  // 0x813, 0x815: segments 0 and 0
+             ITEM_DATA,
+             0x11,
+             0xAA,
+             0xBB,  // 0x818
+             ITEM_END};
   m.named = {{SYM_ABSOLUTE, SYMF_GLOBAL, 0x1234, "abs"}};
   CliResult r = link({"-c", "800", "i.r"}, {{"i.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(fileOf(r, "i"), bytes({0x00, 0x08, 0x1A, 0x00,                     // header
-                                   0x20, 0x0D, 0x00, 0x05, 0x08, 0x19, 0x08,   // 0x800
-                                   0x1C, 0x08, 0x34, 0x12,                     // 0x807
-                                   0x00, 0x08, 0x00, 0x00,                     // 0x80B
-                                   0x35, 0x12, 0xFF, 0xFF,                     // 0x80F
-                                   0x00, 0x00, 0x00, 0x00, 0x00,               // 0x813
-                                   0xAA, 0xBB}));                              // 0x818
+  EXPECT_EQ(fileOf(r, "i"), bytes({0x00, 0x08, 0x1A, 0x00,                    // header
+                                   0x20, 0x0D, 0x00, 0x05, 0x08, 0x19, 0x08,  // 0x800
+                                   0x1C, 0x08, 0x34, 0x12,                    // 0x807
+                                   0x00, 0x08, 0x00, 0x00,                    // 0x80B
+                                   0x35, 0x12, 0xFF, 0xFF,                    // 0x80F
+                                   0x00, 0x00, 0x00, 0x00, 0x00,              // 0x813
+                                   0xAA, 0xBB}));                             // 0x818
   // The image format has no call opcode: 0x00.
   TestModule c;
   c.code = 1;
@@ -236,11 +260,11 @@ TEST(LinkPassTwo, ParagraphModel) {
   b.code = 2;
   b.items = {ITEM_SEGCODE, ITEM_END};
   b.named = {{SYM_CODE, SYMF_GLOBAL, 1, "b"}};
-  const CliResult r = link({"-t", "-o", "p.bin", "a.r", "b.r"},
-                           {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}});
+  const CliResult r =
+      link({"-t", "-o", "p.bin", "a.r", "b.r"}, {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}});
   EXPECT_EQ(r.status, 0) << r.out;
-  std::string image = bytes({0x04, 0x00, 0x01, 0x00}) + std::string(15, '\0') +
-                      bytes({0x01, 0x00, 0x00});
+  std::string image =
+      bytes({0x04, 0x00, 0x01, 0x00}) + std::string(15, '\0') + bytes({0x01, 0x00, 0x00});
   EXPECT_EQ(fileOf(r, "p.bin"), image);
   EXPECT_EQ(fileOf(r, "p.sym"),
             "0000:0000 _Corg_\r\n0000:0000 a\r\n0001:0004 b\r\n0001:0005 _Cend_\r\n"

@@ -13,8 +13,8 @@ struct DecisionCase {
   uint16_t oldValue;
   uint8_t newType, newFlags;
   uint16_t newValue;
-  bool warns;       // without -m
-  bool warnsWithM;  // with -m
+  bool warns;         // without -m
+  bool warnsWithM;    // with -m
   const char* value;  // the .sym value of X afterwards, "" when X stays undefined
 };
 
@@ -23,6 +23,7 @@ struct DecisionCase {
 // commons are placed at udata offset 0x20, address 0x864.
 TEST(LinkPassOne, DecisionTable) {
   const uint8_t G = SYMF_GLOBAL, GF = SYMF_GLOBAL | SYMF_FIXED;
+  // clang-format off
   const DecisionCase cases[] = {
       // new absolute
       {1, G, 1, 1, G, 2, true, true, "0001"},
@@ -66,6 +67,7 @@ TEST(LinkPassOne, DecisionTable) {
       {4, G, 1, 9, G, 2, true, false, "0856"},
       {7, G, 0, 9, G, 2, false, false, "0856"},
   };
+  // clang-format on
   for (const DecisionCase& c : cases) {
     TestModule a, b;
     a.code = b.code = a.data = b.data = a.udata = b.udata = 16;
@@ -104,11 +106,13 @@ TEST(LinkPassOne, NamesSharingTheirFirstEightCharacters) {
              {SYM_DATA, SYMF_GLOBAL, 0, "prefix__x"}};
   c.items = {ITEM_END};
   c.named = {{SYM_ABSOLUTE, SYMF_GLOBAL, 5, "prefix__z"}};
-  const CliResult r = link({"-t", "-c", "800", "a.r", "b.r", "c.r"},
-                           {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}, {"c.r", moduleFile(c)}});
+  const CliResult r =
+      link({"-t", "-c", "800", "a.r", "b.r", "c.r"},
+           {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}, {"c.r", moduleFile(c)}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, BANNER + "file: c.r prefix__z multiply defined\n"
-                            "Base: 0800   Code: 0004  Data: 0002  Udata: 0000  Total: 000006\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "file: c.r prefix__z multiply defined\n"
+                       "Base: 0800   Code: 0004  Data: 0002  Udata: 0000  Total: 000006\n");
   EXPECT_EQ(fileOf(r, "a"), bytes({0x00, 0x08, 0x06, 0x00, 0x03, 0x08, 0x00, 0x08, 0x00, 0x00}));
   EXPECT_EQ(fileOf(r, "a.sym"),
             "0800 _Corg_\r\n0800 prefix__z\r\n0803 prefix__y\r\n0804 _Cend_\r\n"
@@ -174,8 +178,9 @@ TEST(LinkPassOne, UndefinedSymbolsAreCountedErrors) {
   m.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "one"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "two"}};
   CliResult r = link({"u.r"}, {{"u.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, BANNER + "Undefined symbol: one\nUndefined symbol: two\n"
-                            "Base: 0800   Code: 0004  Data: 0000  Udata: 0000  Total: 000008\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "Undefined symbol: one\nUndefined symbol: two\n"
+                       "Base: 0800   Code: 0004  Data: 0000  Udata: 0000  Total: 000008\n");
   EXPECT_EQ(r.files.count("u"), 0u);
   // -n writes the output anyway, the words as 0.
   r = link({"-n", "u.r"}, {{"u.r", moduleFile(m)}});
@@ -282,13 +287,15 @@ TEST(LinkLibrary, MemberLoadedLastIsNotLoadedAgain) {
   CliResult r = link({"-c", "800", "main.r", "-lm"},
                      {{"main.r", moduleFile(main)}, {"m.lib", asString(buildLibrary({ma}))}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, BANNER + "Undefined symbol: z\n"
-                            "Base: 0800   Code: 0005  Data: 0000  Udata: 0000  Total: 000006\n");
+  EXPECT_EQ(r.out, BANNER +
+                       "Undefined symbol: z\n"
+                       "Base: 0800   Code: 0005  Data: 0000  Udata: 0000  Total: 000006\n");
   r = link({"-c", "800", "main.r", "-lm"},
            {{"main.r", moduleFile(main)}, {"m.lib", asString(buildLibrary({ma, mz}))}});
   EXPECT_EQ(r.status, 0) << r.out;
   // main at 0x800, a at 0x804, z at 0x805
-  EXPECT_EQ(r.files.at("main"), bytes({0x00, 0x08, 0x06, 0x00, 0x04, 0x08, 0x05, 0x08, 0xAA, 0xBB}));
+  EXPECT_EQ(r.files.at("main"),
+            bytes({0x00, 0x08, 0x06, 0x00, 0x04, 0x08, 0x05, 0x08, 0xAA, 0xBB}));
 }
 
 TEST(LinkPassOne, HoleInTheCode) {
@@ -325,7 +332,8 @@ TEST(LinkPassOne, HoleInTheCode) {
   EXPECT_EQ(image.substr(4 + 0x1000 - 0x800, 0x100), std::string(0x100, '\0'));  // the hole
 
   // A hole must start strictly inside the code space: one starting at the code start is no hole.
-  const CliResult atStart = link({"-t", "+h", "803,900", "a.r"}, {{"a.r", module(0x700, "a", 0xAA)}});
+  const CliResult atStart =
+      link({"-t", "+h", "803,900", "a.r"}, {{"a.r", module(0x700, "a", 0xAA)}});
   EXPECT_EQ(atStart.status, 0) << atStart.out;
   EXPECT_EQ(symLine(fileOf(atStart, "a.sym"), "a"), "0803");
 }
@@ -338,8 +346,8 @@ TEST(LinkPassOne, SeveralModulesInOneFile) {
   const CliResult r = link({"-t", "ab.r"}, {{"ab.r", moduleFile(a) + moduleFile(b)}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(symLine(fileOf(r, "ab.sym"), "second"), "0806");
-  EXPECT_EQ(r.files.at("ab"), bytes({0x00, 0x08, 0x08, 0x00, 0x4C, 0x03, 0x08, 0xA9, 0x01, 0x60,
-                                     0xEA, 0x00}));
+  EXPECT_EQ(r.files.at("ab"),
+            bytes({0x00, 0x08, 0x08, 0x00, 0x4C, 0x03, 0x08, 0xA9, 0x01, 0x60, 0xEA, 0x00}));
 }
 
 TEST(LinkPassOne, TablesBeforeTheItems) {
@@ -349,9 +357,8 @@ TEST(LinkPassOne, TablesBeforeTheItems) {
   m.code = 5;
   const CliResult r = link({"t.r"}, {{"t.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.files.at("t"), bytes({0x00, 0x08, 0x08, 0x00, 0x4C, 0x03, 0x08, 0xA9, 0x01, 0x60,
-                                    0x03, 0x08}));
+  EXPECT_EQ(r.files.at("t"),
+            bytes({0x00, 0x08, 0x08, 0x00, 0x4C, 0x03, 0x08, 0xA9, 0x01, 0x60, 0x03, 0x08}));
 }
-
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 struct BadInput {
   const char* what;
-  std::string file;  // linked as x.r, or as x.lib when it starts with the library magic
+  std::string file;     // linked as x.r, or as x.lib when it starts with the library magic
   std::string message;  // the last line printed ("" when the link must succeed)
   int status;
 };
@@ -50,6 +50,7 @@ TEST(LinkRobustness, BadInputStopsCleanly) {
   para.magic = OBJ_MAGIC_PARA;
   para.named[0].name = "Y";
 
+  // clang-format off
   const BadInput cases[] = {
       {"short file", "abc", "file: x.r Not an object file!", 10},
       {"empty file", "", "file: x.r Not an object file!", 10},
@@ -86,6 +87,7 @@ TEST(LinkRobustness, BadInputStopsCleanly) {
        "file: x.r Mixed code models", 10},
       {"module size 0", asString(first) + moduleFile(withItems({0x10, 0x60, ITEM_END}, 1)), "", 0},
   };
+  // clang-format on
   for (const BadInput& c : cases) {
     const bool library = c.file.size() >= 2 && c.file[0] == '\x62' && c.file[1] == '\xEC';
     std::vector<std::string> args = {"-o", "out"};
@@ -160,11 +162,10 @@ TEST(LinkRobustness, HugeInputFile) {
   if (!memoryLimitsWork()) GTEST_SKIP() << "memory limits do not work with the address sanitizer";
   if (!toolAvailable("truncate")) GTEST_SKIP() << "truncate is not installed";
   const CliResult r = runTool(
-      "sh",
-      {"-c",
-       "printf '\\146\\124' > huge.r && truncate -s 2G huge.r && ulimit -v 1000000 && "
-       "\"$0\" huge.r; rc=$?; rm -f huge.r; exit $rc",
-       std::string(SIXKIT_BIN_DIR) + "/sixlink"});
+      "sh", {"-c",
+             "printf '\\146\\124' > huge.r && truncate -s 2G huge.r && ulimit -v 1000000 && "
+             "\"$0\" huge.r; rc=$?; rm -f huge.r; exit $rc",
+             std::string(SIXKIT_BIN_DIR) + "/sixlink"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, BANNER + "Base: 0800   Code: 0000  Data: 0000  Udata: 0000  Total: 000004\n");
   EXPECT_EQ(fileOf(r, "huge"), bytes({0x00, 0x08, 0x04, 0x00, 0x4C, 0x03, 0x08, 0x00}));
@@ -172,15 +173,14 @@ TEST(LinkRobustness, HugeInputFile) {
 
 TEST(LinkRobustness, ArithmeticEdges) {
   // words: 7 / 0, 7 % 0, 1 << 16, 0x8000 >> 16 (sign-filled), 1 << -1, -32768 / -1
-  TestModule m = withItems({0x24, 0x37, 0x30, 0x25, 0x37, 0x30, 0x2A, 0x31, 0x50, 0x81,
-                            0x29, 0xF3, 0x00, 0x80, 0x50, 0x81, 0x2A, 0x31, 0x40,
-                            0x24, 0xF3, 0x00, 0x80, 0x40, ITEM_END},
-                           12);
+  TestModule m =
+      withItems({0x24, 0x37, 0x30, 0x25, 0x37, 0x30, 0x2A, 0x31, 0x50, 0x81, 0x29, 0xF3,    0x00,
+                 0x80, 0x50, 0x81, 0x2A, 0x31, 0x40, 0x24, 0xF3, 0x00, 0x80, 0x40, ITEM_END},
+                12);
   const CliResult r = link({"-c", "800", "a.r"}, {{"a.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(fileOf(r, "a"), bytes({0x00, 0x08, 0x0C, 0x00, 0, 0, 7, 0, 0, 0, 0xFF, 0xFF, 0, 0,
-                                   0x00, 0x80}));
+  EXPECT_EQ(fileOf(r, "a"),
+            bytes({0x00, 0x08, 0x0C, 0x00, 0, 0, 7, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0x00, 0x80}));
 }
-
 
 }  // namespace

@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <vector>
-
 #include <cstring>
+#include <vector>
 
 #include "apple/lores.h"
 #include "pcimage/match.h"
@@ -106,6 +105,7 @@ struct MatchCase {
 };
 
 TEST(ColourMatch, TableOfCases) {
+  // clang-format off
   const MatchCase cases[] = {
       {0x9C, 0x9C, 0x9C, 8, 5},    // loresPalette grey (PC: quantised to AA AA AA)
       {0x80, 0x80, 0x80, 7, 5},    // emulator grey, found before the PC palettes
@@ -135,6 +135,7 @@ TEST(ColourMatch, TableOfCases) {
       {0x00, 0x7F, 0x00, -1, 0},   // green 127 -> 55: 00 55 00
       {0x01, 0x80, 0x00, 2, 4},    // green 128 -> AA: 00 AA 00
   };
+  // clang-format on
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.r) << ' ' << int(c.g) << ' ' << int(c.b));
     EXPECT_EQ(matchPcColour(c.r, c.g, c.b), c.pc);
@@ -145,12 +146,14 @@ TEST(ColourMatch, TableOfCases) {
 // Every row of the second emulator table gives its own colour number: none of its colours is
 // in the first table under another number.
 TEST(ColourMatch, EverySecondEmulatorColourIsFound) {
+  // clang-format off
   const uint8_t rows[16][3] = {
       {0x00, 0x00, 0x00}, {0xD0, 0x00, 0x30}, {0x00, 0x00, 0x80}, {0xFF, 0x00, 0xFF},
       {0x00, 0x80, 0x00}, {0x80, 0x80, 0x80}, {0x00, 0x00, 0xFF}, {0x60, 0xA0, 0xFF},
       {0x80, 0x50, 0x00}, {0xFF, 0x80, 0x00}, {0xC0, 0xC0, 0xC0}, {0xFF, 0x90, 0x80},
       {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00}, {0x40, 0xFF, 0x90}, {0xFF, 0xFF, 0xFF},
   };
+  // clang-format on
   for (int c = 0; c < 16; ++c)
     EXPECT_EQ(matchLoresColour(rows[c][0], rows[c][1], rows[c][2]), c) << c;
 }
@@ -158,6 +161,7 @@ TEST(ColourMatch, EverySecondEmulatorColourIsFound) {
 // Every row of the four PC palettes is found. The first palette holding a colour names it, so
 // the bright colours of the third palette (rows 1 to 6) read as the first palette's 9 to 14.
 TEST(ColourMatch, EveryPcPaletteRowIsFound) {
+  // clang-format off
   const uint8_t palettes[4][16][3] = {
       {{0x00, 0x00, 0x00}, {0x00, 0x00, 0xBF}, {0x00, 0xBF, 0x00}, {0x00, 0xBF, 0xBF},
        {0xBF, 0x00, 0x00}, {0xBF, 0x00, 0xBF}, {0xBF, 0xBF, 0x00}, {0x80, 0x80, 0x80},
@@ -176,6 +180,7 @@ TEST(ColourMatch, EveryPcPaletteRowIsFound) {
        {0xAA, 0xAA, 0xAA}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}},
   };
+  // clang-format on
   const int third[16] = {0, 9, 10, 11, 12, 13, 14, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   for (int p = 0; p < 4; ++p)
     for (int i = 0; i < 16; ++i) {

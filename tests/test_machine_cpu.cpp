@@ -19,8 +19,8 @@ using namespace sixkit::machine;
 using namespace machinetest;
 
 constexpr uint16_t CODE = 0x0800;
-constexpr uint16_t LOG = 0x5000;       // 8 bytes of registers after each case
-constexpr uint16_t PARAMS = 0x07F8;    // the write hook's parameter block
+constexpr uint16_t LOG = 0x5000;         // 8 bytes of registers after each case
+constexpr uint16_t PARAMS = 0x07F8;      // the write hook's parameter block
 constexpr uint16_t SUBROUTINE = 0x07E0;  // an RTS for JSR cases
 constexpr size_t IMAGE = 0x8000;
 
@@ -80,7 +80,8 @@ struct CaseMaker {
       case Mode::Abs: ea = abs; break;
       case Mode::Abx: ea = abs + x; break;
       case Mode::Aby: ea = abs + y; break;
-      case Mode::Izx: case Mode::Izp: ea = target; break;
+      case Mode::Izx:
+      case Mode::Izp: ea = target; break;
       case Mode::Izy: ea = target + y; break;
       default: break;
     }
@@ -111,17 +112,23 @@ struct CaseMaker {
     uint16_t start = c.at;
     c.b(op.opcode);
     switch (op.mode) {
-      case Mode::Imm: case Mode::Zp: case Mode::Zpx: case Mode::Zpy: case Mode::Izx:
-      case Mode::Izy: case Mode::Izp:
-        c.b(op.mode == Mode::Imm ? value : zp);
-        break;
-      case Mode::Abs: case Mode::Abx: case Mode::Aby: c.w(abs); break;
+      case Mode::Imm:
+      case Mode::Zp:
+      case Mode::Zpx:
+      case Mode::Zpy:
+      case Mode::Izx:
+      case Mode::Izy:
+      case Mode::Izp: c.b(op.mode == Mode::Imm ? value : zp); break;
+      case Mode::Abs:
+      case Mode::Abx:
+      case Mode::Aby: c.w(abs); break;
       case Mode::Rel:
         c.b(2);
         c.op(0xA0, 0x11);  // skipped when the branch is taken
         break;
       case Mode::JmpAbs: c.w(static_cast<uint16_t>(start + 3)); break;
-      case Mode::JmpInd: case Mode::JmpAbx: {
+      case Mode::JmpInd:
+      case Mode::JmpAbx: {
         uint16_t ptr = nextPointer;
         nextPointer = static_cast<uint16_t>(nextPointer + 2);
         uint16_t at = op.mode == Mode::JmpAbx ? static_cast<uint16_t>(ptr - x) : ptr;
@@ -232,8 +239,8 @@ std::vector<uint8_t> decimalProgram() {
   c.opw(0x8C, M);  // sty m (absolute form of a zero-page address is fine)
   c.op(0xF8);      // sed
   int slot = 0;
-  for (uint8_t opcode : {0x65, 0xE5})      // adc zp, sbc zp
-    for (uint8_t carry : {0x18, 0x38}) {   // clc, sec
+  for (uint8_t opcode : {0x65, 0xE5})     // adc zp, sbc zp
+    for (uint8_t carry : {0x18, 0x38}) {  // clc, sec
       c.op(carry);
       c.op(0xA5, A);
       c.op(opcode, M);
@@ -288,7 +295,8 @@ TEST(CpuAgainstSim65, NmosDecimalModeOnEveryOperandPairAndCarry) {
     for (unsigned m = 0; m < 256 && failures < 10; ++m)
       for (unsigned carry = 0; carry < 2; ++carry) {
         int adc = static_cast<int>(carry), sbc = 2 + static_cast<int>(carry);
-        if (o.result(a, m, adc) != t.result(a, m, adc) || o.flags(a, m, adc) != t.flags(a, m, adc)) {
+        if (o.result(a, m, adc) != t.result(a, m, adc) ||
+            o.flags(a, m, adc) != t.flags(a, m, adc)) {
           ADD_FAILURE() << "adc a=" << a << " m=" << m << " c=" << carry << ": "
                         << int(o.result(a, m, adc)) << "/" << int(o.flags(a, m, adc)) << " sim65 "
                         << int(t.result(a, m, adc)) << "/" << int(t.flags(a, m, adc));
@@ -296,14 +304,14 @@ TEST(CpuAgainstSim65, NmosDecimalModeOnEveryOperandPairAndCarry) {
         }
         unsigned diff = a - m - (1 - carry);
         uint8_t binary = static_cast<uint8_t>(diff);
-        uint8_t want = static_cast<uint8_t>(flag::B | flag::U | flag::D | (binary & 0x80) |
-                                            (binary == 0 ? flag::Z : 0) |
-                                            (((a ^ m) & (a ^ binary) & 0x80) ? flag::V : 0) |
-                                            (diff < 0x100 ? flag::C : 0));
+        uint8_t want = static_cast<uint8_t>(
+            flag::B | flag::U | flag::D | (binary & 0x80) | (binary == 0 ? flag::Z : 0) |
+            (((a ^ m) & (a ^ binary) & 0x80) ? flag::V : 0) | (diff < 0x100 ? flag::C : 0));
         EXPECT_EQ(o.flags(a, m, sbc), want) << "sbc flags a=" << a << " m=" << m << " c=" << carry;
         if (bcd(a) && bcd(m)) {
           unsigned dec = (fromBcd(a) + 100 - fromBcd(m) - (1 - carry)) % 100;
-          EXPECT_EQ(o.result(a, m, sbc), toBcd(dec)) << "sbc a=" << a << " m=" << m << " c=" << carry;
+          EXPECT_EQ(o.result(a, m, sbc), toBcd(dec))
+              << "sbc a=" << a << " m=" << m << " c=" << carry;
         }
         if (o.flags(a, m, sbc) != want) ++failures;
       }
@@ -326,7 +334,8 @@ TEST(CpuDecimal, CmosFlagsFollowTheDecimalResult) {
         unsigned carry = slot & 1;
         uint8_t r = c.result(a, m, slot), f = c.flags(a, m, slot);
         bool bad = false;
-        if (slot < 2) bad |= r != n.result(a, m, slot);
+        if (slot < 2)
+          bad |= r != n.result(a, m, slot);
         else if (bcd(a) && bcd(m))
           bad |= r != toBcd((fromBcd(a) + 100 - fromBcd(m) - (1 - carry)) % 100);
         bad |= (f & (flag::C | flag::V)) != (n.flags(a, m, slot) & (flag::C | flag::V));
@@ -409,11 +418,11 @@ uint64_t cyclesOf(CpuKind kind, const Op& op, bool cross, bool taken = false) {
       break;
     }
     default:
-      b.put(0x1000, {op.opcode, static_cast<uint8_t>(op.mode == Mode::Abs || op.mode == Mode::Abx ||
-                                                             op.mode == Mode::Aby
-                                                         ? abs
-                                                         : 0x40),
-                     static_cast<uint8_t>(abs >> 8)});
+      b.put(0x1000,
+            {op.opcode,
+             static_cast<uint8_t>(
+                 op.mode == Mode::Abs || op.mode == Mode::Abx || op.mode == Mode::Aby ? abs : 0x40),
+             static_cast<uint8_t>(abs >> 8)});
       break;
   }
   return b.stepCycles();
@@ -436,7 +445,8 @@ void checkTimings(CpuKind kind, const std::vector<Op>& ops) {
     }
     EXPECT_EQ(cyclesOf(kind, op, false), op.cycles);
     if (op.mode == Mode::Abx || op.mode == Mode::Aby || op.mode == Mode::Izy) {
-      EXPECT_EQ(cyclesOf(kind, op, true), op.cycles + (op.pagePenalty ? 1u : 0u)) << "across a page";
+      EXPECT_EQ(cyclesOf(kind, op, true), op.cycles + (op.pagePenalty ? 1u : 0u))
+          << "across a page";
     }
   }
   for (int opcode = 0; opcode < 256; ++opcode) {
@@ -452,8 +462,12 @@ void checkTimings(CpuKind kind, const std::vector<Op>& ops) {
   }
 }
 
-TEST(CpuCycles, EveryNmosOpcodeTakesItsPublishedTime) { checkTimings(CpuKind::Nmos6502, nmosOps()); }
-TEST(CpuCycles, EveryCmosOpcodeTakesItsPublishedTime) { checkTimings(CpuKind::Cmos65C02, cmosOps()); }
+TEST(CpuCycles, EveryNmosOpcodeTakesItsPublishedTime) {
+  checkTimings(CpuKind::Nmos6502, nmosOps());
+}
+TEST(CpuCycles, EveryCmosOpcodeTakesItsPublishedTime) {
+  checkTimings(CpuKind::Cmos65C02, cmosOps());
+}
 
 TEST(CpuCycles, CmosDecimalAddAndSubtractTakeOneMore) {
   for (CpuKind kind : {CpuKind::Nmos6502, CpuKind::Cmos65C02})
@@ -530,7 +544,9 @@ TEST(CpuByHand, IndirectPointersAtThePageEnd) {
 }
 
 TEST(CpuByHand, RolAbsoluteXAndBitImmediate) {
-  struct Case { uint8_t value, carryIn, result, carryOut; };
+  struct Case {
+    uint8_t value, carryIn, result, carryOut;
+  };
   for (CpuKind kind : {CpuKind::Nmos6502, CpuKind::Cmos65C02})
     for (Case c : {Case{0x81, 0, 0x02, 1}, Case{0x81, 1, 0x03, 1}, Case{0x40, 1, 0x81, 0},
                    Case{0x80, 0, 0x00, 1}}) {
@@ -558,7 +574,9 @@ TEST(CpuByHand, RolAbsoluteXAndBitImmediate) {
 }
 
 TEST(CpuByHand, CmosBitInstructions) {
-  struct Case { uint8_t opcode, before, after; };
+  struct Case {
+    uint8_t opcode, before, after;
+  };
   for (Case c : {Case{0x07, 0xFF, 0xFE}, Case{0x77, 0xFF, 0x7F}, Case{0x87, 0x00, 0x01},
                  Case{0xF7, 0x00, 0x80}, Case{0xB7, 0x00, 0x08}, Case{0x37, 0x08, 0x00}}) {
     Bench b(CpuKind::Cmos65C02);
@@ -590,6 +608,7 @@ TEST(CpuStops, EachWayARunEnds) {
     StepResult result;
     uint16_t pc;
   };
+  // clang-format off
   const Case cases[] = {
       {"jmp to itself", CpuKind::Nmos6502, {0xEA, 0x4C, 0x01, 0x10}, StepResult::SelfLoop, 0x1001},
       {"branch to itself", CpuKind::Nmos6502, {0x18, 0x90, 0xFE}, StepResult::SelfLoop, 0x1001},
@@ -601,6 +620,7 @@ TEST(CpuStops, EachWayARunEnds) {
       {"call into a watched page", CpuKind::Nmos6502, {0x20, 0x34, 0xF8}, StepResult::Watch, 0xF834},
       {"65C02 opcode on the NMOS", CpuKind::Nmos6502, {0xDA}, StepResult::Undocumented, 0x1000},
   };
+  // clang-format on
   uint8_t watch[256] = {};
   watch[0xF8] = 1;
   for (const Case& c : cases) {

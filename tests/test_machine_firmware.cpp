@@ -48,7 +48,8 @@ struct Apple {
     std::string s;
     for (int col = 0; col < 40; ++col) {
       uint8_t c = m->ram[0][base + col] & 0x7F;
-      if (m->ram[0][base + col] < 0x80) c = static_cast<uint8_t>((c & 0x3F) < 0x20 ? (c & 0x3F) + 0x40 : (c & 0x3F));
+      if (m->ram[0][base + col] < 0x80)
+        c = static_cast<uint8_t>((c & 0x3F) < 0x20 ? (c & 0x3F) + 0x40 : (c & 0x3F));
       s += static_cast<char>(c);
     }
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -58,7 +59,8 @@ struct Apple {
 
 // jsr ADDRESS
 void jsr(std::vector<uint8_t>& code, uint16_t address) {
-  code.insert(code.end(), {0x20, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8)});
+  code.insert(code.end(),
+              {0x20, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8)});
 }
 // Prints the text through COUT, high bit set.
 void print(std::vector<uint8_t>& code, const std::string& text) {
@@ -130,7 +132,8 @@ TEST(Firmware, CoutWrapsAtTheLineEndAndScrollsAtTheBottom) {
   // 26 lines ended by returns: three scrolls, the last line at row 22, row 23 empty.
   Apple b;
   code.clear();
-  for (int i = 0; i < 26; ++i) print(code, "L" + std::to_string(i / 10) + std::to_string(i % 10) + "\r");
+  for (int i = 0; i < 26; ++i)
+    print(code, "L" + std::to_string(i / 10) + std::to_string(i % 10) + "\r");
   b.runToEnd(code);
   EXPECT_EQ(b.line(0), "L03");
   EXPECT_EQ(b.line(22), "L25");
@@ -153,7 +156,9 @@ TEST(Firmware, ScrollingAndHomeStayInsideTheWindow) {
   print(code, "0123456789AB");  // wraps inside the window
   a.runToEnd(code);
   const std::string dots(40, '.');
-  auto inside = [](std::string text) { return ".." + text + std::string(10 - text.size(), ' ') + std::string(28, '.'); };
+  auto inside = [](std::string text) {
+    return ".." + text + std::string(10 - text.size(), ' ') + std::string(28, '.');
+  };
   EXPECT_EQ(a.line(4), dots);
   EXPECT_EQ(a.line(10), dots);
   EXPECT_EQ(a.line(5), inside("ROW4"));
@@ -222,11 +227,13 @@ TEST(Firmware, GetlnEditsALineFromTheKeys) {
     std::string buffer;  // up to and including the return
     std::string screen0, screen1;
   };
+  // clang-format off
   const Case cases[] = {
       {"AB\x88" "C\r", "AC\r", "]AC", ""},
       {"XYZ\x18HI\r", "HI\r", "]XYZ\\", "]HI"},
       {"\x88\x88OK\r", "OK\r", "]OK", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Apple a;
     queueKeys(*a.m, c.keys);
@@ -288,7 +295,8 @@ TEST(Firmware, HooksRedirectOutputAndInput) {
   jsr(code, entry::COUT);
   a.runToEnd(code);
   EXPECT_EQ(a.zp(0x06), 4);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&a.m->ram[0][0x1000]), 4), "\xC2\xC5\x8D\xDA");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&a.m->ram[0][0x1000]), 4),
+            "\xC2\xC5\x8D\xDA");
   EXPECT_EQ(a.line(0), "");  // nothing reached the screen
   // SETVID and SETKBD put the screen and keyboard back.
   std::vector<uint8_t> back;
@@ -312,7 +320,8 @@ TEST(Firmware, WaitTakesItsDocumentedTime) {
     a.cpu.r.pc = 0x0800;
     ASSERT_EQ(sixkit::machine::run(a.cpu, *a.m, 1'000'000), StepResult::SelfLoop);
     long long count = n;
-    EXPECT_EQ(static_cast<long long>(a.cpu.cycles) - 5, (26 + 27 * count + 5 * count * count) / 2) << n;
+    EXPECT_EQ(static_cast<long long>(a.cpu.cycles) - 5, (26 + 27 * count + 5 * count * count) / 2)
+        << n;
     EXPECT_EQ(a.cpu.r.a, 0);
   }
 }
@@ -334,9 +343,9 @@ TEST(Firmware, BellClicksTheSpeakerAndGraphicsModes) {
   gr.insert(gr.end(), {0xA9, 0x0D});
   jsr(gr, entry::SETCOL);  // yellow
   gr.insert(gr.end(), {0xA9, 3, 0xA0, 7});
-  jsr(gr, entry::PLOT);    // row 3 (the high nibble of line 1), column 7
+  jsr(gr, entry::PLOT);  // row 3 (the high nibble of line 1), column 7
   gr.insert(gr.end(), {0xA9, 46, 0xA0, 39});
-  jsr(gr, entry::PLOT);    // row 46: the low nibble of line 23's last byte, $07F7
+  jsr(gr, entry::PLOT);  // row 46: the low nibble of line 23's last byte, $07F7
   gr.insert(gr.end(), {0xA9, 3, 0xA0, 7});
   jsr(gr, entry::SCRN);
   gr.insert(gr.end(), {0x85, 0x06});
@@ -414,17 +423,22 @@ start:  lda #'A'
         bne start
 later:  .byte <later, >later, "OK"
         .word $1234
-)", image, 0, sizeof image);
+)",
+                                  image, 0, sizeof image);
   ASSERT_TRUE(ok.ok) << ok.error;
   // later = $10 + 2+2+2+2+3+2+2+3+1+2 = $25; the branch back is $10 - $25 = -$15.
-  const uint8_t want[] = {0xA9, 0xC1, 0xA5, 0x12, 0xB5, 0x12, 0xB6, 0x12, 0xAD, 0x25, 0x00,
-                          0xB1, 0x12, 0x81, 0x12, 0x6C, 0x25, 0x00, 0x0A, 0xD0, 0xEB,
-                          0x25, 0x00, 0xCF, 0xCB, 0x34, 0x12};
+  const uint8_t want[] = {0xA9, 0xC1, 0xA5, 0x12, 0xB5, 0x12, 0xB6, 0x12, 0xAD,
+                          0x25, 0x00, 0xB1, 0x12, 0x81, 0x12, 0x6C, 0x25, 0x00,
+                          0x0A, 0xD0, 0xEB, 0x25, 0x00, 0xCF, 0xCB, 0x34, 0x12};
   EXPECT_EQ(std::vector<uint8_t>(image + 0x10, image + 0x10 + sizeof want),
             std::vector<uint8_t>(want, want + sizeof want));
   EXPECT_EQ(ok.labels.at("later"), 0x25);
 
-  struct Bad { const char* source; const char* error; };
+  struct Bad {
+    const char* source;
+    const char* error;
+  };
+  // clang-format off
   const Bad bad[] = {
       {" .org $10\n nop\n .org $10\n rts\n", "line 4: byte placed twice"},
       {" .org $10\nx: nop\n .org $F0\n bne x\n", "line 4: branch out of range"},
@@ -433,6 +447,7 @@ later:  .byte <later, >later, "OK"
       {" .org $FF\n lda $1234\n", "line 2: byte outside the image"},
       {" .org $10\n lda nowhere\n", "line 2: unknown name nowhere"},
   };
+  // clang-format on
   for (const Bad& b : bad) {
     uint8_t scratch[0x100] = {};
     MiniAsmResult r = miniAssemble(b.source, scratch, 0, sizeof scratch);
@@ -451,7 +466,8 @@ using namespace sixkit::machine;
 std::string line80(const Apple& a, int row) {
   uint16_t base = static_cast<uint16_t>(0x400 + (row & 7) * 0x80 + (row >> 3) * 0x28);
   std::string s;
-  for (int col = 0; col < 80; ++col) s += static_cast<char>(a.m->ram[col % 2 == 0 ? 1 : 0][base + col / 2] & 0x7F);
+  for (int col = 0; col < 80; ++col)
+    s += static_cast<char>(a.m->ram[col % 2 == 0 ? 1 : 0][base + col / 2] & 0x7F);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

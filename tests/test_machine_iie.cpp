@@ -18,9 +18,9 @@ std::unique_ptr<Iie> fresh() {
 
 TEST(IieMemory, RamReadWriteAltZpAndStore80PickTheBank) {
   auto m = fresh();
-  m->write(0x2000, 0x11);  // main
-  m->write(0xC005, 0);     // RAMWRT on
-  m->write(0x2000, 0x22);  // aux
+  m->write(0x2000, 0x11);            // main
+  m->write(0xC005, 0);               // RAMWRT on
+  m->write(0x2000, 0x22);            // aux
   EXPECT_EQ(m->read(0x2000), 0x11);  // still reading main
   m->write(0xC003, 0);               // RAMRD on
   EXPECT_EQ(m->read(0x2000), 0x22);
@@ -49,7 +49,7 @@ TEST(IieMemory, RamReadWriteAltZpAndStore80PickTheBank) {
   m->read(0xC055);  // PAGE2
   m->write(0x0400, 0x55);
   m->write(0x2000, 0x66);  // HIRES off: main
-  m->read(0xC057);  // HIRES
+  m->read(0xC057);         // HIRES
   m->write(0x2001, 0x77);
   EXPECT_EQ(m->ram[1][0x400], 0x55);
   EXPECT_EQ(m->ram[0][0x2000], 0x66);
@@ -110,6 +110,7 @@ TEST(IieSwitches, DisplaySwitchesAndTheirStatus) {
     bool value;
     uint16_t status;  // 0: none
   };
+  // clang-format off
   const Case cases[] = {
       {0xC050, &DisplayState::text, false, 0xC01A}, {0xC051, &DisplayState::text, true, 0xC01A},
       {0xC053, &DisplayState::mixed, true, 0xC01B}, {0xC052, &DisplayState::mixed, false, 0xC01B},
@@ -120,12 +121,15 @@ TEST(IieSwitches, DisplaySwitchesAndTheirStatus) {
       {0xC00E, &DisplayState::altCharset, false, 0xC01E},
       {0xC05E, &DisplayState::dhgr, true, 0}, {0xC05F, &DisplayState::dhgr, false, 0},
   };
+  // clang-format on
   for (bool byWrite : {false, true}) {
     auto m = fresh();
     for (const Case& c : cases) {
       // The IIe switches at $C00x act on writes only; the others on reads and writes.
-      if (c.address < 0xC010 || byWrite) m->write(c.address, 0);
-      else m->read(c.address);
+      if (c.address < 0xC010 || byWrite)
+        m->write(c.address, 0);
+      else
+        m->read(c.address);
       EXPECT_EQ(m->display.*c.field, c.value) << std::hex << c.address;
       if (c.status) {
         EXPECT_EQ((m->read(c.status) & 0x80) != 0, c.value) << std::hex << c.status;
@@ -147,8 +151,8 @@ TEST(IieSwitches, KeysAreOfferedOneAtATimeAsTheStrobeIsCleared) {
   EXPECT_EQ(keysLeft(*m), 1u);
   EXPECT_EQ(m->read(0xC010) & 0x7F, 0x41);
   EXPECT_EQ(m->read(0xC000), 0xE2);
-  m->write(0xC010, 0);  // a write clears it too
-  EXPECT_EQ(m->read(0xC000), 0x62);  // the last key, strobe clear
+  m->write(0xC010, 0);                      // a write clears it too
+  EXPECT_EQ(m->read(0xC000), 0x62);         // the last key, strobe clear
   EXPECT_EQ(m->read(0xC01A) & 0x7F, 0x62);  // status reads carry the key in their low bits
   // With a limit, reads with no key left end in a stop request.
   m->emptyPollLimit = 3;

@@ -162,7 +162,8 @@ std::string describe(const Job& job) {
 }  // namespace
 
 TEST(NothingLost, AFullDiskLeavesEachOutputCompleteOrAsItWas) {
-  if (!toolAvailable("prlimit")) GTEST_SKIP() << "no prlimit (util-linux) to set the file-size limit";
+  if (!toolAvailable("prlimit"))
+    GTEST_SKIP() << "no prlimit (util-linux) to set the file-size limit";
   ASSERT_FALSE(prepared().program.empty()) << "HELLO was not assembled and linked";
   // Ignored here, ignored in every program started from here: a write past the limit fails.
   struct sigaction ignore = {}, old = {};
@@ -241,10 +242,11 @@ std::vector<LinkedJob> linkedJobs() {
   // A fragment of 14 x 1 white pixels, and a four-colour screen.
   const std::string put = std::string("\xFD\0\0\0\0\x09\0\x1C\0\x01\0\xFF\xFF\xFF\xF0\0", 16);
   const std::string bas = bsaveHeader() + std::string(16384, '\x1B');
-  CliResult disk = runTool(
-      "sh", {"-c", "\"$0\" new D.dsk >/dev/null && \"$0\" put D.dsk HELLO >/dev/null",
-             std::string(SIXKIT_BIN_DIR) + "/sixdisk"},
-      options({{"HELLO", p.program}}, ""));
+  CliResult disk =
+      runTool("sh",
+              {"-c", "\"$0\" new D.dsk >/dev/null && \"$0\" put D.dsk HELLO >/dev/null",
+               std::string(SIXKIT_BIN_DIR) + "/sixdisk"},
+              options({{"HELLO", p.program}}, ""));
   return {
       {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP")}}, "", "T.DLO", "T.BMP"},
       {"pc2lgr", {"C.PCX"}, {{"C.PCX", example("CASTLE.PCX")}}, " S", "C.DL1", "C.PCX"},
@@ -280,16 +282,20 @@ std::vector<LinkedJob> linkedJobs() {
        "",
        "HELLOT.PRG",
        "SPLASH.BIN"},
-      {"sixdisk", {"get", "D.dsk", "HELLO", "OUT"}, {{"D.dsk", disk.files["D.dsk"]}}, "", "OUT",
+      {"sixdisk",
+       {"get", "D.dsk", "HELLO", "OUT"},
+       {{"D.dsk", disk.files["D.dsk"]}},
+       "",
+       "OUT",
        "D.dsk"},
       {"sixpic", {"T.BMP", "-m", "lgr"}, {{"T.BMP", example("TITLE.BMP")}}, "", "T.SL2", "T.BMP"},
   };
 }
 
 // The programs that say it in the platform's words.
-const std::set<std::string> sharedMessage = {"pc2lgr",  "pc2dhgr",  "dhgr2pc", "dhgrgray",
-                                             "sniprast", "snipple", "grabdlgr", "mkdos33",
-                                             "mkdos33p"};
+const std::set<std::string> sharedMessage = {"pc2lgr",   "pc2dhgr",  "dhgr2pc",
+                                             "dhgrgray", "sniprast", "snipple",
+                                             "grabdlgr", "mkdos33",  "mkdos33p"};
 
 }  // namespace
 
@@ -320,10 +326,12 @@ TEST(NothingLost, ACutShortInputIsRefusedSayingWhatIsMissing) {
   const std::string twoFc = dhgrfix::screenFromDots(dhgrfix::randomDots(13));
   const std::string cut2fc = twoFc.substr(0, 100);
   const std::string cut16 =
-      fixtures::paletteBmp(320, 200, fixtures::windowsPalette, [](int x, int) { return x % 16; })
-          .substr(0, 200);
-  const std::string bgr24 =
-      fixtures::trueColourBmp(320, 200, [](int, int) { return fixtures::Colour{255, 0, 0}; });
+      fixtures::paletteBmp(320, 200, fixtures::windowsPalette, [](int x, int) {
+        return x % 16;
+      }).substr(0, 200);
+  const std::string bgr24 = fixtures::trueColourBmp(320, 200, [](int, int) {
+    return fixtures::Colour{255, 0, 0};
+  });
   const std::string halfBas = bsaveHeader() + std::string(8000, '\x1B');
   const std::string halfPcx = example("CASTLE.PCX").substr(0, 1655);
   const std::string pcxRest = " of the 64000 pixels its picture needs; nothing written.";
@@ -345,9 +353,13 @@ TEST(NothingLost, ACutShortInputIsRefusedSayingWhatIsMissing) {
        {"D.AUX"},
        {{"D.AUX", twoFc.substr(0, 8192)}, {"D.BIN", twoFc.substr(8192, 10)}},
        "D.BIN ends after 10 of the 8192"},
-      {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP").substr(0, 20000)}},
+      {"pc2lgr",
+       {"T.BMP"},
+       {{"T.BMP", example("TITLE.BMP").substr(0, 20000)}},
        "T.BMP ends after 20000 of the 46134"},
-      {"pc2dhgr", {"T.BMP"}, {{"T.BMP", bgr24.substr(0, 100000)}},
+      {"pc2dhgr",
+       {"T.BMP"},
+       {{"T.BMP", bgr24.substr(0, 100000)}},
        "T.BMP ends after 100000 of the 192054"},
       {"pc2lgr", {"S.BMP"}, {{"S.BMP", cut16}}, "S.BMP ends after 200 of the 32118"},
       {"pc2dhgr", {"S.BMP"}, {{"S.BMP", cut16}}, "S.BMP ends after 200 of the 32118"},
@@ -387,18 +399,20 @@ TEST(NothingLost, TheNextRunRemovesAKilledRunsTemporaryFiles) {
       {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP")}}, {".T.DLO.aB3dE5", ".T.DL2.000000"}},
       {"snd2c", {"S.SND"}, {{"S.SND", "\x06\x01\x10"}}, {".S.TXT.zzzzzz"}},
   };
-  const Files kept = {{".A.r.short", "x"},     {".A.r.toolong", "x"}, {".OTHER.r.abcdef", "x"},
-                      {"A.r.abcdef", "x"},     {".A.r.LIVE01", "x"}};
+  const Files kept = {{".A.r.short", "x"},
+                      {".A.r.toolong", "x"},
+                      {".OTHER.r.abcdef", "x"},
+                      {"A.r.abcdef", "x"},
+                      {".A.r.LIVE01", "x"}};
   const bool haveFlock = toolAvailable("flock");
   for (const Case& c : cases) {
     Files files = c.inputs;
     for (const std::string& name : c.leftovers) files[name] = "partial output of a killed run";
     files.insert(kept.begin(), kept.end());
     // The live run's file is held under a lock for the length of the run.
-    std::string command = std::string(haveFlock ? "exec 9<.A.r.LIVE01 && flock -x 9 && " : "") +
-                          "exec \"$0\" \"$@\"";
-    std::vector<std::string> args = {"-c", command,
-                                     std::string(SIXKIT_BIN_DIR) + "/" + c.program};
+    std::string command =
+        std::string(haveFlock ? "exec 9<.A.r.LIVE01 && flock -x 9 && " : "") + "exec \"$0\" \"$@\"";
+    std::vector<std::string> args = {"-c", command, std::string(SIXKIT_BIN_DIR) + "/" + c.program};
     args.insert(args.end(), c.args.begin(), c.args.end());
     CliResult r = runTool("sh", args, options(files, ""));
     EXPECT_EQ(r.status, 0) << c.program << ": " << r.out << r.err;
@@ -416,8 +430,8 @@ TEST(NothingLost, TheNextRunRemovesAKilledRunsTemporaryFiles) {
 TEST(NothingLost, AnOutputNameOfUpTo255BytesCanBeWritten) {
   for (size_t length : {247u, 248u, 251u}) {
     const std::string base(length, 'N');
-    CliResult r = runProgram("sixasm", {"-L", base + ".a"},
-                             options({{base + ".a", example("HELLO.a")}}, ""));
+    CliResult r =
+        runProgram("sixasm", {"-L", base + ".a"}, options({{base + ".a", example("HELLO.a")}}, ""));
     EXPECT_EQ(r.status, 0) << length << ": " << r.out;
     EXPECT_EQ(r.files.count(base + ".r"), 1u) << length;
     EXPECT_EQ(r.files.count(base + ".lst"), 1u) << length;
@@ -471,7 +485,9 @@ TEST(NothingLost, InputsReadOnceComeFromPipesAndTheStandardInput) {
       {"snd2c", sound, "cat IN | \"$0\" /dev/stdin", {"snd2c.TXT", "snd2c.BIN"}},
       {"snd2c", sound, "mkfifo T.SND && " + feed("T.SND") + "\"$0\" T.SND", {"T.TXT", "T.BIN"}},
       {"snd2c", sound, "\"$0\" /dev/fd/3 3< IN", {"snd2c.TXT", "snd2c.BIN"}},
-      {"sniprast", put, "cat IN | \"$0\" /dev/stdin B",
+      {"sniprast",
+       put,
+       "cat IN | \"$0\" /dev/stdin B",
        {"sniprast.RAG", "sniprast.RAX", "sniprast.RAT"}},
       {"sniprast", put, "mkfifo F.PUT && " + feed("F.PUT") + "\"$0\" F.PUT B", {"F.RAG"}},
       {"clip2pc", minipic, "cat IN | \"$0\" /dev/stdin", {"clip2pc.BMP"}},
@@ -485,15 +501,16 @@ TEST(NothingLost, InputsReadOnceComeFromPipesAndTheStandardInput) {
   }
   // The same triples as from a file.
   CliResult file = runProgram("snd2c", {"snd2c.SND"}, options({{"snd2c.SND", sound}}, ""));
-  CliResult piped = runTool("sh", {"-c", "exec \"$0\" /dev/stdin < IN",
-                                   std::string(SIXKIT_BIN_DIR) + "/snd2c"},
-                            options({{"IN", sound}}, ""));
+  CliResult piped =
+      runTool("sh", {"-c", "exec \"$0\" /dev/stdin < IN", std::string(SIXKIT_BIN_DIR) + "/snd2c"},
+              options({{"IN", sound}}, ""));
   EXPECT_EQ(piped.files["snd2c.BIN"], file.files["snd2c.BIN"]);
 }
 
 // The arrays of a .RAT are named by a C identifier whatever the fragment's name.
 TEST(NothingLost, RasterArraysAreCIdentifiersWhateverTheName) {
   const std::string put = std::string("\xFD\0\0\0\0\x09\0\x1C\0\x01\0\xFF\xFF\xFF\xF0\0", 16);
+  // clang-format off
   const std::pair<const char*, const char*> names[] = {
       {"my-ship", "my_ship"}, {"int", "int_"}, {"9x", "_9x"}, {"a b+c", "a_b_c"}};
   for (const auto& [base, identifier] : names) {
@@ -577,6 +594,7 @@ TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
        "",
        {"OUT"}},
   };
+  // clang-format on
   for (const Pair& pair : pairs) {
     CliResult a = runProgram(pair.program, pair.argsA, options(pair.inputs, pair.keys));
     CliResult b = runProgram(pair.program, pair.argsB, options(pair.inputs, pair.keys));
@@ -609,8 +627,9 @@ TEST(NothingLost, TwoRunsAtOnceLeaveOneCompleteOutput) {
 // Ten pairs of sixlib runs that each add a member to one library, all at once: the library
 // lock makes them take turns, so every run's member is in the library at the end.
 TEST(NothingLost, ConcurrentLibraryChangesKeepEveryMember) {
-  std::string script = "printf '\\tpublic\\tseed\\nseed\\trts\\n\\tend\\n' > seed.a && "
-                       "\"$0\"/sixasm seed.a >/dev/null && \"$0\"/sixlib L.lib seed.r >/dev/null";
+  std::string script =
+      "printf '\\tpublic\\tseed\\nseed\\trts\\n\\tend\\n' > seed.a && "
+      "\"$0\"/sixasm seed.a >/dev/null && \"$0\"/sixlib L.lib seed.r >/dev/null";
   std::vector<std::string> members = {"seed"};
   for (int i = 0; i < 10; ++i) {
     for (const char* side : {"a", "b"}) {
@@ -620,18 +639,21 @@ TEST(NothingLost, ConcurrentLibraryChangesKeepEveryMember) {
                 ".a && \"$0\"/sixasm " + m + ".a >/dev/null";
     }
   }
-  script += " || exit 99; for i in 0 1 2 3 4 5 6 7 8 9; do "
-            "(\"$0\"/sixlib -r L.lib a$i.r >/dev/null || echo failed a$i) & "
-            "(\"$0\"/sixlib -r L.lib b$i.r >/dev/null || echo failed b$i) & done; wait; "
-            "\"$0\"/sixlib -t L.lib";
+  script +=
+      " || exit 99; for i in 0 1 2 3 4 5 6 7 8 9; do "
+      "(\"$0\"/sixlib -r L.lib a$i.r >/dev/null || echo failed a$i) & "
+      "(\"$0\"/sixlib -r L.lib b$i.r >/dev/null || echo failed b$i) & done; wait; "
+      "\"$0\"/sixlib -t L.lib";
   for (int trial = 0; trial < 3; ++trial) {
     const CliResult r = runTool("sh", {"-c", script, SIXKIT_BIN_DIR}, options({}, ""));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("failed"), std::string::npos) << r.out << r.err;
     const std::string listing = "\n" + r.out;
     for (const std::string& m : members)
-      EXPECT_NE(listing.find("\n" + m + std::string(8 - m.size(), ' ') + " code"), std::string::npos)
-          << "trial " << trial << ": member " << m << " lost\n" << r.out;
+      EXPECT_NE(listing.find("\n" + m + std::string(8 - m.size(), ' ') + " code"),
+                std::string::npos)
+          << "trial " << trial << ": member " << m << " lost\n"
+          << r.out;
     EXPECT_EQ(r.files.count("L.lib"), 1u);
   }
 }
@@ -646,12 +668,16 @@ TEST(NothingLost, TwoSixdiskRunsOnOneImageKeepBothFiles) {
       CliOptions o;
       o.files = {{disk, made.files[disk]}, {"F1", "ONE\n"}, {"F2", "TWO\n"}};
       std::string d = std::string("\"$0\" put ") + disk;
-      CliResult r = runTool("sh", {"-c", d + " F1 -t T & " + d + " F2 -t T & wait", std::string(SIXKIT_BIN_DIR) + "/sixdisk"}, o);
+      CliResult r = runTool("sh",
+                            {"-c", d + " F1 -t T & " + d + " F2 -t T & wait",
+                             std::string(SIXKIT_BIN_DIR) + "/sixdisk"},
+                            o);
       EXPECT_EQ(r.err, "") << disk;
       o.files[disk] = r.files[disk];
       for (const char* name : {"F1", "F2"}) {
         CliResult got = runProgram("sixdisk", {"get", disk, name, "OUT"}, o);
-        EXPECT_EQ(got.status, 0) << disk << " trial " << trial << ": " << name << " lost: " << got.err;
+        EXPECT_EQ(got.status, 0) << disk << " trial " << trial << ": " << name
+                                 << " lost: " << got.err;
         EXPECT_EQ(got.files["OUT"], std::string(name) == "F1" ? "ONE\n" : "TWO\n");
       }
     }

@@ -19,13 +19,14 @@ using Bytes = std::vector<uint8_t>;
 struct MemFile {
   Bytes bytes;
   ByteSource f;
-  explicit MemFile(Bytes b) : bytes(std::move(b)), f(ByteSource::ofBytes(bytes.data(), bytes.size())) {}
+  explicit MemFile(Bytes b)
+      : bytes(std::move(b)), f(ByteSource::ofBytes(bytes.data(), bytes.size())) {}
 };
 
 TEST(ObjfmtHeader, DecodesEveryFieldAtItsOffset) {
-  const Bytes raw = {0x66, 0x54, 'H', 'E', 'L', 'L', 'O', 0,   0,    0,    0x03, 0x01,
-                     0x02, 0x00, 0x05, 0x00, 0x40, 0x00, 0x02, 0x00, 0x50, 0x00, 0x01, 0x00,
-                     0x54, 0x00, 0x00, 0x02, 0x00, 0x00};
+  const Bytes raw = {0x66, 0x54, 'H',  'E',  'L',  'L',  'O',  0,    0,    0,
+                     0x03, 0x01, 0x02, 0x00, 0x05, 0x00, 0x40, 0x00, 0x02, 0x00,
+                     0x50, 0x00, 0x01, 0x00, 0x54, 0x00, 0x00, 0x02, 0x00, 0x00};
   ModuleHeader h;
   decodeModuleHeader(raw.data(), h);
   EXPECT_EQ(h.magic, OBJ_MAGIC);
@@ -54,9 +55,8 @@ TEST(ObjfmtHeader, DecodesEveryFieldAtItsOffset) {
 
 TEST(ObjfmtSymbols, ReadsEntriesWithBaseIndexAndNames) {
   // named: code "start" at 3; relative entry based on named 0 (flag 0x10 adds the index word)
-  const Bytes raw = {0x02, 0x08, 0x03, 0x00, 's',  't',  'a',  'r', 't', 0x00,
-                     0x05, 0x18, 0x10, 0x00, 0x00, 0x00, 'r',  0x00,
-                     0x09, 0x00, 0x34, 0x12};
+  const Bytes raw = {0x02, 0x08, 0x03, 0x00, 's',  't', 'a',  'r',  't',  0x00, 0x05,
+                     0x18, 0x10, 0x00, 0x00, 0x00, 'r', 0x00, 0x09, 0x00, 0x34, 0x12};
   MemFile m(raw);
   SymbolEntry e;
   ASSERT_EQ(readSymbolEntry(m.f, e, true), OBJ_READ_OK);
@@ -134,6 +134,7 @@ TEST(ObjfmtExpressions, EvaluatesAgainstTheLinkState) {
   c.namedCount = 3;
   c.unnamed = unnamed;
   c.unnamedCount = 1;
+  // clang-format off
   const ExprCase cases[] = {
       {"0x50 0x80 is 0", {0x50, 0x80}, 0, 0},
       {"0x3F is 15", {0x3F}, 15, 0},
@@ -173,6 +174,7 @@ TEST(ObjfmtExpressions, EvaluatesAgainstTheLinkState) {
       {"low byte", {0x2E, 0xF3, 0x34, 0x12}, 0x34, 0},
       {"add wraps", {0x21, 0xF3, 0xFF, 0xFF, 0x32}, 1, 0},
   };
+  // clang-format on
   for (const ExprCase& x : cases) {
     MemFile m(Bytes(x.bytes.begin() + 1, x.bytes.end()));
     uint16_t value = 0, segment = 0;
@@ -232,8 +234,8 @@ TEST(ObjfmtExpressions, RejectsBadCodesIndicesAndDepth) {
 }
 
 TEST(ObjfmtLibrary, WalksTheDictionary) {
-  Bytes dict = {0x62, 0xEC, 0, 0, 0x10, 0x00, 'a', 0, 0x10, 0x00, 'b', 'c', 0, 0x14, 0x00, 'd', 0,
-                0xFF, 0xFF};
+  Bytes dict = {0x62, 0xEC, 0, 0,    0x10, 0x00, 'a', 0,    0x10, 0x00,
+                'b',  'c',  0, 0x14, 0x00, 'd',  0,   0xFF, 0xFF};
   size_t pos = LIB_DICTIONARY_START;
   LibraryEntry e;
   std::vector<std::pair<uint16_t, std::string>> seen;
@@ -268,8 +270,8 @@ TEST(ObjfmtLibrary, BuildsDictionaryAndBlocks) {
   const Bytes lib = buildLibrary({{a, {"one", "two"}}, {b, {"x"}}});
   // Members start after the 2048-byte dictionary: block 16; the second after 300 bytes
   // rounded up to 384, block 16 + 3 = 19.
-  const Bytes head = {0x62, 0xEC, 0, 0, 16, 0, 'o', 'n', 'e', 0, 16, 0, 't', 'w', 'o', 0,
-                      19, 0, 'x', 0, 0, 0};
+  const Bytes head = {0x62, 0xEC, 0,   0,   16, 0,  'o', 'n', 'e', 0, 16,
+                      0,    't',  'w', 'o', 0,  19, 0,   'x', 0,   0, 0};
   ASSERT_EQ(lib.size(), 2048u + 384 + 128);
   EXPECT_EQ(Bytes(lib.begin(), lib.begin() + head.size()), head);
   EXPECT_EQ(lib[2048], 0xA1);
@@ -330,8 +332,8 @@ TEST(ObjfmtLibrary, ReadsMembersBack) {
 // Modules back to back are found one module size apart; a size of 0 ends the file.
 TEST(ObjfmtModules, FindsTheModulesOfAFile) {
   Bytes file(256 + 100, 0);
-  file[0] = 0x66, file[1] = 0x54, file[27] = 0x01;   // module size 0x100
-  file[256] = 0x0C, file[257] = 0x02;                  // a paragraph module, size 0
+  file[0] = 0x66, file[1] = 0x54, file[27] = 0x01;  // module size 0x100
+  file[256] = 0x0C, file[257] = 0x02;               // a paragraph module, size 0
   std::vector<ModuleSpan> modules;
   ASSERT_TRUE(findModules(file.data(), file.size(), modules));
   ASSERT_EQ(modules.size(), 2u);
@@ -351,9 +353,12 @@ TEST(ObjfmtNames, ReplaceExtension) {
     const char* ext;
     const char* out;
   } cases[] = {
-      {"main.o", "", "main"},          {"main", ".ovr", "main.ovr"},
-      {"prog.x.r", ".sym", "prog.x.sym"}, {"HELLO.a", ".r", "HELLO.r"},
-      {"dir.d/prog", ".sym", "dir.d/prog.sym"}, {"..\\prog", ".r", "..\\prog.r"},
+      {"main.o", "", "main"},
+      {"main", ".ovr", "main.ovr"},
+      {"prog.x.r", ".sym", "prog.x.sym"},
+      {"HELLO.a", ".r", "HELLO.r"},
+      {"dir.d/prog", ".sym", "dir.d/prog.sym"},
+      {"..\\prog", ".r", "..\\prog.r"},
       {"a.", ".rsm", "a.rsm"},
   };
   for (const auto& c : cases) EXPECT_EQ(replaceExtension(c.name, c.ext), c.out) << c.name;

@@ -35,7 +35,8 @@ std::string programImage(size_t size) {
 // A picture whose bytes differ from the image's at every offset that matters.
 std::string rawPicture(size_t size = 8192) {
   std::string picture(size, '\0');
-  for (size_t i = 0; i < size; ++i) picture[i] = static_cast<char>(0x80 | ((i * 13 + i / 128) & 0x7F));
+  for (size_t i = 0; i < size; ++i)
+    picture[i] = static_cast<char>(0x80 | ((i * 13 + i / 128) & 0x7F));
   return picture;
 }
 
@@ -162,7 +163,8 @@ TEST(Packagers, PictureFormsFollowTheName) {
   CliOptions options;
   options.files["HELLO"] = linked(image);
   options.files["TITLE.BOT"] = rows;
-  std::string screen = runProgram("mkdos33p", {"HELLO", "TITLE.BOT"}, options).files["HELLO.PRG"].substr(0x1800);
+  std::string screen =
+      runProgram("mkdos33p", {"HELLO", "TITLE.BOT"}, options).files["HELLO.PRG"].substr(0x1800);
   ASSERT_EQ(screen.size(), 8192u);
   EXPECT_EQ(screen[0x400], 1);
   EXPECT_EQ(screen[0x80], 8);
@@ -178,14 +180,26 @@ TEST(Packagers, PictureRowCountsFromTheName) {
     const char* name;
     int rows;
   } cases[] = {
-      {"TITLE", 0},       {"TITLE.BIN", 0},  {"TITLE.bin", 0},   {"TITLE.BOT", 192},
-      {"TITLE.PIC", 160}, {"TITLE.IB", 192}, {"A.B.PIC", 160},   {"A.BI.B", 192},
-      {"TITLE.", 160},    {"TITLE.BIN\x01.PIC", 0},
+      {"TITLE", 0},
+      {"TITLE.BIN", 0},
+      {"TITLE.bin", 0},
+      {"TITLE.BOT", 192},
+      {"TITLE.PIC", 160},
+      {"TITLE.IB", 192},
+      {"A.B.PIC", 160},
+      {"A.BI.B", 192},
+      {"TITLE.", 160},
+      {"TITLE.BIN\x01.PIC", 0},
       // Only the file's own name counts, not the dots of the directories leading to it.
-      {"SUB.D/PIC", 0},   {"../TITLE", 0},   {"..\\TITLE", 0},  {"../TITLE.BOT", 192},
+      {"SUB.D/PIC", 0},
+      {"../TITLE", 0},
+      {"..\\TITLE", 0},
+      {"../TITLE.BOT", 192},
       {"SUB.D/T.PIC", 160},
       // Once an I has undone the B, only a new '.' starts the row forms again.
-      {"TITLE.BIB", 0},   {"TITLE.XB", 192}, {"TITLE.BIX.B", 192},
+      {"TITLE.BIB", 0},
+      {"TITLE.XB", 192},
+      {"TITLE.BIX.B", 192},
   };
   for (const Case& c : cases) EXPECT_EQ(pictureRowCount(c.name), c.rows) << c.name;
 }
@@ -195,7 +209,7 @@ TEST(Packagers, PictureRowCountsFromTheName) {
 // is refused and nothing is written.
 TEST(Packagers, ShortPicturesAndShortImages) {
   const std::string picture = rawPicture();
-  std::string rows = "\x28\xC0" + picture.substr(0, 192 * 40);  // 192 rows
+  std::string rows = "\x28\xC0" + picture.substr(0, 192 * 40);              // 192 rows
   std::string cut = std::string("\x28\x64") + picture.substr(0, 100 * 40);  // 100 rows, so said
   auto rowsLaid = [&](const std::string& file, int count) {
     std::string buffer(8192, '\0');
@@ -204,13 +218,16 @@ TEST(Packagers, ShortPicturesAndShortImages) {
   };
   auto past = [](const char* end) {
     return "mkdos33p: warning: the picture for 2000-3FFF lies past the end of the program's image "
-           "(it ends at " + std::string(end) + "): none of it is in HELLO.PRG; link with sixlink "
+           "(it ends at " +
+           std::string(end) +
+           "): none of it is in HELLO.PRG; link with sixlink "
            "-d 4000 to make room for it\n";
   };
   auto missing = [](const std::string& name, long size, long needed) {
-    return name + ": " + std::to_string(size) + " bytes, shorter than a hi-res screen (8184 bytes, "
-           "or 8192 with its last 8 unused bytes): " + std::to_string(needed - size) +
-           " bytes are missing; nothing written\n";
+    return name + ": " + std::to_string(size) +
+           " bytes, shorter than a hi-res screen (8184 bytes, "
+           "or 8192 with its last 8 unused bytes): " +
+           std::to_string(needed - size) + " bytes are missing; nothing written\n";
   };
   struct Case {
     const char* what;
@@ -243,7 +260,8 @@ TEST(Packagers, ShortPicturesAndShortImages) {
   };
   for (const Case& c : cases) {
     std::string image = programImage(c.imageSize);
-    if (image.size() > 0x1800) image.replace(0x1800, image.size() - 0x1800, image.size() - 0x1800, '\0');
+    if (image.size() > 0x1800)
+      image.replace(0x1800, image.size() - 0x1800, image.size() - 0x1800, '\0');
     CliOptions options;
     options.files["HELLO"] = linked(image);
     options.files[c.pictureName] = c.pictureFile;
@@ -252,7 +270,8 @@ TEST(Packagers, ShortPicturesAndShortImages) {
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.files.count("HELLO.PRG"), c.written ? 1u : 0u) << c.what;
     if (!c.written) continue;
-    std::string expected = image.substr(0, std::min<size_t>(image.size(), 0x1800)) + c.expectedOverlay;
+    std::string expected =
+        image.substr(0, std::min<size_t>(image.size(), 0x1800)) + c.expectedOverlay;
     EXPECT_TRUE(r.files["HELLO.PRG"] == expected) << c.what;
   }
 }
@@ -273,16 +292,18 @@ TEST(Packagers, PictureOverProgramBytesIsAWarning) {
   options.files["PIC"] = picture;
   CliResult r = runProgram("mkdos33p", {"HELLO", "PIC"}, options);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "mkdos33p: warning: the picture replaces 3 non-zero bytes of the program "
-                   "between 2000 and 3FFF; keep the program out of 2000-3FFF with sixlink -d 4000 "
-                   "(its data above the picture) or +h 2000,4000 (its code around it)\n");
+  EXPECT_EQ(r.err,
+            "mkdos33p: warning: the picture replaces 3 non-zero bytes of the program "
+            "between 2000 and 3FFF; keep the program out of 2000-3FFF with sixlink -d 4000 "
+            "(its data above the picture) or +h 2000,4000 (its code around it)\n");
   EXPECT_TRUE(r.files["HELLO.PRG"] == image.substr(0, 0x1800) + picture);
   // At another base the addresses follow it.
   options.files["HELLO"] = linked(image, 0x1000);
   r = runProgram("mkdos33p", {"HELLO", "PIC"}, options);
-  EXPECT_EQ(r.err, "mkdos33p: warning: the picture replaces 3 non-zero bytes of the program "
-                   "between 2800 and 47FF; keep the program out of 2800-47FF with sixlink -d 4800 "
-                   "(its data above the picture) or +h 2800,4800 (its code around it)\n");
+  EXPECT_EQ(r.err,
+            "mkdos33p: warning: the picture replaces 3 non-zero bytes of the program "
+            "between 2800 and 47FF; keep the program out of 2800-47FF with sixlink -d 4800 "
+            "(its data above the picture) or +h 2800,4800 (its code around it)\n");
 }
 
 TEST(Packagers, PictureThatCannotBeReadIsAnError) {
@@ -328,8 +349,14 @@ TEST(Packagers, BadInputAndUnwritableOutput) {
       {"mkdos33", {"HELLO"}, {{"HELLO/", ""}}, "Sorry..: " + isDir + "\n"},
       {"mkdos33p", {"nodir/HELLO"}, {}, "nodir/HELLO: " + noFile + "\n"},
       // The output's place is taken by a directory, or lies under a missing one.
-      {"mkdos33", {"HELLO"}, {{"HELLO", linked("AB")}, {"HELLO.PRG/", ""}}, "HELLO.PRG: " + isDir + "\n"},
-      {"mkdos33p", {"HELLO"}, {{"HELLO", linked("AB")}, {"HELLO.PRG/", ""}}, "HELLO.PRG: " + isDir + "\n"},
+      {"mkdos33",
+       {"HELLO"},
+       {{"HELLO", linked("AB")}, {"HELLO.PRG/", ""}},
+       "HELLO.PRG: " + isDir + "\n"},
+      {"mkdos33p",
+       {"HELLO"},
+       {{"HELLO", linked("AB")}, {"HELLO.PRG/", ""}},
+       "HELLO.PRG: " + isDir + "\n"},
   };
   for (const Case& c : cases) {
     CliOptions options;
@@ -418,7 +445,8 @@ TEST(Packagers, HeaderMustMatchTheLength) {
        "its header says 2 bytes of image but 5 follow it: not a complete link\n"},
       {"a header and nothing", linked(programImage(16)).substr(0, 4),
        "its header says 16 bytes of image but 0 follow it: not a complete link\n"},
-      {"three bytes", std::string("\x00\x08\x00", 3), "3 bytes, too short for the linker's 4-byte header\n"},
+      {"three bytes", std::string("\x00\x08\x00", 3),
+       "3 bytes, too short for the linker's 4-byte header\n"},
       {"empty", "", "0 bytes, too short for the linker's 4-byte header\n"},
   };
   for (const char* program : {"mkdos33", "mkdos33p"}) {
@@ -513,8 +541,12 @@ TEST(Packagers, FullDiskLeavesTheCompleteFileOrTheEarlierOne) {
   std::string image = programImage(0x5000);
   std::string picture = rawPicture();
   std::string titled = image.substr(0, 0x1800) + picture + image.substr(0x3800);
-  FullDiskCase plain{"mkdos33", {"HELLO"}, {{"HELLO", linked(image)}, {"HELLO.PRG", "earlier"}}, {{"HELLO.PRG", image}}};
-  FullDiskCase withTitle{"mkdos33p", {"HELLO", "T.BIN"},
+  FullDiskCase plain{"mkdos33",
+                     {"HELLO"},
+                     {{"HELLO", linked(image)}, {"HELLO.PRG", "earlier"}},
+                     {{"HELLO.PRG", image}}};
+  FullDiskCase withTitle{"mkdos33p",
+                         {"HELLO", "T.BIN"},
                          {{"HELLO", linked(image)}, {"T.BIN", picture}, {"HELLO.PRG", "earlier"}},
                          {{"HELLO.PRG", titled}}};
   // Without an earlier file: the complete file or none.

@@ -10,8 +10,8 @@
 
 #include "apple/lores_files.h"
 #include "pc2lgr/pc2lgr.h"
-#include "tests/lores_fixtures.h"
 #include "platform/files.h"
+#include "tests/lores_fixtures.h"
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
 
@@ -29,8 +29,8 @@ const std::string kFarewell = "\x01\x02Have a Nice Dos!\x02\x01\n";
 // The line printed when T or L is set, "" when neither is.
 std::string currentOptions(bool top, bool low) {
   if (!top && !low) return "";
-  return std::string("Current Options: T=") + (top ? "TRUE" : "FALSE") + " (40 line output) * L=" +
-         (low ? "TRUE" : "FALSE") + " (lo-res output)\n";
+  return std::string("Current Options: T=") + (top ? "TRUE" : "FALSE") +
+         " (40 line output) * L=" + (low ? "TRUE" : "FALSE") + " (lo-res output)\n";
 }
 
 std::string unsupported(const std::string& name) {
@@ -115,7 +115,7 @@ TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {
       {{"PIC", "l", "OUT"}, "OUT", false, true},
       {{"PIC", "T", "T"}, "T", true, false},
       {{"PIC", "L", "T", "L"}, "L", true, true},
-      {{"PIC", "OUT", "X", "T"}, "OUT", true, false},   // X ignored: a base name is given
+      {{"PIC", "OUT", "X", "T"}, "OUT", true, false},    // X ignored: a base name is given
       {{"PIC", "A", "B", "C", "T"}, "A", false, false},  // the fifth is ignored
       {{"PIC", "TT"}, "TT", false, false},
       // With a "-" the same options, and never a base name.
@@ -166,6 +166,7 @@ struct RunCase {
 };
 
 TEST(Pc2lgr, EveryCombinationOfTAndLWritesItsFiles) {
+  // clang-format off
   const RunCase cases[] = {
       {{"PIC.BMP"}, "PIC", false, false, "PIC.DL1 & .DL2 and PIC.DLO"},
       {{"PIC.BMP", "OUT"}, "OUT", false, false, "OUT.DL1 & .DL2 and OUT.DLO"},
@@ -175,6 +176,7 @@ TEST(Pc2lgr, EveryCombinationOfTAndLWritesItsFiles) {
       {{"PIC.BMP", "OUT", "t", "l"}, "OUT", true, true, "OUT.SL2 and OUT.STO"},
       {{"PIC", "T", "T"}, "T", true, false, "T.DL1 & .DL2 and T.DTO"},
   };
+  // clang-format on
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.list);
     CliOptions options;
@@ -364,8 +366,9 @@ TEST(Pc2lgr, BadInputsAreUnsupportedWithExitCodeOne) {
   cut.files = {{"PIC.BMP", good.substr(0, 54 + 240 * 30)}};
   CliResult r = runProgram("pc2lgr", {"PIC.BMP", "OUT"}, cut);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kBanner + "PIC.BMP ends after 7254 of the 11574 bytes its picture needs; "
-                             "nothing written.\n");
+  EXPECT_EQ(r.out, kBanner +
+                       "PIC.BMP ends after 7254 of the 11574 bytes its picture needs; "
+                       "nothing written.\n");
   EXPECT_EQ(r.files, cut.files);
 }
 
@@ -374,9 +377,9 @@ TEST(Pc2lgr, AnUnreadableFileIsUnsupported) {
   CliOptions options;
   options.files["PIC.BMP"] = lofix::patternBmp();
   // The helper makes the files; the run itself takes the read permission away first.
-  CliResult r = runTool("sh", {"-c", "chmod 000 PIC.BMP && \"$0\" PIC.BMP",
-                               std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
-                        options);
+  CliResult r = runTool(
+      "sh", {"-c", "chmod 000 PIC.BMP && \"$0\" PIC.BMP", std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
+      options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, unsupported("PIC.BMP"));
 }
@@ -449,8 +452,9 @@ TEST(Pc2lgr, AFullDiskIsAnErrorNotASave) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   CliOptions options;
   options.files["PIC.BMP"] = lofix::patternBmp();
-  CliResult r = runTool("sh", {"-c", "ln -s /dev/full OUT.DL1 && \"$0\" PIC.BMP OUT",
-                               std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
+  CliResult r = runTool("sh",
+                        {"-c", "ln -s /dev/full OUT.DL1 && \"$0\" PIC.BMP OUT",
+                         std::string(SIXKIT_BIN_DIR) + "/pc2lgr"},
                         options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kBanner + "Error saving OUT.DL1 & .DL2 and OUT.DLO.\n" + kFarewell);
@@ -463,7 +467,7 @@ TEST(Pc2lgr, TheInteractivePathReportsLikeTheDirectOne) {
   const std::string down{'\0', '\x50'}, right{'\0', '\x4D'};
   const struct {
     std::vector<std::string> args;
-    std::string keys;  // a space closes the help box, S saves, Q quits
+    std::string keys;     // a space closes the help box, S saves, Q quits
     int boxLeft, boxTop;  // where the keys leave the clip box
     std::string base;
     bool top, low;
@@ -474,7 +478,13 @@ TEST(Pc2lgr, TheInteractivePathReportsLikeTheDirectOne) {
       {{"PIC", "L"}, " s", 0, 0, "PIC", false, true, "PIC.SL2 and PIC.SLO Saved!\n"},
       {{"PIC", "L"}, " Q", 0, 0, "", false, true, "Exiting without saving...\n"},
       // Moved by 4 down and 4 right, the clip holds the lower right quarter of the white square.
-      {{"PIC", "L"}, " " + down + right + "S", 4, 4, "PIC", false, true,
+      {{"PIC", "L"},
+       " " + down + right + "S",
+       4,
+       4,
+       "PIC",
+       false,
+       true,
        "PIC.SL2 and PIC.SLO Saved!\n"},
   };
   for (const auto& c : cases) {

@@ -57,8 +57,11 @@ TEST_F(Files, OpenReadFindsAnyCaseAndBackslashPaths) {
   struct Case {
     const char* typed;
     const char* content;
-  } cases[] = {{"pic.bmp", "lower"},      {"PIC.BMP", "lower"},    {"Pic.Bmp", "lower"},
-               {"sub/MIXED.PCX", "mixed"}, {"sub\\mixed.pcx", "mixed"}};
+  } cases[] = {{"pic.bmp", "lower"},
+               {"PIC.BMP", "lower"},
+               {"Pic.Bmp", "lower"},
+               {"sub/MIXED.PCX", "mixed"},
+               {"sub\\mixed.pcx", "mixed"}};
   for (const auto& c : cases) {
     FILE* f = openRead(c.typed);
     ASSERT_NE(f, nullptr) << c.typed;
@@ -125,7 +128,8 @@ TEST_F(Files, AnOutputTakesItsNameOnlyWhenComplete) {
   ASSERT_NE(f, nullptr);
   std::fputs("new bytes", f);
   std::fflush(f);
-  EXPECT_EQ(readFileBytes("OUT.BIN"), "old") << "the earlier file stays while the new one is written";
+  EXPECT_EQ(readFileBytes("OUT.BIN"), "old")
+      << "the earlier file stays while the new one is written";
   EXPECT_EQ(directoryNames().size(), 2u) << "a temporary file beside it";
   EXPECT_EQ(closeWritten(f, true), 0);
   EXPECT_EQ(readFileBytes("OUT.BIN"), "new bytes");
@@ -226,10 +230,14 @@ TEST(BaseName, CutInTheLastPathComponentOnly) {
   const struct {
     const char* name;
     const char* base;
-  } cases[] = {{"PIC.BMP", "PIC"},           {"v1.0/rose.bmp", "v1.0/rose"},
-               {"my.proj\\PIC.BMP", "my.proj\\PIC"}, {"a.b/c.d/PIC", "a.b/c.d/PIC"},
-               {"../PIC.BMP", "../PIC"},      {"..", ".."},
-               {"dir/.hidden", "dir/.hidden"}, {"A..B", "A"}};
+  } cases[] = {{"PIC.BMP", "PIC"},
+               {"v1.0/rose.bmp", "v1.0/rose"},
+               {"my.proj\\PIC.BMP", "my.proj\\PIC"},
+               {"a.b/c.d/PIC", "a.b/c.d/PIC"},
+               {"../PIC.BMP", "../PIC"},
+               {"..", ".."},
+               {"dir/.hidden", "dir/.hidden"},
+               {"A..B", "A"}};
   for (const auto& c : cases) EXPECT_EQ(cutBaseName(c.name), c.base) << c.name;
   EXPECT_EQ(baseNameDot("v1.0/rose"), std::string::npos);
 }
@@ -299,14 +307,14 @@ TEST(TerminalBytes, EscapeSequencesBecomeScanCodes) {
       {"\x1bOH\x1bOF\x1b[H\x1b[F", false, std::string("\0G\0O\0G\0O", 8), 12},
       {"\x1b[1~\x1b[7~\x1b[4~\x1b[8~", false, std::string("\0G\0G\0O\0O", 8), 16},
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", false, std::string("\0R\0S\0I\0Q", 8), 16},
-      {"\x1b[5;2~x", false, std::string("\0Ix", 3), 7},   // modifiers are dropped
+      {"\x1b[5;2~x", false, std::string("\0Ix", 3), 7},  // modifiers are dropped
       {"\x1b[1;5C", false, std::string("\0M", 2), 6},
-      {"\x1b[9~\x1b[Zq", false, "q", 8},                   // unknown: dropped whole
-      {"\x1bx", false, "\x1bx", 2},                        // Esc, then the key
-      {"\x1b", false, "\x1b", 1},                          // Esc alone
-      {"a\x1b", true, "a", 1},                             // the rest may follow
+      {"\x1b[9~\x1b[Zq", false, "q", 8},  // unknown: dropped whole
+      {"\x1bx", false, "\x1bx", 2},       // Esc, then the key
+      {"\x1b", false, "\x1b", 1},         // Esc alone
+      {"a\x1b", true, "a", 1},            // the rest may follow
       {"a\x1b[12", true, "a", 1},
-      {"\x1b[12", false, "", 4},                           // cut off: dropped
+      {"\x1b[12", false, "", 4},                                            // cut off: dropped
       {std::string("\x1b[") + std::string(16, '1') + "A", false, "A", 19},  // too long: dropped
   };
   for (const auto& c : cases) {
@@ -380,15 +388,17 @@ TEST(Terminal, FarewellOnATerminalShowsSmilingFacesOnlyInUtf8) {
             "\xE2\x98\xBA\xE2\x98\xBBHave a Nice Dos!\xE2\x98\xBB\xE2\x98\xBA\r\n");
   EXPECT_EQ(onTerminal("C", printFarewell), std::string("\x01\x02Have a Nice Dos!\x02\x01\r\n"));
   // The clear sequence only when asked for, so the terminal keeps its scrollback.
-  EXPECT_EQ(onTerminal("C", [] {
-              unsetenv("SIXKIT_CLEAR");
-              clearScreen();
-            }),
+  EXPECT_EQ(onTerminal("C",
+                       [] {
+                         unsetenv("SIXKIT_CLEAR");
+                         clearScreen();
+                       }),
             "");
-  EXPECT_EQ(onTerminal("C", [] {
-              setenv("SIXKIT_CLEAR", "1", 1);
-              clearScreen();
-            }),
+  EXPECT_EQ(onTerminal("C",
+                       [] {
+                         setenv("SIXKIT_CLEAR", "1", 1);
+                         clearScreen();
+                       }),
             "\033[H\033[2J");
 }
 
@@ -398,9 +408,9 @@ TEST(BmpHeaders, EncodeAndDecodeByHandLayout) {
   uint8_t b[BMP_HEADERS_SIZE];
   encodeBmpHeaders(file, info, b);
   const uint8_t expected[BMP_HEADERS_SIZE] = {
-      'B', 'M', 0x36, 0x76, 0x02, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-      40, 0, 0, 0, 0x18, 0x01, 0, 0, 0x40, 0xFF, 0xFF, 0xFF, 1, 0, 24, 0, 0, 0, 0, 0,
-      0x00, 0x76, 0x02, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      'B',  'M',  0x36, 0x76, 0x02, 0,    0, 0, 0,    0,    54,   0,    0, 0,  // file header
+      40,   0,    0,    0,    0x18, 0x01, 0, 0, 0x40, 0xFF, 0xFF, 0xFF, 1, 0, 24, 0, 0, 0, 0, 0,
+      0x00, 0x76, 0x02, 0,    0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,    0,    0, 0, 0,  0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(b, expected, sizeof b));
   BmpFileHeader f2;
   BmpInfoHeader i2;

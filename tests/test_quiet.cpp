@@ -32,7 +32,11 @@ TEST(Quiet, BannersAndFarewellsGoMessagesStay) {
   } cases[] = {
       {"sixasm", {"HELLO.a"}, "Orvek 6502 Assembler v3.2a 6-30-86\n", "", ""},
       {"sixlink", {"HELLO.r"}, "Orvek C Linker v3.2a 6-30-86\n", linked, ""},
-      {"pc2lgr", {"TITLE.BMP"}, "PC2LGR Version 3.0", "TITLE.DL1 & .DL2 and TITLE.DLO Saved!\n", FAREWELL},
+      {"pc2lgr",
+       {"TITLE.BMP"},
+       "PC2LGR Version 3.0",
+       "TITLE.DL1 & .DL2 and TITLE.DLO Saved!\n",
+       FAREWELL},
   };
   for (const auto& c : cases) {
     std::vector<std::string> quietArgs = c.args;

@@ -99,6 +99,7 @@ TEST(Readme, EveryExampleRunsAsWritten) {
   // The inputs the examples name, made the way a user would have them.
   ScratchDir work;
   const dhgrfix::Dots dots = dhgrfix::randomDots(11);
+  // clang-format off
   const std::vector<std::pair<std::string, std::string>> inputs = {
       {"TITLE.BMP", example("TITLE.BMP")},
       {"CASTLE.PCX", example("CASTLE.PCX")},
@@ -125,6 +126,7 @@ TEST(Readme, EveryExampleRunsAsWritten) {
       {"COUNT.asm", example("COUNT.asm")},
       {"notes.txt", "Side one: the game.\nSide two: the title picture.\n"},
   };
+  // clang-format on
   for (const auto& [name, bytes] : inputs) ASSERT_TRUE(writeFileBytes(work / name, bytes)) << name;
   // The second linker example shows a project of the user's own: its modules and libraries.
   ASSERT_EQ(shell(work.path(), "sixasm main.a && sixasm sprites.a", "").status, 0);
@@ -132,18 +134,21 @@ TEST(Readme, EveryExampleRunsAsWritten) {
   // stands ready for the linker's example, which comes before the librarian's.
   for (const char* source : {"PUTS.a", "CROUT.a", "GREET.a"})
     ASSERT_TRUE(writeFileBytes(work / source, example(source))) << source;
-  ASSERT_EQ(shell(work.path(), "sixasm PUTS.a && sixasm CROUT.a && sixasm GREET.a && "
-                               "sixlib io.lib CROUT.r PUTS.r",
+  ASSERT_EQ(shell(work.path(),
+                  "sixasm PUTS.a && sixasm CROUT.a && sixasm GREET.a && "
+                  "sixlib io.lib CROUT.r PUTS.r",
                   "")
                 .status,
             0);
   // Pictures of today's kinds for sixpic, made by ImageMagick, else by Pillow.
   const std::string magick = imageMagickConvert(), pil = pythonWithPil();
-  if (magick.empty() && pil.empty()) GTEST_SKIP() << "neither ImageMagick nor Pillow makes the sixpic pictures";
+  if (magick.empty() && pil.empty())
+    GTEST_SKIP() << "neither ImageMagick nor Pillow makes the sixpic pictures";
   CliResult made =
       !magick.empty()
-          ? runTool("sh", {"-c", "cd \"$0\" && \"$1\" -size 160x120 gradient:orange-navy holiday.jpg && "
-                                 "\"$1\" -size 96x96 radial-gradient:white-red logo.png",
+          ? runTool("sh", {"-c",
+                           "cd \"$0\" && \"$1\" -size 160x120 gradient:orange-navy holiday.jpg && "
+                           "\"$1\" -size 96x96 radial-gradient:white-red logo.png",
                            work.path(), magick})
           : runTool(pil, {"-c",
                           "import sys\n"
@@ -154,7 +159,8 @@ TEST(Readme, EveryExampleRunsAsWritten) {
                           " for y in range(120) for x in range(160)])\n"
                           "g.save(d + '/holiday.jpg')\n"
                           "r = Image.new('RGB', (96, 96))\n"
-                          "r.putdata([(255, max(0, 255 - int(((x - 48) ** 2 + (y - 48) ** 2) ** 0.5 * 255 / 48)),"
+                          "r.putdata([(255, max(0, 255 - int(((x - 48) ** 2 + (y - 48) ** 2) ** "
+                          "0.5 * 255 / 48)),"
                           " max(0, 255 - int(((x - 48) ** 2 + (y - 48) ** 2) ** 0.5 * 255 / 48)))"
                           " for y in range(96) for x in range(96)])\n"
                           "r.save(d + '/logo.png')\n",

@@ -36,7 +36,7 @@ bool sectorFree(const std::string& image, int track, int sector) {
 struct DosFile {
   std::string name;
   unsigned typeByte = 0;
-  unsigned sectorCount = 0;              // as the catalog entry says
+  unsigned sectorCount = 0;  // as the catalog entry says
   int entryTrack = 0, entrySector = 0, entrySlot = 0;
   std::vector<std::pair<int, int>> lists;  // track/sector list sectors in chain order
   std::vector<unsigned> listOffsets;       // each list's "first file sector" field
@@ -73,7 +73,8 @@ DosDisk readDos(const std::string& image) {
       f.entrySector = cs;
       f.entrySlot = slot;
       f.typeByte = byteAt(image, ct, cs, e + 2);
-      for (int i = 0; i < 30; ++i) f.name += static_cast<char>(byteAt(image, ct, cs, e + 3 + i) & 0x7F);
+      for (int i = 0; i < 30; ++i)
+        f.name += static_cast<char>(byteAt(image, ct, cs, e + 3 + i) & 0x7F);
       f.name.erase(f.name.find_last_not_of(' ') + 1);
       f.sectorCount = wordAt(image, ct, cs, e + 0x21);
       int lt = static_cast<int>(first), ls = byteAt(image, ct, cs, e + 1);
@@ -155,10 +156,11 @@ std::string pattern(size_t size, unsigned seed) {
 
 // A small Applesoft program tokenised by hand: 10 HOME / 20 PRINT "HI", loaded at $0801.
 std::string applesoftHello() {
-  return std::string("\x07\x08\x0A\x00\x97\x00"                  // $0801: line 10, HOME
-                     "\x11\x08\x14\x00\xBA\x22\x48\x49\x22\x00"  // $0807: line 20, PRINT "HI"
-                     "\x00\x00",                                    // $0811: the end
-                     18);
+  return std::string(
+      "\x07\x08\x0A\x00\x97\x00"                  // $0801: line 10, HOME
+      "\x11\x08\x14\x00\xBA\x22\x48\x49\x22\x00"  // $0807: line 20, PRINT "HI"
+      "\x00\x00",                                 // $0811: the end
+      18);
 }
 
 // A disk image carried from run to run; each run happens in a fresh directory.
@@ -261,11 +263,13 @@ TEST(Sixdisk, TheVtocRemembersTheLastTrackAndTheDirection) {
 
 TEST(Sixdisk, NewRefusesBadVolumesAndExistingFiles) {
   const std::string usage =
-      "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n";
+      "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
+      "--help)\n";
   for (const char* volume : {"0", "255", "x", "-1"}) {
     CliResult r = runProgram("sixdisk", {"new", "D.dsk", volume});
     EXPECT_EQ(r.status, 2) << volume;
-    EXPECT_EQ(r.err, std::string("sixdisk: the volume number must be 1 to 254: ") + volume + "\n" + usage);
+    EXPECT_EQ(r.err,
+              std::string("sixdisk: the volume number must be 1 to 254: ") + volume + "\n" + usage);
     EXPECT_TRUE(r.files.empty());
   }
   Session s;
@@ -275,13 +279,16 @@ TEST(Sixdisk, NewRefusesBadVolumesAndExistingFiles) {
 
 TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
   Session s = newSession();
-  std::string program = pattern(700, 1);                  // 704 bytes with its header: 3 sectors
+  std::string program = pattern(700, 1);  // 704 bytes with its header: 3 sectors
   std::string prg = pattern(0x1234, 2);
   std::string text = "10 PRINT \"HI\"\nSECOND LINE\r\nLAST";  // LF and CR LF line ends
   std::string basic = pattern(300, 3);
   std::string applesoft = applesoftHello();
-  s.inputs = {{"HELLO", linked(0x0800, program)}, {"GAME.PRG", prg}, {"sub/notes.txt", text},
-              {"PROG.BAS", applesoft}, {"INT.BAS", basic}};
+  s.inputs = {{"HELLO", linked(0x0800, program)},
+              {"GAME.PRG", prg},
+              {"sub/notes.txt", text},
+              {"PROG.BAS", applesoft},
+              {"INT.BAS", basic}};
   s.ok({"put", "HELLO"});
   s.ok({"put", "GAME.PRG", "-a", "0x4000"});
   s.ok({"put", "GAME.PRG", "GAME2", "-a", "$2000"});
@@ -317,7 +324,8 @@ TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
     EXPECT_EQ(f.lists.size(), 1u) << e.name;
     EXPECT_EQ(f.sectorCount, dataSectors + 1) << e.name;
     // The data, then zeros to the end of the last sector.
-    EXPECT_TRUE(f.bytes == e.content + std::string(dataSectors * 256 - e.content.size(), '\0')) << e.name;
+    EXPECT_TRUE(f.bytes == e.content + std::string(dataSectors * 256 - e.content.size(), '\0'))
+        << e.name;
   }
   expectBitmapMatchesFiles(s.image);
   EXPECT_EQ(freeCount(s.image), 33 * 16 - 4 - 3 * 20 - 2 - 2 - 3);
@@ -353,7 +361,8 @@ TEST(Sixdisk, EveryTypeReadsBackByteForByte) {
 
 TEST(Sixdisk, DeleteFreesSectorsThatTheNextPutReuses) {
   Session s = newSession();
-  s.inputs = {{"A", linked(0x800, pattern(1200, 4))}, {"B", linked(0x800, pattern(300, 5))},
+  s.inputs = {{"A", linked(0x800, pattern(1200, 4))},
+              {"B", linked(0x800, pattern(300, 5))},
               {"C", linked(0x900, pattern(1200, 6))}};
   s.ok({"put", "A"});
   s.ok({"put", "B"});
@@ -376,7 +385,8 @@ TEST(Sixdisk, DeleteFreesSectorsThatTheNextPutReuses) {
   DosDisk after = readDos(s.image);
   const DosFile* c = findDos(after, "C");
   ASSERT_NE(c, nullptr);
-  std::set<std::pair<int, int>> aSectors(a.data.begin(), a.data.end()), cSectors(c->data.begin(), c->data.end());
+  std::set<std::pair<int, int>> aSectors(a.data.begin(), a.data.end()),
+      cSectors(c->data.begin(), c->data.end());
   aSectors.insert(a.lists[0]);
   cSectors.insert(c->lists[0]);
   EXPECT_EQ(cSectors, aSectors);
@@ -468,7 +478,8 @@ TEST(Sixdisk, FullDiskRefusesOneMoreFileAndStaysUnchanged) {
   s.inputs = {{"ALL.TXT", text}, {"ONE", linked(0x800, "\x60")}, {"SMALL.TXT", "A\n"}};
   // One sector too many first: refused, nothing changed.
   s.inputs["TOOBIG.TXT"] = text + "Z";
-  s.refused({"put", "TOOBIG.TXT", "-t", "T"}, "D.dsk: disk full: TOOBIG.TXT needs 529 sectors, 528 are free\n");
+  s.refused({"put", "TOOBIG.TXT", "-t", "T"},
+            "D.dsk: disk full: TOOBIG.TXT needs 529 sectors, 528 are free\n");
   s.ok({"put", "ALL.TXT", "-t", "T"});
   EXPECT_EQ(freeCount(s.image), 0);
   DosDisk disk = readDos(s.image);
@@ -480,7 +491,8 @@ TEST(Sixdisk, FullDiskRefusesOneMoreFileAndStaysUnchanged) {
   EXPECT_TRUE(disk.files[0].bytes == dosText);
   expectBitmapMatchesFiles(s.image);
   s.refused({"put", "ONE"}, "D.dsk: disk full: ONE needs 2 sectors, 0 are free\n");
-  s.refused({"put", "SMALL.TXT", "-t", "T"}, "D.dsk: disk full: SMALL.TXT needs 2 sectors, 0 are free\n");
+  s.refused({"put", "SMALL.TXT", "-t", "T"},
+            "D.dsk: disk full: SMALL.TXT needs 2 sectors, 0 are free\n");
   EXPECT_TRUE(s.ok({"get", "ALL.TXT", "OUT"}).files["OUT"] == text);
 }
 
@@ -502,29 +514,46 @@ TEST(Sixdisk, PutRefusesWhatItCannotStore) {
       {{"put", "HELLO"}, "D.dsk: HELLO is already on the disk\n", 1},
       {{"put", "SHORT"},
        "SHORT: its header says 10 bytes but 3 follow it; to put a bare image, give its load "
-       "address with -a\n", 1},
+       "address with -a\n",
+       1},
       {{"put", "TINY"},
        "TINY: 2 bytes, too short for the 4-byte header of load address and length; to put a "
-       "bare image, give its load address with -a\n", 1},
-      {{"put", "HIGH.PRG", "-a", "0xFF00"}, "HIGH.PRG: 512 bytes at 0xFF00 do not fit below 0x10000\n", 1},
-      {{"put", "NUL.TXT", "-t", "T"}, "NUL.TXT: byte 2 is NUL, which ends a DOS text file; put it as type B\n", 1},
+       "bare image, give its load address with -a\n",
+       1},
+      {{"put", "HIGH.PRG", "-a", "0xFF00"},
+       "HIGH.PRG: 512 bytes at 0xFF00 do not fit below 0x10000\n",
+       1},
+      {{"put", "NUL.TXT", "-t", "T"},
+       "NUL.TXT: byte 2 is NUL, which ends a DOS text file; put it as type B\n",
+       1},
       {{"put", "UTF.TXT", "-t", "T"},
-       "UTF.TXT: byte 3 (0xC3) is not 7-bit ASCII, which a DOS text file cannot hold; put it as type B\n", 1},
+       "UTF.TXT: byte 3 (0xC3) is not 7-bit ASCII, which a DOS text file cannot hold; put it as "
+       "type B\n",
+       1},
       {{"put", std::string(31, 'N')},
        std::string(31, 'N') + ": the name \"" + std::string(31, 'N') +
-           "\" is longer than 30 characters; give a NAME for the disk\n", 1},
+           "\" is longer than 30 characters; give a NAME for the disk\n",
+       1},
       {{"put", "HELLO", "A,B"},
-       "HELLO: the name \"A,B\" holds a character DOS names cannot hold; give a NAME for the disk\n", 1},
+       "HELLO: the name \"A,B\" holds a character DOS names cannot hold; give a NAME for the "
+       "disk\n",
+       1},
       {{"put", "MISSING"}, std::string("MISSING: ") + std::strerror(ENOENT) + "\n", 1},
       {{"put", "HELLO", "-t", "X"},
        "sixdisk: -t takes B, T, A or I: X\n"
-       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
+       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
+       "--help)\n",
+       2},
       {{"put", "HELLO", "H2", "-t", "T", "-a", "0x800"},
        "sixdisk: -a is for B files only\n"
-       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
+       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
+       "--help)\n",
+       2},
       {{"put", "HELLO", "-a", "0x10000"},
        "sixdisk: -a takes an address from 0 to 0xFFFF: 0x10000\n"
-       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
+       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
+       "--help)\n",
+       2},
   };
   for (const Case& c : cases) s.refused(c.args, c.err, c.status);
   // A name of exactly 30 characters fits.
@@ -540,31 +569,54 @@ TEST(Sixdisk, DamagedImagesAreReportedAndNeverChanged) {
   DosDisk disk = readDos(base.image);
   const DosFile a = disk.files[0];
   const DosFile b = disk.files[1];
-  auto at = [](int track, int sector, int offset) { return static_cast<size_t>(track * 16 + sector) * 256 + offset; };
-  auto listAt = [&](const DosFile& f, int offset) { return at(f.lists[0].first, f.lists[0].second, offset); };
+  auto at = [](int track, int sector, int offset) {
+    return static_cast<size_t>(track * 16 + sector) * 256 + offset;
+  };
+  auto listAt = [&](const DosFile& f, int offset) {
+    return at(f.lists[0].first, f.lists[0].second, offset);
+  };
   struct Case {
     const char* what;
     std::vector<std::pair<size_t, uint8_t>> patch;
     std::string err;
     bool catalogLists;  // catalog still works: the damage is inside a file
   } cases[] = {
-      {"tracks", {{at(17, 0, 0x34), 40}}, "D.dsk: damaged VTOC: byte 0x34 holds 40, not 35\n", true},
-      {"sector size", {{at(17, 0, 0x37), 2}}, "D.dsk: damaged VTOC: byte 0x36 holds 512, not 256\n", true},
-      {"catalog start", {{at(17, 0, 0x01), 35}},
-       "D.dsk: damaged catalog: a link to track 35 sector 15, outside the disk\n", false},
-      {"catalog link", {{at(17, 14, 0x02), 16}},
-       "D.dsk: damaged catalog: a link to track 17 sector 16, outside the disk\n", true},
-      {"catalog loop", {{at(17, 13, 0x02), 15}}, "D.dsk: damaged catalog: its chain comes back to track 17 sector 15\n",
+      {"tracks",
+       {{at(17, 0, 0x34), 40}},
+       "D.dsk: damaged VTOC: byte 0x34 holds 40, not 35\n",
        true},
-      {"list outside", {{at(17, 15, 0x0B), 99}},
+      {"sector size",
+       {{at(17, 0, 0x37), 2}},
+       "D.dsk: damaged VTOC: byte 0x36 holds 512, not 256\n",
+       true},
+      {"catalog start",
+       {{at(17, 0, 0x01), 35}},
+       "D.dsk: damaged catalog: a link to track 35 sector 15, outside the disk\n",
+       false},
+      {"catalog link",
+       {{at(17, 14, 0x02), 16}},
+       "D.dsk: damaged catalog: a link to track 17 sector 16, outside the disk\n",
+       true},
+      {"catalog loop",
+       {{at(17, 13, 0x02), 15}},
+       "D.dsk: damaged catalog: its chain comes back to track 17 sector 15\n",
+       true},
+      {"list outside",
+       {{at(17, 15, 0x0B), 99}},
        "D.dsk: damaged file A: a track/sector list link to track 99 sector " +
-           std::to_string(a.lists[0].second) + ", outside the disk\n", true},
-      {"list loop", {{listAt(a, 1), static_cast<uint8_t>(a.lists[0].first)}, {listAt(a, 2), static_cast<uint8_t>(a.lists[0].second)}},
+           std::to_string(a.lists[0].second) + ", outside the disk\n",
+       true},
+      {"list loop",
+       {{listAt(a, 1), static_cast<uint8_t>(a.lists[0].first)},
+        {listAt(a, 2), static_cast<uint8_t>(a.lists[0].second)}},
        "D.dsk: damaged file A: its track/sector list chain comes back to track " +
-           std::to_string(a.lists[0].first) + " sector " + std::to_string(a.lists[0].second) + "\n", true},
-      {"data outside", {{listAt(b, 0x0D), 200}},
+           std::to_string(a.lists[0].first) + " sector " + std::to_string(a.lists[0].second) + "\n",
+       true},
+      {"data outside",
+       {{listAt(b, 0x0D), 200}},
        "D.dsk: damaged file B: a data sector at track " + std::to_string(b.data[0].first) +
-           " sector 200, outside the disk\n", true},
+           " sector 200, outside the disk\n",
+       true},
   };
   for (const Case& c : cases) {
     Session s = base;
@@ -580,20 +632,23 @@ TEST(Sixdisk, DamagedImagesAreReportedAndNeverChanged) {
   Session s = base;
   auto [t0, s0] = a.data[1];
   s.image[at(17, 0, 0x38 + 4 * t0 + (s0 < 8 ? 1 : 0))] |= static_cast<char>(1 << (s0 % 8));
-  std::string freeErr = "D.dsk: damaged free-sector bitmap: track " + std::to_string(t0) + " sector " +
-                        std::to_string(s0) + " of A is marked free\n";
+  std::string freeErr = "D.dsk: damaged free-sector bitmap: track " + std::to_string(t0) +
+                        " sector " + std::to_string(s0) + " of A is marked free\n";
   s.refused({"put", "A", "C"}, freeErr);
   s.refused({"delete", "B"}, freeErr);
   EXPECT_EQ(s.run({"get", "A", "OUT"}).files["OUT"], linked(0x800, pattern(600, 9)));
   s = base;
   s.image[listAt(b, 0x0C)] = static_cast<char>(a.data[0].first);
   s.image[listAt(b, 0x0D)] = static_cast<char>(a.data[0].second);
-  s.refused({"delete", "B"}, "D.dsk: damaged image: track " + std::to_string(a.data[0].first) + " sector " +
-                                 std::to_string(a.data[0].second) + " belongs to both A and B\n");
+  s.refused({"delete", "B"}, "D.dsk: damaged image: track " + std::to_string(a.data[0].first) +
+                                 " sector " + std::to_string(a.data[0].second) +
+                                 " belongs to both A and B\n");
   // Not a disk image at all.
   s.image = "short";
-  s.refused({"catalog"}, "D.dsk: not a disk image: 5 bytes, neither 143360 nor whole blocks of 512\n");
-  s.refused({"put", "A"}, "D.dsk: not a disk image: 5 bytes, neither 143360 nor whole blocks of 512\n");
+  s.refused({"catalog"},
+            "D.dsk: not a disk image: 5 bytes, neither 143360 nor whole blocks of 512\n");
+  s.refused({"put", "A"},
+            "D.dsk: not a disk image: 5 bytes, neither 143360 nor whole blocks of 512\n");
 }
 
 TEST(Sixdisk, GetNeverOverwritesTheDisk) {
@@ -601,19 +656,24 @@ TEST(Sixdisk, GetNeverOverwritesTheDisk) {
   s.inputs = {{"D.DSK", linked(0x800, "\x60")}};
   s.ok({"put", "D.DSK"});
   s.refused({"get", "D.DSK", "D.dsk"}, "D.dsk: is the disk image itself; give another OUTFILE\n");
-  s.refused({"get", "D.DSK", "./D.dsk"}, "./D.dsk: is the disk image itself; give another OUTFILE\n");
+  s.refused({"get", "D.DSK", "./D.dsk"},
+            "./D.dsk: is the disk image itself; give another OUTFILE\n");
 }
 
 TEST(Sixdisk, HelpAndCommandLine) {
   CliResult r = runProgram("sixdisk", {"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("sixdisk - make, fill, list and read DOS 3.3 and ProDOS disk images\n\nSYNOPSIS\n", 0), 0u);
+  EXPECT_EQ(
+      r.out.rfind(
+          "sixdisk - make, fill, list and read DOS 3.3 and ProDOS disk images\n\nSYNOPSIS\n", 0),
+      0u);
   EXPECT_NE(r.out.find("EXIT STATUS"), std::string::npos);
   r = runProgram("sixdisk", {"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("sixdisk (sixkit) ", 0), 0u);
   const std::string usage =
-      "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n";
+      "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
+      "--help)\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -642,7 +702,9 @@ TEST(Sixdisk, FullDiskLeavesTheImageCompleteOrAsItWas) {
   s.inputs = {{"HELLO", linked(0x800, pattern(5000, 10))}};
   s.ok({"put", "HELLO"});
   std::string after = s.image;
-  FullDiskCase put{"sixdisk", {"put", "D.dsk", "HELLO"}, {{"D.dsk", before}, {"HELLO", s.inputs["HELLO"]}},
+  FullDiskCase put{"sixdisk",
+                   {"put", "D.dsk", "HELLO"},
+                   {{"D.dsk", before}, {"HELLO", s.inputs["HELLO"]}},
                    {{"D.dsk", after}}};
   EXPECT_EQ(runUnderSizeLimits(put, limitsUpTo(static_cast<long>(IMAGE_SIZE))), 2);
   FullDiskCase made{"sixdisk", {"new", "D.dsk"}, {}, {{"D.dsk", before}}};
@@ -653,7 +715,9 @@ TEST(Sixdisk, DisksFromTheWildAreReadUpToTheirDamage) {
   Session base = newSession();
   base.inputs = {{"F", linked(0x800, "\x60")}};
   for (int i = 1; i <= 29; ++i) base.ok({"put", "F", "F" + std::to_string(i)});
-  auto at = [](int track, int sector, int offset) { return static_cast<size_t>(track * 16 + sector) * 256 + offset; };
+  auto at = [](int track, int sector, int offset) {
+    return static_cast<size_t>(track * 16 + sector) * 256 + offset;
+  };
   std::string listing = "\nDISK VOLUME 254\n\n";
   for (int i = 1; i <= 29; ++i) listing += " B 002 F" + std::to_string(i) + "\n";
 
@@ -665,17 +729,23 @@ TEST(Sixdisk, DisksFromTheWildAreReadUpToTheirDamage) {
   CliResult r = s.run({"catalog"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, listing);
-  EXPECT_EQ(r.err, "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk; the files before it are listed\n");
+  EXPECT_EQ(r.err,
+            "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk; the files "
+            "before it are listed\n");
   EXPECT_EQ(s.ok({"get", "F29", "OUT"}).files["OUT"], linked(0x800, "\x60"));
-  s.refused({"put", "F", "NEW"}, "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk\n");
-  s.refused({"delete", "F1"}, "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk\n");
+  s.refused({"put", "F", "NEW"},
+            "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk\n");
+  s.refused({"delete", "F1"},
+            "D.dsk: damaged catalog: a link to track 160 sector 5, outside the disk\n");
   // A link to the VTOC is no catalog sector either.
   s = base;
   s.image[at(17, 11, 0x01)] = 17;
   s.image[at(17, 11, 0x02)] = 0;
   r = s.run({"catalog"});
   EXPECT_EQ(r.out, listing);
-  EXPECT_EQ(r.err, "D.dsk: damaged catalog: a link to track 17 sector 0, the VTOC; the files before it are listed\n");
+  EXPECT_EQ(r.err,
+            "D.dsk: damaged catalog: a link to track 17 sector 0, the VTOC; the files before it "
+            "are listed\n");
 
   // The allocator's fields zeroed: reading does not need them, a change does.
   s = base;
@@ -695,43 +765,54 @@ TEST(Sixdisk, TextWithHolesAndFilesWithoutHeadersAreRead) {
   ASSERT_EQ(r.data.size(), 3u);
   // Written by record, 256 bytes each: records 0 and 2 hold text, record 1 was never written, so
   // its pair is 0/0 and its sector free.
-  auto sectorOffset = [](std::pair<int, int> ts) { return static_cast<size_t>(ts.first * 16 + ts.second) * 256; };
-  std::string first = "\xC6\xC9\xD2\xD3\xD4\x8D", third = "\xD4\xC8\xC9\xD2\xC4\x8D";  // FIRST, THIRD
+  auto sectorOffset = [](std::pair<int, int> ts) {
+    return static_cast<size_t>(ts.first * 16 + ts.second) * 256;
+  };
+  std::string first = "\xC6\xC9\xD2\xD3\xD4\x8D",
+              third = "\xD4\xC8\xC9\xD2\xC4\x8D";  // FIRST, THIRD
   s.image.replace(sectorOffset(r.data[0]), 256, first + std::string(250, '\0'));
   s.image.replace(sectorOffset(r.data[2]), 256, third + std::string(250, '\0'));
   size_t pair = sectorOffset(r.lists[0]) + 0x0C + 2;
   s.image[pair] = s.image[pair + 1] = 0;
   auto [ht, hs] = r.data[1];
-  s.image[static_cast<size_t>(17 * 16) * 256 + 0x38 + 4 * ht + (hs < 8 ? 1 : 0)] |= static_cast<char>(1 << (hs % 8));
-  s.image[static_cast<size_t>(r.entryTrack * 16 + r.entrySector) * 256 + 0x0B + r.entrySlot * 35 + 0x21] = 3;
+  s.image[static_cast<size_t>(17 * 16) * 256 + 0x38 + 4 * ht + (hs < 8 ? 1 : 0)] |=
+      static_cast<char>(1 << (hs % 8));
+  s.image[static_cast<size_t>(r.entryTrack * 16 + r.entrySector) * 256 + 0x0B + r.entrySlot * 35 +
+          0x21] = 3;
   EXPECT_EQ(s.ok({"get", "R.TXT", "OUT"}).files["OUT"], "FIRST\nTHIRD\n");
   s.ok({"put", "B", "C"});  // the image with its hole passes the checks
   // --raw gives the sectors as they are, the hole as zeros.
-  EXPECT_EQ(s.ok({"get", "R.TXT", "OUT", "--raw"}).files["OUT"],
-            first + std::string(250, '\0') + std::string(256, '\0') + third + std::string(250, '\0'));
+  EXPECT_EQ(
+      s.ok({"get", "R.TXT", "OUT", "--raw"}).files["OUT"],
+      first + std::string(250, '\0') + std::string(256, '\0') + third + std::string(250, '\0'));
 
   // A B file whose first bytes are no length header: refused as sixlink's format, whole with --raw.
   const DosFile b = *findDos(readDos(s.image), "B");
   s.image[sectorOffset(b.data[0]) + 2] = static_cast<char>(0xFF);
   s.image[sectorOffset(b.data[0]) + 3] = static_cast<char>(0xFF);
   s.refused({"get", "B", "OUT"},
-            "D.dsk: damaged file B: its length says more bytes than its 3 sectors hold; --raw gives the sectors as they are\n");
+            "D.dsk: damaged file B: its length says more bytes than its 3 sectors hold; --raw "
+            "gives the sectors as they are\n");
   std::string raw = s.ok({"get", "B", "OUT", "--raw"}).files["OUT"];
   EXPECT_EQ(raw, word(0x800) + word(0xFFFF) + pattern(600, 11) + std::string(3 * 256 - 604, '\0'));
-  s.refused({"get", "B", "OUT", "--list"}, "D.dsk: --list is for Applesoft programs; B is a B file\n");
+  s.refused({"get", "B", "OUT", "--list"},
+            "D.dsk: --list is for Applesoft programs; B is a B file\n");
 }
 
 TEST(Sixdisk, PutReplaceSwapsAFileOnlyWhenTheNewOneFits) {
   Session s = newSession();
   // 528 free sectors; ALL.TXT takes 520 of them, so its replacement fits only in its own space.
   std::string text(515 * 256, 'A'), smaller(500 * 256, 'B'), tooBig(524 * 256, 'C');
-  s.inputs = {{"ALL.TXT", text}, {"NEW.TXT", smaller}, {"BIG.TXT", tooBig}, {"F", linked(0x800, "\x60")}};
+  s.inputs = {
+      {"ALL.TXT", text}, {"NEW.TXT", smaller}, {"BIG.TXT", tooBig}, {"F", linked(0x800, "\x60")}};
   s.ok({"put", "ALL.TXT", "-t", "T"});
   s.ok({"put", "F"});
   s.refused({"put", "NEW.TXT", "ALL.TXT", "-t", "T"}, "D.dsk: ALL.TXT is already on the disk\n");
-  s.refused({"put", "BIG.TXT", "ALL.TXT", "-t", "T", "--replace"}, "D.dsk: disk full: ALL.TXT needs 529 sectors, 526 are free\n");
+  s.refused({"put", "BIG.TXT", "ALL.TXT", "-t", "T", "--replace"},
+            "D.dsk: disk full: ALL.TXT needs 529 sectors, 526 are free\n");
   s.ok({"lock", "ALL.TXT"});
-  s.refused({"put", "NEW.TXT", "ALL.TXT", "-t", "T", "--replace"}, "D.dsk: ALL.TXT is locked; unlock it first\n");
+  s.refused({"put", "NEW.TXT", "ALL.TXT", "-t", "T", "--replace"},
+            "D.dsk: ALL.TXT is locked; unlock it first\n");
   s.ok({"unlock", "ALL.TXT"});
   s.ok({"put", "NEW.TXT", "ALL.TXT", "-t", "T", "--replace"});
   DosDisk disk = readDos(s.image);
@@ -750,11 +831,13 @@ TEST(Sixdisk, PutReplaceSwapsAFileOnlyWhenTheNewOneFits) {
 }
 
 TEST(Sixdisk, SizeIsCheckedBeforeReadingAndStreamsAreReadOnce) {
-  if (!toolAvailable("sh") || !toolAvailable("prlimit") || !toolAvailable("truncate") || !toolAvailable("mkfifo"))
+  if (!toolAvailable("sh") || !toolAvailable("prlimit") || !toolAvailable("truncate") ||
+      !toolAvailable("mkfifo"))
     GTEST_SKIP() << "needs sh, prlimit, truncate and mkfifo";
   Session s = newSession();
   const std::string bin = std::string(SIXKIT_BIN_DIR) + "/sixdisk";
-  const size_t largest = 65535 * 512 + 64 + 1024 * 1024;  // a full ProDOS volume behind a .2mg header
+  const size_t largest =
+      65535 * 512 + 64 + 1024 * 1024;  // a full ProDOS volume behind a .2mg header
   // A 4 GB image and a 4 GB file to put, under a 32 MB limit of memory (not in an address-
   // sanitized build, whose shadow memory no such limit allows; the sizes are refused there too).
   std::string limit = "prlimit --as=33554432 ";
@@ -767,17 +850,29 @@ TEST(Sixdisk, SizeIsCheckedBeforeReadingAndStreamsAreReadOnce) {
 #endif
   CliOptions o;
   o.files = {{"D.dsk", s.image}};
-  CliResult r = runTool("sh", {"-c", "truncate -s 4G X.dsk && truncate -s 4G BIG && " + limit + "\"$0\" catalog X.dsk;"
-                               " echo $?; " + limit + "\"$0\" put D.dsk BIG -a 0; echo $?; rm X.dsk BIG", bin}, o);
+  CliResult r = runTool("sh",
+                        {"-c",
+                         "truncate -s 4G X.dsk && truncate -s 4G BIG && " + limit +
+                             "\"$0\" catalog X.dsk;"
+                             " echo $?; " +
+                             limit + "\"$0\" put D.dsk BIG -a 0; echo $?; rm X.dsk BIG",
+                         bin},
+                        o);
   EXPECT_EQ(r.out, "1\n1\n");
-  EXPECT_EQ(r.err, "X.dsk: 4294967296 bytes, more than sixdisk reads (at most " + std::to_string(largest) +
-                       " bytes)\nBIG: 4294967296 bytes, more than sixdisk reads (at most 16777219 bytes)\n");
+  EXPECT_EQ(
+      r.err,
+      "X.dsk: 4294967296 bytes, more than sixdisk reads (at most " + std::to_string(largest) +
+          " bytes)\nBIG: 4294967296 bytes, more than sixdisk reads (at most 16777219 bytes)\n");
   EXPECT_EQ(r.files["D.dsk"], s.image);
   // A FIFO, a process substitution and standard input as the file to put; an image read from a
   // pipe for catalog; a FIFO is no image to change.
-  r = runTool("sh", {"-c", "mkfifo P && (printf 'FROM A FIFO\\n' > P &) && \"$0\" put D.dsk P -t T &&"
-                           " printf 'FROM STDIN\\n' | \"$0\" put D.dsk /dev/stdin IN -t T &&"
-                           " cat D.dsk | \"$0\" catalog /dev/stdin && \"$0\" put P P", bin}, o);
+  r = runTool("sh",
+              {"-c",
+               "mkfifo P && (printf 'FROM A FIFO\\n' > P &) && \"$0\" put D.dsk P -t T &&"
+               " printf 'FROM STDIN\\n' | \"$0\" put D.dsk /dev/stdin IN -t T &&"
+               " cat D.dsk | \"$0\" catalog /dev/stdin && \"$0\" put P P",
+               bin},
+              o);
   EXPECT_EQ(r.out, "\nDISK VOLUME 254\n\n T 002 P\n T 002 IN\n");
   EXPECT_EQ(r.err, "P: not a regular file; an image to change must be one\n");
   s.image = r.files["D.dsk"];

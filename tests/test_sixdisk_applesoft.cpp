@@ -11,7 +11,9 @@
 
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 std::vector<uint8_t> tokenise(const std::string& text) {
   std::vector<uint8_t> program;
@@ -63,13 +65,30 @@ TEST(Applesoft, AHandTokenisedProgram) {
       "50 FOR I=A TO B\n"
       "60 X = ATN(1):DRAW 1 AT 10,20";
   std::string expected =
-      std::string("\x14\x08\x0A\x00\xB2  HELLO world\x00", 19) +                                     // $0801
-      std::string("\x2D\x08\x14\x00\x83 1, \"A:B\" ,x:\xBA\"HI\";\x00", 25) +                         // $0814
-      std::string("\x40\x08\x1E\x00\x81I\xD0" "1\xC1" "10\xC7" "2:\xBAI:\x82\x00", 19) +             // $082D
-      std::string("\x50\x08\x28\x00\xAD" "A$\xD0\"X\"\xC4\xAB" "10\x00", 16) +                        // $0840
-      std::string("\x5B\x08\x32\x00\x81I\xD0" "A\xC1" "B\x00", 11) +                                  // $0850
-      std::string("\x6F\x08\x3C\x00X\xD0\xE1(1):\x94" "1\xC5" "10,20\x00", 20) +                     // $085B
-      std::string("\x00\x00", 2);                                                                    // $086F
+      std::string("\x14\x08\x0A\x00\xB2  HELLO world\x00", 19) +               // $0801
+      std::string("\x2D\x08\x14\x00\x83 1, \"A:B\" ,x:\xBA\"HI\";\x00", 25) +  // $0814
+      std::string(
+          "\x40\x08\x1E\x00\x81I\xD0"
+          "1\xC1"
+          "10\xC7"
+          "2:\xBAI:\x82\x00",
+          19) +  // $082D
+      std::string(
+          "\x50\x08\x28\x00\xAD"
+          "A$\xD0\"X\"\xC4\xAB"
+          "10\x00",
+          16) +  // $0840
+      std::string(
+          "\x5B\x08\x32\x00\x81I\xD0"
+          "A\xC1"
+          "B\x00",
+          11) +  // $0850
+      std::string(
+          "\x6F\x08\x3C\x00X\xD0\xE1(1):\x94"
+          "1\xC5"
+          "10,20\x00",
+          20) +                    // $085B
+      std::string("\x00\x00", 2);  // $086F
   std::vector<uint8_t> program = tokenise(text);
   EXPECT_EQ(std::string(program.begin(), program.end()), expected);
   EXPECT_TRUE(sixdisk::isTokenisedProgram(program));
@@ -87,12 +106,14 @@ TEST(Applesoft, ListingsTokenisedAndListedBackAreTheSameText) {
       if (b >= 0x80 && !quoted) tokens.insert(b);
     }
   }
-  for (int t = 0x80; t <= 0xEA; ++t) EXPECT_TRUE(tokens.count(static_cast<uint8_t>(t))) << "token " << t;
+  for (int t = 0x80; t <= 0xEA; ++t)
+    EXPECT_TRUE(tokens.count(static_cast<uint8_t>(t))) << "token " << t;
 }
 
 TEST(Applesoft, WhatIsNeitherProgramNorListingIsTold) {
   EXPECT_FALSE(sixdisk::isTokenisedProgram(bytes("10 PRINT\n")));
-  EXPECT_FALSE(sixdisk::isTokenisedProgram(bytes(std::string("\x07\x08\x0A\x00\x97\x01\x00\x00", 8))));  // no 0 at the link
+  EXPECT_FALSE(sixdisk::isTokenisedProgram(
+      bytes(std::string("\x07\x08\x0A\x00\x97\x01\x00\x00", 8))));              // no 0 at the link
   EXPECT_TRUE(sixdisk::isTokenisedProgram(bytes(std::string("\x00\x00", 2))));  // the empty program
   EXPECT_TRUE(sixdisk::isListing(bytes("10 PRINT\n\n  20 END\r\n")));
   EXPECT_FALSE(sixdisk::isListing(bytes("10 PRINT\nEND\n")));

@@ -32,7 +32,8 @@ std::string fromDosOrder(const std::string& image) {
   for (size_t t = 0; t < image.size() / 4096; ++t)
     for (int h = 0; h < 16; ++h)
       for (int l = 0; l < 16; ++l)
-        if (dosPhysical[l] == prodosPhysical[h]) out.replace(t * 4096 + h * 256, 256, image.substr(t * 4096 + l * 256, 256));
+        if (dosPhysical[l] == prodosPhysical[h])
+          out.replace(t * 4096 + h * 256, 256, image.substr(t * 4096 + l * 256, 256));
   return out;
 }
 
@@ -47,8 +48,8 @@ struct PFile {
 struct PVolume {
   std::string name;
   unsigned total = 0, bitmap = 0, freeByBitmap = 0;
-  std::vector<PFile> files;     // files and directories, depth first, in directory order
-  std::set<unsigned> used;      // blocks owned by anything
+  std::vector<PFile> files;  // files and directories, depth first, in directory order
+  std::set<unsigned> used;   // blocks owned by anything
 };
 
 bool bitFree(const std::string& v, unsigned bitmap, unsigned b) {
@@ -76,7 +77,8 @@ PVolume readProdos(const std::string& v) {
   own(1, "boot");
   for (unsigned b = 0; b < (vol.total + 4095) / 4096; ++b) own(vol.bitmap + b, "bitmap");
   // A directory from its key block: the chain, the header's count, the entries.
-  std::function<void(unsigned, const std::string&, PFile*)> readDir = [&](unsigned key, const std::string& path,
+  std::function<void(unsigned, const std::string&, PFile*)> readDir = [&](unsigned key,
+                                                                          const std::string& path,
                                                                           PFile* self) {
     unsigned b = key, previous = 0, live = 0, blocks = 0;
     while (b != 0 && blocks < 1000) {
@@ -125,7 +127,8 @@ PVolume readProdos(const std::string& v) {
         auto index = [&](unsigned ib, size_t count) {
           own(ib, f.path);
           ++counted;
-          for (size_t n = 0; n < count; ++n) data.push_back(u8(v, ib * 512 + n) | u8(v, ib * 512 + 256 + n) << 8);
+          for (size_t n = 0; n < count; ++n)
+            data.push_back(u8(v, ib * 512 + n) | u8(v, ib * 512 + 256 + n) << 8);
         };
         // A fork's data blocks from its storage type and key block.
         auto fork = [&](unsigned st, unsigned key) {
@@ -139,14 +142,17 @@ PVolume readProdos(const std::string& v) {
             ++counted;
             for (size_t n = 0; n < 128; ++n) {
               unsigned ib = u8(v, key * 512 + n) | u8(v, key * 512 + 256 + n) << 8;
-              if (ib) index(ib, 256);
-              else data.insert(data.end(), 256, 0);
+              if (ib)
+                index(ib, 256);
+              else
+                data.insert(data.end(), 256, 0);
             }
           }
         };
         unsigned eof = f.eof;
         std::vector<unsigned> resource;
-        if (storage == 5) {  // an extended file: the data fork's entry at 0, the resource fork's at 256
+        if (storage ==
+            5) {  // an extended file: the data fork's entry at 0, the resource fork's at 256
           own(k, f.path);
           ++counted;
           fork(u8(v, k * 512 + 256), u16(v, k * 512 + 257));
@@ -196,13 +202,16 @@ const PFile* findP(const PVolume& vol, const std::string& path) {
 
 // ---- Running the program ----------------------------------------------------------------
 
-std::string word(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
+std::string word(unsigned v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
+}
 std::string linked(unsigned address, const std::string& image) {
   return word(address) + word(static_cast<unsigned>(image.size())) + image;
 }
 std::string pattern(size_t size, unsigned seed) {
   std::string s(size, '\0');
-  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 31 + i / 512 * 7 + seed) % 255 + 1);
+  for (size_t i = 0; i < size; ++i)
+    s[i] = static_cast<char>((i * 31 + i / 512 * 7 + seed) % 255 + 1);
   return s;
 }
 
@@ -254,7 +263,8 @@ const std::string HEADER =
     " NAME            TYPE  BLOCKS  MODIFIED         CREATED           ENDFILE  SUBTYPE\n\n";
 std::string footer(unsigned free, unsigned total) {
   char line[100];
-  std::snprintf(line, sizeof line, "\nBLOCKS FREE:%5u     BLOCKS USED:%5u     TOTAL BLOCKS:%5u\n", free, total - free, total);
+  std::snprintf(line, sizeof line, "\nBLOCKS FREE:%5u     BLOCKS USED:%5u     TOTAL BLOCKS:%5u\n",
+                free, total - free, total);
   return line;
 }
 
@@ -298,7 +308,8 @@ TEST(SixdiskProdos, NewVolumesAtEachSize) {
     PVolume p = readProdos(vol);
     EXPECT_EQ(p.freeByBitmap, c.blocks - 6 - bitmapBlocks) << c.file;
     EXPECT_TRUE(p.files.empty());
-    EXPECT_EQ(v.ok({"catalog"}).out, "\n/" + name + "\n\n" + HEADER + footer(p.freeByBitmap, c.blocks));
+    EXPECT_EQ(v.ok({"catalog"}).out,
+              "\n/" + name + "\n\n" + HEADER + footer(p.freeByBitmap, c.blocks));
   }
   // The bitmap of a 140K volume by hand: blocks 0-6 in use, 7-279 free, nothing past the end.
   Volume v = newVolume();
@@ -322,16 +333,20 @@ TEST(SixdiskProdos, NewVolumesAtEachSize) {
     std::vector<std::string> args;
     std::string err;
   } bad[] = {
-      {{"new", "D.po", "--size", "64M"}, "sixdisk: --size takes 140K, 800K, 32M or another size from 8K to 32M: 64M\n"},
+      {{"new", "D.po", "--size", "64M"},
+       "sixdisk: --size takes 140K, 800K, 32M or another size from 8K to 32M: 64M\n"},
       {{"new", "D.po", "--name", "9LIVES"},
-       "sixdisk: the volume name \"9LIVES\" does not start with a letter (ProDOS names: a letter, then letters, digits "
+       "sixdisk: the volume name \"9LIVES\" does not start with a letter (ProDOS names: a letter, "
+       "then letters, digits "
        "and dots, at most 15)\n"},
       {{"new", "D.po", "7"}, "sixdisk: a ProDOS volume takes --name, not a VOLUME number: 7\n"},
       {{"new", "D.dsk", "--size", "800K"}, "sixdisk: a DOS 3.3 disk is 140K: 800K\n"},
-      {{"new", "D.po", "--prodos", "--dos33"}, "sixdisk: --prodos and --dos33 exclude each other\n"},
+      {{"new", "D.po", "--prodos", "--dos33"},
+       "sixdisk: --prodos and --dos33 exclude each other\n"},
   };
   const std::string usage =
-      "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n";
+      "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
+      "--help)\n";
   for (const Bad& b : bad) {
     CliResult r = runProgram("sixdisk", b.args);
     EXPECT_EQ(r.status, 2);
@@ -345,9 +360,15 @@ TEST(SixdiskProdos, EveryTypeReadsBackWithItsTypeAuxAndDates) {
   std::string program = pattern(700, 1), sys = pattern(3000, 2), prg = pattern(0x123, 3);
   std::string listing = "10 HOME\n20 PRINT \"HI\"\n";
   // 10 HOME / 20 PRINT "HI" tokenised by hand, at $0801.
-  std::string tokens("\x07\x08\x0A\x00\x97\x00\x11\x08\x14\x00\xBA\x22\x48\x49\x22\x00\x00\x00", 18);
-  v.inputs = {{"HELLO", linked(0x0800, program)}, {"START.SYSTEM", linked(0x2000, sys)}, {"GAME.PRG", prg},
-              {"notes.txt", "ONE\nTWO\r\nTHREE"}, {"HELLO.BAS", listing}, {"TOK.BAS", tokens}, {"PIC", pattern(100, 4)}};
+  std::string tokens("\x07\x08\x0A\x00\x97\x00\x11\x08\x14\x00\xBA\x22\x48\x49\x22\x00\x00\x00",
+                     18);
+  v.inputs = {{"HELLO", linked(0x0800, program)},
+              {"START.SYSTEM", linked(0x2000, sys)},
+              {"GAME.PRG", prg},
+              {"notes.txt", "ONE\nTWO\r\nTHREE"},
+              {"HELLO.BAS", listing},
+              {"TOK.BAS", tokens},
+              {"PIC", pattern(100, 4)}};
   v.ok({"put", "HELLO"});
   v.ok({"put", "START.SYSTEM"});  // SYS for its name
   v.ok({"put", "GAME.PRG", "-a", "$4000"});
@@ -361,12 +382,9 @@ TEST(SixdiskProdos, EveryTypeReadsBackWithItsTypeAuxAndDates) {
     unsigned type, aux, storage;
     std::string content;
   } expected[] = {
-      {"HELLO", 0x06, 0x0800, 2, program},
-      {"START.SYSTEM", 0xFF, 0x2000, 2, sys},
-      {"GAME.PRG", 0x06, 0x4000, 1, prg},
-      {"NOTES.TXT", 0x04, 0, 1, "ONE\rTWO\rTHREE"},
-      {"HELLO.BAS", 0xFC, 0x0801, 1, tokens},
-      {"PROG", 0xFC, 0x0801, 1, tokens},
+      {"HELLO", 0x06, 0x0800, 2, program},       {"START.SYSTEM", 0xFF, 0x2000, 2, sys},
+      {"GAME.PRG", 0x06, 0x4000, 1, prg},        {"NOTES.TXT", 0x04, 0, 1, "ONE\rTWO\rTHREE"},
+      {"HELLO.BAS", 0xFC, 0x0801, 1, tokens},    {"PROG", 0xFC, 0x0801, 1, tokens},
       {"PIC", 0x08, 0x4000, 1, pattern(100, 4)},
   };
   ASSERT_EQ(p.files.size(), std::size(expected));
@@ -384,16 +402,17 @@ TEST(SixdiskProdos, EveryTypeReadsBackWithItsTypeAuxAndDates) {
     EXPECT_EQ(f.modified[0], EPOCH_DATE);
     EXPECT_EQ(f.modified[1], EPOCH_TIME);
   }
-  EXPECT_EQ(v.ok({"catalog"}).out,
-            "\n/D\n\n" + HEADER +
-                " HELLO           BIN        3  14-NOV-23 22:13  14-NOV-23 22:13       700  A=$0800\n"
-                " START.SYSTEM    SYS        7  14-NOV-23 22:13  14-NOV-23 22:13      3000  A=$2000\n"
-                " GAME.PRG        BIN        1  14-NOV-23 22:13  14-NOV-23 22:13       291  A=$4000\n"
-                " NOTES.TXT       TXT        1  14-NOV-23 22:13  14-NOV-23 22:13        13  R=    0\n"
-                " HELLO.BAS       BAS        1  14-NOV-23 22:13  14-NOV-23 22:13        18  A=$0801\n"
-                " PROG            BAS        1  14-NOV-23 22:13  14-NOV-23 22:13        18  A=$0801\n"
-                " PIC             $08        1  14-NOV-23 22:13  14-NOV-23 22:13       100  $4000\n" +
-                footer(280 - 7 - 15, 280));
+  EXPECT_EQ(
+      v.ok({"catalog"}).out,
+      "\n/D\n\n" + HEADER +
+          " HELLO           BIN        3  14-NOV-23 22:13  14-NOV-23 22:13       700  A=$0800\n"
+          " START.SYSTEM    SYS        7  14-NOV-23 22:13  14-NOV-23 22:13      3000  A=$2000\n"
+          " GAME.PRG        BIN        1  14-NOV-23 22:13  14-NOV-23 22:13       291  A=$4000\n"
+          " NOTES.TXT       TXT        1  14-NOV-23 22:13  14-NOV-23 22:13        13  R=    0\n"
+          " HELLO.BAS       BAS        1  14-NOV-23 22:13  14-NOV-23 22:13        18  A=$0801\n"
+          " PROG            BAS        1  14-NOV-23 22:13  14-NOV-23 22:13        18  A=$0801\n"
+          " PIC             $08        1  14-NOV-23 22:13  14-NOV-23 22:13       100  $4000\n" +
+          footer(280 - 7 - 15, 280));
   struct Back {
     std::vector<std::string> args;
     std::string bytes;
@@ -450,7 +469,8 @@ TEST(SixdiskProdos, SeedlingSaplingAndTreeAtTheirBoundaries) {
   v.ok({"put", "ZEROS", "-t", "$F2"});
   PVolume p = readProdos(v.image);
   EXPECT_EQ(findP(p, "SPARSE")->storage, 3u);
-  EXPECT_EQ(findP(p, "SPARSE")->blocksUsed, 1u + 2 + 2);  // master, two index blocks, two data blocks
+  EXPECT_EQ(findP(p, "SPARSE")->blocksUsed,
+            1u + 2 + 2);  // master, two index blocks, two data blocks
   EXPECT_TRUE(findP(p, "SPARSE")->content == sparse);
   EXPECT_EQ(findP(p, "ZEROS")->blocksUsed, 2u);  // the index and the first block
   EXPECT_TRUE(v.ok({"get", "SPARSE", "OUT"}).files["OUT"] == sparse);
@@ -460,7 +480,8 @@ TEST(SixdiskProdos, LargestFileOnA32MegabyteVolume) {
   Volume v = newVolume({"--size", "32M"}, "D.hdv");
   std::string big = pattern(16777215, 7);
   v.inputs = {{"BIG", big}, {"TOOBIG", big + "x"}};
-  v.refused({"put", "TOOBIG", "-t", "$F1"}, "D.hdv: TOOBIG is 16777216 bytes, more than a ProDOS file holds (16777215)\n");
+  v.refused({"put", "TOOBIG", "-t", "$F1"},
+            "D.hdv: TOOBIG is 16777216 bytes, more than a ProDOS file holds (16777215)\n");
   v.ok({"put", "BIG", "-t", "$F1"});
   PVolume p = readProdos(v.image);
   const PFile* f = findP(p, "BIG");
@@ -524,7 +545,8 @@ TEST(SixdiskProdos, FullVolumeRefusesOneMoreFileUnchanged) {
   v.refused({"put", "ONE", "-t", "TXT"}, "D.po: disk full: ONE needs 1 blocks, 0 are free\n");
   v.refused({"mkdir", "DIR"}, "D.po: disk full: DIR needs 1 blocks, 0 are free\n");
   // Replacing: the old file goes only when the new one fits in what it leaves.
-  v.refused({"put", "MORE", "FILL", "-t", "$F1", "--replace"}, "D.po: disk full: FILL needs 274 blocks, 273 are free\n");
+  v.refused({"put", "MORE", "FILL", "-t", "$F1", "--replace"},
+            "D.po: disk full: FILL needs 274 blocks, 273 are free\n");
   v.inputs["FILL"] = pattern(100, 9);
   v.ok({"put", "FILL", "-t", "$F1", "--replace"});
   PVolume p = readProdos(v.image);
@@ -559,36 +581,54 @@ TEST(SixdiskProdos, DeleteLockRenameAndReplace) {
   EXPECT_NE(findP(p, "NEW.NAME"), nullptr);
   EXPECT_NE(findP(p, "FOLDER"), nullptr);  // the reader checks the header's name too
   v.refused({"rename", "NEW.NAME", "FOLDER"}, "D.po: FOLDER is already on the disk\n");
-  v.refused({"rename", "NEW.NAME", "FOLDER/X"}, "D.po: the name \"FOLDER/X\" is in another directory\n");
+  v.refused({"rename", "NEW.NAME", "FOLDER/X"},
+            "D.po: the name \"FOLDER/X\" is in another directory\n");
   v.ok({"delete", "NEW.NAME"});
   v.ok({"delete", "FOLDER"});
   p = readProdos(v.image);
   EXPECT_TRUE(p.files.empty());
   EXPECT_EQ(p.freeByBitmap, 273u);
-  for (const char* command : {"delete", "lock", "unlock", "get"}) v.refused({command, "A"}, "D.po: no file A on the disk\n");
+  for (const char* command : {"delete", "lock", "unlock", "get"})
+    v.refused({command, "A"}, "D.po: no file A on the disk\n");
 }
 
 TEST(SixdiskProdos, NamesAndTypesThatCannotBeStored) {
   Volume v = newVolume();
-  v.inputs = {{"F", linked(0x800, "\x60")}, {"my-game", "x"}, {"BIN.SYS", linked(0x800, "\x60")},
-              {"NOTBASIC", std::string("\x01\x02\x03", 3)}, {"BADLIST", "10 PRINT\nHELLO\n"}};
-  const std::string rules = " (ProDOS names: a letter, then letters, digits and dots, at most 15)\n";
+  v.inputs = {{"F", linked(0x800, "\x60")},
+              {"my-game", "x"},
+              {"BIN.SYS", linked(0x800, "\x60")},
+              {"NOTBASIC", std::string("\x01\x02\x03", 3)},
+              {"BADLIST", "10 PRINT\nHELLO\n"}};
+  const std::string rules =
+      " (ProDOS names: a letter, then letters, digits and dots, at most 15)\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
     int status;
   } cases[] = {
-      {{"put", "F", "A234567890123456"}, "D.po: the name \"A234567890123456\" is longer than 15 characters" + rules, 1},
+      {{"put", "F", "A234567890123456"},
+       "D.po: the name \"A234567890123456\" is longer than 15 characters" + rules,
+       1},
       {{"put", "F", "1ST"}, "D.po: the name \"1ST\" does not start with a letter" + rules, 1},
-      {{"put", "my-game"}, "D.po: the name \"MY-GAME\" holds a character other than letters, digits and dots" + rules, 1},
-      {{"put", "BIN.SYS", "-t", "SYS"}, "BIN.SYS: a SYS file is loaded at $2000, but its header says $0800\n", 1},
+      {{"put", "my-game"},
+       "D.po: the name \"MY-GAME\" holds a character other than letters, digits and dots" + rules,
+       1},
+      {{"put", "BIN.SYS", "-t", "SYS"},
+       "BIN.SYS: a SYS file is loaded at $2000, but its header says $0800\n",
+       1},
       {{"put", "NOTBASIC", "-t", "BAS"},
-       "NOTBASIC: neither a tokenised Applesoft program nor a listing (lines of text, each starting with its number)\n", 1},
+       "NOTBASIC: neither a tokenised Applesoft program nor a listing (lines of text, each "
+       "starting with its number)\n",
+       1},
       {{"put", "BADLIST", "-t", "BAS"},
-       "BADLIST: neither a tokenised Applesoft program nor a listing (lines of text, each starting with its number)\n", 1},
+       "BADLIST: neither a tokenised Applesoft program nor a listing (lines of text, each starting "
+       "with its number)\n",
+       1},
       {{"put", "F", "-t", "XYZ"},
        "sixdisk: -t takes BIN, SYS, TXT, BAS, INT or a type $00-$FF: XYZ\n"
-       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n", 2},
+       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
+       "--help)\n",
+       2},
       {{"get", "F"}, "D.po: no file F on the disk\n", 1},
   };
   for (const Case& c : cases) v.refused(c.args, c.err, c.status);
@@ -631,9 +671,13 @@ TEST(SixdiskProdos, TheKindIsFoundFromTheContents) {
   t.refused({"catalog"}, "D.2mg: damaged 2MG header: its header length is 80, not 64\n");
   t.image = good;
   t.image[12] = 2;
-  t.refused({"catalog"}, "D.2mg: a 2MG image of format 2 (nibbles), which sixdisk does not read (0 DOS order, 1 ProDOS order)\n");
+  t.refused({"catalog"},
+            "D.2mg: a 2MG image of format 2 (nibbles), which sixdisk does not read (0 DOS order, 1 "
+            "ProDOS order)\n");
   t.image = good.substr(0, 64 + 1024);
-  t.refused({"catalog"}, "D.2mg: damaged 2MG header: 143360 bytes of data at offset 64 are not whole blocks inside the file\n");
+  t.refused({"catalog"},
+            "D.2mg: damaged 2MG header: 143360 bytes of data at offset 64 are not whole blocks "
+            "inside the file\n");
   // Comments after a .2mg's data stay where they were.
   t.image = good + "A COMMENT";
   t.inputs = {{"F", "x"}};
@@ -650,19 +694,28 @@ TEST(SixdiskProdos, TheKindIsFoundFromTheContents) {
   EXPECT_EQ(broken.status, 0);
   EXPECT_NE(broken.out.find(" F25 "), std::string::npos);
   EXPECT_EQ(broken.out.find(" F26 "), std::string::npos);
-  EXPECT_EQ(broken.err, "D.po: damaged volume directory: a block that does not point back at block 4; the files before it are listed\n");
+  EXPECT_EQ(broken.err,
+            "D.po: damaged volume directory: a block that does not point back at block 4; the "
+            "files before it are listed\n");
   EXPECT_EQ(chain.ok({"get", "F25", "OUT"}).files["OUT"], "x");
-  chain.refused({"put", "F", "G", "-t", "TXT"}, "D.po: damaged volume directory: a block that does not point back at block 4\n");
+  chain.refused({"put", "F", "G", "-t", "TXT"},
+                "D.po: damaged volume directory: a block that does not point back at block 4\n");
   // A volume cut short, by whole blocks or not.
   Volume big = newVolume({"--size", "800K"});
   big.image.resize(300 * 512);
-  big.refused({"catalog"}, "D.po: a ProDOS volume cut short: its directory says 1600 blocks, the file holds 300\n");
+  big.refused(
+      {"catalog"},
+      "D.po: a ProDOS volume cut short: its directory says 1600 blocks, the file holds 300\n");
   big.image.resize(300 * 512 + 100);
-  big.refused({"put", "F"}, "D.po: a ProDOS volume cut short: its directory says 1600 blocks, the file holds 300 and 100 bytes\n");
+  big.refused({"put", "F"},
+              "D.po: a ProDOS volume cut short: its directory says 1600 blocks, the file holds 300 "
+              "and 100 bytes\n");
   // Nothing of either kind.
   Volume z;
   z.image = std::string(143360, '\0');
-  z.refused({"catalog"}, "D.po: not a disk image: no DOS 3.3 VTOC and no ProDOS volume directory in its 143360 bytes\n");
+  z.refused({"catalog"},
+            "D.po: not a disk image: no DOS 3.3 VTOC and no ProDOS volume directory in its 143360 "
+            "bytes\n");
 }
 
 TEST(SixdiskProdos, SourceDateEpochMakesTheSameImageTwice) {
@@ -687,8 +740,10 @@ TEST(SixdiskProdos, SourceDateEpochMakesTheSameImageTwice) {
   EXPECT_EQ(findP(readProdos(build("2500000000")), "DIR/F")->created[0], 0u);  // 2049
   Volume bad;
   bad.epoch = "soon";
-  bad.refused({"new"}, "sixdisk: SOURCE_DATE_EPOCH is not a number of seconds: soon\n"
-                       "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk --help)\n",
+  bad.refused({"new"},
+              "sixdisk: SOURCE_DATE_EPOCH is not a number of seconds: soon\n"
+              "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... "
+              "(sixdisk --help)\n",
               2);
 }
 
@@ -709,15 +764,20 @@ TEST(SixdiskProdos, RandomSequencesKeepTheVolumeSound) {
       if (op < 4) {  // put, sometimes over an existing name with --replace
         size_t sizes[] = {0, 1, 300, 512, 513, 5000, 40000, 140000};
         std::string content = pattern(sizes[pick(8)], static_cast<unsigned>(step));
-        if (pick(4) == 0 && content.size() > 2000) content.replace(600, 1100, std::string(1100, '\0'));
+        if (pick(4) == 0 && content.size() > 2000)
+          content.replace(600, 1100, std::string(1100, '\0'));
         v.inputs = {{"IN", content}};
         bool replace = model.count(name) && model[name] != "/" && pick(2);
         std::vector<std::string> args = {"put", "IN", name, "-t", "$F3"};
         if (replace) args.push_back("--replace");
         CliResult r = v.run(args);
-        if (r.status == 0) model[name] = content;
-        else EXPECT_TRUE(r.err.find("already on the disk") != std::string::npos || r.err.find("disk full") != std::string::npos ||
-                         r.err.find("is a directory") != std::string::npos) << r.err;
+        if (r.status == 0)
+          model[name] = content;
+        else
+          EXPECT_TRUE(r.err.find("already on the disk") != std::string::npos ||
+                      r.err.find("disk full") != std::string::npos ||
+                      r.err.find("is a directory") != std::string::npos)
+              << r.err;
       } else if (op < 5) {
         CliResult r = v.run({"mkdir", name});
         if (r.status == 0) {
@@ -751,8 +811,10 @@ TEST(SixdiskProdos, RandomSequencesKeepTheVolumeSound) {
       ASSERT_EQ(p.files.size(), model.size()) << "seed " << seed << " step " << step;
       for (const PFile& f : p.files) {
         ASSERT_TRUE(model.count(f.path)) << f.path;
-        if (model[f.path] == "/") EXPECT_EQ(f.storage, 0xDu);
-        else EXPECT_TRUE(f.content == model[f.path]) << f.path << " at step " << step;
+        if (model[f.path] == "/")
+          EXPECT_EQ(f.storage, 0xDu);
+        else
+          EXPECT_TRUE(f.content == model[f.path]) << f.path << " at step " << step;
       }
       if (::testing::Test::HasFailure()) return;
     }
@@ -783,7 +845,8 @@ TEST(SixdiskProdos, ExtendedFilesAreReadAndDeletedWhole) {
   key[261] = 4;
   v.image.replace(100 * 512, 512, key);
   v.image.replace(101 * 512, 4, "RSRC");
-  v.image[6 * 512 + 12] = static_cast<char>(static_cast<uint8_t>(v.image[6 * 512 + 12]) & ~0x0C);  // 100, 101 in use
+  v.image[6 * 512 + 12] =
+      static_cast<char>(static_cast<uint8_t>(v.image[6 * 512 + 12]) & ~0x0C);  // 100, 101 in use
   PVolume p = readProdos(v.image);
   ASSERT_EQ(p.files.size(), 1u);
   EXPECT_EQ(p.files[0].storage, 5u);

@@ -179,15 +179,17 @@ TEST(Sixlib, DuplicateGlobalIsAWarningNamingBoth) {
                        {"two.r", moduleFile(routine({"y"}, {}, 2))}};
   const CliResult r = run("sixlib", {"d.lib", "one.r", "two.r"}, files);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "sixlib: warning: y is defined in both one and two; the linker takes the one "
-                   "it meets first\n");
+  EXPECT_EQ(r.err,
+            "sixlib: warning: y is defined in both one and two; the linker takes the one "
+            "it meets first\n");
   CliOptions o;
   o.files = files;
   o.env = {{"SIXKIT_DIAGNOSTICS", "gnu"}};
   const CliResult gnu = runProgram("sixlib", {"d.lib", "one.r", "two.r"}, o);
   EXPECT_EQ(gnu.status, 0);
-  EXPECT_EQ(gnu.err, "d.lib: warning: y is defined in both one and two; the linker takes the one "
-                     "it meets first\n");
+  EXPECT_EQ(gnu.err,
+            "d.lib: warning: y is defined in both one and two; the linker takes the one "
+            "it meets first\n");
 }
 
 // Names of 5 characters take 8 bytes an entry: 4 + 255 x 8 + 2 = 2046 bytes fit, 256 do not.
@@ -202,9 +204,10 @@ TEST(Sixlib, DictionaryOf2048Bytes) {
   }
   CliResult r = run("sixlib", args, files);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sixlib: big.lib: the dictionary of 256 symbols needs 2054 bytes, more than "
-                   "its 2048: only the first 255 symbols fit; put the members into more than one "
-                   "library\n");
+  EXPECT_EQ(r.err,
+            "sixlib: big.lib: the dictionary of 256 symbols needs 2054 bytes, more than "
+            "its 2048: only the first 255 symbols fit; put the members into more than one "
+            "library\n");
   EXPECT_EQ(r.files.count("big.lib"), 0u);
   args.pop_back();
   r = run("sixlib", args, files);
@@ -226,24 +229,29 @@ TEST(Sixlib, RefusesWhatItCannotRead) {
     std::vector<std::string> args;
     std::string err, gnu;
   } cases[] = {
-      {{"m.lib", "junk.r"}, "sixlib: junk.r: not an object file\n",
+      {{"m.lib", "junk.r"},
+       "sixlib: junk.r: not an object file\n",
        "junk.r: error: not an object file\n"},
       {{"m.lib", "none.r"}, "sixlib: cannot open none.r\n", "none.r: error: cannot open\n"},
-      {{"a.r", "a.r"}, "sixlib: a.r: the library would overwrite one of the object files\n",
+      {{"a.r", "a.r"},
+       "sixlib: a.r: the library would overwrite one of the object files\n",
        "a.r: error: the library would overwrite one of the object files\n"},
-      {{"junk.r", "a.r"}, "sixlib: junk.r: the file exists and is not a library, so it is not "
-                          "replaced\n",
+      {{"junk.r", "a.r"},
+       "sixlib: junk.r: the file exists and is not a library, so it is not "
+       "replaced\n",
        "junk.r: error: the file exists and is not a library, so it is not replaced\n"},
       {{"-t", "a.r"}, "sixlib: a.r: not a library\n", "a.r: error: not a library\n"},
-      {{"m.lib", "a.r", "a.r"}, "sixlib: two members named a: from a.r and from a.r\n",
+      {{"m.lib", "a.r", "a.r"},
+       "sixlib: two members named a: from a.r and from a.r\n",
        "a.r: error: two members named a: from a.r and from a.r\n"},
       // The library is locked before it is read: no empty file is left for one that was not.
       {{"-d", "none.lib", "a"}, "sixlib: cannot open none.lib\n", "none.lib: error: cannot open\n"},
-      {{"-z", "m.lib"}, "sixlib: unknown option -z\n" + usage,
+      {{"-z", "m.lib"},
+       "sixlib: unknown option -z\n" + usage,
        "sixlib: error: unknown option -z\n" + usage},
-      {{"--verbose", "m.lib", "a.r"}, "sixlib: unknown option --verbose\n" +
-       usage, "sixlib: error: unknown option --verbose\n" +
-       usage},
+      {{"--verbose", "m.lib", "a.r"},
+       "sixlib: unknown option --verbose\n" + usage,
+       "sixlib: error: unknown option --verbose\n" + usage},
   };
   for (const auto& c : cases) {
     const CliResult r = run("sixlib", c.args, files);
@@ -277,10 +285,10 @@ TEST(Sixlib, HugeFilesAreReadOnlyAsFarAsTheirFormatReaches) {
   o.files["big.r"] = files.at("c.r");
   o.files["zero.lib"] = "";
   const std::string limited = "prlimit --as=33554432 -- \"$0\"";
-  const std::string script =
-      "truncate -s 4G big.lib big.r zero.lib || exit 99; " + limited + " -t big.lib && " +
-      limited + " -r big.lib c.r && " + limited + " all.lib big.r && " + limited +
-      " -t all.lib; " + limited + " -t zero.lib; echo \"zero $?\"; rm -f big.r zero.lib";
+  const std::string script = "truncate -s 4G big.lib big.r zero.lib || exit 99; " + limited +
+                             " -t big.lib && " + limited + " -r big.lib c.r && " + limited +
+                             " all.lib big.r && " + limited + " -t all.lib; " + limited +
+                             " -t zero.lib; echo \"zero $?\"; rm -f big.r zero.lib";
   const CliResult r = runTool("sh", {"-c", script, std::string(SIXKIT_BIN_DIR) + "/sixlib"}, o);
   EXPECT_EQ(r.out,
             "a        code 0006  data 0000  udata 0000\n  defines: a\n  needs:   b\n"
@@ -310,8 +318,9 @@ TEST(Sixlib, ALockHeldTooLongIsAnError) {
       "flock m.lib sleep 6 & sleep 0.3; \"$0\" -r m.lib c.r; echo \"second $?\"; wait";
   const CliResult r = runTool("sh", {"-c", script, std::string(SIXKIT_BIN_DIR) + "/sixlib"}, o);
   EXPECT_EQ(r.out, "m.lib: 2 members, 3 symbols, dictionary 19 of 2048 bytes\nfirst 0\nsecond 1\n");
-  EXPECT_EQ(r.err, "sixlib: m.lib: another run has held the library locked for 5 seconds; "
-                   "nothing was changed\n");
+  EXPECT_EQ(r.err,
+            "sixlib: m.lib: another run has held the library locked for 5 seconds; "
+            "nothing was changed\n");
 }
 
 // Seeded random sets of modules whose needs form no cycle, given to sixlib in a shuffled order:
@@ -331,8 +340,8 @@ TEST(Sixlib, RandomModuleSetsLinkAsDirectly) {
           names.push_back("r" + std::to_string(j));
         }
       }
-      files["m" + std::to_string(i) + ".r"] = moduleFile(
-          routine({"r" + std::to_string(i)}, names, static_cast<uint8_t>(0x40 + i)));
+      files["m" + std::to_string(i) + ".r"] =
+          moduleFile(routine({"r" + std::to_string(i)}, names, static_cast<uint8_t>(0x40 + i)));
     }
     const int root = static_cast<int>(random() % n);
     files["main.r"] = moduleFile(routine({"start"}, {"r" + std::to_string(root)}, 0x01));
@@ -346,7 +355,8 @@ TEST(Sixlib, RandomModuleSetsLinkAsDirectly) {
     args.insert(args.end(), order.begin(), order.end());
     const CliResult lib = run("sixlib", args, files);
     ASSERT_EQ(lib.status, 0) << lib.err;
-    const CliResult viaLib = run("sixlink", {"-t", "-o", "prog", "main.r", "-lr"}, with(files, lib));
+    const CliResult viaLib =
+        run("sixlink", {"-t", "-o", "prog", "main.r", "-lr"}, with(files, lib));
     ASSERT_EQ(viaLib.status, 0) << viaLib.out;
     // Loaded modules by code address, from the .sym lines "ADDR rK".
     std::vector<std::pair<std::string, int>> placed;

@@ -2,16 +2,15 @@
 // command line and its errors, and every written file read back by the toolkit's own programs
 // to the pixels of the preview.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
-#include <png.h>
-#include <zlib.h>
 
 #include "apple/lores.h"
 #include "platform/bytes.h"
@@ -51,7 +50,8 @@ std::string bmp24(int w, int h, const std::vector<uint8_t>& rgb, bool topDown = 
   for (int y = 0; y < h; ++y) {
     uint8_t* row = p + 54 + static_cast<size_t>(stride) * (topDown ? y : h - 1 - y);
     for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) row[3 * x + c] = rgb[3 * (static_cast<size_t>(y) * w + x) + 2 - c];
+      for (int c = 0; c < 3; ++c)
+        row[3 * x + c] = rgb[3 * (static_cast<size_t>(y) * w + x) + 2 - c];
   }
   return out;
 }
@@ -83,10 +83,11 @@ std::string jpegOf(int w, int h, const RowMaker& rows, int orientation = 0) {
   jpeg_set_quality(&c, 90, TRUE);
   jpeg_start_compress(&c, TRUE);
   if (orientation) {
-    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,  // IFD0 at 8
-                            1, 0,                                                  // one entry
-                            0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<uint8_t>(orientation), 0, 0, 0,
-                            0, 0, 0, 0};  // no next IFD
+    const uint8_t exif[] = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42,
+                            0,    8,    0,   0,   0,  // IFD0 at 8
+                            1,    0,                  // one entry
+                            0x12, 0x01, 3,   0,   1, 0, 0,   0,   static_cast<uint8_t>(orientation),
+                            0,    0,    0,   0,   0, 0, 0};  // no next IFD
     jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
   }
   std::vector<uint8_t> row(3 * static_cast<size_t>(w));
@@ -108,8 +109,8 @@ std::string pngChunk(const char* type, const std::string& data) {
   const uint32_t n = static_cast<uint32_t>(data.size());
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(n >> (24 - 8 * i));
   std::string body = std::string(type, 4) + data;
-  const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                                   static_cast<uInt>(body.size())));
+  const uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
   out += body;
   for (int i = 0; i < 4; ++i) out += static_cast<char>(crc >> (24 - 8 * i));
   return out;
@@ -117,9 +118,12 @@ std::string pngChunk(const char* type, const std::string& data) {
 
 // An 8-bit RGB PNG put together here: IHDR, an optional gAMA (gamma times 100000), the rows
 // deflated (with `extra` raw bytes past the picture's own), IEND.
-std::string pngOf(uint32_t w, uint32_t h, const RowMaker& rows, uint32_t gamma = 0, size_t extra = 0) {
+std::string pngOf(uint32_t w, uint32_t h, const RowMaker& rows, uint32_t gamma = 0,
+                  size_t extra = 0) {
   std::string ihdr(13, '\0');
-  for (int i = 0; i < 4; ++i) ihdr[i] = static_cast<char>(w >> (24 - 8 * i)), ihdr[4 + i] = static_cast<char>(h >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    ihdr[i] = static_cast<char>(w >> (24 - 8 * i)),
+    ihdr[4 + i] = static_cast<char>(h >> (24 - 8 * i));
   ihdr[8] = 8;
   ihdr[9] = 2;
   // Deflated a row at a time, so that a picture of 100 megapixels costs its compressed size.
@@ -165,7 +169,8 @@ std::vector<uint8_t> testPicture(int w, int h) {
       p[2] = static_cast<uint8_t>(230 - 160 * y / h);
       const int dx = x - w / 3, dy = y - h / 2;
       if (dx * dx + dy * dy < h * h / 16) p[0] = 220, p[1] = 30, p[2] = 40;
-      if (x > w * 2 / 3 && x < w * 9 / 10 && y > h / 5 && y < h / 2) p[0] = 240, p[1] = 230, p[2] = 30;
+      if (x > w * 2 / 3 && x < w * 9 / 10 && y > h / 5 && y < h / 2)
+        p[0] = 240, p[1] = 230, p[2] = 30;
     }
   return rgb;
 }
@@ -192,7 +197,8 @@ TEST(SixpicPlacement, FitFillAndStretchOnTheFourThreeScreen) {
   };
   for (const Case& c : cases) {
     Placement p = placePicture(c.sw, c.sh, c.gw, c.gh, c.fit);
-    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " fit " + std::to_string(c.fit));
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " fit " +
+                 std::to_string(c.fit));
     EXPECT_DOUBLE_EQ(p.sx0, c.want.sx0);
     EXPECT_DOUBLE_EQ(p.sy0, c.want.sy0);
     EXPECT_DOUBLE_EQ(p.sx1, c.want.sx1);
@@ -243,8 +249,9 @@ double linearOfByte(int v) {
 LinearPicture flatGrid(Mode mode, int r, int g, int b) {
   LinearPicture p{modeInfo[mode].gridWidth, modeInfo[mode].gridHeight, {}};
   for (int i = 0; i < p.width * p.height; ++i)
-    p.pixels.insert(p.pixels.end(), {static_cast<float>(linearOfByte(r)), static_cast<float>(linearOfByte(g)),
-                                     static_cast<float>(linearOfByte(b))});
+    p.pixels.insert(p.pixels.end(),
+                    {static_cast<float>(linearOfByte(r)), static_cast<float>(linearOfByte(g)),
+                     static_cast<float>(linearOfByte(b))});
   return p;
 }
 
@@ -253,24 +260,29 @@ LinearPicture flatGrid(Mode mode, int r, int g, int b) {
 TEST(SixpicColours, MonochromeDotsFollowLuminance) {
   // The share of lit dots is the colour's relative luminance Y in linear light (0.2126 R +
   // 0.7152 G + 0.0722 B): pure red 21%, not every dot as its lightness alone would give.
-  const int colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 255}, {128, 128, 128},
-                            {32, 32, 32}, {96, 96, 96}, {160, 160, 160}, {224, 224, 224}};
+  const int colours[][3] = {{255, 0, 0},   {0, 255, 0},     {0, 0, 255},
+                            {255, 0, 255}, {128, 128, 128}, {32, 32, 32},
+                            {96, 96, 96},  {160, 160, 160}, {224, 224, 224}};
   for (const auto& c : colours) {
-      const AppleScreen screen = screenFromGrid(flatGrid(MODE_DHGR_MONO, c[0], c[1], c[2]), MODE_DHGR_MONO, DITHER_FLOYD);
-      int lit = 0;
-      uint8_t dots[DHGR_DOTS];
-      for (int y = 0; y < DHGR_ROWS; ++y) {
-        unpackDhgrRow(screen.dhgr, y, dots);
-        for (uint8_t d : dots) lit += d;
-      }
-      const double y = 0.2126 * linearOfByte(c[0]) + 0.7152 * linearOfByte(c[1]) + 0.0722 * linearOfByte(c[2]);
-      EXPECT_NEAR(lit / double(DHGR_DOTS * DHGR_ROWS), y, 0.05) << c[0] << "," << c[1] << "," << c[2];
+    const AppleScreen screen =
+        screenFromGrid(flatGrid(MODE_DHGR_MONO, c[0], c[1], c[2]), MODE_DHGR_MONO, DITHER_FLOYD);
+    int lit = 0;
+    uint8_t dots[DHGR_DOTS];
+    for (int y = 0; y < DHGR_ROWS; ++y) {
+      unpackDhgrRow(screen.dhgr, y, dots);
+      for (uint8_t d : dots) lit += d;
     }
+    const double y =
+        0.2126 * linearOfByte(c[0]) + 0.7152 * linearOfByte(c[1]) + 0.0722 * linearOfByte(c[2]);
+    EXPECT_NEAR(lit / double(DHGR_DOTS * DHGR_ROWS), y, 0.05) << c[0] << "," << c[1] << "," << c[2];
+  }
 }
 
 TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
   uint8_t rgb[16][3];
-  for (int i = 0; i < 16; ++i) rgb[i][0] = loresPalette120[i].r, rgb[i][1] = loresPalette120[i].g, rgb[i][2] = loresPalette120[i].b;
+  for (int i = 0; i < 16; ++i)
+    rgb[i][0] = loresPalette120[i].r, rgb[i][1] = loresPalette120[i].g,
+    rgb[i][2] = loresPalette120[i].b;
   const MatchPalette palette = makeMatchPalette(rgb, 16);
   auto hueOf = [](const Lab& lab) { return std::atan2(lab.b, lab.a) * 180 / M_PI; };
   // Inside: unchanged. Outside (a sky, saturated colours): brought inside with the OKLab hue
@@ -279,9 +291,11 @@ TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
   const Linear same = intoHull(palette, grey);
   EXPECT_EQ(same.r, grey.r);
   EXPECT_EQ(same.b, grey.b);
-  const int outside[][3] = {{164, 217, 255}, {255, 0, 0}, {0, 255, 255}, {0, 0, 255}, {255, 128, 0}};
+  const int outside[][3] = {
+      {164, 217, 255}, {255, 0, 0}, {0, 255, 255}, {0, 0, 255}, {255, 128, 0}};
   for (const auto& c : outside) {
-    const Linear in = {float(linearOfByte(c[0])), float(linearOfByte(c[1])), float(linearOfByte(c[2]))};
+    const Linear in = {float(linearOfByte(c[0])), float(linearOfByte(c[1])),
+                       float(linearOfByte(c[2]))};
     ASSERT_FALSE(insideHull(palette, in)) << c[0] << "," << c[1] << "," << c[2];
     const Linear mapped = intoHull(palette, in);
     EXPECT_TRUE(insideHull(palette, mapped));
@@ -290,14 +304,16 @@ TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
   }
   // A flat sky on lo-res stays blue: more blue than green in the screen's mean, where clamping
   // each channel turned it grey-green (#A6D8B4).
-  const AppleScreen sky = screenFromGrid(flatGrid(MODE_LGR, 0xA4, 0xD9, 0xFF), MODE_LGR, DITHER_FLOYD);
+  const AppleScreen sky =
+      screenFromGrid(flatGrid(MODE_LGR, 0xA4, 0xD9, 0xFF), MODE_LGR, DITHER_FLOYD);
   double mean[3] = {0, 0, 0};
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 40; ++x) {
       const RgbColour& c = loresPalette120[getLoresPixel(sky.lores, 2 * x + 1, y)];
       mean[0] += linearOfByte(c.r), mean[1] += linearOfByte(c.g), mean[2] += linearOfByte(c.b);
     }
-  EXPECT_GT(mean[2], 1.2 * mean[1]) << "the mean sky: " << mean[0] / 1920 << " " << mean[1] / 1920 << " " << mean[2] / 1920;
+  EXPECT_GT(mean[2], 1.2 * mean[1])
+      << "the mean sky: " << mean[0] / 1920 << " " << mean[1] / 1920 << " " << mean[2] / 1920;
 }
 
 // ---- the decoders against independent ones --------------------------------------------------
@@ -308,7 +324,8 @@ namespace {
 RgbPicture ppmPixels(const std::string& ppm) {
   RgbPicture p;
   int maxval = 0, used = 0;
-  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxval, &used) != 3 || maxval != 255)
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxval, &used) != 3 ||
+      maxval != 255)
     return RgbPicture{};
   const size_t size = static_cast<size_t>(3) * p.width * p.height;
   if (ppm.size() < used + 1 + size) return RgbPicture{};
@@ -320,7 +337,9 @@ RgbPicture ppmPixels(const std::string& ppm) {
 RgbPicture magickPixels(const std::string& name, const std::string& bytes) {
   CliOptions options;
   options.files[name] = bytes;
-  CliResult r = runTool(imageMagickConvert(), {name, "-background", "black", "-flatten", "-depth", "8", "PPM:out.ppm"}, options);
+  CliResult r =
+      runTool(imageMagickConvert(),
+              {name, "-background", "black", "-flatten", "-depth", "8", "PPM:out.ppm"}, options);
   EXPECT_EQ(r.status, 0) << r.err;
   return ppmPixels(r.files["out.ppm"]);
 }
@@ -338,7 +357,8 @@ std::string magickWrite(const std::vector<std::string>& args, const std::string&
   return r.files[name];
 }
 
-void expectSamePixels(const RgbPicture& ours, const RgbPicture& theirs, int tolerance, const std::string& what) {
+void expectSamePixels(const RgbPicture& ours, const RgbPicture& theirs, int tolerance,
+                      const std::string& what) {
   ASSERT_EQ(ours.width, theirs.width) << what;
   ASSERT_EQ(ours.height, theirs.height) << what;
   ASSERT_EQ(ours.pixels.size(), theirs.pixels.size()) << what;
@@ -355,6 +375,7 @@ void expectSamePixels(const RgbPicture& ours, const RgbPicture& theirs, int tole
 
 TEST(SixpicDecode, BmpKindsReadAsImageMagickReadsThem) {
   if (imageMagickConvert().empty()) GTEST_SKIP() << "no ImageMagick";
+  // clang-format off
   const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
       {"BMP3:24.bmp", {}},
       {"BMP3:1bit.bmp", {"-type", "bilevel"}},
@@ -366,6 +387,7 @@ TEST(SixpicDecode, BmpKindsReadAsImageMagickReadsThem) {
       {"BMP:555.bmp", {"-define", "bmp:subtype=RGB555"}},
       {"BMP2:os2.bmp", {"-colors", "64", "-type", "palette"}},
   };
+  // clang-format on
   for (const auto& [out, args] : kinds) {
     std::string file = magickWrite(args, out);
     ASSERT_FALSE(file.empty()) << out;
@@ -383,6 +405,7 @@ TEST(SixpicDecode, BmpKindsReadAsImageMagickReadsThem) {
 
 TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
   if (imageMagickConvert().empty()) GTEST_SKIP() << "no ImageMagick";
+  // clang-format off
   const std::vector<std::pair<std::string, std::vector<std::string>>> pngs = {
       {"PNG24:rgb.png", {}},
       {"PNG8:palette.png", {}},
@@ -393,6 +416,7 @@ TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
       {"PNG32:alpha.png", {"(", "-size", "64x48", "gradient:", "-rotate", "90", ")", "-alpha", "off",
                            "-compose", "CopyOpacity", "-composite"}},
   };
+  // clang-format on
   for (const auto& [out, args] : pngs) {
     std::string file = magickWrite(args, out);
     std::string name = out.substr(out.find(':') + 1);
@@ -437,11 +461,13 @@ TEST(SixpicDecode, ExifOrientationTurnsTheJpegAsImageMagickDoes) {
     source.data = reinterpret_cast<const uint8_t*>(jpeg.data());
     source.size = jpeg.size();
     std::string reason;
-    ASSERT_EQ(decodePictureRows(source, DecodeOptions{}, gridSink(grid), reason), DECODE_OK) << reason;
+    ASSERT_EQ(decodePictureRows(source, DecodeOptions{}, gridSink(grid), reason), DECODE_OK)
+        << reason;
     const LinearPicture streamed = finishResample(grid.resampler);
     const LinearPicture whole = scaleForMode(ours, MODE_DLGR, FIT_STRETCH);
     ASSERT_EQ(streamed.pixels.size(), whole.pixels.size());
-    for (size_t i = 0; i < whole.pixels.size(); ++i) ASSERT_NEAR(streamed.pixels[i], whole.pixels[i], 1e-5) << i;
+    for (size_t i = 0; i < whole.pixels.size(); ++i)
+      ASSERT_NEAR(streamed.pixels[i], whole.pixels[i], 1e-5) << i;
   }
 }
 
@@ -487,14 +513,17 @@ std::string paletteBmp(int w, int h, int bits, int compression, const std::strin
 TEST(SixpicDecode, TwoBitAndFourBitRunLengthPixelsWorkedByHand) {
   // 2 bits: indices 0 1 2 3 1 -> 00 01 10 11, 01 000000 -> 1B 40, padded to 4 bytes.
   RgbPicture two = decodeOrFail(paletteBmp(5, 1, 2, 0, std::string("\x1B\x40\0\0", 4)), "2-bit");
-  EXPECT_EQ(two.pixels, (std::vector<uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0}));
+  EXPECT_EQ(two.pixels,
+            (std::vector<uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0}));
   // RLE4, bottom row first: a run of 4 of 1,2 alternating; end of line; 3 absolute nibbles
   // 2 1 2 (2 bytes, even already); end of line; end of picture. The fourth top pixel is never
   // coded and stays black.
   RgbPicture rle = decodeOrFail(
-      paletteBmp(4, 2, 4, 2, std::string("\x04\x12\x00\x00\x00\x03\x21\x20\x00\x00\x00\x01", 12)), "RLE4");
-  EXPECT_EQ(rle.pixels, (std::vector<uint8_t>{0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0,  // top
-                                              255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 255, 0}));
+      paletteBmp(4, 2, 4, 2, std::string("\x04\x12\x00\x00\x00\x03\x21\x20\x00\x00\x00\x01", 12)),
+      "RLE4");
+  EXPECT_EQ(rle.pixels,
+            (std::vector<uint8_t>{0,   255, 0, 255, 0,   0, 0,   255, 0, 0, 0,   0,  // top
+                                  255, 0,   0, 0,   255, 0, 255, 0,   0, 0, 255, 0}));
 }
 
 TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
@@ -512,10 +541,12 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
     const char* reason;
   } cases[] = {
       {"hello, world", DECODE_UNSUPPORTED, "not a PNG, JPEG or BMP picture"},
-      {"GIF89a....", DECODE_UNSUPPORTED, "GIF pictures are not read; convert the picture to PNG first"},
+      {"GIF89a....", DECODE_UNSUPPORTED,
+       "GIF pictures are not read; convert the picture to PNG first"},
       {bmp.substr(0, 20), DECODE_BAD, "damaged BMP: the headers are cut short"},
       {bmp.substr(0, 54), DECODE_BAD, "damaged BMP: the pixel data offset is outside the file"},
-      {std::string("\x89PNG\r\n\x1a\n", 8) + "\0\0\0\rIHDR", DECODE_BAD, "damaged PNG: the file ends early"},
+      {std::string("\x89PNG\r\n\x1a\n", 8) + "\0\0\0\rIHDR", DECODE_BAD,
+       "damaged PNG: the file ends early"},
       {"\xFF\xD8\xFF\xE0", DECODE_BAD, "damaged JPEG: "},
       // A text chunk that says it holds 2 GB: refused before libpng would take the memory.
       {std::string("\x89PNG\r\n\x1a\n\x7F\xFF\xFF\xF0tEXtcomment", 24), DECODE_BAD,
@@ -530,13 +561,15 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
       {png.substr(0, png.size() - 12), DECODE_BAD, "damaged PNG: the file ends early"},
       // More image data than the picture holds: libpng's warning is an error.
       {pngOf(8, 4, rowsOf(tiny, 8), 0, 200), DECODE_BAD, "damaged PNG: IDAT: Too much image data"},
-      {bomb, DECODE_BAD, "damaged PNG: 100000 x 100000 pixels cannot fit in 16 bytes of image data"},
+      {bomb, DECODE_BAD,
+       "damaged PNG: 100000 x 100000 pixels cannot fit in 16 bytes of image data"},
   };
   for (const Case& c : cases) {
     RgbPicture out;
     std::string reason;
     std::vector<uint8_t> data = bytesOf(c.bytes);
-    EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, out, reason), c.result) << c.reason;
+    EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, out, reason), c.result)
+        << c.reason;
     EXPECT_EQ(reason.substr(0, std::strlen(c.reason)), c.reason);
     EXPECT_TRUE(out.pixels.empty());
   }
@@ -546,7 +579,8 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
   RgbPicture out;
   std::string reason;
   std::vector<uint8_t> data = bytesOf(huge);
-  EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, out, reason), DECODE_TOO_LARGE);
+  EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, out, reason),
+            DECODE_TOO_LARGE);
 }
 
 // ---- the program -----------------------------------------------------------------------------
@@ -564,7 +598,9 @@ RgbPicture previewOf(CliResult& r, const std::string& name) {
   return decodeOrFail(r.files[name], name.c_str());
 }
 
-const uint8_t* pixelAt(const RgbPicture& p, int x, int y) { return &p.pixels[3 * (static_cast<size_t>(y) * p.width + x)]; }
+const uint8_t* pixelAt(const RgbPicture& p, int x, int y) {
+  return &p.pixels[3 * (static_cast<size_t>(y) * p.width + x)];
+}
 
 // Hi-res as the format facts describe the NTSC screen, written here apart from sixpic: the colour
 // of each of the 280 dots of a row of 40 bytes.
@@ -583,7 +619,7 @@ void ntscRow(const uint8_t* row, int* colour) {
   }
 }
 
-constexpr uint8_t ntscColours[6][3] = {{0, 0, 0},       {255, 255, 255}, {0xFF, 0x44, 0xFD},
+constexpr uint8_t ntscColours[6][3] = {{0, 0, 0},          {255, 255, 255},    {0xFF, 0x44, 0xFD},
                                        {0x14, 0xF5, 0x3C}, {0x14, 0xCF, 0xFD}, {0xFF, 0x6A, 0x3C}};
 
 }  // namespace
@@ -604,12 +640,14 @@ TEST(SixpicCli, HelpVersionAndUsageErrors) {
       {{}, "sixpic: no input picture\n"},
       {{"PIC.BMP"}, "sixpic: no mode: give -m lgr, dlgr, dhgr, dhgr-mono or hgr\n"},
       {{"PIC.BMP", "-m", "gr"}, "sixpic: unknown mode gr (lgr, dlgr, dhgr, dhgr-mono, hgr)\n"},
-      {{"PIC.BMP", "-m", "lgr", "-d", "random"}, "sixpic: unknown dither random (none, floyd, atkinson, bayer)\n"},
+      {{"PIC.BMP", "-m", "lgr", "-d", "random"},
+       "sixpic: unknown dither random (none, floyd, atkinson, bayer)\n"},
       {{"PIC.BMP", "-m"}, "sixpic: -m needs a mode\n"},
       {{"PIC.BMP", "-m", "lgr", "--sharpen"}, "sixpic: unknown option --sharpen\n"},
       {{"A.BMP", "B.BMP", "-m", "lgr"}, "sixpic: one input picture only: A.BMP and B.BMP\n"},
       {{"--view", "PIC.SLO", "-m", "dhgr"}, "sixpic: --view takes -m dhgr-mono only\n"},
-      {{"PIC.BMP", "-m", "dhgr", "--palette", "pc"}, "sixpic: unknown palette pc (ntsc, toolkit)\n"},
+      {{"PIC.BMP", "-m", "dhgr", "--palette", "pc"},
+       "sixpic: unknown palette pc (ntsc, toolkit)\n"},
   };
   for (const Case& c : cases) {
     CliResult r = runProgram("sixpic", c.args, withPicture("PIC.BMP"));
@@ -638,27 +676,41 @@ TEST(SixpicCli, UnreadableInputsAndUnwritableOutputsFailWithTheirName) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"MISSING.PNG", "-m", "lgr"}, "sixpic: MISSING.PNG cannot be opened: No such file or directory\n"},
+      {{"MISSING.PNG", "-m", "lgr"},
+       "sixpic: MISSING.PNG cannot be opened: No such file or directory\n"},
       {{"NOTES.TXT", "-m", "lgr"}, "sixpic: NOTES.TXT: not a PNG, JPEG or BMP picture\n"},
       {{"CUT.PNG", "-m", "dhgr"}, "sixpic: CUT.PNG: damaged PNG: the file ends early\n"},
-      {{"ANIM.GIF", "-m", "hgr"}, "sixpic: ANIM.GIF: GIF pictures are not read; convert the picture to PNG first\n"},
-      {{"PIC.BMP", "-m", "lgr", "-o", "nodir/PIC"}, "sixpic: nodir/PIC.SL2 and nodir/PIC.SLO cannot be written\n"},
+      {{"ANIM.GIF", "-m", "hgr"},
+       "sixpic: ANIM.GIF: GIF pictures are not read; convert the picture to PNG first\n"},
+      {{"PIC.BMP", "-m", "lgr", "-o", "nodir/PIC"},
+       "sixpic: nodir/PIC.SL2 and nodir/PIC.SLO cannot be written\n"},
       {{"PIC.BMP", "-m", "hgr", "-o", "nodir/PIC"}, "sixpic: nodir/PIC.BIN cannot be written\n"},
-      {{"PIC.BMP", "-m", "lgr", "--preview", "PIC.BMP"}, "sixpic: PIC.BMP is the input; give another name with -o or --preview\n"},
+      {{"PIC.BMP", "-m", "lgr", "--preview", "PIC.BMP"},
+       "sixpic: PIC.BMP is the input; give another name with -o or --preview\n"},
       {{"PIC.BMP", "-m", "lgr", "--preview", "PIC.SLO"},
-       "sixpic: PIC.SLO is one of the files written (PIC.SLO, PIC.SL2); give --preview another name\n"},
+       "sixpic: PIC.SLO is one of the files written (PIC.SLO, PIC.SL2); give --preview another "
+       "name\n"},
       {{"PIC.BMP", "-m", "dhgr-mono", "-o", "ro/X", "--preview", "ro/../ro/X.2FC"},
-       "sixpic: ro/../ro/X.2FC is one of the files written (ro/X.2FC, ro/X.AUX, ro/X.BIN); give --preview another name\n"},
+       "sixpic: ro/../ro/X.2FC is one of the files written (ro/X.2FC, ro/X.AUX, ro/X.BIN); give "
+       "--preview another name\n"},
       {{"--view", "MISSING.2FC"}, "sixpic: MISSING.2FC cannot be opened\n"},
       // Half a JPEG, and screen files too short for their layout: never shown with the rest
       // made up.
       {{"HALF.JPG", "-m", "dhgr"}, "sixpic: HALF.JPG: damaged JPEG: Premature end of JPEG file\n"},
-      {{"--view", "EMPTY.2FC"}, "sixpic: EMPTY.2FC is cut short: 0 bytes of 16376 (a double hi-res screen)\n"},
-      {{"--view", "EMPTY.BIN"}, "sixpic: EMPTY.BIN is cut short: 0 bytes of 8184 (a hi-res page)\n"},
-      {{"--view", "P.AUX"}, "sixpic: P.AUX needs P.BIN whole; it is cut short: 100 bytes of 8184 (a double hi-res bank)\n"},
-      {{"--view", "R.BOT"}, "sixpic: R.BOT is cut short: 7002 bytes of 7682 (the header and 192 rows of 40 bytes)\n"},
-      {{"--view", "R.SLO"}, "sixpic: R.SLO is cut short: 502 bytes of 962 (the header and the rows it gives)\n"},
-      {{"--view", "NOTES.TXT"}, "sixpic: NOTES.TXT is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN .BOT)\n"},
+      {{"--view", "EMPTY.2FC"},
+       "sixpic: EMPTY.2FC is cut short: 0 bytes of 16376 (a double hi-res screen)\n"},
+      {{"--view", "EMPTY.BIN"},
+       "sixpic: EMPTY.BIN is cut short: 0 bytes of 8184 (a hi-res page)\n"},
+      {{"--view", "P.AUX"},
+       "sixpic: P.AUX needs P.BIN whole; it is cut short: 100 bytes of 8184 (a double hi-res "
+       "bank)\n"},
+      {{"--view", "R.BOT"},
+       "sixpic: R.BOT is cut short: 7002 bytes of 7682 (the header and 192 rows of 40 bytes)\n"},
+      {{"--view", "R.SLO"},
+       "sixpic: R.SLO is cut short: 502 bytes of 962 (the header and the rows it gives)\n"},
+      {{"--view", "NOTES.TXT"},
+       "sixpic: NOTES.TXT is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN "
+       ".BOT)\n"},
   };
   for (const Case& c : cases) {
     CliResult r = runProgram("sixpic", c.args, options);
@@ -683,11 +735,16 @@ TEST(SixpicCli, PreviewNeverReplacesAnOutputOrAnInputThroughALink) {
   options.files["D.BIN"] = std::string(8192, '\x22');
   // A link to an output that does not exist yet, and --view of a pair whose .BIN the preview
   // names through a link.
-  CliResult r = runTool("sh", {"-c", "ln -s PIC.SL2 SEE.PNG && ln -s D.BIN V.PNG && \"$0\" PIC.BMP -m lgr --preview SEE.PNG; "
-                               "echo \"exit $?\"; \"$0\" --view D.AUX --preview V.PNG; echo \"exit $?\"", sixpic},
-                        options);
+  CliResult r = runTool(
+      "sh",
+      {"-c",
+       "ln -s PIC.SL2 SEE.PNG && ln -s D.BIN V.PNG && \"$0\" PIC.BMP -m lgr --preview SEE.PNG; "
+       "echo \"exit $?\"; \"$0\" --view D.AUX --preview V.PNG; echo \"exit $?\"",
+       sixpic},
+      options);
   EXPECT_EQ(r.err,
-            "sixpic: SEE.PNG is one of the files written (PIC.SLO, PIC.SL2); give --preview another name\n"
+            "sixpic: SEE.PNG is one of the files written (PIC.SLO, PIC.SL2); give --preview "
+            "another name\n"
             "sixpic: V.PNG is an input; give --preview another name\n");
   EXPECT_EQ(r.out, "exit 1\nexit 1\n");
   EXPECT_FALSE(r.files.count("PIC.SLO"));
@@ -697,10 +754,12 @@ TEST(SixpicCli, PreviewNeverReplacesAnOutputOrAnInputThroughALink) {
 TEST(SixpicCli, ADirectoryAsOutputTakesTheInputsName) {
   CliOptions options = withPicture("in/PIC.BMP");
   options.files["sub/"] = "";
-  CliResult r = runProgram("sixpic", {"in/PIC.BMP", "-m", "lgr", "-o", "sub/", "--preview", "sub/"}, options);
+  CliResult r =
+      runProgram("sixpic", {"in/PIC.BMP", "-m", "lgr", "-o", "sub/", "--preview", "sub/"}, options);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "sixpic: wrote sub/PIC.SLO, sub/PIC.SL2\nsixpic: wrote sub/PIC.PNG\n");
-  for (const char* name : {"sub/PIC.SLO", "sub/PIC.SL2", "sub/PIC.PNG"}) EXPECT_TRUE(r.files.count(name)) << name;
+  for (const char* name : {"sub/PIC.SLO", "sub/PIC.SL2", "sub/PIC.PNG"})
+    EXPECT_TRUE(r.files.count(name)) << name;
   EXPECT_FALSE(r.files.count("sub/.SLO"));
 }
 
@@ -728,8 +787,9 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
   const std::string modeName = std::string(m.name) == "dhgr_mono" ? "dhgr-mono" : m.name;
   m.name = modeName.c_str();
   for (const char* dither : {"floyd", "none", "atkinson", "bayer"}) {
-    CliResult r = runProgram("sixpic", {"PIC.BMP", "-m", m.name, "-d", dither, "-o", "OUT", "--preview", "SEE.PNG"},
-                             withPicture("PIC.BMP"));
+    CliResult r = runProgram(
+        "sixpic", {"PIC.BMP", "-m", m.name, "-d", dither, "-o", "OUT", "--preview", "SEE.PNG"},
+        withPicture("PIC.BMP"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     RgbPicture preview = previewOf(r, "SEE.PNG");
@@ -787,7 +847,8 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
       ASSERT_EQ(bmp.height, 128);
       for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 80; ++x)
-          if (std::memcmp(pixelAt(preview, 7 * x + 3, 8 * y + 4), pixelAt(bmp, 2 * x, 2 * y), 3) != 0)
+          if (std::memcmp(pixelAt(preview, 7 * x + 3, 8 * y + 4), pixelAt(bmp, 2 * x, 2 * y), 3) !=
+              0)
             ++mismatches;
     } else if (mode == "dhgr" || mode == "dhgr-mono") {
       // dhgr2pc draws 280 x 192 (a colour pixel two BMP pixels wide), dhgrgray 560 x 384 dots.
@@ -802,6 +863,7 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
       ASSERT_EQ(bmp.height, 384 / scale);
       // dhgr2pc draws the toolkit's colours; the preview shows each pixel's colour number in the
       // measured NTSC colours, those of the lo-res block of that number.
+      // clang-format off
       constexpr uint8_t toolkit[16][3] = {
           {0, 0, 0},     {208, 0, 48},    {0, 0, 128},     {255, 0, 255},   {0, 128, 0},   {128, 128, 128},
           {0, 0, 255},   {96, 160, 255},  {128, 80, 0},    {255, 128, 0},   {192, 192, 192}, {255, 144, 128},
@@ -812,6 +874,7 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
         for (int k = 0; k < 16; ++k)
           if (std::memcmp(drawn, toolkit[k], 3) == 0) rgb[0] = loresPalette120[k].r, rgb[1] = loresPalette120[k].g, rgb[2] = loresPalette120[k].b;
       };
+      // clang-format on
       for (int y = 0; y < 384; ++y)
         for (int x = 0; x < 560; ++x) {
           uint8_t want[3];
@@ -820,17 +883,21 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
         }
       if (!mono) {
         // With the toolkit's colours the preview is dhgr2pc's picture itself.
-        CliResult t = runProgram("sixpic", {"PIC.BMP", "-m", "dhgr", "--palette", "toolkit", "-o", "T", "--preview", "T.PNG"},
-                                 withPicture("PIC.BMP"));
+        CliResult t = runProgram(
+            "sixpic",
+            {"PIC.BMP", "-m", "dhgr", "--palette", "toolkit", "-o", "T", "--preview", "T.PNG"},
+            withPicture("PIC.BMP"));
         ASSERT_EQ(t.status, 0) << t.err;
-        EXPECT_EQ(t.out, "sixpic: wrote T.2FC, T.AUX, T.BIN\nsixpic: wrote T.PNG (toolkit colours)\n");
+        EXPECT_EQ(t.out,
+                  "sixpic: wrote T.2FC, T.AUX, T.BIN\nsixpic: wrote T.PNG (toolkit colours)\n");
         files.files["OUT.2FC"] = t.files["T.2FC"];
         CliResult d2 = runProgram("dhgr2pc", {"OUT.2FC"}, files);
         RgbPicture again = decodeOrFail(d2.files["OUT.BMP"], "dhgr2pc's BMP of the toolkit files");
         RgbPicture seen = previewOf(t, "T.PNG");
         for (int y = 0; y < 384; ++y)
           for (int x = 0; x < 560; ++x)
-            if (std::memcmp(pixelAt(seen, x, y), pixelAt(again, x / 2, y / 2), 3) != 0) ++mismatches;
+            if (std::memcmp(pixelAt(seen, x, y), pixelAt(again, x / 2, y / 2), 3) != 0)
+              ++mismatches;
       }
     } else {
       // mkdos33p lays each form of the picture over a program at 0x2000: the same page.
@@ -872,9 +939,12 @@ TEST(SixpicCli, LetterboxAndCropShowOnTheScreen) {
   CliOptions options;
   options.files["WIDE.BMP"] = bmp24(320, 180, white);
   for (const char* fit : {"--fit", "--fill", "--stretch"}) {
-    CliResult r = runProgram("sixpic", {"WIDE.BMP", "-m", "dhgr", fit, "--preview", "P.PNG"}, options);
+    CliResult r =
+        runProgram("sixpic", {"WIDE.BMP", "-m", "dhgr", fit, "--preview", "P.PNG"}, options);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "sixpic: wrote WIDE.2FC, WIDE.AUX, WIDE.BIN\nsixpic: wrote P.PNG (measured NTSC colours)\n");
+    EXPECT_EQ(r.out,
+              "sixpic: wrote WIDE.2FC, WIDE.AUX, WIDE.BIN\nsixpic: wrote P.PNG (measured NTSC "
+              "colours)\n");
     RgbPicture p = previewOf(r, "P.PNG");
     // 192 * (4/3) / (16/9) = 144 rows of picture, 24 black rows above (48 preview rows).
     const bool boxed = std::string(fit) == "--fit";
@@ -911,10 +981,13 @@ TEST(SixpicCli, LargePicturesConvertInLittleMemory) {
   const std::string sixpic = std::string(SIXKIT_BIN_DIR) + "/sixpic";
   for (const char* input : {"BIG.PNG", "BIG.JPG"})
     for (const char* mode : {"lgr", "dlgr", "dhgr", "dhgr-mono", "hgr"}) {
-      CliResult r = runTool("prlimit", {"--as=134217728", sixpic, input, "-m", mode, "-o", "OUT"}, options);
+      CliResult r =
+          runTool("prlimit", {"--as=134217728", sixpic, input, "-m", mode, "-o", "OUT"}, options);
       EXPECT_EQ(r.status, 0) << input << " " << mode << ": " << r.err;
-      EXPECT_TRUE(r.files.count(std::string(mode) == "hgr" ? "OUT.BOT" : std::string(mode).find("dh") == 0 ? "OUT.2FC"
-                                : std::string(mode) == "lgr" ? "OUT.SLO" : "OUT.DLO"))
+      EXPECT_TRUE(r.files.count(std::string(mode) == "hgr"          ? "OUT.BOT"
+                                : std::string(mode).find("dh") == 0 ? "OUT.2FC"
+                                : std::string(mode) == "lgr"        ? "OUT.SLO"
+                                                                    : "OUT.DLO"))
           << input << " " << mode;
     }
 }

@@ -67,11 +67,11 @@ TEST(SixpicHgr, DotColoursFollowTheNtscRules) {
       {0x03, 0x00, 1, HGR_WHITE},
       {0x05, 0x00, 1, HGR_VIOLET},  // 0 and 2 lit, 1 between them shows their colour
       {0x85, 0x00, 1, HGR_BLUE},
-      {0x0D, 0x00, 1, HGR_BLACK},   // 0, 2 and 3 lit: 2 is white, so 1 is not filled in
-      {0x00, 0x01, 7, HGR_GREEN},   // dot 7 (odd, first of byte 1) alone
-      {0x40, 0x01, 6, HGR_WHITE},   // dots 6 and 7 lit across the byte boundary
-      {0x20, 0x81, 6, HGR_BLACK},   // 5 and 7 lit in bytes of different palette bits
-      {0x20, 0x01, 6, HGR_GREEN},   // the same with one palette bit: 6 shows 5's colour
+      {0x0D, 0x00, 1, HGR_BLACK},  // 0, 2 and 3 lit: 2 is white, so 1 is not filled in
+      {0x00, 0x01, 7, HGR_GREEN},  // dot 7 (odd, first of byte 1) alone
+      {0x40, 0x01, 6, HGR_WHITE},  // dots 6 and 7 lit across the byte boundary
+      {0x20, 0x81, 6, HGR_BLACK},  // 5 and 7 lit in bytes of different palette bits
+      {0x20, 0x01, 6, HGR_GREEN},  // the same with one palette bit: 6 shows 5's colour
       {0x00, 0x00, 3, HGR_BLACK},
   };
   for (const Case& c : cases) {
@@ -109,8 +109,8 @@ TEST(SixpicHgr, ThePaletteBitMovesTheDotsHalfADot) {
 // make: over a grid of colours, components below 0 and above 1, and the cube root's cut-off at
 // 1e-12.
 TEST(SixpicHgr, SearchOklabIsOklabOfBitForBit) {
-  std::vector<float> values = {-0.5f, -1e-30f, 0.0f, 1e-13f, 1e-12f, 2e-12f, 1e-9f, 1e-6f, 1.0f,
-                               1.0f + 1e-6f, 1.7f, 40.0f};
+  std::vector<float> values = {-0.5f, -1e-30f, 0.0f, 1e-13f,       1e-12f, 2e-12f,
+                               1e-9f, 1e-6f,   1.0f, 1.0f + 1e-6f, 1.7f,   40.0f};
   for (int i = 1; i < 64; ++i) values.push_back(i / 64.0f + i * 1e-4f);
   int differ = 0;
   for (float r : values)
@@ -131,10 +131,12 @@ TEST(SixpicHgr, EveryThreeColoursARowShowsAreAmongThoseCounted) {
   uint32_t seed = 7;
   for (int n = 0; n < 3000; ++n) {
     uint8_t row[HIRES_ROW_BYTES];
-    for (uint8_t& b : row) seed = seed * 1664525u + 1013904223u, b = static_cast<uint8_t>(seed >> 24);
+    for (uint8_t& b : row)
+      seed = seed * 1664525u + 1013904223u, b = static_cast<uint8_t>(seed >> 24);
     // Sparse rows too, where lone dots and the gaps between them show colours.
     if (n % 2)
-      for (uint8_t& b : row) seed = seed * 1664525u + 1013904223u, b &= static_cast<uint8_t>(seed >> 24) | 0x80;
+      for (uint8_t& b : row)
+        seed = seed * 1664525u + 1013904223u, b &= static_cast<uint8_t>(seed >> 24) | 0x80;
     for (int x = 0; x < HIRES_DOTS; ++x) {
       const int t = hgrDotColour(row, x > 0 ? x - 1 : x) * 36 + hgrDotColour(row, x) * 6 +
                     hgrDotColour(row, x + 1 < HIRES_DOTS ? x + 1 : x);
@@ -190,7 +192,8 @@ TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
       for (int v = 0; v < 256; ++v) {
         std::memcpy(bytes, search->row, sizeof bytes);
         bytes[k] = static_cast<uint8_t>(v);
-        each.keep(v, search->cost(bytes, k, settled, carry, std::min(7 * k + 7, HIRES_DOTS), 1e30f));
+        each.keep(v,
+                  search->cost(bytes, k, settled, carry, std::min(7 * k + 7, HIRES_DOTS), 1e30f));
       }
       for (int i = 0; i < sp::LOOKAHEAD; ++i) {
         EXPECT_EQ(walked.values[i], each.values[i]) << "byte " << k << ", place " << i;

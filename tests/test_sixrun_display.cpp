@@ -80,7 +80,7 @@ TEST(SixrunDisplay, TextCellsAreTheGlyphDotsAt40And80Columns) {
   std::memset(&b.main[0x400], 0xA0, 0x400);
   std::memset(&b.aux[0x400], 0xA0, 0x400);
   b.main[0x400 + textRowOffset(23) + 39] = 0xC8;  // H, bottom right in 40 columns
-  b.aux[0x400 + textRowOffset(1) + 0] = 0x09;      // inverse I, column 0 of row 1 in 80 columns
+  b.aux[0x400 + textRowOffset(1) + 0] = 0x09;     // inverse I, column 0 of row 1 in 80 columns
   DisplaySwitches d;
   std::vector<uint8_t> frame = draw(d, b);
   const uint8_t* h = textFont().glyphs['H' - 0x20];
@@ -104,9 +104,12 @@ TEST(SixrunDisplay, SwitchesSelectModeAndPage) {
     bool text, hires, columns80, doubleGraphics;
     ShownMode mode;
   } cases[] = {
-      {true, false, false, false, ShownMode::Text40},   {true, true, true, true, ShownMode::Text80},
-      {false, false, false, true, ShownMode::Lores},    {false, false, true, true, ShownMode::DoubleLores},
-      {false, true, true, false, ShownMode::Hires},     {false, true, true, true, ShownMode::DoubleHires},
+      {true, false, false, false, ShownMode::Text40},
+      {true, true, true, true, ShownMode::Text80},
+      {false, false, false, true, ShownMode::Lores},
+      {false, false, true, true, ShownMode::DoubleLores},
+      {false, true, true, false, ShownMode::Hires},
+      {false, true, true, true, ShownMode::DoubleHires},
   };
   for (const auto& c : cases) {
     DisplaySwitches d;

@@ -20,7 +20,8 @@ namespace {
 
 std::string keysOf(const std::vector<KeyEvent>& events) {
   std::string s;
-  for (const KeyEvent& e : events) s += e.screen ? std::string("<S>") : std::string(1, static_cast<char>(e.key));
+  for (const KeyEvent& e : events)
+    s += e.screen ? std::string("<S>") : std::string(1, static_cast<char>(e.key));
   return s;
 }
 
@@ -52,7 +53,8 @@ TEST(SixrunKeys, FaultsNameTheirOffset) {
     const KeyScriptResult r = parseKeys(c.text, false, events);
     EXPECT_EQ(r.status, c.status) << c.text;
     EXPECT_EQ(r.at, c.at) << c.text;
-    EXPECT_NE(describeKeyFault(c.text, r).find("offset " + std::to_string(c.at)), std::string::npos);
+    EXPECT_NE(describeKeyFault(c.text, r).find("offset " + std::to_string(c.at)),
+              std::string::npos);
   }
 }
 
@@ -81,8 +83,7 @@ TEST(SixrunProgram, PlacementOnTheIIe) {
   } cases[] = {
       {0x0800, 0xB800, true, LoadStatus::Ok},      // up to $BFFF
       {0x0800, 0xB801, true, LoadStatus::OverIo},  // one byte into $C000
-      {0xC800, 0x10, true, LoadStatus::OverIo},
-      {0xD000, 0x10, true, LoadStatus::OverRom},
+      {0xC800, 0x10, true, LoadStatus::OverIo},   {0xD000, 0x10, true, LoadStatus::OverRom},
       {0xBF00, 0x2000, true, LoadStatus::OverIo},  // from RAM across I/O into the ROM
       {0xD000, 0x10, false, LoadStatus::Ok},       // bare RAM takes anything
   };
@@ -100,10 +101,17 @@ TEST(SixrunProgram, Addresses) {
     bool ok, pastTop;
     unsigned value;
   } cases[] = {
-      {"0x0800", true, false, 0x800}, {"$08FF", true, false, 0x8FF}, {"2048", true, false, 2048},
-      {"0xFFFF", true, false, 0xFFFF}, {"0x10000", false, true, 0}, {"65536", false, true, 0},
-      {"99999999999999999999", false, true, 0}, {"0x", false, false, 0}, {"08g0", false, false, 0},
-      {"$-1", false, false, 0}, {"", false, false, 0},
+      {"0x0800", true, false, 0x800},
+      {"$08FF", true, false, 0x8FF},
+      {"2048", true, false, 2048},
+      {"0xFFFF", true, false, 0xFFFF},
+      {"0x10000", false, true, 0},
+      {"65536", false, true, 0},
+      {"99999999999999999999", false, true, 0},
+      {"0x", false, false, 0},
+      {"08g0", false, false, 0},
+      {"$-1", false, false, 0},
+      {"", false, false, 0},
   };
   for (const auto& c : cases) {
     unsigned v = 0;
@@ -118,8 +126,11 @@ TEST(SixrunProgram, Addresses) {
 
 TEST(SixrunSymbols, NearestLabelBelow) {
   Symbols s;
-  ASSERT_TRUE(readSymbols("0810 msg\r\n0800 _Corg_\r\n0800 start\r\n\r\n0800 other\r\nFDED cout\r\n", s).ok);
-  EXPECT_EQ(labelFor(s, 0x800), "start");  // the first name of a value wins, but not the linker's own
+  ASSERT_TRUE(
+      readSymbols("0810 msg\r\n0800 _Corg_\r\n0800 start\r\n\r\n0800 other\r\nFDED cout\r\n", s)
+          .ok);
+  EXPECT_EQ(labelFor(s, 0x800),
+            "start");  // the first name of a value wins, but not the linker's own
   EXPECT_EQ(labelFor(s, 0x80F), "start+$F");
   EXPECT_EQ(labelFor(s, 0x810), "msg");
   EXPECT_EQ(labelFor(s, 0x90F), "msg+$FF");
@@ -152,7 +163,7 @@ TEST(SixrunDisasm, EveryAddressingMode) {
       {{0x6C, 0x34, 0x12}, 0x800, false, "jmp ($1234)", 3},
       {{0xA1, 0x12, 0}, 0x800, false, "lda ($12,x)", 2},
       {{0xB1, 0x12, 0}, 0x800, false, "lda ($12),y", 2},
-      {{0xD0, 0xFE, 0}, 0x810, false, "bne $0810", 2},  // to itself
+      {{0xD0, 0xFE, 0}, 0x810, false, "bne $0810", 2},   // to itself
       {{0x10, 0x7F, 0}, 0xFFF0, false, "bpl $0071", 2},  // wraps past $FFFF
       {{0xB2, 0x12, 0}, 0x800, true, "lda ($12)", 2},
       {{0x7C, 0x34, 0x12}, 0x800, true, "jmp ($1234,x)", 3},
@@ -181,7 +192,11 @@ TEST(SixrunDisasm, SixasmAssemblesEveryLineBackToItsBytes) {
       int length = 0;
       const std::string text = disassemble(bytes, pc, cmos, length);
       const size_t blank = text.find(' ');
-      source += "\t" + (blank == std::string::npos ? text : text.substr(0, blank) + "\t" + text.substr(blank + 1)) + "\n";
+      source +=
+          "\t" +
+          (blank == std::string::npos ? text
+                                      : text.substr(0, blank) + "\t" + text.substr(blank + 1)) +
+          "\n";
       want.emplace_back(bytes, bytes + length);
       pc = static_cast<uint16_t>(pc + length);
     }
@@ -205,7 +220,8 @@ TEST(SixrunDisasm, SixasmAssemblesEveryLineBackToItsBytes) {
     ASSERT_EQ(got.size(), want.size()) << (cmos ? "65C02" : "6502");
     for (size_t i = 0; i < want.size(); ++i) {
       int length = 0;
-      EXPECT_EQ(got[i], want[i]) << disassemble(want[i].data(), 0, cmos, length) << (cmos ? " (65C02)" : "");
+      EXPECT_EQ(got[i], want[i]) << disassemble(want[i].data(), 0, cmos, length)
+                                 << (cmos ? " (65C02)" : "");
     }
   }
 }
@@ -230,10 +246,9 @@ TEST(SixrunSound, WavHeaderBytes) {
   uint8_t got[64] = {};
   ASSERT_EQ(std::fread(got, 1, sizeof got, f), 48u);
   std::fclose(f);
-  const uint8_t want[48] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E',
-                            'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                            0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0,  // 44100, 88200
-                            2, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0,
-                            1, 0, 0xFE, 0xFF};
+  const uint8_t want[48] = {
+      'R', 'I', 'F', 'F', 40,  0,   0,   0,    'W',  'A', 'V', 'E',  'f',  'm',  't',  ' ', 16,
+      0,   0,   0,   1,   0,   1,   0,   0x44, 0xAC, 0,   0,   0x88, 0x58, 0x01, 0,  // 44100, 88200
+      2,   0,   16,  0,   'd', 'a', 't', 'a',  4,    0,   0,   0,    1,    0,    0xFE, 0xFF};
   EXPECT_EQ(std::vector<uint8_t>(got, got + 48), std::vector<uint8_t>(want, want + 48));
 }

@@ -16,25 +16,26 @@ namespace {
 // A program at `org` that copies `pages` pages from `src` to `dst` in auxiliary memory
 // (RAMWRT on while it writes), sets 80COL if asked, reads each switch of `switches`, then jumps
 // to itself.
-std::string showProgram(int org, int src, int dst, int pages, bool columns80, const std::vector<int>& switches) {
+std::string showProgram(int org, int src, int dst, int pages, bool columns80,
+                        const std::vector<int>& switches) {
   std::string code;
   auto op = [&](std::initializer_list<int> bytes) {
     for (int b : bytes) code += static_cast<char>(b);
   };
   if (pages > 0) {
-    op({0x8D, 0x05, 0xC0});                                      // sta $C005: writes to aux
-    op({0xA9, 0x00, 0x85, 0x00, 0xA9, src, 0x85, 0x01});         // ($00) = src
-    op({0xA9, 0x00, 0x85, 0x02, 0xA9, dst, 0x85, 0x03});         // ($02) = dst
-    op({0xA0, 0x00});                                            // ldy #0
-    op({0xB1, 0x00, 0x91, 0x02, 0xC8, 0xD0, 0xF9});              // lda ($00),y; sta ($02),y; iny; bne
-    op({0xE6, 0x01, 0xE6, 0x03, 0xA5, 0x03, 0xC9, dst + pages}); // next page, until dst + pages
-    op({0xD0, 0xEF});                                            // bne back to the lda
-    op({0x8D, 0x04, 0xC0});                                      // sta $C004: writes to main
+    op({0x8D, 0x05, 0xC0});                               // sta $C005: writes to aux
+    op({0xA9, 0x00, 0x85, 0x00, 0xA9, src, 0x85, 0x01});  // ($00) = src
+    op({0xA9, 0x00, 0x85, 0x02, 0xA9, dst, 0x85, 0x03});  // ($02) = dst
+    op({0xA0, 0x00});                                     // ldy #0
+    op({0xB1, 0x00, 0x91, 0x02, 0xC8, 0xD0, 0xF9});       // lda ($00),y; sta ($02),y; iny; bne
+    op({0xE6, 0x01, 0xE6, 0x03, 0xA5, 0x03, 0xC9, dst + pages});  // next page, until dst + pages
+    op({0xD0, 0xEF});                                             // bne back to the lda
+    op({0x8D, 0x04, 0xC0});                                       // sta $C004: writes to main
   }
-  if (columns80) op({0x8D, 0x0D, 0xC0});                         // sta $C00D: 80COL
-  for (int s : switches) op({0x2C, s & 0xFF, s >> 8});          // bit $C0xx
+  if (columns80) op({0x8D, 0x0D, 0xC0});                // sta $C00D: 80COL
+  for (int s : switches) op({0x2C, s & 0xFF, s >> 8});  // bit $C0xx
   const int self = org + static_cast<int>(code.size());
-  op({0x4C, self & 0xFF, self >> 8});                            // jmp *
+  op({0x4C, self & 0xFF, self >> 8});  // jmp *
   return code;
 }
 
@@ -51,7 +52,9 @@ std::string image(int load, const std::vector<std::pair<int, std::string>>& part
 RgbPicture decoded(const std::string& png, const char* what) {
   RgbPicture out;
   std::string reason;
-  EXPECT_EQ(decodePicture(reinterpret_cast<const uint8_t*>(png.data()), png.size(), DecodeOptions{}, out, reason), 0)
+  EXPECT_EQ(decodePicture(reinterpret_cast<const uint8_t*>(png.data()), png.size(), DecodeOptions{},
+                          out, reason),
+            0)
       << what << ": " << reason;
   return out;
 }
@@ -67,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, SixrunScreens,
                          ::testing::Values(ModeCase{"lgr", "lgr"}, ModeCase{"dlgr", "dlgr"},
                                            ModeCase{"hgr", "hgr"}, ModeCase{"dhgr", "dhgr"},
                                            ModeCase{"dhgr_mono", "dhgr-mono"}),
-                         [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 
@@ -77,9 +82,11 @@ TEST_P(SixrunScreens, ShowsSixpicsPreviewPixelForPixel) {
   pic.files["PIC.BMP"] = fixtures::trueColourBmp(160, 100, [](int x, int y) {
     const int dx = x - 50, dy = y - 50;
     if (dx * dx + dy * dy < 600) return fixtures::Colour{220, 30, 40};
-    return fixtures::Colour{static_cast<uint8_t>(40 + y), static_cast<uint8_t>(90 + x / 2), static_cast<uint8_t>(230 - y)};
+    return fixtures::Colour{static_cast<uint8_t>(40 + y), static_cast<uint8_t>(90 + x / 2),
+                            static_cast<uint8_t>(230 - y)};
   });
-  CliResult made = runProgram("sixpic", {"PIC.BMP", "-m", mode, "-o", "OUT", "--preview", "SEE.PNG"}, pic);
+  CliResult made =
+      runProgram("sixpic", {"PIC.BMP", "-m", mode, "-o", "OUT", "--preview", "SEE.PNG"}, pic);
   ASSERT_EQ(made.status, 0) << made.err;
 
   // Lo-res pages load at $400 with the code at $800; hi-res code at $800, page 1 at $2000 and
@@ -89,25 +96,31 @@ TEST_P(SixrunScreens, ShowsSixpicsPreviewPixelForPixel) {
   std::vector<std::string> extra;
   if (mode == "lgr") {
     load = 0x400;
-    program = image(load, {{0x400, made.files["OUT.SL2"]},
-                           {0x800, showProgram(0x800, 0, 0, 0, false, {0xC050, 0xC052, 0xC054, 0xC056})}});
+    program = image(
+        load, {{0x400, made.files["OUT.SL2"]},
+               {0x800, showProgram(0x800, 0, 0, 0, false, {0xC050, 0xC052, 0xC054, 0xC056})}});
   } else if (mode == "dlgr") {
     load = 0x400;
-    program = image(load, {{0x400, made.files["OUT.DL2"]},
-                           {0x800, showProgram(0x800, 0x10, 0x04, 4, true, {0xC05E, 0xC050, 0xC052, 0xC054, 0xC056})},
-                           {0x1000, made.files["OUT.DL1"]}});
+    program = image(
+        load,
+        {{0x400, made.files["OUT.DL2"]},
+         {0x800, showProgram(0x800, 0x10, 0x04, 4, true, {0xC05E, 0xC050, 0xC052, 0xC054, 0xC056})},
+         {0x1000, made.files["OUT.DL1"]}});
   } else if (mode == "hgr") {
-    program = image(load, {{0x800, showProgram(0x800, 0, 0, 0, false, {0xC050, 0xC052, 0xC054, 0xC057})},
-                           {0x2000, made.files["OUT.BIN"]}});
+    program =
+        image(load, {{0x800, showProgram(0x800, 0, 0, 0, false, {0xC050, 0xC052, 0xC054, 0xC057})},
+                     {0x2000, made.files["OUT.BIN"]}});
   } else {
-    program = image(load, {{0x800, showProgram(0x800, 0x40, 0x20, 32, true, {0xC05E, 0xC050, 0xC052, 0xC054, 0xC057})},
+    program = image(load, {{0x800, showProgram(0x800, 0x40, 0x20, 32, true,
+                                               {0xC05E, 0xC050, 0xC052, 0xC054, 0xC057})},
                            {0x2000, made.files["OUT.BIN"]},
                            {0x4000, made.files["OUT.AUX"]}});
     if (mode == "dhgr-mono") extra.push_back("--mono");
   }
   CliOptions run;
   run.files["SHOW"] = program;
-  std::vector<std::string> args = {"SHOW", "-a", std::to_string(load), "-g", "0x800", "--screen", "SCREEN.png"};
+  std::vector<std::string> args = {"SHOW",  "-a",       std::to_string(load), "-g",
+                                   "0x800", "--screen", "SCREEN.png"};
   args.insert(args.end(), extra.begin(), extra.end());
   CliResult shown = runProgram("sixrun", args, run);
   EXPECT_EQ(shown.status, 4) << shown.err;  // it ends on its jump to itself
@@ -153,6 +166,7 @@ TEST(SixrunScreens, MixedModeOnPage2) {
   const RgbPicture got = decoded(shown.files["S.png"], "sixrun's screen");
   ASSERT_EQ(got.pixels.size(), 3u * 560 * 384);
   size_t wrong = 0;
-  for (size_t i = 0; i < got.pixels.size(); ++i) wrong += got.pixels[i] != (i < 3u * 560 * 320 ? 255 : 0);
+  for (size_t i = 0; i < got.pixels.size(); ++i)
+    wrong += got.pixels[i] != (i < 3u * 560 * 320 ? 255 : 0);
   EXPECT_EQ(wrong, 0u);
 }

@@ -20,9 +20,11 @@ std::string record(unsigned frequency, unsigned duration) {
 }
 
 std::string header(const std::string& file, const std::string& array) {
-  return "/* musical array created from file " + file + " */\r\n"
+  return "/* musical array created from file " + file +
+         " */\r\n"
          "/* array structure is octave, note, duration */\r\n"
-         "char " + array + "[]={\r\n";
+         "char " +
+         array + "[]={\r\n";
 }
 
 const std::string closing = "'\\xff','\\xff','\\xff'};\r\n";
@@ -47,11 +49,12 @@ TEST(Snd2c, FrequenciesFallOnTheirNotes) {
     unsigned frequency;
     int note;
   } cases[] = {
-      {440, 33},  {65, 0},    {66, 0},    {67, 1},    {64, 0},     {4096, 71},  {3860, 71},
-      {3859, 70}, {255, 24},  {254, 23},  {127, 12},  {2048, 60},  {1339, 52},  {1340, 53},
-      {63, -1},   {0, -1},    {4097, -1}, {0x7FFF, -1}, {0x8000, -1}, {0xFFFE, -1},
+      {440, 33},  {65, 0},   {66, 0},    {67, 1},      {64, 0},      {4096, 71},   {3860, 71},
+      {3859, 70}, {255, 24}, {254, 23},  {127, 12},    {2048, 60},   {1339, 52},   {1340, 53},
+      {63, -1},   {0, -1},   {4097, -1}, {0x7FFF, -1}, {0x8000, -1}, {0xFFFE, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(noteForFrequency(static_cast<uint16_t>(c.frequency)), c.note) << c.frequency;
+  for (const Case& c : cases)
+    EXPECT_EQ(noteForFrequency(static_cast<uint16_t>(c.frequency)), c.note) << c.frequency;
 }
 
 TEST(Snd2c, OneToneGivesItsTriple) {
@@ -67,11 +70,13 @@ TEST(Snd2c, SevenTonesMakeTwoLines) {
   std::string sound = record(65, 1) + record(66, 2) + record(67, 3) + record(4096, 4) +
                       record(4097, 5) + record(63, 6) + record(440, 255);
   CliResult r = convert("SEVEN.SND", sound);
-  EXPECT_EQ(r.files["SEVEN.TXT"], header("SEVEN.SND", "SEVEN") +
-                                      " 0,  0,  1, 0,  0,  2, 0,  1,  3, 5, 11,  4, 7,  0,  5, 7,  0,  6,\r\n"
-                                      " 2,  9, 255,\r\n" + closing);
-  EXPECT_EQ(r.files["SEVEN.BIN"], bytes({0x18, 0x00, 0, 0, 1, 0, 0, 2, 0, 1, 3, 5, 11, 4, 7, 0, 5, 7, 0,
-                                         6, 2, 9, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(r.files["SEVEN.TXT"],
+            header("SEVEN.SND", "SEVEN") +
+                " 0,  0,  1, 0,  0,  2, 0,  1,  3, 5, 11,  4, 7,  0,  5, 7,  0,  6,\r\n"
+                " 2,  9, 255,\r\n" +
+                closing);
+  EXPECT_EQ(r.files["SEVEN.BIN"], bytes({0x18, 0x00, 0, 0, 1, 0, 0, 2, 0, 1,    3,    5,    11,
+                                         4,    7,    0, 5, 7, 0, 6, 2, 9, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(Snd2c, SixTonesLeaveAnEmptyLine) {
@@ -91,7 +96,8 @@ TEST(Snd2c, EmptyInputHoldsOnlyTheEnd) {
 }
 
 TEST(Snd2c, SilentRecordsDroppedAnd0xFFFFEndsTheList) {
-  std::string sound = record(440, 0) + record(65, 9) + record(0, 0) + record(0xFFFF, 1) + record(440, 5);
+  std::string sound =
+      record(440, 0) + record(65, 9) + record(0, 0) + record(0xFFFF, 1) + record(440, 5);
   CliResult r = convert("T.SND", sound);
   EXPECT_EQ(r.files["T.TXT"], header("T.SND", "T") + " 0,  0,  9,\r\n" + closing);
   EXPECT_EQ(r.files["T.BIN"], bytes({6, 0, 0, 0, 9, 0xFF, 0xFF, 0xFF}));
@@ -121,7 +127,8 @@ TEST(Snd2c, OutputsAndArrayNamedAfterTheBase) {
     options.files["sub.d/"] = "";
     options.files[c.argument] = record(440, 10);
     CliResult r = runProgram("snd2c", {c.argument}, options);
-    EXPECT_EQ(r.files[c.text], header(c.argument, c.array) + " 2,  9, 10,\r\n" + closing) << c.argument;
+    EXPECT_EQ(r.files[c.text], header(c.argument, c.array) + " 2,  9, 10,\r\n" + closing)
+        << c.argument;
     EXPECT_EQ(r.files[c.binary].size(), 8u) << c.argument;
     EXPECT_EQ(r.files.size(), 3u) << c.argument;
   }
@@ -132,7 +139,8 @@ TEST(Snd2c, RecordCutShortIsDropped) {
     std::string sound, line, binary;
   } cases[] = {
       {record(440, 10) + bytes({0x40}), " 2,  9, 10,", bytes({6, 0, 2, 9, 10, 0xFF, 0xFF, 0xFF})},
-      {record(440, 10) + bytes({0xB8, 0x01}), " 2,  9, 10,", bytes({6, 0, 2, 9, 10, 0xFF, 0xFF, 0xFF})},
+      {record(440, 10) + bytes({0xB8, 0x01}), " 2,  9, 10,",
+       bytes({6, 0, 2, 9, 10, 0xFF, 0xFF, 0xFF})},
       // A lone 0xFF after a frequency of 0xFF40 is half a word, not the end mark 0xFFFF.
       {record(0xFF40, 5) + bytes({0xFF}), " 7,  0,  5,", bytes({6, 0, 7, 0, 5, 0xFF, 0xFF, 0xFF})},
   };
@@ -174,31 +182,84 @@ TEST(Snd2c, ArgumentsAndBadFiles) {
     int status;
   } cases[] = {
       {"no argument", {}, {{"A.SND", record(440, 1)}}, "SND filename required...", "", {}, 0},
-      {"two arguments", {"A.SND", "B"}, {{"A.SND", record(440, 1)}}, "SND filename required...", "", {}, 0},
+      {"two arguments",
+       {"A.SND", "B"},
+       {{"A.SND", record(440, 1)}},
+       "SND filename required...",
+       "",
+       {},
+       0},
       {"missing file", {"NOPE.SND"}, {}, "", "NOPE.SND: " + noFile + "\n", {}, 1},
       {"directory", {"D.SND"}, {{"D.SND/", ""}}, "", "D.SND: " + isDir + "\n", {}, 1},
       {"missing directory", {"nodir/A.SND"}, {}, "", "nodir/A.SND: " + noFile + "\n", {}, 1},
-      {"long name", {std::string(4000, 'L') + ".SND"}, {}, "",
-       std::string(4000, 'L') + ".SND: " + std::strerror(ENAMETOOLONG) + "\n", {}, 1},
-      {"no base", {".SND"}, {{".SND", record(440, 1)}}, "", ".SND: no base name before the first '.'\n", {}, 1},
-      {"text unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.TXT/", ""}}, "", "A.TXT: " + isDir + "\n",
-       {}, 1},
-      {"binary unwritable", {"A.SND"}, {{"A.SND", record(440, 1)}, {"A.BIN/", ""}}, "", "A.BIN: " + isDir + "\n",
-       {"A.TXT"}, 1},
+      {"long name",
+       {std::string(4000, 'L') + ".SND"},
+       {},
+       "",
+       std::string(4000, 'L') + ".SND: " + std::strerror(ENAMETOOLONG) + "\n",
+       {},
+       1},
+      {"no base",
+       {".SND"},
+       {{".SND", record(440, 1)}},
+       "",
+       ".SND: no base name before the first '.'\n",
+       {},
+       1},
+      {"text unwritable",
+       {"A.SND"},
+       {{"A.SND", record(440, 1)}, {"A.TXT/", ""}},
+       "",
+       "A.TXT: " + isDir + "\n",
+       {},
+       1},
+      {"binary unwritable",
+       {"A.SND"},
+       {{"A.SND", record(440, 1)}, {"A.BIN/", ""}},
+       "",
+       "A.BIN: " + isDir + "\n",
+       {"A.TXT"},
+       1},
       // An output of the same name would destroy the sound file before or after it is read.
-      {"input named like the text", {"A.TXT"}, {{"A.TXT", record(440, 1)}}, "",
-       "A.TXT: the sound file would be overwritten by the output A.TXT\n", {}, 1},
-      {"input named like the binary", {"A.BIN"}, {{"A.BIN", record(440, 1)}}, "",
-       "A.BIN: the sound file would be overwritten by the output A.BIN\n", {}, 1},
+      {"input named like the text",
+       {"A.TXT"},
+       {{"A.TXT", record(440, 1)}},
+       "",
+       "A.TXT: the sound file would be overwritten by the output A.TXT\n",
+       {},
+       1},
+      {"input named like the binary",
+       {"A.BIN"},
+       {{"A.BIN", record(440, 1)}},
+       "",
+       "A.BIN: the sound file would be overwritten by the output A.BIN\n",
+       {},
+       1},
       // The outputs are created with their names exactly as built: A.TXT is another file than
       // a.txt here, so the sound file is safe.
-      {"input named like the text in small letters", {"a.txt"}, {{"a.txt", record(440, 1)}}, "", "",
-       {"a.TXT", "a.BIN"}, 0},
+      {"input named like the text in small letters",
+       {"a.txt"},
+       {{"a.txt", record(440, 1)}},
+       "",
+       "",
+       {"a.TXT", "a.BIN"},
+       0},
       // A blank inside a name is part of it.
-      {"name with a blank", {"my tune.snd"}, {{"my tune.snd", record(440, 1)}}, "", "",
-       {"my tune.TXT", "my tune.BIN"}, 0},
+      {"name with a blank",
+       {"my tune.snd"},
+       {{"my tune.snd", record(440, 1)}},
+       "",
+       "",
+       {"my tune.TXT", "my tune.BIN"},
+       0},
       // "--" ends the options: a file may be called --help.
-      {"after --", {"--", "--help"}, {{"--help", record(440, 1)}}, "", "", {"--help.TXT", "--help.BIN"}, 0},
+      {"after --",
+       {"--", "--help"},
+       {{"--help", record(440, 1)}},
+       "",
+       "",
+       {"--help.TXT", "--help.BIN"},
+       0},
   };
   for (const Case& c : cases) {
     CliOptions options;
@@ -214,7 +275,8 @@ TEST(Snd2c, ArgumentsAndBadFiles) {
       if (name.back() == '/') continue;
       EXPECT_TRUE(r.files[name] == content) << c.what << " changed " << name;
     }
-    for (const std::string& name : c.written) EXPECT_TRUE(r.files.count(name)) << c.what << " " << name;
+    for (const std::string& name : c.written)
+      EXPECT_TRUE(r.files.count(name)) << c.what << " " << name;
   }
 }
 
@@ -243,11 +305,13 @@ TEST(Snd2c, FileNameCannotCloseTheComment) {
 TEST(Snd2c, FieldsAreTwoWideOrThreeDigits) {
   // Worked out from "%2d, %2d, %2d,": one digit gets a blank in front, three digits no room.
   SoundData data;
-  data.triples = {{0, 0, 0}, {7, 11, 9}, {5, 10, 10}, {2, 9, 99}, {1, 1, 100}, {0, 3, 255}, {4, 4, 1}};
+  data.triples = {{0, 0, 0},   {7, 11, 9},  {5, 10, 10}, {2, 9, 99},
+                  {1, 1, 100}, {0, 3, 255}, {4, 4, 1}};
   std::string text = formatSoundText("T", "T", data);
   std::string body = text.substr(text.find("={\r\n") + 4);
-  EXPECT_EQ(body, " 0,  0,  0, 7, 11,  9, 5, 10, 10, 2,  9, 99, 1,  1, 100, 0,  3, 255,\r\n"
-                  " 4,  4,  1,\r\n'\\xff','\\xff','\\xff'};\r\n");
+  EXPECT_EQ(body,
+            " 0,  0,  0, 7, 11,  9, 5, 10, 10, 2,  9, 99, 1,  1, 100, 0,  3, 255,\r\n"
+            " 4,  4,  1,\r\n'\\xff','\\xff','\\xff'};\r\n");
 }
 
 TEST(Snd2c, HelpAndVersion) {
@@ -269,10 +333,12 @@ TEST(Snd2c, FullDiskLeavesCompleteFilesOrTheEarlierOnes) {
   ASSERT_EQ(reference.status, 0);
   std::string text = reference.files["TUNE.TXT"], binary = reference.files["TUNE.BIN"];
   ASSERT_GT(text.size(), 30000u);
-  FullDiskCase earlier{"snd2c", {"TUNE.SND"},
+  FullDiskCase earlier{"snd2c",
+                       {"TUNE.SND"},
                        {{"TUNE.SND", sound}, {"TUNE.TXT", "old text"}, {"TUNE.BIN", "old binary"}},
                        {{"TUNE.TXT", text}, {"TUNE.BIN", binary}}};
-  FullDiskCase fresh{"snd2c", {"TUNE.SND"}, {{"TUNE.SND", sound}}, {{"TUNE.TXT", text}, {"TUNE.BIN", binary}}};
+  FullDiskCase fresh{
+      "snd2c", {"TUNE.SND"}, {{"TUNE.SND", sound}}, {{"TUNE.TXT", text}, {"TUNE.BIN", binary}}};
   for (const FullDiskCase* c : {&earlier, &fresh}) {
     // The text is the larger file and is written first: only limits that let it through let
     // both through.

@@ -35,7 +35,8 @@ std::string pictureBas(const std::function<int(int, int)>& colour = pictureColou
   for (int y = 0; y < 200; ++y) {
     size_t row = (y % 2) * 8192 + (y / 2) * 80;
     for (int x = 0; x < 320; ++x)
-      memory[row + x / 4] = static_cast<char>(memory[row + x / 4] | colour(x, y) << (6 - 2 * (x % 4)));
+      memory[row + x / 4] =
+          static_cast<char>(memory[row + x / 4] | colour(x, y) << (6 - 2 * (x % 4)));
   }
   return s + memory;
 }
@@ -45,12 +46,21 @@ std::string expectedPut(int x1, int y1, int x2, int y2,
                         const std::function<int(int, int)>& colour = pictureColour) {
   int w = x2 - x1 + 1, h = y2 - y1 + 1, rowBytes = (2 * w + 7) / 8;
   int length = 4 + h * rowBytes + 1;
-  std::string s = {'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
-                   static_cast<char>(2 * w & 0xFF), static_cast<char>(2 * w >> 8),
-                   static_cast<char>(h & 0xFF), static_cast<char>(h >> 8)};
+  std::string s = {'\xFD',
+                   0,
+                   0,
+                   0,
+                   0,
+                   static_cast<char>(length & 0xFF),
+                   static_cast<char>(length >> 8),
+                   static_cast<char>(2 * w & 0xFF),
+                   static_cast<char>(2 * w >> 8),
+                   static_cast<char>(h & 0xFF),
+                   static_cast<char>(h >> 8)};
   for (int y = y1; y <= y2; ++y) {
     std::string row(rowBytes, '\0');
-    for (int i = 0; i < w; ++i) row[i / 4] = static_cast<char>(row[i / 4] | colour(x1 + i, y) << (6 - 2 * (i % 4)));
+    for (int i = 0; i < w; ++i)
+      row[i / 4] = static_cast<char>(row[i / 4] | colour(x1 + i, y) << (6 - 2 * (i % 4)));
     s += row;
   }
   return s + '\0';
@@ -116,6 +126,7 @@ TEST(SnippleClip, CornerMovesStepsAndAdjustments) {
     ClipBox to;
   };
   const ClipBox whole;
+  // clang-format off
   const Case cases[] = {
       {"corner 1 right by 8", whole, 1, SCAN_RIGHT, 8, {8, 0, 319, 199}},
       {"corner 1 down by 4", whole, 1, SCAN_DOWN, 4, {0, 4, 319, 199}},
@@ -134,6 +145,7 @@ TEST(SnippleClip, CornerMovesStepsAndAdjustments) {
       {"corner 2 down from 198", {0, 0, 319, 198}, 2, SCAN_DOWN, 4, whole},
       {"corner 2 right from 315 by 8", {0, 0, 315, 199}, 2, SCAN_RIGHT, 8, whole},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ClipBox b = moveCorner(c.from, c.corner, c.scan, c.step);
     EXPECT_TRUE(b.x1 == c.to.x1 && b.y1 == c.to.y1 && b.x2 == c.to.x2 && b.y2 == c.to.y2)
@@ -144,6 +156,7 @@ TEST(SnippleClip, CornerMovesStepsAndAdjustments) {
     int corner, letter;
     ClipBox to;
   };
+  // clang-format off
   const Adjust adjustments[] = {
       {{8, 8, 319, 199}, 1, 'L', {8, 7, 319, 199}},
       {{8, 8, 319, 199}, 1, 'w', {7, 8, 319, 199}},
@@ -154,6 +167,7 @@ TEST(SnippleClip, CornerMovesStepsAndAdjustments) {
       {{0, 0, 5, 5}, 2, 'L', {0, 0, 5, 4}},
       {whole, 1, 'X', whole},
   };
+  // clang-format on
   for (const Adjust& a : adjustments) {
     ClipBox b = adjustCorner(a.from, a.corner, a.letter);
     EXPECT_TRUE(b.x1 == a.to.x1 && b.y1 == a.to.y1 && b.x2 == a.to.x2 && b.y2 == a.to.y2)
@@ -192,11 +206,14 @@ TEST(Snipple, MenuScreenAndItsEnd) {
   // The outlines: (2, 2)-(317, 102) colour 2 inside (0, 0)-(319, 102) colour 1; (2, 104)-(317,
   // 197) colour 1 inside (0, 104)-(319, 199) colour 2. Where two share a row (y 102, y 104), the
   // one drawn second, the outer one, shows.
-  const int points[][3] = {{0, 0, 1},     {319, 102, 1}, {160, 0, 1},   {0, 50, 1},   {2, 2, 2},
-                           {317, 101, 2}, {317, 50, 2},  {160, 2, 2},   {1, 1, 0},    {3, 3, 0},
-                           {0, 103, 0},   {0, 104, 2},   {319, 199, 2}, {317, 102, 1},  {317, 197, 1},
-                           {160, 197, 1}, {160, 199, 2}, {1, 105, 0},  {2, 104, 2},  {2, 105, 1},   {160, 198, 0}, {318, 150, 0}};
-  for (const auto& p : points) EXPECT_EQ(shotColour(shot, p[0], p[1]), p[2]) << p[0] << ", " << p[1];
+  const int points[][3] = {
+      {0, 0, 1},     {319, 102, 1}, {160, 0, 1},   {0, 50, 1},    {2, 2, 2},     {317, 101, 2},
+      {317, 50, 2},  {160, 2, 2},   {1, 1, 0},     {3, 3, 0},     {0, 103, 0},   {0, 104, 2},
+      {319, 199, 2}, {317, 102, 1}, {317, 197, 1}, {160, 197, 1}, {160, 199, 2}, {1, 105, 0},
+      {2, 104, 2},   {2, 105, 1},   {160, 198, 0}, {318, 150, 0}};
+  for (const auto& p : points)
+    EXPECT_EQ(shotColour(shot, p[0], p[1]), p[2]) << p[0] << ", " << p[1];
+  // clang-format off
   const std::pair<int, const char*> rows[] = {
       {5, "    1)   Snipple a BSaved Image"},     {6, "    2)   Load an Image Fragment"},
       {7, "    3)   Snipple 88 x 52 from BSaved"}, {8, "    4)   BSave a Snippled Image"},
@@ -306,6 +323,7 @@ TEST(Snipple, NotLoadedAndNotSavedBars) {
     EXPECT_EQ(shotColour(shot, 160, 30), 0);  // the screen below was cleared
     EXPECT_EQ(textMismatch(shot, 2, 2, text), "") << text;
   };
+  // clang-format on
   CliResult missing = snipple("1FINISHED\r ", {}, true);
   EXPECT_EQ(missing.status, 1);
   bar(missing.files["SHOT.BMP"], "FINISHED NOT loaded. Press a key...");
@@ -327,13 +345,15 @@ TEST(Snipple, NotLoadedAndNotSavedBars) {
                                                        {"FULL.BAS", "4F\rFULL\r x"}};
   for (const auto& [name, keys] : fulls) {
     CliOptions o = scripted(keys, {{"PIC.BAS", pic}, {"F.PUT", expectedPut(0, 0, 3, 3)}});
-    CliResult full = runTool("sh", {"-c", std::string("ln -s /dev/full ") + name + " && \"$0\"", program}, o);
+    CliResult full =
+        runTool("sh", {"-c", std::string("ln -s /dev/full ") + name + " && \"$0\"", program}, o);
     EXPECT_EQ(full.status, 1) << name;
     EXPECT_EQ(full.files.size(), 2u) << name << ": only the inputs are left";
   }
   // A fragment file that is no fragment, or too wide to centre, is NOT loaded.
-  CliResult bad = snipple("2F\r 2G\r 7", {{"F.PUT", "not a fragment"},
-                                         {"G.PUT", expectedPut(0, 0, 1, 1).replace(7, 2, "\x82\x02")}});
+  CliResult bad = snipple(
+      "2F\r 2G\r 7",
+      {{"F.PUT", "not a fragment"}, {"G.PUT", expectedPut(0, 0, 1, 1).replace(7, 2, "\x82\x02")}});
   EXPECT_EQ(bad.status, 1);
 }
 
@@ -373,7 +393,8 @@ TEST(Snipple, ClipBoxMidMoveOnTheScreen) {
   EXPECT_NE(shotColour(shot, 12, 100), shotColour(shot, 12, 101));
   EXPECT_NE(shotColour(shot, 100, 159), shotColour(shot, 101, 159));
   // Inside and outside the outline, the picture; nothing left of the box's first places.
-  const int picture[][2] = {{13, 9}, {150, 100}, {298, 158}, {11, 8}, {300, 8}, {0, 0}, {319, 199}, {12, 160}};
+  const int picture[][2] = {{13, 9},  {150, 100}, {298, 158}, {11, 8},
+                            {300, 8}, {0, 0},     {319, 199}, {12, 160}};
   for (const auto& p : picture) EXPECT_EQ(shotColour(shot, p[0], p[1]), 1) << p[0] << ", " << p[1];
 }
 
@@ -389,9 +410,12 @@ TEST(Snipple, RandomKeyScriptsEndCleanly) {
     int length = 20 + static_cast<int>(random() % 300);
     for (int i = 0; i < length; ++i) {
       int pick = static_cast<int>(random() % 10);
-      if (pick < 6) keys += meaningful[random() % meaningful.size()];
-      else if (pick < 9) keys += std::string{'\0', static_cast<char>("\x48\x50\x4B\x4D"[random() % 4])};
-      else keys += static_cast<char>(random() % 256);
+      if (pick < 6)
+        keys += meaningful[random() % meaningful.size()];
+      else if (pick < 9)
+        keys += std::string{'\0', static_cast<char>("\x48\x50\x4B\x4D"[random() % 4])};
+      else
+        keys += static_cast<char>(random() % 256);
       // No directory in a reply: the names stay in the run's own directory.
       if (keys.back() == '/' || keys.back() == '\\') keys.back() = 'A';
     }
@@ -427,8 +451,9 @@ TEST(SnippleWindow, ClipTypedWithXdotoolUnderXvfb) {
     w.captureWindow(scratch / "WIN.BMP");
     w.type({"Return", "W", "I", "N", "BackSpace", "N", "Return", "space", "7"});
   });
-  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err
-                                    << "\nwhat the test did:\n" << window.log;
+  ASSERT_FALSE(window.windowId.empty())
+      << "no window named sixkit appeared: " << r.err << "\nwhat the test did:\n"
+      << window.log;
   EXPECT_EQ(r.status, 0) << r.err << "\nwhat the test did:\n" << window.log;
   // Box (8, 4)-(315, 199); the typed name WIN with a Backspace in it.
   EXPECT_EQ(r.files["WIN.PUT"], expectedPut(8, 4, 315, 199, [](int, int) { return 1; }));
@@ -437,8 +462,10 @@ TEST(SnippleWindow, ClipTypedWithXdotoolUnderXvfb) {
   auto colour = [&](int px, int py) {  // the screen pixel (px, py), shown three times larger
     std::vector<int> rgb = capturedPixel(win, px * 3 + 1, py * 3 + 1);
     if (rgb.size() != 3) return -1;
-    return rgb[0] == 0x55 && rgb[1] == 0xFF ? 1 : rgb[0] == 0xFF && rgb[1] == 0x55 ? 2
-         : rgb[0] == 0xFF && rgb[1] == 0xFF ? 3 : 0;
+    return rgb[0] == 0x55 && rgb[1] == 0xFF   ? 1
+           : rgb[0] == 0xFF && rgb[1] == 0x55 ? 2
+           : rgb[0] == 0xFF && rgb[1] == 0xFF ? 3
+                                              : 0;
   };
   EXPECT_EQ(colour(8, 4), 2);
   EXPECT_EQ(colour(9, 4), 3);

@@ -24,7 +24,8 @@ std::string putFile(int width, int rows, const std::function<int(int, int)>& pix
                        static_cast<char>(rows & 0xFF), static_cast<char>(rows >> 8)};
   for (int y = 0; y < rows; ++y) {
     std::string row(rowBytes, '\0');
-    for (int x = 0; x < width; ++x) row[x / 4] = static_cast<char>(row[x / 4] | pixel(x, y) << (6 - 2 * (x % 4)));
+    for (int x = 0; x < width; ++x)
+      row[x / 4] = static_cast<char>(row[x / 4] | pixel(x, y) << (6 - 2 * (x % 4)));
     array += row;
   }
   int length = static_cast<int>(array.size()) + 1;
@@ -92,6 +93,7 @@ TEST(Sniprast, RastersFromTheScreen) {
     const char* options;
     std::string rag;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       // 20 white pixels: W = 28, 4 bytes; dots 20..27 are the black screen beside it.
       {"20 pixels", uniform(20, 1, 3), "B", bytes({4, 1, 0xFF, 0xFF, 0xBF, 0x80})},
@@ -107,6 +109,7 @@ TEST(Sniprast, RastersFromTheScreen) {
       // Reverse without fill: the white fragment turns black, columns 20..27 white.
       {"reverse", uniform(20, 1, 3), "RB", bytes({4, 1, 0x80, 0x80, 0xC0, 0xFF})},
   };
+  // clang-format on
   for (const Case& c : cases) {
     CliResult r = runProgram("sniprast", {"F.PUT", c.options}, run("", {{"F.PUT", c.put}}));
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
@@ -117,11 +120,12 @@ TEST(Sniprast, RastersFromTheScreen) {
 
 TEST(Sniprast, EncodedRasterAndMappingFile) {
   // 28 x 3 white, row 1 violet and green from the .MAP.
-  CliResult r = runProgram("sniprast", {"PIC.PUT", "B"},
-                           run("", {{"PIC.PUT", uniform(28, 3, 3)}, {"PIC.MAP", "y=1 h=1 v=g\r\n"}}));
+  CliResult r =
+      runProgram("sniprast", {"PIC.PUT", "B"},
+                 run("", {{"PIC.PUT", uniform(28, 3, 3)}, {"PIC.MAP", "y=1 h=1 v=g\r\n"}}));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.files["PIC.RAG"], bytes({4, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x7F, 0x7F, 0x7F,
-                                       0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(r.files["PIC.RAG"],
+            bytes({4, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x7F, 0x7F, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(r.files["PIC.RAX"], bytes({4, 3, 0xC4, 0xFF, 0xC4, 0x7F, 0xC4, 0xFF}));
   EXPECT_EQ(r.files.count("PIC.RAT"), 1u);
   EXPECT_EQ(r.files["PIC.RAT"].find("\n"), r.files["PIC.RAT"].find("\r\n") + 1) << "DOS line ends";
@@ -190,6 +194,7 @@ TEST(Sniprast, FaultsAreReportedAndWriteNothing) {
     const char* input;
     const char* message;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"missing", {}, "F.PUT", "cannot read F.PUT"},
       {"no marker", {{"F.PUT", "\xFC" + good.substr(1)}}, "F.PUT", "not a fragment"},
@@ -200,6 +205,7 @@ TEST(Sniprast, FaultsAreReportedAndWriteNothing) {
       {"output over the input", {{"F.RAG", good}}, "F.RAG",
        "F.RAG: would be overwritten by the output F.RAG"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     CliResult r = runProgram("sniprast", {c.input, "B"}, run("", c.files));
     EXPECT_EQ(r.status, 1) << c.what;
@@ -207,7 +213,8 @@ TEST(Sniprast, FaultsAreReportedAndWriteNothing) {
     EXPECT_EQ(r.files, c.files) << c.what;
   }
   // 280 x 192 is the largest raster: accepted.
-  CliResult big = runProgram("sniprast", {"F.PUT", "B"}, run("", {{"F.PUT", uniform(280, 192, 3)}}));
+  CliResult big =
+      runProgram("sniprast", {"F.PUT", "B"}, run("", {{"F.PUT", uniform(280, 192, 3)}}));
   EXPECT_EQ(big.status, 0) << big.err;
   EXPECT_EQ(big.files["F.RAG"].size(), 2u + 40u * 192u);
 }
@@ -216,16 +223,18 @@ TEST(Sniprast, FullDiskIsAFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   const std::string put = uniform(14, 2, 3);
   // The encoded raster meets a full disk: the raw one of the same set is not left either.
-  CliResult r = runTool("sh", {"-c", "ln -s /dev/full F.RAX && \"$0\" F.PUT B",
-                               std::string(SIXKIT_BIN_DIR) + "/sniprast"},
-                        run("", {{"F.PUT", put}}));
+  CliResult r = runTool(
+      "sh",
+      {"-c", "ln -s /dev/full F.RAX && \"$0\" F.PUT B", std::string(SIXKIT_BIN_DIR) + "/sniprast"},
+      run("", {{"F.PUT", put}}));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot write F.RAX"), std::string::npos) << r.err;
   EXPECT_EQ(r.files.count("F.RAG"), 0u);
   // The C source meets it: the rasters are complete, the run still fails.
-  r = runTool("sh", {"-c", "ln -s /dev/full F.RAT && \"$0\" F.PUT B",
-                     std::string(SIXKIT_BIN_DIR) + "/sniprast"},
-              run("", {{"F.PUT", put}}));
+  r = runTool(
+      "sh",
+      {"-c", "ln -s /dev/full F.RAT && \"$0\" F.PUT B", std::string(SIXKIT_BIN_DIR) + "/sniprast"},
+      run("", {{"F.PUT", put}}));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot write F.RAT"), std::string::npos) << r.err;
   EXPECT_EQ(r.files["F.RAG"], bytes({2, 2, 0xFF, 0xFF, 0xFF, 0xFF}));
@@ -238,7 +247,8 @@ TEST(Sniprast, CSourceCompiles) {
   const std::string compiler = SIXKIT_C_COMPILER;
   if (!toolAvailable(compiler)) GTEST_SKIP() << "no C compiler " << compiler;
   // 20 x 13 pixels of colour 1: 4 bytes a row, 52 raster bytes.
-  CliResult r = runProgram("sniprast", {"SPRITE.PUT", "B"}, run("", {{"SPRITE.PUT", uniform(20, 13, 1)}}));
+  CliResult r =
+      runProgram("sniprast", {"SPRITE.PUT", "B"}, run("", {{"SPRITE.PUT", uniform(20, 13, 1)}}));
   ASSERT_EQ(r.status, 0) << r.err;
   std::string rat = r.files["SPRITE.RAT"];
   std::string encodedOnly = rat;
@@ -255,15 +265,18 @@ TEST(Sniprast, CSourceCompiles) {
     const char* out;
   };
   const std::string raxSize = std::to_string(r.files["SPRITE.RAX"].size());
+  // clang-format off
   const std::vector<Variant> variants = {
       {rat, {}, "54 4 13 213\n"},
       {rat, {"-DRAW=1"}, "54 4 13 213\n"},
       // Encoded: 4, 13, then the first piece C0 + 1 of D5 (D5 AA D5 AA ... has no runs).
       {encodedOnly, {}, nullptr},
   };
+  // clang-format on
   for (const Variant& v : variants) {
     std::vector<std::string> args = v.flags;
-    for (const char* a : {"-std=c99", "-Wall", "-Werror", "-pedantic", "-o", "show", "show.c"}) args.push_back(a);
+    for (const char* a : {"-std=c99", "-Wall", "-Werror", "-pedantic", "-o", "show", "show.c"})
+      args.push_back(a);
     CliOptions o;
     o.files = {{"SPRITE.RAT", v.rat}, {"show.c", main}};
     std::string command = "\"$0\"";
@@ -290,8 +303,9 @@ TEST(SniprastWindow, FragmentShownAndKeyTypedWithXdotool) {
     w.captureWindow(scratch / "WIN.BMP");
     w.type({"x"});
   });
-  ASSERT_FALSE(window.windowId.empty()) << "no window named sixkit appeared: " << r.err
-                                    << "\nwhat the test did:\n" << window.log;
+  ASSERT_FALSE(window.windowId.empty())
+      << "no window named sixkit appeared: " << r.err << "\nwhat the test did:\n"
+      << window.log;
   EXPECT_EQ(r.status, 0) << r.err << "\nwhat the test did:\n" << window.log;
   // Dots 0, 2, 4, 6 from colour 1, then the odd dots 9, 11, 13 from colour 2.
   EXPECT_EQ(r.files["F.RAG"].substr(0, 4), bytes({2, 4, 0xD5, 0xD4})) << r.err;

@@ -100,8 +100,8 @@ TEST(VgaScreen, RectanglesTouchTheOutlineOnce) {
   int inverted = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      bool onOutline = (y == 20 || y == 67) ? (x >= 10 && x <= 89)
-                                            : (y > 20 && y < 67 && (x == 10 || x == 89));
+      bool onOutline =
+          (y == 20 || y == 67) ? (x >= 10 && x <= 89) : (y > 20 && y < 67 && (x == 10 || x == 89));
       EXPECT_EQ(px(x, y), onOutline ? 255 : 0) << x << "," << y;
       inverted += onOutline;
     }
@@ -218,6 +218,7 @@ TEST(VgaScreen, HelpBoxOfTwentyLines) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(std::strlen(dhgrHelpLines[i]), 35u) << i;
   // The lines whose words are fixed (1 and 7 to 20, counted from 1); 2 names the version.
   const std::string blank(35, ' ');
+  // clang-format off
   const std::pair<int, std::string> fixed[] = {
       {0, blank},
       {6, blank},
@@ -235,6 +236,7 @@ TEST(VgaScreen, HelpBoxOfTwentyLines) {
       {18, " A-F Toggle Color (Alpha Keys)     "},
       {19, blank},
   };
+  // clang-format on
   for (const auto& [i, text] : fixed) EXPECT_EQ(dhgrHelpLines[i], text) << "line " << i + 1;
   EXPECT_NE(std::string(dhgrHelpLines[1]).find("Version 3.0"), std::string::npos);
   // Top 11; 22 lines of white to 186; the frame from (21, 12) to (298, 185).
@@ -305,7 +307,7 @@ TEST(ClipBox, MovesByTheKeyRules) {
     EXPECT_EQ(run.box.y1, k.y1) << k.what;
   }
   for (const std::string& quit : {std::string(" Q"), std::string(" q"), std::string(" \x1b"),
-                                 std::string(" "), std::string("")}) {
+                                  std::string(" "), std::string("")}) {
     ClipRun run(quit);
     EXPECT_EQ(run.outcome, CLIP_QUIT) << quit.size();
     EXPECT_EQ(run.box.x1, -1);
@@ -325,9 +327,9 @@ TEST(ClipBox, InvertedBoxOnTheScreen) {
   EXPECT_EQ(px(120, 51), 255);
   EXPECT_EQ(px(120, 30), 255);
   EXPECT_EQ(px(199, 30), 250);
-  EXPECT_EQ(px(121, 5), 0);    // inside
-  EXPECT_EQ(px(200, 4), 5);    // outside
-  EXPECT_EQ(px(0, 0), 0);      // the old position was put back
+  EXPECT_EQ(px(121, 5), 0);  // inside
+  EXPECT_EQ(px(200, 4), 5);  // outside
+  EXPECT_EQ(px(0, 0), 0);    // the old position was put back
   EXPECT_EQ(px(119, 4), 0);
   const uint8_t* dac = dacRegisters();
   for (int reg = 240; reg <= 254; ++reg)
@@ -377,12 +379,18 @@ TEST(ClipBox, MovesByTheRulesItIsGiven) {
     const char* what;
     int x1, y1, scan, wantX, wantY;
   } cases[] = {
-      {"Right", 10, 10, 0x4D, 13, 10},   {"Left", 10, 10, 0x4B, 8, 10},
-      {"Down", 10, 10, 0x50, 10, 13},    {"Up", 10, 10, 0x48, 10, 8},
-      {"End", 10, 10, 0x4F, 60, 10},     {"Page Down", 10, 10, 0x51, 10, 50},
-      {"Home", 10, 10, 0x47, 0, 10},     {"Page Up", 10, 10, 0x49, 10, 0},
-      {"Right at the edge", 59, 0, 0x4D, 60, 0}, {"Left at the edge", 1, 0, 0x4B, 0, 0},
-      {"Down at the edge", 0, 48, 0x50, 0, 50},  {"Up at the edge", 0, 1, 0x48, 0, 0},
+      {"Right", 10, 10, 0x4D, 13, 10},
+      {"Left", 10, 10, 0x4B, 8, 10},
+      {"Down", 10, 10, 0x50, 10, 13},
+      {"Up", 10, 10, 0x48, 10, 8},
+      {"End", 10, 10, 0x4F, 60, 10},
+      {"Page Down", 10, 10, 0x51, 10, 50},
+      {"Home", 10, 10, 0x47, 0, 10},
+      {"Page Up", 10, 10, 0x49, 10, 0},
+      {"Right at the edge", 59, 0, 0x4D, 60, 0},
+      {"Left at the edge", 1, 0, 0x4B, 0, 0},
+      {"Down at the edge", 0, 48, 0x50, 0, 50},
+      {"Up at the edge", 0, 1, 0x48, 0, 0},
       {"another scan code", 7, 9, 0x3B, 7, 9},
   };
   for (const auto& c : cases) {

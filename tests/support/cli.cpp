@@ -134,9 +134,18 @@ CliResult run(const std::string& path, const std::vector<std::string>& args,
     pollfd fds[3];
     int n = 0;
     int outIdx = -1, errIdx = -1, inIdx = -1;
-    if (outOpen) { fds[n] = {outPipe[0], POLLIN, 0}; outIdx = n++; }
-    if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
-    if (inFd >= 0) { fds[n] = {inFd, POLLOUT, 0}; inIdx = n++; }
+    if (outOpen) {
+      fds[n] = {outPipe[0], POLLIN, 0};
+      outIdx = n++;
+    }
+    if (errOpen) {
+      fds[n] = {errPipe[0], POLLIN, 0};
+      errIdx = n++;
+    }
+    if (inFd >= 0) {
+      fds[n] = {inFd, POLLOUT, 0};
+      inIdx = n++;
+    }
     int ready = poll(fds, n, 100);
     if (std::chrono::steady_clock::now() > deadline && !killed) {
       kill(pid, SIGKILL);
@@ -146,15 +155,21 @@ CliResult run(const std::string& path, const std::vector<std::string>& args,
     char buf[65536];
     if (outIdx >= 0 && fds[outIdx].revents) {
       ssize_t got = read(outPipe[0], buf, sizeof buf);
-      if (got > 0) result.out.append(buf, static_cast<size_t>(got)); else outOpen = false;
+      if (got > 0)
+        result.out.append(buf, static_cast<size_t>(got));
+      else
+        outOpen = false;
     }
     if (errIdx >= 0 && fds[errIdx].revents) {
       ssize_t got = read(errPipe[0], buf, sizeof buf);
-      if (got > 0) result.err.append(buf, static_cast<size_t>(got)); else errOpen = false;
+      if (got > 0)
+        result.err.append(buf, static_cast<size_t>(got));
+      else
+        errOpen = false;
     }
     if (inIdx >= 0 && fds[inIdx].revents) {
-      ssize_t put = write(inFd, options.stdinData.data() + written,
-                          options.stdinData.size() - written);
+      ssize_t put =
+          write(inFd, options.stdinData.data() + written, options.stdinData.size() - written);
       if (put > 0) written += static_cast<size_t>(put);
       if (put < 0 && errno != EAGAIN) written = options.stdinData.size();
       if (written >= options.stdinData.size()) {
@@ -168,8 +183,10 @@ CliResult run(const std::string& path, const std::vector<std::string>& args,
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.status = 128 + WTERMSIG(status);
 
   collectFiles(result.dir, result.files);
   fs::remove_all(result.dir, ec);

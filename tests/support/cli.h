@@ -8,21 +8,21 @@
 #include <vector>
 
 struct CliOptions {
-  std::string stdinData;                               // fed to standard input, then closed
-  std::map<std::string, std::string> files;            // made first: relative path -> bytes;
-                                                       // a key ending in "/" makes a directory
+  std::string stdinData;                                 // fed to standard input, then closed
+  std::map<std::string, std::string> files;              // made first: relative path -> bytes;
+                                                         // a key ending in "/" makes a directory
   std::vector<std::pair<std::string, std::string>> env;  // extra environment variables
-  std::string cwd;                                     // relative subdirectory to run in
-  int timeoutSeconds = 60;                             // killed after this (status 128 + 9)
+  std::string cwd;                                       // relative subdirectory to run in
+  int timeoutSeconds = 60;                               // killed after this (status 128 + 9)
 };
 
 struct CliResult {
   std::string out;
   std::string err;
-  int status = -1;                                     // exit code, or 128 + signal number
-  std::map<std::string, std::string> files;            // regular files left, relative to the
-                                                       // temporary directory ("sub/NAME")
-  std::string dir;                                     // the temporary directory (already removed)
+  int status = -1;                           // exit code, or 128 + signal number
+  std::map<std::string, std::string> files;  // regular files left, relative to the
+                                             // temporary directory ("sub/NAME")
+  std::string dir;                           // the temporary directory (already removed)
 };
 
 // Runs a built sixkit program (by name, from the build's bin directory).

@@ -91,7 +91,8 @@ class TerminalSession {
   void drain() {
     char buf[4096];
     ssize_t got;
-    while ((got = read(master_, buf, sizeof buf)) > 0) output_.append(buf, static_cast<size_t>(got));
+    while ((got = read(master_, buf, sizeof buf)) > 0)
+      output_.append(buf, static_cast<size_t>(got));
   }
 
   double elapsed() const {

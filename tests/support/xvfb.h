@@ -32,8 +32,8 @@ class XvfbDisplay {
       dup2(null, 1);
       dup2(null, 2);
       std::string fd = std::to_string(named[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(named[1]);
@@ -115,8 +115,8 @@ struct WindowSession {
     std::string said = r.out + r.err;
     while (!said.empty() && said.back() == '\n') said.pop_back();
     std::lock_guard<std::mutex> hold(logLock);
-    log += when + step + " -> " + std::to_string(r.status) + (said.empty() ? "" : ": " + said) +
-           "\n";
+    log +=
+        when + step + " -> " + std::to_string(r.status) + (said.empty() ? "" : ": " + said) + "\n";
   }
   // Types the keys (xdotool key names) one by one, with a pause after each.
   void type(std::initializer_list<const char*> keys) {
@@ -127,8 +127,9 @@ struct WindowSession {
   }
   // Captures the window as a BMP into `capture`.
   void captureWindow(const std::string& scratchFile) {
-    note("import", runTool("import", {"-window", windowId, "-type", "TrueColor",
-                                      "BMP3:" + scratchFile}, tool));
+    note("import",
+         runTool("import", {"-window", windowId, "-type", "TrueColor", "BMP3:" + scratchFile},
+                 tool));
     capture = readFileBytes(scratchFile);
   }
 };
