@@ -448,7 +448,7 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
   // Each argument is one word as the shell gave it, blanks and all.
   const std::vector<std::string>& words = args;
-  bool haveSource = false;
+  bool haveSource = false, sawStandardInput = false;
   for (size_t w = 0; w < words.size(); ++w) {
     const std::string& word = words[w];
     if (word == "-ZAP") {
@@ -502,7 +502,13 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
       }
       continue;
     }
-    if (haveSource) fatalError(as, "More than one input file, using first.");
+    if (haveSource || sawStandardInput) fatalError(as, "More than one input file, using first.");
+    // /dev/stdin (or /dev/fd/0) is the standard input itself, read as if no source were named,
+    // so the module is named after the assembler, not "/dev/stdin.r".
+    if (namesStandardInput(word)) {
+      sawStandardInput = true;
+      continue;
+    }
     haveSource = true;
     pushSourceFile(as, openSource(as, word), true, as.sourceName);
   }

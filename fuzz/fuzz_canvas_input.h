@@ -22,7 +22,8 @@ inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t 
   pcimage::PictureRead read = reader(base, canvas, map);
   for (uint8_t colour : map)
     if (colour > 15) std::abort();
-  if (read.damaged() == read.reason.empty()) std::abort();
+  if ((read.damaged() && read.reason.empty()) || (read.taken() && !read.reason.empty()))
+    std::abort();
   for (int i = 0; i < CANVAS_PIXELS; ++i)
     if (canvas[i] > 15) std::abort();
   for (int i = CANVAS_PIXELS; i < CANVAS_SIZE; ++i)

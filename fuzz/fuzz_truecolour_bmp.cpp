@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static LoresImage image;
   pcimage::PictureRead read = readTrueColourBmp(base, image);
-  // Only a damaged file says why.
-  if (read.damaged() == read.reason.empty()) std::abort();
+  // A damaged file says why; a picture taken has nothing to say.
+  if ((read.damaged() && read.reason.empty()) || (read.taken() && !read.reason.empty()))
+    std::abort();
   if (read.taken())
     for (uint8_t pixel : image.pixels)
       if (pixel > 15) std::abort();

@@ -81,63 +81,58 @@ int packageProgram(const std::string& input, const std::string& output, const ui
                    PackageReport& report) {
   report = PackageReport();
   errno = 0;
-  FILE* in = openRead(input);
+  // Read once, whole: a link is at most its header and 64 KiB, and a pipe or <(...) cannot be
+  // asked for its length or read twice.
+  FILE* in = openReadOnce(input);
   if (!in) {
     report.error = openReadError(input);
     return PACKAGE_NO_INPUT;
   }
-  long length = fileLength(in);
-  uint8_t header[PROGRAM_HEADER_SIZE];
+  const long stated = fileLength(in);
+  std::vector<uint8_t> bytes(PROGRAM_HEADER_SIZE + 0x10000 + 1);
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+  const bool readFailed = std::ferror(in) != 0;
+  const int readErrno = errno;
+  std::fclose(in);
+  if (readFailed) {
+    report.error = readErrno ? readErrno : EIO;
+    return PACKAGE_READ_ERROR;
+  }
+  bytes.resize(got);
+  const long length = stated >= 0 ? stated : static_cast<long>(got);
   report.length = length;
-  if (length < PROGRAM_HEADER_SIZE || std::fread(header, 1, sizeof header, in) != sizeof header ||
-      readWord(header + 2) + PROGRAM_HEADER_SIZE != length) {
+  if (length < PROGRAM_HEADER_SIZE || static_cast<long>(got) != length ||
+      readWord(bytes.data() + 2) + PROGRAM_HEADER_SIZE != length) {
     // A link cut short (a full disk, a killed linker) or a file that is no link at all.
-    report.declared = length >= PROGRAM_HEADER_SIZE ? readWord(header + 2) : -1;
-    std::fclose(in);
+    report.declared = got >= PROGRAM_HEADER_SIZE ? readWord(bytes.data() + 2) : -1;
     return PACKAGE_BAD_HEADER;
   }
-  report.base = readWord(header);
+  report.base = readWord(bytes.data());
   FILE* out = createFile(output);
   if (!out) {
     report.error = errno;
-    std::fclose(in);
     return PACKAGE_NO_OUTPUT;
   }
   int result = 0;
-  std::vector<uint8_t> chunk(16384);
-  long offset = PROGRAM_HEADER_SIZE;  // file offset of chunk[0]
-  while (offset < length) {
-    size_t want = static_cast<size_t>(std::min<long>(length - offset, static_cast<long>(chunk.size())));
-    size_t got = std::fread(chunk.data(), 1, want, in);
-    if (got != want) {
-      // The file shrank under us or could not be read: no output rather than a short one.
-      report.error = std::ferror(in) ? errno : EIO;
-      result = PACKAGE_READ_ERROR;
-      break;
-    }
-    if (picture) {
-      for (size_t i = 0; i < got; ++i) {
-        long image = offset + static_cast<long>(i) - PROGRAM_HEADER_SIZE;
-        if (image >= PICTURE_IMAGE_OFFSET &&
-            image < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE)) {
-          const uint8_t laid = picture[image - PICTURE_IMAGE_OFFSET];
-          if (chunk[i] != 0 && chunk[i] != laid) {
-            ++report.replaced;
-            if (report.firstReplaced < 0) report.firstReplaced = image;
-            report.lastReplaced = image;
-          }
-          chunk[i] = laid;
+  std::vector<uint8_t> image(bytes.begin() + PROGRAM_HEADER_SIZE, bytes.end());
+  if (picture) {
+    for (size_t i = 0; i < image.size(); ++i) {
+      const long at = static_cast<long>(i);
+      if (at >= PICTURE_IMAGE_OFFSET && at < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE)) {
+        const uint8_t laid = picture[at - PICTURE_IMAGE_OFFSET];
+        if (image[i] != 0 && image[i] != laid) {
+          ++report.replaced;
+          if (report.firstReplaced < 0) report.firstReplaced = at;
+          report.lastReplaced = at;
         }
+        image[i] = laid;
       }
     }
-    if (std::fwrite(chunk.data(), 1, got, out) != got) {
-      report.error = errno;
-      result = PACKAGE_WRITE_ERROR;
-      break;
-    }
-    offset += static_cast<long>(got);
   }
-  std::fclose(in);
+  if (std::fwrite(image.data(), 1, image.size(), out) != image.size()) {
+    report.error = errno;
+    result = PACKAGE_WRITE_ERROR;
+  }
   if (closeWritten(out, result == 0) != 0 && result == 0) {
     report.error = errno;
     result = PACKAGE_WRITE_ERROR;

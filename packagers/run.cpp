@@ -137,7 +137,9 @@ int runPackager(int argc, char** argv, bool withPicture) {
   // DOS held the output name in 64 bytes and the picture name in 64; longer names are refused
   // rather than cut.
   if (!nameFits(name, PROGRAM_NAME_LIMIT)) return 1;
-  std::string output = name + ".PRG";
+  // A program handed over as a descriptor ("<(...)", /dev/stdin) has no name to put .PRG after:
+  // the output is named after the program, as the other readers of such inputs do.
+  std::string output = (namesDescriptor(name) ? std::string(withPicture ? "mkdos33p" : "mkdos33") : name) + ".PRG";
   if (overwritesInput(name, output)) return 1;
   static uint8_t picture[PICTURE_SIZE];
   bool havePicture = false;

@@ -158,7 +158,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   if (!read.taken()) {
     printBanner(pc2dhgrProgram);
     printUnsupported(inputName);
-    explainRefusedBmp(baseName + ".BMP", "only uncompressed 16-colour and 24-bit BMPs are read");
+    explainRefusal(read, "only uncompressed 16-colour and 24-bit BMPs are read");
     freeCanvas(canvas);
     return 1;
   }

@@ -33,9 +33,9 @@ namespace {
 
 // Opens "<baseName>.BMP" (its name in `name`) and reads headers accepted with `bitsPerPixel`
 // bits and `paletteBytes` of palette; nullptr (file closed) when it cannot be opened or they are
-// refused.
+// refused, a compressed BMP's refusal then in `refusal`.
 FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteBytes,
-                    BmpLayout& layout, std::string& name) {
+                    BmpLayout& layout, std::string& name, std::string& refusal) {
   name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return nullptr;
   FILE* f = openRead(name);
@@ -46,9 +46,10 @@ FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteB
   std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
   BmpFileHeader file;
   BmpInfoHeader info;
-  readBmpHeaders(f, file, info);
+  const bool headers = readBmpHeaders(f, file, info) == 0;
   if (!bmpHeadersAccepted(file, info, bitsPerPixel) ||
       findBmpLayout(file, info, paletteBytes, layout) != 0) {
+    if (headers) refusal = bmpRefusal(name, file, info);
     std::fclose(f);
     return nullptr;
   }
@@ -74,9 +75,9 @@ pcimage::PictureRead holdsRows(FILE*& f, const std::string& name, long need) {
 pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas,
                                           PcColourMap& pcToApple) {
   BmpLayout layout;
-  std::string name;
-  FILE* f = openScreenBmp(baseName, 4, 64, layout, name);
-  if (!f) return pcimage::pictureNotTaken();
+  std::string name, refusal;
+  FILE* f = openScreenBmp(baseName, 4, 64, layout, name, refusal);
+  if (!f) return {pcimage::PictureStatus::notTaken, refusal};
   int width = layout.width, height = layout.height, left = 0, top = 0;
   if (width == 280 && height == 192) {
     std::memset(canvas, 0, CANVAS_PIXELS);  // the picture; the spare tail is never used
@@ -110,9 +111,9 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
 pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
                                              PcColourMap& pcToApple) {
   BmpLayout layout;
-  std::string name;
-  FILE* f = openScreenBmp(baseName, 24, 0, layout, name);
-  if (!f) return pcimage::pictureNotTaken();
+  std::string name, refusal;
+  FILE* f = openScreenBmp(baseName, 24, 0, layout, name, refusal);
+  if (!f) return {pcimage::PictureStatus::notTaken, refusal};
   int width = layout.width, height = layout.height;
   int rows, left, top;
   if (width == 320 && (height == 200 || height == 400)) {

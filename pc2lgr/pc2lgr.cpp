@@ -145,7 +145,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
   }
   if (!read.taken()) {
     printUnsupported(parsed.inputName);
-    explainRefusedBmp(baseName + ".BMP", "only uncompressed 24-bit and 16-colour BMPs are read");
+    explainRefusal(read, "only uncompressed 24-bit and 16-colour BMPs are read");
     freeCanvas(canvas);
     return 1;
   }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/bytes.h"
-#include "platform/files.h"
 
 void decodeBmpHeaders(const uint8_t* b, BmpFileHeader& file, BmpInfoHeader& info) {
   file.signature[0] = b[0];
@@ -100,15 +99,10 @@ int findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long pal
   return layout.pixelOffset < layout.paletteOffset + paletteBytes ? -1 : 0;
 }
 
-uint32_t bmpCompressionOf(const std::string& name) {
-  FILE* f = openRead(name);
-  if (!f) return 0;
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  int read = readBmpHeaders(f, file, info);
-  std::fclose(f);
-  if (read != 0 || file.signature[0] != 'B' || file.signature[1] != 'M') return 0;
-  return info.compression;
+std::string bmpRefusal(const std::string& name, const BmpFileHeader& file,
+                       const BmpInfoHeader& info) {
+  if (file.signature[0] != 'B' || file.signature[1] != 'M' || info.compression == 0) return "";
+  return name + " is a BMP with " + bmpCompressionName(info.compression);
 }
 
 std::string bmpCompressionName(uint32_t compression) {

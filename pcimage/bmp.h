@@ -90,9 +90,10 @@ struct BmpLayout {
 int findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long paletteBytes,
                   BmpLayout& layout);
 
-// What the readers say of a BMP they refuse for its compression: the compression field of
-// "<name>", when the file opens, starts with "BM" and has a compression other than 0; else 0.
-uint32_t bmpCompressionOf(const std::string& name);
+// What a reader says of a BMP it refuses for its compression: "<name> is a BMP with <what>"
+// when the headers start with "BM" and name a compression other than 0; "" otherwise.
+std::string bmpRefusal(const std::string& name, const BmpFileHeader& file,
+                       const BmpInfoHeader& info);
 
 // A few words for a compression value ("RLE8 compression", "bit fields", ...).
 std::string bmpCompressionName(uint32_t compression);

@@ -26,16 +26,17 @@ using CanvasReader = pcimage::PictureRead (*)(const std::string& baseName, uint8
                                               PcColourMap& map);
 
 // Tries the readers in order, up to the first that takes the picture or finds its file damaged;
-// not taken when none does.
+// when none does, the last one's refusal.
 template <size_t N>
 pcimage::PictureRead readCanvasWith(const CanvasReader (&readers)[N],
                                     const std::string& baseName, uint8_t* canvas,
                                     PcColourMap& map) {
+  pcimage::PictureRead read;
   for (CanvasReader reader : readers) {
-    pcimage::PictureRead read = reader(baseName, canvas, map);
-    if (read.status != pcimage::PictureStatus::notTaken) return read;
+    read = reader(baseName, canvas, map);
+    if (read.status != pcimage::PictureStatus::notTaken) break;
   }
-  return pcimage::pictureNotTaken();
+  return read;
 }
 
 // The CGA readers, which need no colour map, as canvas readers.

@@ -43,11 +43,8 @@ int printDamaged(const pcimage::PictureRead& read) {
   return 1;
 }
 
-void explainRefusedBmp(const std::string& name, const char* accepted) {
-  uint32_t compression = bmpCompressionOf(name);
-  if (compression != 0)
-    std::printf("%s is a BMP with %s; %s.\n", name.c_str(),
-                bmpCompressionName(compression).c_str(), accepted);
+void explainRefusal(const pcimage::PictureRead& read, const char* accepted) {
+  if (!read.reason.empty()) std::printf("%s; %s.\n", read.reason.c_str(), accepted);
 }
 
 bool refuseOutputsOverInputs(const std::vector<std::string>& outputs) {

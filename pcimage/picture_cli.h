@@ -36,9 +36,9 @@ bool refuseLongNames(const std::string& input, const std::vector<std::string>& o
 // "<reason>; nothing written.\n" for a damaged input. The exit code for it, 1.
 int printDamaged(const pcimage::PictureRead& read);
 
-// When "<name>" is a BMP refused for its compression or bit fields, one line saying what it is
-// and what the program reads instead; nothing otherwise.
-void explainRefusedBmp(const std::string& name, const char* accepted);
+// When a refusal says why (a BMP refused for its compression or bit fields), one line
+// "<reason>; <accepted>.\n" saying so and what the program reads instead; nothing otherwise.
+void explainRefusal(const pcimage::PictureRead& read, const char* accepted);
 
 // The check before a picture program writes: when one of `outputs` would replace an input of
 // the run (through a symbolic link, say), prints so for the first such and returns true.

@@ -14,7 +14,9 @@ enum class PictureStatus {
 
 struct PictureRead {
   PictureStatus status = PictureStatus::notTaken;
-  std::string reason;  // for a damaged file: its name and what is missing
+  std::string reason;  // damaged: the file's name and what is missing; not taken: why a file of
+                       // the reader's kind is refused ("P.BMP is a BMP with RLE8 compression"),
+                       // or ""
   bool taken() const { return status == PictureStatus::taken; }
   bool damaged() const { return status == PictureStatus::damaged; }
 };

@@ -45,12 +45,12 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
   BmpInfoHeader info;
   BmpLayout layout;
   const TrueColourSize* size = nullptr;
-  if (readBmpHeaders(f, file, info) == 0 && bmpHeadersAccepted(file, info, 24) &&
-      findBmpLayout(file, info, 0, layout) == 0)
+  const bool headers = readBmpHeaders(f, file, info) == 0;
+  if (headers && bmpHeadersAccepted(file, info, 24) && findBmpLayout(file, info, 0, layout) == 0)
     size = findTrueColourSize(layout);
   if (!size) {
     std::fclose(f);
-    return pcimage::pictureNotTaken();
+    return {pcimage::PictureStatus::notTaken, headers ? bmpRefusal(name, file, info) : ""};
   }
 
   // Picture row t (0 at the top) lies at this offset.

@@ -463,11 +463,6 @@ bool sameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-FILE* openUpdate(const std::string& name) {
-  std::string path = findFile(name);
-  return path.empty() ? nullptr : std::fopen(path.c_str(), "r+b");
-}
-
 long fileLength(FILE* f) {
   if (!f) return -1;
   struct stat st;

@@ -75,9 +75,6 @@ bool refuseOutputOverInput(FILE* to, const std::string& output);
 // destroyed by the write.
 FILE* createFile(const std::string& name);
 
-// Opens an existing regular file, found as findFile finds it, for binary reading and writing.
-FILE* openUpdate(const std::string& name);
-
 // Closes a file that was written. 0 when every write succeeded (`writesOk`) and so did the
 // close, which flushes what is still buffered; -1 otherwise, so a full disk is no success. A file
 // from createFile then takes its final name; on failure its temporary file is removed and an

@@ -20,13 +20,6 @@ std::array<float, 256> makeLinearTable() {
 
 const std::array<float, 256> srgbLinearTable = makeLinearTable();
 
-uint8_t linearToSrgb(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return 255;
-  double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(static_cast<double>(v), 1 / 2.4) - 0.055;
-  return static_cast<uint8_t>(std::lround(s * 255.0));
-}
-
 Linear linearOf(uint8_t r, uint8_t g, uint8_t b) {
   return {srgbToLinear(r), srgbToLinear(g), srgbToLinear(b)};
 }
@@ -127,14 +120,16 @@ bool insideHull(const MatchPalette& palette, const Linear& c, float margin) {
 
 namespace {
 
-// The largest share of a colour's chroma at lightness L (and its hue) that lies inside.
-float chromaInside(const MatchPalette& palette, float L, float a, float b) {
-  float in = 0, out = 1;
-  for (int n = 0; n < 12; ++n) {
-    const float s = (in + out) / 2;
-    (insideHull(palette, linearOfLab({L, s * a, s * b})) ? in : out) = s;
+// Where the line from `from` (inside) to `to` leaves the hull: the largest share t of the way
+// for which every face still holds.
+float shareInside(const MatchPalette& palette, const Linear& from, const Linear& to) {
+  float t = 1;
+  for (const HullFace& f : palette.hull) {
+    const float start = f.nx * from.r + f.ny * from.g + f.nz * from.b;
+    const float step = f.nx * (to.r - from.r) + f.ny * (to.g - from.g) + f.nz * (to.b - from.b);
+    if (step > 1e-9f) t = std::min(t, std::max(0.0f, (f.offset - start) / step));
   }
-  return in;
+  return t;
 }
 
 }  // namespace
@@ -142,26 +137,28 @@ float chromaInside(const MatchPalette& palette, float L, float a, float b) {
 Linear intoHull(const MatchPalette& palette, const Linear& c) {
   if (insideHull(palette, c)) return c;
   const Lab lab = oklabOf(c);
-  // At the colour's own hue, the lightness whose reachable chroma lies nearest (OKLab distance
-  // over lightness and chroma), by a ternary search over the greys' range.
-  auto miss = [&](float L, float& share) {
-    share = chromaInside(palette, L, lab.a, lab.b);
-    const float chroma = std::sqrt(lab.a * lab.a + lab.b * lab.b);
-    return (L - lab.L) * (L - lab.L) + (1 - share) * (1 - share) * chroma * chroma;
-  };
-  float lo = palette.greyLow, hi = palette.greyHigh, share = 0;
-  for (int n = 0; n < 14; ++n) {
-    const float m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-    float s1, s2;
-    if (miss(m1, s1) <= miss(m2, s2)) hi = m2; else lo = m1;
+  // Clipped to the hull on the way towards a grey (mixing with grey in linear light keeps the
+  // hue), the grey of the colour's own lightness or one of four near it (0.075 and 0.15 either
+  // way: a lighter or darker point of the hull may lie nearer), keeping the point nearest the
+  // colour in OKLab. A straight clip costs a few multiplications a face, so a photograph of
+  // colours the palette cannot reach converts as fast as one it can.
+  constexpr int ANCHORS = 5;
+  Linear best = c;
+  float bestDistance = -1;
+  for (int k = 0; k < ANCHORS; ++k) {
+    const float L = std::clamp(lab.L + (k - 2) * 0.075f, palette.greyLow, palette.greyHigh);
+    const float v = L * L * L;
+    const Linear grey = {v, v, v};
+    const float t = shareInside(palette, grey, c);
+    const Linear p = {grey.r + t * (c.r - grey.r), grey.g + t * (c.g - grey.g), grey.b + t * (c.b - grey.b)};
+    const float d = labDistance2(oklabOf(p), lab);
+    if (bestDistance < 0 || d < bestDistance) best = p, bestDistance = d;
   }
-  const float L = (lo + hi) / 2;
-  miss(L, share);
-  const Linear mapped = linearOfLab({L, share * lab.a, share * lab.b});
   // A colour just past an entry (pure white past a white of FF FF FE) is that entry, exactly:
-  // the searches stop a hair short of it, and a hair on every pixel adds up under diffusion.
-  const int nearest = nearestEntry(palette, oklabOf(mapped));
-  return labDistance2(oklabOf(mapped), palette.lab[nearest]) < 1e-4f ? palette.linear[nearest] : mapped;
+  // a hair on every pixel adds up under diffusion.
+  const Lab got = oklabOf(best);
+  const int nearest = nearestEntry(palette, got);
+  return labDistance2(got, palette.lab[nearest]) < 1e-4f ? palette.linear[nearest] : best;
 }
 
 MatchPalette makeMatchPalette(const uint8_t (*rgb)[3], int size) {

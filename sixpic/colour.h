@@ -19,8 +19,6 @@ extern const std::array<float, 256> srgbLinearTable;
 
 inline float srgbToLinear(uint8_t v) { return srgbLinearTable[v]; }
 
-// The nearest 8-bit sRGB component of a linear value (clamped to 0..1 first).
-uint8_t linearToSrgb(float v);
 
 Linear linearOf(uint8_t r, uint8_t g, uint8_t b);
 
@@ -58,9 +56,9 @@ MatchPalette makeMatchPalette(const uint8_t (*rgb)[3], int size);
 bool insideHull(const MatchPalette& palette, const Linear& c);
 bool insideHull(const MatchPalette& palette, const Linear& c, float margin);
 
-// A colour brought into the palette's reach keeping its look: its OKLab lightness moved into
-// the greys the hull holds, then its chroma reduced at that lightness and its own hue until it
-// lies in the hull. A colour inside is returned as it is.
+// A colour brought into the palette's reach keeping its hue: clipped to the hull on its way
+// towards a grey the hull holds (of about its own OKLab lightness), the nearest such point. A
+// colour inside is returned as it is.
 Linear intoHull(const MatchPalette& palette, const Linear& c);
 
 // The entry nearest in OKLab (the first of equals).

@@ -56,7 +56,7 @@ constexpr uint8_t monoPalette[2][3] = {{0, 0, 0}, {255, 255, 255}};
 }  // namespace
 
 AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
-                           DhgrColours colours) {
+                           DhgrColours colours, const HgrRun& hgr) {
   AppleScreen screen;
   screen.mode = mode;
   screen.colours = colours;
@@ -102,7 +102,7 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
       break;
     }
     case MODE_HGR:
-      convertHgr(grid, dither, screen.hires);
+      convertHgr(grid, dither, screen.hires, hgr);
       break;
   }
   return screen;

@@ -361,18 +361,20 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
   jpeg_read_header(&cinfo, TRUE);
   const int orientation = exifOrientation(cinfo);
   const bool turned = orientation >= 5;
-  auto refuse = [&](int code, const std::string& why) {
-    result = code;
-    reason = why;
-    std::longjmp(error.jump, 1);
+  // Refusals after the header return here, not through the jump: a jump would skip the
+  // destruction of the reason's temporaries.
+  auto refuse = [&](int code, std::string why) {
+    jpeg_destroy_decompress(&cinfo);
+    reason = std::move(why);
+    return code;
   };
   if (!cinfo.arith_code && source.size * 8 < jpegBlocks(cinfo))
-    refuse(DECODE_BAD, "damaged JPEG: " + sizeText(cinfo.image_width, cinfo.image_height) +
+    return refuse(DECODE_BAD, "damaged JPEG: " + sizeText(cinfo.image_width, cinfo.image_height) +
                            " pixels cannot fit in " + std::to_string(source.size) + " bytes");
   if (tooLarge(cinfo.image_width, cinfo.image_height, options))
-    refuse(DECODE_TOO_LARGE, tooLargeReason(cinfo.image_width, cinfo.image_height, options));
+    return refuse(DECODE_TOO_LARGE, tooLargeReason(cinfo.image_width, cinfo.image_height, options));
   if (jpeg_has_multiple_scans(&cinfo) && jpegBlocks(cinfo) * 128 > JPEG_COEFFICIENTS_MAX_BYTES)
-    refuse(DECODE_TOO_LARGE, "the picture is too large for a progressive JPEG: " +
+    return refuse(DECODE_TOO_LARGE, "the picture is too large for a progressive JPEG: " +
                                  sizeText(cinfo.image_width, cinfo.image_height) +
                                  " (at most about " +
                                  std::to_string(JPEG_COEFFICIENTS_MAX_BYTES / 128 * 64 / 3 / 1000000) +
@@ -393,7 +395,7 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
   const unsigned width = cinfo.output_width, height = cinfo.output_height;
   const int components = cinfo.output_components;
   if ((components != 3 && components != 4) || width == 0 || height == 0)
-    refuse(DECODE_UNSUPPORTED, "unsupported JPEG colour layout");
+    return refuse(DECODE_UNSUPPORTED, "unsupported JPEG colour layout");
   if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), orientation, reason)) {
     result = DECODE_TOO_LARGE;
     std::longjmp(error.jump, 1);

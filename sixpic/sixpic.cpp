@@ -118,6 +118,7 @@ int parseArguments(int argc, char** argv, Arguments& a) {
 struct Progress {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   double lastShown = -1;
+  const char* what = "reading";
   const char* name = "";
   bool shown = false;
 };
@@ -132,12 +133,12 @@ void showProgress(void* context, double done) {
   if (t < 1.0 || t - p->lastShown < 0.25) return;
   p->lastShown = t;
   p->shown = true;
-  std::fprintf(stderr, "\rsixpic: reading %s: %3d%%", p->name, static_cast<int>(done * 100));
+  std::fprintf(stderr, "\rsixpic: %s %s: %3d%%", p->what, p->name, static_cast<int>(done * 100));
   std::fflush(stderr);
 }
 
 void endProgress(Progress& p, const char* what) {
-  if (p.shown) std::fprintf(stderr, "\rsixpic: reading %s: %s\n", p.name, what);
+  if (p.shown) std::fprintf(stderr, "\rsixpic: %s %s: %s\n", p.what, p.name, what);
   p.shown = false;
 }
 
@@ -270,8 +271,17 @@ int runConvert(const Arguments& a) {
     std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(), readError ? "read error" : reason.c_str());
     return 1;
   }
-  const AppleScreen screen = screenFromGrid(finishResample(grid.resampler), mode, a.dither, a.colours);
   endProgress(progress, "done");
+  // The hi-res byte search can take longer than the reading: it has a progress line of its own.
+  Progress search;
+  search.what = "choosing the hi-res bytes of";
+  search.name = a.input.c_str();
+  HgrRun hgr;
+  hgr.progress = showProgress;
+  hgr.progressContext = &search;
+  const AppleScreen screen =
+      screenFromGrid(finishResample(grid.resampler), mode, a.dither, a.colours, hgr);
+  endProgress(search, "done");
 
   std::string failed;
   if (writeScreenFiles(screen, base, failed) != 0) {

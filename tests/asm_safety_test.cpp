@@ -172,3 +172,18 @@ TEST(AsmShell, SourceTypedAtATerminal) {
 }
 
 }  // namespace
+
+TEST(AsmShell, DevStdinIsTheStandardInput) {
+  // /dev/stdin names the standard input itself: the module is the one a run with no source name
+  // writes, under the assembler's name, never "/dev/stdin.r".
+  for (const Assembler& a : ASSEMBLERS) {
+    CliOptions o;
+    o.stdinData = a.source;
+    const CliResult plain = runProgram(a.program, {}, o);
+    const CliResult named = runProgram(a.program, {"/dev/stdin"}, o);
+    EXPECT_EQ(named.status, plain.status) << a.program << named.err;
+    const std::string module = std::string(a.program) + ".r";
+    ASSERT_EQ(named.files.count(module), 1u) << a.program;
+    EXPECT_TRUE(named.files == plain.files) << a.program;
+  }
+}

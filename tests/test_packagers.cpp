@@ -473,6 +473,23 @@ TEST(Packagers, AnInputIsNeverTheOutput) {
   EXPECT_TRUE(r.files["HELLO"] == linked(image));
 }
 
+TEST(Packagers, APipeIsReadOnce) {
+  // A named pipe under the program's name, and "<(...)": read once, whole; the second has no
+  // name to put .PRG after, so the output is named after the packager.
+  const std::string program = std::string("\x00\x08\x03\x00", 4) + "\xA9\x01\x60";
+  CliOptions options;
+  options.files["LINKED"] = program;
+  options.files["mk.sh"] =
+      "mkfifo HELLO && (cat LINKED > HELLO &) && \"$1\" HELLO && rm HELLO && "
+      "exec bash -c '\"$0\" <(cat LINKED)' \"$1\"";
+  if (!toolAvailable("mkfifo") || !toolAvailable("bash")) GTEST_SKIP() << "no mkfifo or bash";
+  CliResult r = runTool("sh", {"mk.sh", std::string(SIXKIT_BIN_DIR) + "/mkdos33"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.files["HELLO.PRG"], "\xA9\x01\x60");
+  EXPECT_EQ(r.files["mkdos33.PRG"], "\xA9\x01\x60");
+}
+
 TEST(Packagers, HelpAndVersion) {
   for (const char* program : {"mkdos33", "mkdos33p"}) {
     CliOptions options;

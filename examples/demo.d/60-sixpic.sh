@@ -22,7 +22,8 @@ else
 fi
 written+=(SCENE.BIN SCENE.BOT SCENE.png VIEWED.png)
 docs="$EXAMPLES/../docs/sixpic"
-if mkdir -p "$docs" 2>/dev/null && [ -w "$docs" ]; then
+# The test suite runs the demo too, with SIXKIT_DEMO_KEEP_DOCS=0: a test leaves the tree alone.
+if [ "${SIXKIT_DEMO_KEEP_DOCS:-1}" != 0 ] && mkdir -p "$docs" 2>/dev/null && [ -w "$docs" ]; then
   cp PHOTO.PNG "$docs/photo.png"
   for mode in lgr dlgr dhgr dhgr-mono hgr; do cp "PHOTO-$mode.png" "$docs/photo-$mode.png"; done
   echo "Copied the picture and its previews to docs/sixpic/."
