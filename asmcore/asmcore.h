@@ -291,6 +291,13 @@ struct AsmState {
   AsmSymbol* namedTail = nullptr;
   AsmSymbol* localHead = nullptr;
   AsmSymbol* localTail = nullptr;
+  // '*' is the line-start offset from a hidden label at offset 0 of its segment (code, data),
+  // made at the first use; a name no source can write, kept in the unnamed table.
+  AsmSymbol* segmentStart[2] = {nullptr, nullptr};
+  // The segment start the expression last parsed numbered, and the unnamed list's tail before
+  // that, so that an expression that is never written leaves the table as it was.
+  AsmSymbol* startNumbered = nullptr;
+  AsmSymbol* tailBeforeStart = nullptr;
 
   // Expression.
   ExprNode pool[EXPR_POOL_SIZE];
@@ -395,6 +402,8 @@ AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length);
 void numberNamed(AsmState& as, AsmSymbol* symbol);
 void numberLocal(AsmState& as, AsmSymbol* symbol);
 bool isLocalName(const AsmSymbol* symbol);
+// The label at offset 0 of the code or the data segment that '*' counts from.
+AsmSymbol* segmentStartSymbol(AsmState& as, bool data);
 uint32_t namedCount(const AsmState& as);
 
 // ---- expressions (expression.cpp) ----
@@ -407,6 +416,12 @@ inline uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 
 // The expression last parsed as a symbol plus a constant (sums and differences of constants and
 // one symbol counted once): false for any other form, absolute ones included.
 bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* offset);
+// The expression last parsed as '*' plus or minus constants: its offset in the current segment,
+// which a distance within that segment needs no link for.
+bool exprLineLocation(const AsmState& as, uint16_t* offset);
+// The expression last parsed is not written to the module after all (a branch whose distance
+// is known): the segment start it numbered leaves the unnamed table again.
+void forgetLineLocation(AsmState& as);
 inline bool exprIsZeroPage(const AsmState& as) {
   return exprIsAbsolute(as) && exprValue(as) < 0x100;
 }

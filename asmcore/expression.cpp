@@ -20,7 +20,19 @@ ExprNode* parseTerm(AsmState& as) {
   for (;;) {
     int t = nextToken(as);
     switch (t) {
-      case '*': return newNode(as, EXPR_NODE_CONSTANT, as.lineStart);
+      case '*': {
+        // The line-start location, relocated as a label at the start of the line would be: the
+        // segment's start plus the offset.
+        ExprNode* start = newNode(as, EXPR_NODE_SYMBOL, 0);
+        if (!start) return nullptr;
+        start->symbol = segmentStartSymbol(as, as.inData);
+        if (as.lineStart == 0) return start;
+        ExprNode* sum = newNode(as, EXPR_NODE_BINARY, '+');
+        if (!sum) return nullptr;
+        sum->left = start;
+        sum->right = newNode(as, EXPR_NODE_CONSTANT, as.lineStart);
+        return sum->right ? sum : nullptr;
+      }
       case '+': continue;  // the term itself
       case '-': {
         ExprNode* n = newNode(as, EXPR_NODE_NEGATE, 0);
@@ -75,6 +87,10 @@ inline void put(AsmState& as, uint8_t b) {
 
 void putReference(AsmState& as, AsmSymbol* s) {
   bool local = isLocalName(s);
+  if (s->index == -1 && (s == as.segmentStart[0] || s == as.segmentStart[1])) {
+    as.startNumbered = s;
+    as.tailBeforeStart = as.localTail;
+  }
   if (local)
     numberLocal(as, s);
   else
@@ -154,7 +170,26 @@ bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* of
   return true;
 }
 
+bool exprLineLocation(const AsmState& as, uint16_t* offset) {
+  AsmSymbol* s = nullptr;
+  return exprSymbolPlusConstant(as, &s, offset) && s == as.segmentStart[as.inData ? 1 : 0];
+}
+
+void forgetLineLocation(AsmState& as) {
+  AsmSymbol* s = as.startNumbered;
+  if (!s || as.localTail != s) return;  // numbered before, or something came after it
+  as.localTail = as.tailBeforeStart;
+  if (as.localTail)
+    as.localTail->link = nullptr;
+  else
+    as.localHead = nullptr;
+  s->index = -1;
+  s->link = nullptr;
+  as.startNumbered = nullptr;
+}
+
 int parseExpression(AsmState& as) {
+  as.startNumbered = nullptr;
   as.poolUsed = 0;
   as.exprLength = 0;
   as.exprOverflow = false;

@@ -102,6 +102,11 @@ bool relocatableEquate(AsmState& as, AsmSymbol* s, bool equ) {
   s->kind = label->kind;
   s->flags |= label->flags & SYMF_LABEL;
   s->branchIndex = label->branchIndex;  // moves with the label when branches are squeezed
+  if (label == as.segmentStart[0] || label == as.segmentStart[1]) {
+    // NAME equ *: a label of this line, and the equate writes no reference to the start.
+    forgetLineLocation(as);
+    if (as.machine->onLabel) as.machine->onLabel(as, s);
+  }
   return true;
 }
 

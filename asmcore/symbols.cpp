@@ -105,6 +105,8 @@ void initSymbols(AsmState& as) {
   as.buckets.assign(INITIAL_BUCKETS, nullptr);
   as.symbolCount = 0;
   as.namedHead = as.namedTail = as.localHead = as.localTail = nullptr;
+  as.segmentStart[0] = as.segmentStart[1] = nullptr;
+  as.startNumbered = as.tailBeforeStart = nullptr;
   as.currentSymbol = nullptr;
 }
 
@@ -117,6 +119,8 @@ void freeSymbols(AsmState& as) {
   as.buckets.clear();
   as.symbolCount = 0;
   as.namedHead = as.namedTail = as.localHead = as.localTail = nullptr;
+  as.segmentStart[0] = as.segmentStart[1] = nullptr;
+  as.startNumbered = as.tailBeforeStart = nullptr;
   as.currentSymbol = nullptr;
 }
 
@@ -178,7 +182,27 @@ void numberNamed(AsmState& as, AsmSymbol* symbol) { appendTo(as.namedHead, as.na
 void numberLocal(AsmState& as, AsmSymbol* symbol) { appendTo(as.localHead, as.localTail, symbol); }
 
 bool isLocalName(const AsmSymbol* symbol) {
-  return symbol->name[0] == '.' && symbol->name[1] >= '0' && symbol->name[1] <= '9';
+  return (symbol->name[0] == '.' && symbol->name[1] >= '0' && symbol->name[1] <= '9') ||
+         symbol->name[0] == '*';  // a segment start
+}
+
+// Outside the hash table: no name in a source finds it (and '*' starts none).
+AsmSymbol* segmentStartSymbol(AsmState& as, bool data) {
+  AsmSymbol*& s = as.segmentStart[data ? 1 : 0];
+  if (s) return s;
+  const char* name = data ? "*data" : "*code";
+  int length = static_cast<int>(std::strlen(name));
+  s = allocateSymbol(as, length);
+  s->chain = s->link = nullptr;
+  s->hash = 0;
+  s->index = -1;
+  s->value = 0;
+  s->branchIndex = 0;  // no branch stands before offset 0
+  s->flags = SYMF_LABEL;
+  s->kind = data ? SYM_DATA : SYM_CODE;
+  s->nameLength = static_cast<uint8_t>(length);
+  std::memcpy(s->name, name, static_cast<size_t>(length) + 1);
+  return s;
 }
 
 uint32_t namedCount(const AsmState& as) {

@@ -169,10 +169,19 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
   return false;
 }
 
+// A branch target whose distance is known on the spot: a constant, or '*' plus a constant (an
+// offset in this segment, wherever the linker puts it).
+bool knownTarget(const AsmState& as, uint16_t* target) {
+  if (!exprIsAbsolute(as)) return exprLineLocation(as, target);
+  *target = exprValue(as);
+  return true;
+}
+
 // The displacement byte of a relative branch, after its opcode (and zero-page byte).
 bool branchTarget(AsmState& as) {
   if (parseExpression(as) != TOK_EOL) return false;
-  if (!exprIsAbsolute(as)) {
+  uint16_t target = 0;
+  if (!knownTarget(as, &target)) {
     // A label of this module and segment: its distance is known here, or at the end of the
     // pass for a label further on, so the link need not be the first to refuse it.
     AsmSymbol* label = nullptr;
@@ -189,7 +198,8 @@ bool branchTarget(AsmState& as) {
     emitBranchItem(as);
     return true;
   }
-  int d = displacement(exprValue(as), static_cast<uint16_t>(as.location + 1));
+  forgetLineLocation(as);
+  int d = displacement(target, static_cast<uint16_t>(as.location + 1));
   if (d > 127 || d < -128) reportError(as, "Branch out of range");
   emitByte(as, static_cast<uint8_t>(d));
   return true;
@@ -213,9 +223,11 @@ bool bitInstruction(AsmState& as, const InstructionRow& row, bool branches) {
 bool longBranch(AsmState& as, const InstructionRow& row) {
   uint16_t start = as.location;
   if (parseExpression(as) != TOK_EOL) return false;
-  if (exprIsAbsolute(as)) {
-    int d = displacement(exprValue(as), static_cast<uint16_t>(start + 2));
+  uint16_t target = 0;
+  if (knownTarget(as, &target)) {
+    int d = displacement(target, static_cast<uint16_t>(start + 2));
     if (d >= -128 && d <= 127) {
+      forgetLineLocation(as);
       emitOpcode(as, row, SLOT_ZP);
       emitByte(as, static_cast<uint8_t>(d));
       return true;
@@ -242,9 +254,9 @@ void emitTemplateBranch(AsmState& as, uint8_t opcode, uint8_t disp, uint16_t tar
 bool signedBranch(AsmState& as, const InstructionRow& row) {
   uint16_t start = as.location;
   if (parseExpression(as) != TOK_EOL) return false;
-  bool absolute = exprIsAbsolute(as);
   // A relocatable target stands 200 bytes on, which always takes the long form.
-  uint16_t target = absolute ? exprValue(as) : static_cast<uint16_t>(start + 200);
+  uint16_t target = 0;
+  if (!knownTarget(as, &target)) target = static_cast<uint16_t>(start + 200);
   int a = row.slot[0] >> 4, b = row.slot[0] & 15;
   int d1 = displacement(target, static_cast<uint16_t>(start + 2 + a));
   int d2 = displacement(target, static_cast<uint16_t>(start + 2 + b));
@@ -258,6 +270,8 @@ bool signedBranch(AsmState& as, const InstructionRow& row) {
   if (!shortForm) {
     emitByte(as, 0x4C);
     emitValueWord(as);
+  } else {
+    forgetLineLocation(as);
   }
   return true;
 }

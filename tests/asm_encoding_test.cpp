@@ -2,6 +2,7 @@
 // ca65 (cc65), must give the same bytes; with -C exactly the 65C02-only opcodes are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -169,9 +170,18 @@ TEST(AsmEncoding, EveryInstructionMatchesCa65) {
   ASSERT_EQ(reference.error, "");
   ASSERT_EQ(reference.image.size(), cases.size() * BLOCK);
 
+  // Each case is padded to its block by the length of ca65's bytes for it (one instruction per
+  // ca65 line): '*' is an address the linker gives, so rmb N-* cannot pad a relocatable module.
   std::string source;
-  for (size_t k = 0; k < cases.size(); ++k)
-    source += "\t" + cases[k].sixasm + "\n\trmb " + std::to_string((k + 1) * BLOCK) + "-*\n";
+  for (size_t k = 0; k < cases.size(); ++k) {
+    size_t length = 0;
+    size_t instructions = std::count(cases[k].ca65.begin(), cases[k].ca65.end(), '\n') + 1u;
+    for (size_t i = 0; i < instructions && length < BLOCK; ++i)
+      length += sixkit::isa::decodeOpcode(static_cast<uint8_t>(reference.image[k * BLOCK + length]))
+                    .length;
+    ASSERT_LT(length, size_t{BLOCK}) << cases[k].ca65;
+    source += "\t" + cases[k].sixasm + "\n\trmb " + std::to_string(BLOCK - length) + "\n";
+  }
   CliResult r = assemble(source);
   ASSERT_EQ(r.status, 0) << r.out;
   std::string image;
