@@ -15,6 +15,7 @@
 #include "grabdlgr/text.h"
 #include "tests/grabdlgr_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pillow.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -647,32 +648,27 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
 }
 
 TEST_F(Grab, PillowReadsTheBmpBackToThePicture) {
-  std::string python = pythonWithPil();
-  if (python.empty()) GTEST_SKIP() << "no python3 with PIL";
   LoresImage image = patternImage();
   ASSERT_EQ(writeLoresBmp(scratch_ / "B", image, OutputOptions{}), 0);
-  const char* script = R"(
-import sys
-from PIL import Image
-colours = ['000000', '9D0966', '2A2AE5', 'C734FF', '00761A', '808080', '0DA1FF', 'AAAAFF',
-           '555500', 'F25E00', 'C0C0C0', 'FF89E5', '38CB00', 'D5D51A', '62F699', 'FFFFFE']
-rgb = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in colours]
-im = Image.open(sys.argv[1])
-assert im.size == (160, 128) and im.mode == 'RGB', (im.size, im.mode)
-px = im.load()
-bad = 0
-for y in range(128):
-    for x in range(160):
-        if y < 96:
-            want = rgb[(x // 2 + 5 * (y // 2)) % 15]
-        else:
-            want = rgb[15 - (y - 96) // 2]
-        bad += px[x, y] != want
-print('mismatches', bad)
-)";
-  CliResult r = runTool(python, {"-c", script, scratch_ / "B.BMP"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "mismatches 0\n");
+  pillow::Picture im = pillow::read(readFileBytes(scratch_ / "B.BMP"));
+  if (!im.skip.empty()) GTEST_SKIP() << im.skip;
+  ASSERT_EQ(im.error, "");
+  ASSERT_EQ(im.width, 160);
+  ASSERT_EQ(im.height, 128);
+  EXPECT_EQ(im.mode, "RGB");
+  // clang-format off
+  const uint32_t colours[16] = {0x000000, 0x9D0966, 0x2A2AE5, 0xC734FF, 0x00761A, 0x808080,
+                                0x0DA1FF, 0xAAAAFF, 0x555500, 0xF25E00, 0xC0C0C0, 0xFF89E5,
+                                0x38CB00, 0xD5D51A, 0x62F699, 0xFFFFFE};
+  // clang-format on
+  int mismatches = 0;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const uint32_t c = colours[y < 96 ? (x / 2 + 5 * (y / 2)) % 15 : 15 - (y - 96) / 2];
+      const std::vector<int> want = {int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
+      mismatches += im.at(x, y) != want;
+    }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
