@@ -292,37 +292,36 @@ TEST(GrabText, TabsExpandToStopsOfEight) {
 }
 
 TEST_F(Grab, HiDrawsItsGlyphTopsAtRow20FromColumn33) {
-  Picture want{};
-  stamp(want, 32, 20, grabfix::kGlyphH, 15);  // H at column 33: its pixel 0 falls on 32
-  stamp(want, 39, 20, grabfix::kGlyphI, 15);
-  EXPECT_EQ(differences(want, renderFile("HI\r\n", {})), "");
-
-  // F5 advances 5: 10 pixels, from column 35; FL starts at 0.
-  want = {};
-  stamp(want, 34, 20, grabfix::kGlyphH, 15);
-  stamp(want, 39, 20, grabfix::kGlyphI, 15);
-  EXPECT_EQ(differences(want, renderFile("HI", {"F5"})), "");
-  want = {};
-  stamp(want, -1, 20, grabfix::kGlyphH, 15);
-  stamp(want, 6, 20, grabfix::kGlyphI, 15);
-  EXPECT_EQ(differences(want, renderFile("HI", {"FL"})), "");
+  // H at column 33: its pixel 0 falls on 32. F5 advances 5: 10 pixels, from column 35; FL starts
+  // at 0.
+  struct Case {
+    std::string file;
+    std::vector<std::string> args;
+    int h, i;  // where the glyphs' pixel 0 falls
+  } cases[] = {{"HI\r\n", {}, 32, 39}, {"HI", {"F5"}, 34, 39}, {"HI", {"FL"}, -1, 6}};
+  for (const Case& c : cases) {
+    Picture want{};
+    stamp(want, c.h, 20, grabfix::kGlyphH, 15);
+    stamp(want, c.i, 20, grabfix::kGlyphI, 15);
+    EXPECT_EQ(differences(want, renderFile(c.file, c.args)), "") << c.h;
+  }
 }
 
 TEST_F(Grab, NarrowCharactersGiveBackAPixel) {
-  // 1.1: measured 21 - 3 = 18, from column 31; the characters at 31, 37 and 43.
-  Picture want{};
-  stamp(want, 30, 20, grabfix::kGlyph1, 15);
-  stamp(want, 36, 20, grabfix::kGlyphDot, 15);
-  stamp(want, 42, 20, grabfix::kGlyph1, 15);
-  EXPECT_EQ(differences(want, renderLine("1.1", 20, 0, {})), "");
-  // FF: 21 rounded up to 22, from column 29, every 7.
-  want = {};
-  stamp(want, 28, 20, grabfix::kGlyph1, 15);
-  stamp(want, 35, 20, grabfix::kGlyphDot, 15);
-  stamp(want, 42, 20, grabfix::kGlyph1, 15);
-  EXPECT_EQ(differences(want, renderLine("1.1", 20, 0, {"FF"})), "");
-  // Per line: R0F on line 0 only.
-  EXPECT_EQ(differences(want, renderLine("1.1", 20, 0, {"R0F"})), "");
+  // 1.1: measured 21 - 3 = 18, from column 31; the characters at 31, 37 and 43. FF: 21 rounded
+  // up to 22, from column 29, every 7. Per line: R0F on line 0 only.
+  struct Case {
+    std::vector<std::string> args;
+    int first, dot, last;  // where the glyphs' pixel 0 falls
+  } cases[] = {{{}, 30, 36, 42}, {{"FF"}, 28, 35, 42}, {{"R0F"}, 28, 35, 42}};
+  for (const Case& c : cases) {
+    Picture want{};
+    stamp(want, c.first, 20, grabfix::kGlyph1, 15);
+    stamp(want, c.dot, 20, grabfix::kGlyphDot, 15);
+    stamp(want, c.last, 20, grabfix::kGlyph1, 15);
+    EXPECT_EQ(differences(want, renderLine("1.1", 20, 0, c.args)), "")
+        << (c.args.empty() ? "" : c.args[0]);
+  }
 }
 
 TEST_F(Grab, TenAndElevenFullWidthCharactersSitOneColumnRight) {
