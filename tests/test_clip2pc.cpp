@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/cli.h"
+#include "tests/support/pillow.h"
 
 namespace {
 
@@ -88,8 +89,6 @@ TEST(Clip2pc, LongFileHoldsThePictureFromByte33) {
 }
 
 TEST(Clip2pc, PillowReadsThePixels) {
-  std::string python = pythonWithPil();
-  if (python.empty()) GTEST_SKIP() << "no python3 with Pillow (python3-pil) found";
   // A diagonal of black pixels and a black right-hand column.
   std::string pic(576, '\0');
   for (int y = 0; y < 52; ++y) {
@@ -98,35 +97,38 @@ TEST(Clip2pc, PillowReadsThePixels) {
   }
   CliOptions options;
   options.files["DIAG.MIN"] = pic;
-  options.files["check.py"] =
-      "from PIL import Image\n"
-      "im = Image.open('DIAG.BMP')\n"
-      "print(im.format, im.mode, im.size)\n"
-      "rgb = im.convert('RGB')\n"
-      "rows = []\n"
-      "for y in range(52):\n"
-      "    rows.append(''.join('#' if rgb.getpixel((x, y)) == (0, 0, 0) else\n"
-      "                        '.' if rgb.getpixel((x, y)) == (255, 255, 255) else '?'\n"
-      "                        for x in range(88)))\n"
-      "print('\\n'.join(rows))\n"
-      "print(im.getpalette()[:48])\n";
   CliResult r = runProgram("clip2pc", {"DIAG.MIN"}, options);
   ASSERT_EQ(r.files["DIAG.BMP"].size(), 2406u);
-  options.files["DIAG.BMP"] = r.files["DIAG.BMP"];
-  CliResult py = runTool(python, {"check.py"}, options);
-  ASSERT_EQ(py.status, 0) << py.err;
-  std::string expected = "BMP P (88, 52)\n";
+  pillow::Picture im = pillow::read(r.files["DIAG.BMP"]);
+  if (!im.skip.empty()) GTEST_SKIP() << im.skip;
+  ASSERT_EQ(im.error, "");
+  EXPECT_EQ(im.format, "BMP");
+  EXPECT_EQ(im.mode, "P");
+  ASSERT_EQ(im.width, 88);
+  ASSERT_EQ(im.height, 52);
+  std::string seen, expected;
   for (int y = 0; y < 52; ++y) {
     std::string row(88, '.');
     row[y] = '#';
     row[87] = '#';
     expected += row + "\n";
+    for (int x = 0; x < 88; ++x) {
+      const std::vector<int> rgb = im.at(x, y);
+      seen += rgb == std::vector<int>{0, 0, 0}         ? '#'
+              : rgb == std::vector<int>{255, 255, 255} ? '.'
+                                                       : '?';
+    }
+    seen += "\n";
   }
-  expected +=
-      "[0, 0, 0, 128, 0, 0, 0, 128, 0, 128, 128, 0, 0, 0, 128, 128, 0, 128, 0, 128, 128, "
-      "128, 128, 128, 192, 192, 192, 255, 0, 0, 0, 255, 0, 255, 255, 0, 0, 0, 255, 255, 0, "
-      "255, 0, 255, 255, 255, 255, 255]\n";
-  EXPECT_EQ(py.out, expected);
+  EXPECT_EQ(seen, expected);
+  // clang-format off
+  const std::vector<int> vga16 = {0, 0, 0,   128, 0, 0,   0, 128, 0,   128, 128, 0,
+                                  0, 0, 128, 128, 0, 128, 0, 128, 128, 128, 128, 128,
+                                  192, 192, 192, 255, 0, 0, 0, 255, 0, 255, 255, 0,
+                                  0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 255};
+  // clang-format on
+  ASSERT_GE(im.palette.size(), 48u);
+  EXPECT_EQ(std::vector<int>(im.palette.begin(), im.palette.begin() + 48), vga16);
 }
 
 TEST(Clip2pc, OnlyTwoLengthsAreMinipics) {

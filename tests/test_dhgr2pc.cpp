@@ -7,6 +7,7 @@
 
 #include "tests/dhgr_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pillow.h"
 
 using namespace dhgrfix;
 
@@ -50,37 +51,22 @@ TEST(Dhgr2pc, EveryColourAtEveryPositionReadsBackInPillow) {
   ASSERT_EQ(bmp.size(), 161334u);
   EXPECT_TRUE(sameBytes(bmp, colourBmp(dots)));
 
-  std::string python = pythonWithPil();
-  if (python.empty()) GTEST_SKIP() << "no python3 with Pillow: the independent BMP read is skipped";
-  const char* script =
-      "import sys\n"
-      "from PIL import Image\n"
-      "im = Image.open(sys.argv[1])\n"
-      "print(im.size[0], im.size[1], im.mode)\n"
-      "px = im.convert('RGB').load()\n"
-      "for y in range(im.size[1]):\n"
-      "    print(' '.join('%d,%d,%d' % px[x, y] for x in range(im.size[0])))\n";
-  CliResult py = runTool(python, {"-c", script, "PIC.BMP"}, opts({{"PIC.BMP", bmp}}));
-  ASSERT_EQ(py.status, 0) << py.err;
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl; (nl = py.out.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(py.out.substr(start, nl - start));
-  ASSERT_EQ(lines.size(), 193u);
-  EXPECT_EQ(lines[0], "280 192 RGB");
+  pillow::Picture im = pillow::read(bmp);
+  if (!im.skip.empty()) GTEST_SKIP() << im.skip;
+  ASSERT_EQ(im.error, "");
+  EXPECT_EQ(im.mode, "RGB");
+  ASSERT_EQ(im.width, 280);
+  ASSERT_EQ(im.height, 192);
   int wrong = 0;
-  for (int y = 0; y < 192 && wrong < 5; ++y) {
-    std::string expected;
+  for (int y = 0; y < 192 && wrong < 5; ++y)
     for (int x = 0; x < 280; ++x) {
       const uint8_t* rgb = RGB[colourAt(x / 2, y)];
-      expected += (x ? " " : "") + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," +
-                  std::to_string(rgb[2]);
+      if (im.at(x, y) != std::vector<int>{rgb[0], rgb[1], rgb[2]}) {
+        ADD_FAILURE() << "row " << y << " differs from x = " << x;
+        ++wrong;
+        break;
+      }
     }
-    if (lines[y + 1] != expected) {
-      ADD_FAILURE() << "row " << y << ": " << lines[y + 1].substr(0, 200);
-      ++wrong;
-    }
-  }
 }
 
 TEST(Dhgr2pc, AZeroScreenGivesABlackBmp) {

@@ -7,6 +7,7 @@
 
 #include "tests/dhgr_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pillow.h"
 
 using namespace dhgrfix;
 
@@ -90,26 +91,24 @@ TEST(Dhgrgray, PairInputAndPillowReadsTheDots) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(sameBytes(r.files["PIC.BMP"], monoBmp(dots, false)));
 
-  std::string python = pythonWithPil();
-  if (python.empty()) GTEST_SKIP() << "no python3 with Pillow: the independent BMP read is skipped";
-  const char* script =
-      "import sys\n"
-      "from PIL import Image\n"
-      "im = Image.open(sys.argv[1]).convert('L')\n"
-      "print(im.size[0], im.size[1])\n"
-      "px = im.load()\n"
-      "for y in range(im.size[1]):\n"
-      "    print(''.join('1' if px[x, y] == 255 else ('0' if px[x, y] == 0 else '?')"
-      " for x in range(im.size[0])))\n";
-  CliResult py =
-      runTool(python, {"-c", script, "PIC.BMP"}, opts({{"PIC.BMP", r.files["PIC.BMP"]}}));
-  ASSERT_EQ(py.status, 0) << py.err;
-  std::string expected = "560 192\n";
+  pillow::Picture im = pillow::read(r.files["PIC.BMP"]);
+  if (!im.skip.empty()) GTEST_SKIP() << im.skip;
+  ASSERT_EQ(im.error, "");
+  ASSERT_EQ(im.width, 560);
+  ASSERT_EQ(im.height, 192);
+  std::string seen, expected;
   for (int y = 0; y < 192; ++y) {
-    for (int d = 0; d < 560; ++d) expected += dots[y][d] ? '1' : '0';
+    for (int d = 0; d < 560; ++d) {
+      expected += dots[y][d] ? '1' : '0';
+      const std::vector<int> rgb = im.at(d, y);
+      seen += rgb == std::vector<int>{255, 255, 255} ? '1'
+              : rgb == std::vector<int>{0, 0, 0}     ? '0'
+                                                     : '?';
+    }
     expected += '\n';
+    seen += '\n';
   }
-  EXPECT_TRUE(py.out == expected) << "Pillow sees other dots";
+  EXPECT_TRUE(seen == expected) << "Pillow sees other dots";
 }
 
 // BMP -> double hi-res -> BMP is exact for any dots; the files have bit 7 clear and zero block

@@ -15,6 +15,7 @@
 #include "grabdlgr/text.h"
 #include "tests/grabdlgr_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pillow.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -291,37 +292,36 @@ TEST(GrabText, TabsExpandToStopsOfEight) {
 }
 
 TEST_F(Grab, HiDrawsItsGlyphTopsAtRow20FromColumn33) {
-  Picture want{};
-  stamp(want, 32, 20, grabfix::kGlyphH, 15);  // H at column 33: its pixel 0 falls on 32
-  stamp(want, 39, 20, grabfix::kGlyphI, 15);
-  EXPECT_EQ(differences(want, renderFile("HI\r\n", {})), "");
-
-  // F5 advances 5: 10 pixels, from column 35; FL starts at 0.
-  want = {};
-  stamp(want, 34, 20, grabfix::kGlyphH, 15);
-  stamp(want, 39, 20, grabfix::kGlyphI, 15);
-  EXPECT_EQ(differences(want, renderFile("HI", {"F5"})), "");
-  want = {};
-  stamp(want, -1, 20, grabfix::kGlyphH, 15);
-  stamp(want, 6, 20, grabfix::kGlyphI, 15);
-  EXPECT_EQ(differences(want, renderFile("HI", {"FL"})), "");
+  // H at column 33: its pixel 0 falls on 32. F5 advances 5: 10 pixels, from column 35; FL starts
+  // at 0.
+  struct Case {
+    std::string file;
+    std::vector<std::string> args;
+    int h, i;  // where the glyphs' pixel 0 falls
+  } cases[] = {{"HI\r\n", {}, 32, 39}, {"HI", {"F5"}, 34, 39}, {"HI", {"FL"}, -1, 6}};
+  for (const Case& c : cases) {
+    Picture want{};
+    stamp(want, c.h, 20, grabfix::kGlyphH, 15);
+    stamp(want, c.i, 20, grabfix::kGlyphI, 15);
+    EXPECT_EQ(differences(want, renderFile(c.file, c.args)), "") << c.h;
+  }
 }
 
 TEST_F(Grab, NarrowCharactersGiveBackAPixel) {
-  // 1.1: measured 21 - 3 = 18, from column 31; the characters at 31, 37 and 43.
-  Picture want{};
-  stamp(want, 30, 20, grabfix::kGlyph1, 15);
-  stamp(want, 36, 20, grabfix::kGlyphDot, 15);
-  stamp(want, 42, 20, grabfix::kGlyph1, 15);
-  EXPECT_EQ(differences(want, renderLine("1.1", 20, 0, {})), "");
-  // FF: 21 rounded up to 22, from column 29, every 7.
-  want = {};
-  stamp(want, 28, 20, grabfix::kGlyph1, 15);
-  stamp(want, 35, 20, grabfix::kGlyphDot, 15);
-  stamp(want, 42, 20, grabfix::kGlyph1, 15);
-  EXPECT_EQ(differences(want, renderLine("1.1", 20, 0, {"FF"})), "");
-  // Per line: R0F on line 0 only.
-  EXPECT_EQ(differences(want, renderLine("1.1", 20, 0, {"R0F"})), "");
+  // 1.1: measured 21 - 3 = 18, from column 31; the characters at 31, 37 and 43. FF: 21 rounded
+  // up to 22, from column 29, every 7. Per line: R0F on line 0 only.
+  struct Case {
+    std::vector<std::string> args;
+    int first, dot, last;  // where the glyphs' pixel 0 falls
+  } cases[] = {{{}, 30, 36, 42}, {{"FF"}, 28, 35, 42}, {{"R0F"}, 28, 35, 42}};
+  for (const Case& c : cases) {
+    Picture want{};
+    stamp(want, c.first, 20, grabfix::kGlyph1, 15);
+    stamp(want, c.dot, 20, grabfix::kGlyphDot, 15);
+    stamp(want, c.last, 20, grabfix::kGlyph1, 15);
+    EXPECT_EQ(differences(want, renderLine("1.1", 20, 0, c.args)), "")
+        << (c.args.empty() ? "" : c.args[0]);
+  }
 }
 
 TEST_F(Grab, TenAndElevenFullWidthCharactersSitOneColumnRight) {
@@ -647,32 +647,27 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
 }
 
 TEST_F(Grab, PillowReadsTheBmpBackToThePicture) {
-  std::string python = pythonWithPil();
-  if (python.empty()) GTEST_SKIP() << "no python3 with PIL";
   LoresImage image = patternImage();
   ASSERT_EQ(writeLoresBmp(scratch_ / "B", image, OutputOptions{}), 0);
-  const char* script = R"(
-import sys
-from PIL import Image
-colours = ['000000', '9D0966', '2A2AE5', 'C734FF', '00761A', '808080', '0DA1FF', 'AAAAFF',
-           '555500', 'F25E00', 'C0C0C0', 'FF89E5', '38CB00', 'D5D51A', '62F699', 'FFFFFE']
-rgb = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in colours]
-im = Image.open(sys.argv[1])
-assert im.size == (160, 128) and im.mode == 'RGB', (im.size, im.mode)
-px = im.load()
-bad = 0
-for y in range(128):
-    for x in range(160):
-        if y < 96:
-            want = rgb[(x // 2 + 5 * (y // 2)) % 15]
-        else:
-            want = rgb[15 - (y - 96) // 2]
-        bad += px[x, y] != want
-print('mismatches', bad)
-)";
-  CliResult r = runTool(python, {"-c", script, scratch_ / "B.BMP"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "mismatches 0\n");
+  pillow::Picture im = pillow::read(readFileBytes(scratch_ / "B.BMP"));
+  if (!im.skip.empty()) GTEST_SKIP() << im.skip;
+  ASSERT_EQ(im.error, "");
+  ASSERT_EQ(im.width, 160);
+  ASSERT_EQ(im.height, 128);
+  EXPECT_EQ(im.mode, "RGB");
+  // clang-format off
+  const uint32_t colours[16] = {0x000000, 0x9D0966, 0x2A2AE5, 0xC734FF, 0x00761A, 0x808080,
+                                0x0DA1FF, 0xAAAAFF, 0x555500, 0xF25E00, 0xC0C0C0, 0xFF89E5,
+                                0x38CB00, 0xD5D51A, 0x62F699, 0xFFFFFE};
+  // clang-format on
+  int mismatches = 0;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const uint32_t c = colours[y < 96 ? (x / 2 + 5 * (y / 2)) % 15 : 15 - (y - 96) / 2];
+      const std::vector<int> want = {int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
+      mismatches += im.at(x, y) != want;
+    }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/dhgr_fixtures.h"
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pillow.h"
 #include "tests/support/pty.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/xvfb.h"
@@ -178,15 +179,14 @@ TEST(Pc2lgrInteractive, ScreenshotShowsTheClipBoxThroughTheDac) {
   EXPECT_EQ(capturedPixel(shot, 10, 3), (std::vector<int>{0x61, 0x4D, 0xBE}));
   EXPECT_EQ(capturedPixel(shot, 0, 0), black);
   EXPECT_EQ(capturedPixel(shot, 300, 100), white);
-  std::string python = pythonWithPil();
-  if (python.empty()) GTEST_SKIP() << "no python3 with PIL: the screenshot was not read by Pillow";
-  CliResult p = runTool(python,
-                        {"-c",
-                         "import sys; from PIL import Image\n"
-                         "im = Image.open('SHOT.BMP'); print(im.size, im.getpixel((0, 4)), "
-                         "im.getpixel((10, 10)))"},
-                        CliOptions{"", {{"SHOT.BMP", shot}}, {}, "", 60});
-  EXPECT_EQ(p.out, "(320, 200) (255, 255, 255) (97, 77, 190)\n") << p.err;
+  pillow::Picture im = pillow::read(shot);
+  if (!im.skip.empty()) GTEST_SKIP() << im.skip;
+  ASSERT_EQ(im.error, "");
+  EXPECT_EQ(im.mode, "RGB");
+  EXPECT_EQ(im.width, 320);
+  EXPECT_EQ(im.height, 200);
+  EXPECT_EQ(im.at(0, 4), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(im.at(10, 10), (std::vector<int>{97, 77, 190}));
 }
 
 TEST(Pc2dhgr, SavesTheClipWithItsMessages) {

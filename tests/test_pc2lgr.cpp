@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "tests/lores_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pillow.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -510,30 +511,31 @@ TEST(Pc2lgr, TheInteractivePathReportsLikeTheDirectOne) {
 
 // An independent library writes the BMP: the files must equal those of the hand-made one.
 TEST(Pc2lgr, APillowBmpConvertsLikeTheHandMadeOne) {
-  std::string python = pythonWithPil();
-  if (python.empty()) GTEST_SKIP() << "no python3 with PIL (python3-pil) found";
-  const char* script =
-      "from PIL import Image\n"
-      "pal = [(0x00,0x00,0x00),(0x9D,0x09,0x66),(0x2A,0x2A,0xE5),(0xC7,0x34,0xFF),\n"
-      "       (0x00,0x76,0x1A),(0x80,0x80,0x80),(0x0D,0xA1,0xFF),(0xAA,0xAA,0xFF),\n"
-      "       (0x55,0x55,0x00),(0xF2,0x5E,0x00),(0xC0,0xC0,0xC0),(0xFF,0x89,0xE5),\n"
-      "       (0x38,0xCB,0x00),(0xD5,0xD5,0x1A),(0x62,0xF6,0x99),(0xFF,0xFF,0xFE)]\n"
-      "for w, h, s in ((80, 48, 1), (160, 96, 2)):\n"
-      "    im = Image.new('RGB', (w, h))\n"
-      "    for y in range(h):\n"
-      "        for x in range(w):\n"
-      "            im.putpixel((x, y), pal[(x // s + 5 * (y // s)) % 15])\n"
-      "    im.save('P%d.bmp' % w)\n";
-  CliResult made = runTool(python, {"-c", script});
-  ASSERT_EQ(made.status, 0) << made.err;
-  for (const char* name : {"P80.bmp", "P160.bmp"}) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(made.files.count(name), 1u);
+  // clang-format off
+  const uint32_t pal[16] = {0x000000, 0x9D0966, 0x2A2AE5, 0xC734FF, 0x00761A, 0x808080,
+                            0x0DA1FF, 0xAAAAFF, 0x555500, 0xF25E00, 0xC0C0C0, 0xFF89E5,
+                            0x38CB00, 0xD5D51A, 0x62F699, 0xFFFFFE};
+  // clang-format on
+  struct Case {
+    const char* name;
+    int w, h, s;
+  } cases[] = {{"P80.bmp", 80, 48, 1}, {"P160.bmp", 160, 96, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const uint32_t v = pal[(x / c.s + 5 * (y / c.s)) % 15];
+        rgb.insert(rgb.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+      }
+    pillow::Written made = pillow::write(c.name, c.w, c.h, rgb);
+    if (!made.skip.empty()) GTEST_SKIP() << made.skip;
+    ASSERT_EQ(made.error, "");
     CliOptions options;
-    options.files[name] = made.files[name];
-    CliResult r = runProgram("pc2lgr", {name, "OUT"}, options);
+    options.files[c.name] = made.bytes;
+    CliResult r = runProgram("pc2lgr", {c.name, "OUT"}, options);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(outputs(r, name), expectedFiles("OUT", false, false));
+    EXPECT_EQ(outputs(r, c.name), expectedFiles("OUT", false, false));
   }
 }
 

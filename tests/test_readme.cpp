@@ -3,6 +3,8 @@
 // treats colours the way the README says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -15,6 +17,7 @@
 #include "tests/grabdlgr_fixtures.h"
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
+#include "tests/support/pillow.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -144,28 +147,38 @@ TEST(Readme, EveryExampleRunsAsWritten) {
   const std::string magick = imageMagickConvert(), pil = pythonWithPil();
   if (magick.empty() && pil.empty())
     GTEST_SKIP() << "neither ImageMagick nor Pillow makes the sixpic pictures";
-  CliResult made =
-      !magick.empty()
-          ? runTool("sh", {"-c",
-                           "cd \"$0\" && \"$1\" -size 160x120 gradient:orange-navy holiday.jpg && "
-                           "\"$1\" -size 96x96 radial-gradient:white-red logo.png",
-                           work.path(), magick})
-          : runTool(pil, {"-c",
-                          "import sys\n"
-                          "from PIL import Image\n"
-                          "d = sys.argv[1]\n"
-                          "g = Image.new('RGB', (160, 120))\n"
-                          "g.putdata([(255 - y * 255 // 119, 165 - y * 165 // 119, y * 128 // 119)"
-                          " for y in range(120) for x in range(160)])\n"
-                          "g.save(d + '/holiday.jpg')\n"
-                          "r = Image.new('RGB', (96, 96))\n"
-                          "r.putdata([(255, max(0, 255 - int(((x - 48) ** 2 + (y - 48) ** 2) ** "
-                          "0.5 * 255 / 48)),"
-                          " max(0, 255 - int(((x - 48) ** 2 + (y - 48) ** 2) ** 0.5 * 255 / 48)))"
-                          " for y in range(96) for x in range(96)])\n"
-                          "r.save(d + '/logo.png')\n",
-                          work.path()});
-  ASSERT_EQ(made.status, 0) << "the pictures of the sixpic examples: " << made.err;
+  if (!magick.empty()) {
+    CliResult made =
+        runTool("sh", {"-c",
+                       "cd \"$0\" && \"$1\" -size 160x120 gradient:orange-navy holiday.jpg && "
+                       "\"$1\" -size 96x96 radial-gradient:white-red logo.png",
+                       work.path(), magick});
+    ASSERT_EQ(made.status, 0) << "the pictures of the sixpic examples: " << made.err;
+  } else {
+    // The same two pictures drawn here: orange fading to navy from top to bottom, and white
+    // fading to red away from the middle.
+    std::vector<uint8_t> gradient, radial;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x)
+        gradient.insert(gradient.end(), {uint8_t(255 - y * 255 / 119), uint8_t(165 - y * 165 / 119),
+                                         uint8_t(y * 128 / 119)});
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 96; ++x) {
+        const double r = std::sqrt(double((x - 48) * (x - 48) + (y - 48) * (y - 48)));
+        const uint8_t v = uint8_t(std::max(0, 255 - static_cast<int>(r * 255 / 48)));
+        radial.insert(radial.end(), {255, v, v});
+      }
+    const struct {
+      const char* name;
+      int w, h;
+      const std::vector<uint8_t>& rgb;
+    } pictures[] = {{"holiday.jpg", 160, 120, gradient}, {"logo.png", 96, 96, radial}};
+    for (const auto& p : pictures) {
+      pillow::Written made = pillow::write(p.name, p.w, p.h, p.rgb);
+      ASSERT_EQ(made.error, "") << "the pictures of the sixpic examples";
+      ASSERT_TRUE(writeFileBytes(work / p.name, made.bytes)) << p.name;
+    }
+  }
   std::vector<uint8_t> empty = buildLibrary({});
   for (const char* lib : {"gfx.lib", "c.lib"})
     ASSERT_TRUE(writeFileBytes(work / lib, std::string(empty.begin(), empty.end())));

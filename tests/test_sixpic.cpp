@@ -526,6 +526,44 @@ TEST(SixpicDecode, TwoBitAndFourBitRunLengthPixelsWorkedByHand) {
                                   255, 0,   0, 0,   255, 0, 255, 0,   0, 0, 255, 0}));
 }
 
+// A delta code (0 2 dx dy) moves dx pixels right and dy rows on from where the codes stand,
+// keeping what the row already holds; what it passes over is index 0 (black). ImageMagick, when
+// it is here, reads both kinds the same. (Pillow 9's reader takes two bytes too many after a
+// delta, so it is no judge here.)
+TEST(SixpicDecode, RunLengthDeltasSkipRightAndDown) {
+  // Stored bottom row first: red at 0 and 1; delta (3, 1) to pixel 5 of the second row, green
+  // there; end of line; delta (2, 1) to pixel 2 of the fourth row, blue there; end of line; end
+  // of picture.
+  struct Case {
+    const char* what;
+    int bits, compression;
+    std::string codes;
+  } cases[] = {
+      {"RLE8", 8, 1,
+       std::string(
+           "\x02\x01\x00\x02\x03\x01\x01\x02\x00\x00\x00\x02\x02\x01\x01\x03\x00\x00\x00\x01", 20)},
+      {"RLE4", 4, 2,
+       std::string(
+           "\x02\x11\x00\x02\x03\x01\x01\x20\x00\x00\x00\x02\x02\x01\x01\x30\x00\x00\x00\x01", 20)},
+  };
+  std::vector<uint8_t> want(6 * 4 * 3, 0);
+  auto paint = [&](int x, int y, int channel) { want[3 * (6 * y + x) + channel] = 255; };
+  paint(2, 0, 2);  // blue, top row
+  paint(5, 2, 1);  // green
+  paint(0, 3, 0);  // red, bottom row
+  paint(1, 3, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bmp = paletteBmp(6, 4, c.bits, c.compression, c.codes);
+    // The file's and the coded data's sizes, which ImageMagick checks.
+    writeDword(reinterpret_cast<uint8_t*>(bmp.data()) + 2, static_cast<uint32_t>(bmp.size()));
+    writeDword(reinterpret_cast<uint8_t*>(bmp.data()) + 34, static_cast<uint32_t>(c.codes.size()));
+    EXPECT_EQ(decodeOrFail(bmp, c.what).pixels, want);
+    if (imageMagickConvert().empty()) continue;  // the pixels worked by hand still stand
+    expectSamePixels(decodeOrFail(bmp, c.what), magickPixels("delta.bmp", bmp), 0, c.what);
+  }
+}
+
 TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
   std::string bmp = bmp24(4, 4, testPicture(4, 4));
   const std::vector<uint8_t> small = testPicture(64, 48), tiny = testPicture(8, 4);
