@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/bmpheader.h"
 #include "platform/bytes.h"
@@ -17,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "platform/wholefile.h"
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
 
@@ -425,6 +427,39 @@ TEST(BmpHeaders, EncodeAndDecodeByHandLayout) {
   EXPECT_EQ(i2.height, -192);
   EXPECT_EQ(i2.bitsPerPixel, 24);
   EXPECT_EQ(i2.xResolution, 2835);
+}
+
+TEST_F(Files, ReadWholeFileChecksTheLimitAndSaysWhy) {
+  using platform::WholeRead;
+  ASSERT_TRUE(writeFileBytes("data.bin", "12345"));
+  fs::create_directory("DIR");
+  struct Case {
+    const char* name;
+    size_t limit;
+    WholeRead outcome;
+    int error;
+    bool sizeKnown;
+    const char* bytes;
+  } cases[] = {
+      {"data.bin", 5, WholeRead::Read, 0, false, "12345"},
+      {"DATA.BIN", 100, WholeRead::Read, 0, false, "12345"},  // found whatever its case
+      {"data.bin", 4, WholeRead::TooLarge, 0, true, ""},
+      {"nothere.bin", 100, WholeRead::CannotOpen, ENOENT, false, ""},
+      {"DIR", 100, WholeRead::CannotOpen, EISDIR, false, ""},
+      // A device has no length to check first: it is read until it passes the limit.
+      {"/dev/zero", 100000, WholeRead::TooLarge, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes{'x'};
+    const platform::WholeReadResult r = platform::readWholeFile(c.name, c.limit, bytes);
+    EXPECT_EQ(r.outcome, c.outcome) << c.name;
+    EXPECT_EQ(r.error, c.error) << c.name;
+    EXPECT_EQ(r.sizeKnown, c.sizeKnown) << c.name;
+    if (c.sizeKnown) {
+      EXPECT_EQ(r.size, 5u) << c.name;
+    }
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.name;
+  }
 }
 
 // The screenshot of mode 13h: 320 x 200 at 24 bits, the image size given, 72 dots per inch; a
