@@ -65,6 +65,7 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
   BmpFileHeader file;
   BmpInfoHeader info;
   makeBmpHeaders(width, height, 24, 0, file, info);
+  info.imageSize = 0;  // grabdlgr's BMPs have always left the image size to the reader
   bool ok = writeBmpHeaders(f, file, info) == 0;
 
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/bytes.h"
+#include "platform/bmpheader.h"
 #include "platform/files.h"
 #include "platform/window.h"
 
@@ -210,26 +210,18 @@ void resetVideo() {
 // colours 0x55 and 0xFF pass through that widening unchanged.
 int writeScreenBmp(const char* fileName) {
   constexpr uint32_t rowBytes = VGA_WIDTH * 3;
-  constexpr uint32_t pixelBytes = rowBytes * VGA_HEIGHT;
-  uint8_t header[54] = {};
-  header[0] = 'B';
-  header[1] = 'M';
-  writeDword(header + 2, 54 + pixelBytes);
-  writeDword(header + 10, 54);
-  writeDword(header + 14, 40);
-  writeDword(header + 18, VGA_WIDTH);
-  writeDword(header + 22, VGA_HEIGHT);
-  writeWord(header + 26, 1);
-  writeWord(header + 28, 24);
-  writeDword(header + 34, pixelBytes);
-  writeDword(header + 38, 2835);
-  writeDword(header + 42, 2835);
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  platform::makeBmpHeaders(VGA_WIDTH, VGA_HEIGHT, 24, 0, file, info);
+  // 72 dots per inch, as pixels per metre.
+  info.xResolution = 2835;
+  info.yResolution = 2835;
   FILE* f = createFile(fileName);
   if (!f) return -1;
   const uint8_t* pixels;
   const uint8_t* palette;
   shownScreen(pixels, palette);
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  bool ok = platform::writeBmpHeaders(f, file, info) == 0;
   uint8_t row[rowBytes];
   for (int y = VGA_HEIGHT - 1; y >= 0 && ok; --y) {
     for (int x = 0; x < VGA_WIDTH; ++x) {

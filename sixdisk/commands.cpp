@@ -10,6 +10,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/lock.h"
+#include "platform/wholefile.h"
 #include "sixdisk/applesoft.h"
 #include "sixdisk/contents.h"
 #include "sixdisk/disk.h"
@@ -99,39 +100,23 @@ int fileError(const std::string& name, const std::string& message) {
   return 1;
 }
 
-// Reads a file of at most `limit` bytes: a regular file (its size checked before anything is
-// read), or a pipe, FIFO or /dev/stdin read once. false (with the message printed) otherwise.
+// Reads a file of at most `limit` bytes whole; false (with the message printed) otherwise.
 bool readInput(const std::string& name, size_t limit, std::vector<uint8_t>& bytes) {
-  errno = 0;
-  bool stream = name == "/dev/stdin" || isSpecialFile(name);
-  FILE* f = stream ? std::fopen(hostPath(name).c_str(), "rb") : openRead(name);
-  if (!f) {
-    fileError(name, std::strerror(stream ? (errno ? errno : EACCES) : openReadError(name)));
-    return false;
+  const platform::WholeReadResult read = platform::readWholeFile(name, limit, bytes);
+  switch (read.outcome) {
+    case platform::WholeRead::Read: return true;
+    case platform::WholeRead::TooLarge: {
+      const std::string size = read.sizeKnown ? std::to_string(read.size) + " bytes"
+                                              : "more than " + std::to_string(limit) + " bytes";
+      fileError(name,
+                size + ", more than sixdisk reads (at most " + std::to_string(limit) + " bytes)");
+      return false;
+    }
+    case platform::WholeRead::CannotOpen:
+    case platform::WholeRead::ReadFailed: break;
   }
-  auto tooLarge = [&](const std::string& size) {
-    std::fclose(f);
-    fileError(name,
-              size + ", more than sixdisk reads (at most " + std::to_string(limit) + " bytes)");
-    return false;
-  };
-  if (!stream) {
-    long length = fileLength(f);
-    if (length > static_cast<long>(limit)) return tooLarge(std::to_string(length) + " bytes");
-  }
-  bytes.clear();
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (bytes.size() + got > limit)
-      return tooLarge("more than " + std::to_string(limit) + " bytes");
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  bool ok = !std::ferror(f);
-  int error = errno;
-  std::fclose(f);
-  if (!ok) fileError(name, std::strerror(error ? error : EIO));
-  return ok;
+  fileError(name, std::strerror(read.error));
+  return false;
 }
 
 bool writeWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bmpheader.h"
 #include "platform/bytes.h"
 
 PictureKind sniffPicture(const uint8_t* data, size_t size) {
@@ -490,25 +491,28 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
     reason = "unsupported BMP header size " + std::to_string(headerSize);
     return DECODE_UNSUPPORTED;
   }
-  if (size < 14 + static_cast<size_t>(headerSize) || headerSize > size) {
+  if (size < 14 + static_cast<size_t>(headerSize) || headerSize > size ||
+      have < 14 + static_cast<size_t>(headerSize)) {
     reason = "damaged BMP: the headers are cut short";
     return DECODE_BAD;
   }
   const uint8_t* h = data + 14;
-  int planes;
+  // Planes are not checked: some writers leave them 0, and nothing depends on them.
+  uint32_t coloursUsed = 0;
   if (headerSize == 12) {
     l.width = readWord(h + 4);
     l.height = readWord(h + 6);
-    planes = readWord(h + 8);
     l.bits = readWord(h + 10);
   } else {
-    l.width = static_cast<int32_t>(readDword(h + 4));
-    l.height = static_cast<int32_t>(readDword(h + 8));
-    planes = readWord(h + 12);
-    l.bits = readWord(h + 14);
-    l.compression = readDword(h + 16);
+    platform::BmpFileHeader file;
+    platform::BmpInfoHeader info;
+    platform::decodeBmpHeaders(data, file, info);
+    l.width = info.width;
+    l.height = info.height;
+    l.bits = info.bitsPerPixel;
+    l.compression = info.compression;
+    coloursUsed = info.coloursUsed;
   }
-  (void)planes;  // some writers leave it 0; nothing depends on it
   if (l.height < 0) {
     l.topDown = true;
     l.height = -l.height;
@@ -558,7 +562,7 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
   }
   if (l.bits <= 8) {
     const int entryBytes = headerSize == 12 ? 3 : 4;
-    uint32_t count = headerSize >= 40 ? readDword(h + 32) : 0;
+    uint32_t count = coloursUsed;
     if (count == 0 || count > (1u << l.bits)) count = 1u << l.bits;
     // A palette the file cannot hold is cut to what is there; missing entries stay black.
     size_t room = have > after ? (have - after) / entryBytes : 0;

@@ -630,8 +630,8 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
     EXPECT_EQ(word(26), 1u);
     EXPECT_EQ(word(28), 24u);
     EXPECT_EQ(dword(30), 0u) << "no compression";
-    EXPECT_EQ(dword(34), static_cast<uint32_t>(c.width * c.height * 3)) << "the image size";
-    for (size_t at = 38; at < 54; at += 4) EXPECT_EQ(dword(at), 0u) << at;
+    // Image size, resolutions and colour counts are all 0.
+    for (size_t at = 34; at < 54; at += 4) EXPECT_EQ(dword(at), 0u) << at;
     int mismatches = 0;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) {

@@ -10,12 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "pcimage/bmp.h"
+#include "platform/bmpheader.h"
 #include "platform/bytes.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/video.h"
+#include "platform/wholefile.h"
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
 
@@ -49,6 +52,11 @@ TEST(Bytes, LittleEndianRoundTrip) {
 }
 
 using Files = TempDir;
+using platform::BMP_HEADERS_SIZE;
+using platform::BmpFileHeader;
+using platform::BmpInfoHeader;
+using platform::decodeBmpHeaders;
+using platform::encodeBmpHeaders;
 
 TEST_F(Files, OpenReadFindsAnyCaseAndBackslashPaths) {
   fs::create_directory("sub");
@@ -419,6 +427,67 @@ TEST(BmpHeaders, EncodeAndDecodeByHandLayout) {
   EXPECT_EQ(i2.height, -192);
   EXPECT_EQ(i2.bitsPerPixel, 24);
   EXPECT_EQ(i2.xResolution, 2835);
+}
+
+TEST_F(Files, ReadWholeFileChecksTheLimitAndSaysWhy) {
+  using platform::WholeRead;
+  ASSERT_TRUE(writeFileBytes("data.bin", "12345"));
+  fs::create_directory("DIR");
+  struct Case {
+    const char* name;
+    size_t limit;
+    WholeRead outcome;
+    int error;
+    bool sizeKnown;
+    const char* bytes;
+  } cases[] = {
+      {"data.bin", 5, WholeRead::Read, 0, false, "12345"},
+      {"DATA.BIN", 100, WholeRead::Read, 0, false, "12345"},  // found whatever its case
+      {"data.bin", 4, WholeRead::TooLarge, 0, true, ""},
+      {"nothere.bin", 100, WholeRead::CannotOpen, ENOENT, false, ""},
+      {"DIR", 100, WholeRead::CannotOpen, EISDIR, false, ""},
+      // A device has no length to check first: it is read until it passes the limit.
+      {"/dev/zero", 100000, WholeRead::TooLarge, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes{'x'};
+    const platform::WholeReadResult r = platform::readWholeFile(c.name, c.limit, bytes);
+    EXPECT_EQ(r.outcome, c.outcome) << c.name;
+    EXPECT_EQ(r.error, c.error) << c.name;
+    EXPECT_EQ(r.sizeKnown, c.sizeKnown) << c.name;
+    if (c.sizeKnown) {
+      EXPECT_EQ(r.size, 5u) << c.name;
+    }
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.name;
+  }
+}
+
+// The screenshot of mode 13h: 320 x 200 at 24 bits, the image size given, 72 dots per inch; a
+// 6-bit DAC value v widens to (v << 2) | (v >> 4).
+TEST_F(Files, ScreenshotHeadersAndWidenedDacColours) {
+  setenv("SIXKIT_VIDEO", "headless", 1);
+  setenv("SIXKIT_SCREENSHOT", "", 1);
+  resetVideo();
+  biosSetVideoMode(0x13);
+  const uint8_t colour[3] = {63, 0, 32};
+  biosSetDacBlock(1, 1, colour);
+  vgaMemory()[0] = 1;
+  ASSERT_EQ(writeScreenBmp("SHOT.BMP"), 0);
+  biosSetVideoMode(3);
+  std::string shot = readFileBytes("SHOT.BMP");
+  ASSERT_EQ(shot.size(), 54u + 192000u);
+  // clang-format off
+  const uint8_t expected[54] = {
+      'B', 'M', 0x36, 0xEE, 0x02, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+      40, 0, 0, 0, 0x40, 0x01, 0, 0, 0xC8, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+      0x00, 0xEE, 0x02, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // clang-format on
+  EXPECT_EQ(0, std::memcmp(shot.data(), expected, sizeof expected));
+  // The top row is the last in the file; blue, green, red.
+  const size_t top = 54 + 199u * 960u;
+  EXPECT_EQ(static_cast<uint8_t>(shot[top]), 0x82);
+  EXPECT_EQ(static_cast<uint8_t>(shot[top + 1]), 0x00);
+  EXPECT_EQ(static_cast<uint8_t>(shot[top + 2]), 0xFF);
 }
 
 TEST(CliHarness, CapturesOutputStatusAndFiles) {
