@@ -1,6 +1,7 @@
 #include "cga/screenfile.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -19,8 +20,8 @@ int loadCgaScreen(const std::string& name) {
   uint8_t header[BSAVE_HEADER_BYTES];
   bool ok = std::fread(header, 1, sizeof header, f) == sizeof header && header[0] == 0xFD;
   // Read aside first, so a file that is no screen leaves the screen as it was.
-  static uint8_t bytes[CGA_MEMORY_SIZE];
-  size_t got = ok ? std::fread(bytes, 1, sizeof bytes, f) : 0;
+  std::vector<uint8_t> bytes(CGA_MEMORY_SIZE);
+  size_t got = ok ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
   std::fclose(f);
   if (got == 0) return -1;
   uint8_t* memory = cgaMemory();

@@ -81,7 +81,7 @@ dhgr2pc::CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string
 int runDhgr2pc(int argc, char** argv) {
   clearScreen();
   std::string input, outputBase;
-  static DhgrImage image;  // zero at start
+  DhgrImage image{};  // the run's own, zero at start
   if (argc < 2) {
     printBanner(dhgr2pcProgram);
     printUsage(dhgr2pcProgram);

@@ -65,7 +65,7 @@ dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::stri
 int runDhgrgray(int argc, char** argv) {
   clearScreen();
   std::string input;
-  static DhgrImage image;  // zero at start
+  DhgrImage image{};  // the run's own, zero at start
   bool tall = true;
   if (argc < 2) {
     printBanner(dhgrgrayProgram);

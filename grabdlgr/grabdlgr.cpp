@@ -197,9 +197,6 @@ static int writeBmpOfPicture(const std::string& base, const LoresImage& image,
   return status;
 }
 
-// The picture being converted; static like the other large buffers of the run.
-static LoresImage loresImage;
-
 enum InputKind { INPUT_NONE, INPUT_CAPTURE, INPUT_BACKUP_CAPTURE, INPUT_NATIVE, INPUT_TEXT };
 
 static InputKind kindOfExtension(const std::string& ext) {
@@ -270,6 +267,7 @@ int runGrabdlgr(const std::vector<std::string>& args) {
   }
   const std::string base = input.substr(0, dot);
 
+  LoresImage loresImage{};  // the picture being converted, the run's own
   BackUpLog log;
   bool failed = false;
   auto unsupported = [&] {

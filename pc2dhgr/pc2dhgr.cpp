@@ -180,7 +180,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   bool graphics = biosGetVideoMode() == VIDEO_MODE_VGA;
   int saved = -1;
   if (outcome == DHGR_SAVE) {
-    static DhgrImage dhgrImage;  // static like the other large buffers of the run
+    DhgrImage dhgrImage;  // buildDhgrImage clears it first
     buildDhgrImage(canvas, clip, colours.toggle, dhgrImage);
     saved = writeDhgrFiles(dhgrImage, outputBase);
   }

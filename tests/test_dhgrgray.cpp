@@ -349,3 +349,16 @@ TEST_F(DhgrgrayRun, RefusedInputsReturnToTheCaller) {
   EXPECT_TRUE(sameBytes(readFileBytes("CAP.BM2"), cap));
   EXPECT_TRUE(sameBytes(readFileBytes("CAP.BMP"), monoBmp(dots, true)));
 }
+
+// Each run starts from a blank screen of its own: the bytes that no row uses, read from one
+// run's .2FC, must not turn up in the files of the next run's monochrome BMP.
+TEST_F(DhgrgrayRun, ARunKeepsNothingOfTheRunBefore) {
+  Dots dots = randomDots(51);
+  ASSERT_TRUE(writeFileBytes("FULL.2FC", std::string(16384, '\xFF')));
+  ASSERT_TRUE(writeFileBytes("MONO.BMP", monoBmp(dots, true)));
+  std::string out;
+  ASSERT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"FULL.2FC"}, out), 0) << out;
+  ASSERT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"MONO.BMP"}, out), 0) << out;
+  EXPECT_EQ(out, filesSaved("MONO"));
+  EXPECT_TRUE(sameBytes(readFileBytes("MONO.2FC"), screenFromDots(dots)));
+}
