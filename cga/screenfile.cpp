@@ -7,11 +7,12 @@
 #include "platform/files.h"
 #include "platform/video.h"
 
-void writeBsaveHeader(uint8_t* header, uint16_t segment, uint16_t offset, uint16_t length) {
+void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t segment,
+                      uint16_t offset, uint16_t length) {
   header[0] = 0xFD;
-  writeWord(header + 1, segment);
-  writeWord(header + 3, offset);
-  writeWord(header + 5, length);
+  writeWord(header.data() + 1, segment);
+  writeWord(header.data() + 3, offset);
+  writeWord(header.data() + 5, length);
 }
 
 int loadCgaScreen(const std::string& name) {

@@ -106,8 +106,8 @@ DhgrOutcome runDhgrClipBox(const uint8_t* canvas, PreviewColours& colours, DhgrC
   return outcome == CLIP_SAVE ? DHGR_SAVE : DHGR_QUIT;
 }
 
-void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, const uint8_t* toggle,
-                    DhgrImage& image) {
+void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip,
+                    std::span<const uint8_t, 16> toggle, DhgrImage& image) {
   clearDhgrImage(image);
   uint8_t row[DHGR_COLOUR_WIDTH];
   for (int i = 0; i < DHGR_ROWS; ++i) {
