@@ -1,16 +1,18 @@
 #include "cga/screenfile.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/video.h"
 
-void writeBsaveHeader(uint8_t* header, uint16_t segment, uint16_t offset, uint16_t length) {
+void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t segment,
+                      uint16_t offset, uint16_t length) {
   header[0] = 0xFD;
-  writeWord(header + 1, segment);
-  writeWord(header + 3, offset);
-  writeWord(header + 5, length);
+  writeWord(header.data() + 1, segment);
+  writeWord(header.data() + 3, offset);
+  writeWord(header.data() + 5, length);
 }
 
 int loadCgaScreen(const std::string& name) {
@@ -19,8 +21,8 @@ int loadCgaScreen(const std::string& name) {
   uint8_t header[BSAVE_HEADER_BYTES];
   bool ok = std::fread(header, 1, sizeof header, f) == sizeof header && header[0] == 0xFD;
   // Read aside first, so a file that is no screen leaves the screen as it was.
-  static uint8_t bytes[CGA_MEMORY_SIZE];
-  size_t got = ok ? std::fread(bytes, 1, sizeof bytes, f) : 0;
+  std::vector<uint8_t> bytes(CGA_MEMORY_SIZE);
+  size_t got = ok ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
   std::fclose(f);
   if (got == 0) return -1;
   uint8_t* memory = cgaMemory();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 constexpr size_t BSAVE_HEADER_BYTES = 7;
@@ -20,4 +21,5 @@ int loadCgaScreen(const std::string& name);
 int saveCgaScreen(const std::string& name);
 
 // The 7-byte BSAVE header for `length` bytes saved from segment:offset.
-void writeBsaveHeader(uint8_t* header, uint16_t segment, uint16_t offset, uint16_t length);
+void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t segment,
+                      uint16_t offset, uint16_t length);

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "dhgr2pc/colourbmp.h"
 #include "pcimage/canvas.h"
@@ -59,29 +58,30 @@ int refuseCutShort(const std::string& base, bool pair) {
 
 }  // namespace
 
-int convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
-                          const std::string& outputBase) {
+dhgr2pc::CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
+                                           const std::string& outputBase) {
+  using dhgr2pc::CaptureStep;
   CaptureConversion conversion;
   switch (convertCaptureFiles(picture, base, outputBase, true, conversion)) {
-    case CAPTURE_CONVERTED: return 0;
-    case CAPTURE_NOT_FOUND: return -1;
+    case CAPTURE_CONVERTED: return CaptureStep::converted;
+    case CAPTURE_NOT_FOUND: return CaptureStep::notFound;
     case CAPTURE_NOT_A_CAPTURE:
       printBanner(dhgr2pcProgram);
       std::printf("%s is not a Supported 560 x 384 AppleWin Screen Capture.\n",
                   conversion.openedName.c_str());
-      std::exit(1);
+      return CaptureStep::refused;
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgr2pcProgram);
       printCannotCreate(conversion.failedName);
-      std::exit(1);
+      return CaptureStep::refused;
   }
-  return -1;
+  return CaptureStep::notFound;
 }
 
 int runDhgr2pc(int argc, char** argv) {
   clearScreen();
   std::string input, outputBase;
-  static DhgrImage image;  // zero at start
+  DhgrImage image{};  // the run's own, zero at start
   if (argc < 2) {
     printBanner(dhgr2pcProgram);
     printUsage(dhgr2pcProgram);
@@ -105,7 +105,11 @@ int runDhgr2pc(int argc, char** argv) {
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
-    if (convertDhgr2pcCapture(image, base, outputBase) == 0) read = readWhole2fc(image, outputBase);
+    switch (convertDhgr2pcCapture(image, base, outputBase)) {
+      case dhgr2pc::CaptureStep::converted: read = readWhole2fc(image, outputBase); break;
+      case dhgr2pc::CaptureStep::notFound: break;
+      case dhgr2pc::CaptureStep::refused: return 1;
+    }
   } else if (extension == "2FC") {
     if (refuseCutShort(base, false) != 0) return 1;
     read = readWhole2fc(image, base);

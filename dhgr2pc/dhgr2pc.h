@@ -9,11 +9,22 @@
 
 extern const PictureProgram dhgr2pcProgram;
 
+namespace dhgr2pc {
+
+// What became of a capture input.
+enum class CaptureStep {
+  converted,  // the double hi-res files written, the capture kept as base.BM2
+  notFound,   // neither base.BMP nor base.BM2 could be opened
+  refused,    // not a capture, or an output could not be created: said why; the run ends with 1
+};
+
+}  // namespace dhgr2pc
+
 // Turns the capture base.BMP (else base.BM2) into outputBase.2FC, .AUX and .BIN, keeping the
-// capture as base.BM2. 0 on success, -1 when neither file can be opened. A file that is not a
-// capture, or a double hi-res file (or base.BM2) that cannot be created, ends the program with
-// a message and exit code 1.
-int convertDhgr2pcCapture(DhgrImage& image, const std::string& base, const std::string& outputBase);
+// capture as base.BM2. A file that is not a capture, or a double hi-res file (or base.BM2) that
+// cannot be created, is refused with its message printed.
+[[nodiscard]] dhgr2pc::CaptureStep convertDhgr2pcCapture(DhgrImage& image, const std::string& base,
+                                                         const std::string& outputBase);
 
 // Reads base.2FC, refused (-1) unless it holds exactly the two banks, 16384 bytes: a shorter
 // file is a damaged copy whose missing rows would come out black. -1 also when it cannot be

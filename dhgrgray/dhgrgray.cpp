@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "dhgrgray/monobmp.h"
 #include "pcimage/canvas.h"
@@ -39,32 +38,34 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-int convertDhgrgrayCapture(DhgrImage& picture, const std::string& input, const std::string& base) {
+dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
+                                             const std::string& base) {
+  using dhgrgray::CaptureStep;
   FILE* typed = openRead(input);
   if (!typed) {
     printBanner(dhgrgrayProgram);
     std::printf("%s cannot be opened.\n", input.c_str());
-    std::exit(1);
+    return CaptureStep::refused;
   }
   std::fclose(typed);
 
   CaptureConversion conversion;
   switch (convertCaptureFiles(picture, base, base, false, conversion)) {
-    case CAPTURE_CONVERTED: return 0;
+    case CAPTURE_CONVERTED: return CaptureStep::converted;
     case CAPTURE_NOT_FOUND:
-    case CAPTURE_NOT_A_CAPTURE: return -1;  // perhaps a monochrome BMP
+    case CAPTURE_NOT_A_CAPTURE: return CaptureStep::notACapture;
     case CAPTURE_CANNOT_CREATE:
       printBanner(dhgrgrayProgram);
       printCannotCreate(conversion.failedName);
-      std::exit(1);
+      return CaptureStep::refused;
   }
-  return -1;
+  return CaptureStep::notACapture;
 }
 
 int runDhgrgray(int argc, char** argv) {
   clearScreen();
   std::string input;
-  static DhgrImage image;  // zero at start
+  DhgrImage image{};  // the run's own, zero at start
   bool tall = true;
   if (argc < 2) {
     printBanner(dhgrgrayProgram);
@@ -91,7 +92,9 @@ int runDhgrgray(int argc, char** argv) {
   noteTypedName(input);
   int read = -1;
   if (extension == "BMP") {
-    read = convertDhgrgrayCapture(image, input, base);
+    const dhgrgray::CaptureStep step = convertDhgrgrayCapture(image, input, base);
+    if (step == dhgrgray::CaptureStep::refused) return 1;
+    read = step == dhgrgray::CaptureStep::converted ? 0 : -1;
     if (read != 0) {
       if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
       if (refuseOutputsOverInputs(dhgrFileNames(base))) return 1;

@@ -9,11 +9,22 @@
 
 extern const PictureProgram dhgrgrayProgram;
 
-// Turns the capture base.BMP into base.2FC, .AUX and .BIN and keeps it as base.BM2. 0 on
-// success; -1 when base.BMP cannot be opened or is not a capture. An input that cannot be
-// opened as typed, or a double hi-res file (or base.BM2) that cannot be created, ends the
-// program with a message and exit code 1.
-int convertDhgrgrayCapture(DhgrImage& image, const std::string& input, const std::string& base);
+namespace dhgrgray {
+
+// What became of a BMP input tried as a capture.
+enum class CaptureStep {
+  converted,    // the double hi-res files written, the capture kept as base.BM2
+  notACapture,  // base.BMP cannot be opened or is not a capture: perhaps a monochrome BMP
+  refused,      // the input as typed cannot be opened, or an output cannot be created: said
+                // why; the run ends with 1
+};
+
+}  // namespace dhgrgray
+
+// Turns the capture base.BMP into base.2FC, .AUX and .BIN and keeps it as base.BM2.
+[[nodiscard]] dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& image,
+                                                           const std::string& input,
+                                                           const std::string& base);
 
 // The whole program; returns its exit code: 0 when its files were saved, 1 when the input could
 // not be read or an output could not be written.

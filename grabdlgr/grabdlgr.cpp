@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <optional>
 
 #include "apple/lores_files.h"
 #include "grabdlgr/capture.h"
@@ -197,9 +198,6 @@ static int writeBmpOfPicture(const std::string& base, const LoresImage& image,
   return status;
 }
 
-// The picture being converted; static like the other large buffers of the run.
-static LoresImage loresImage;
-
 enum InputKind { INPUT_NONE, INPUT_CAPTURE, INPUT_BACKUP_CAPTURE, INPUT_NATIVE, INPUT_TEXT };
 
 static InputKind kindOfExtension(const std::string& ext) {
@@ -211,122 +209,164 @@ static InputKind kindOfExtension(const std::string& ext) {
   return INPUT_NONE;
 }
 
-int runGrabdlgr(const std::vector<std::string>& args) {
-  clearScreen();
-  printBanner();
+namespace {
 
+// What one run reads, converts and writes.
+struct GrabRun {
+  std::string input;  // the name as typed
+  std::string base;   // the input up to its extension's "."
   GrabOptions options;
-  std::string input;
+  int captureVersion = 0;
+  LoresImage image{};  // the picture being converted
+  BackUpLog log;
+};
+
+}  // namespace
+
+// The input name and the options, from the arguments or, when there are none, asked for. The
+// exit code when the run ends here.
+static std::optional<int> readArguments(const std::vector<std::string>& args, GrabRun& run) {
   if (args.empty()) {
     std::fputs(grabdlgrUsage, stdout);
     for (;;) {
       prompt("Enter Input FileName (Blank to Exit): ");
-      input = readLine();
-      if (input.empty()) {
+      run.input = readLine();
+      if (run.input.empty()) {
         printFarewell();
         return 1;
       }
-      if (canOpen(input)) break;
-      std::printf("%s could not be opened!\n", input.c_str());
+      if (canOpen(run.input)) break;
+      std::printf("%s could not be opened!\n", run.input.c_str());
     }
     prompt("Enter Version Number (Blank for None) : ");
-    options.versionText = readLine();
-  } else {
-    input = args[0];
-    if (refuseLongName(stdout, input)) return 1;
-    if (!canOpen(input)) {
-      std::printf("%s could not be opened!\n", input.c_str());
-      std::puts("Here are some things to look for besides spelling errors...");
-      if (input.size() > 12)
-        std::puts("FileName must use 8.3 character MS-DOS Naming...no Long Names!");
-      std::puts(
-          "File must exist, must not be locked,\n"
-          "and you must have full access including read and write privileges.\n"
-          "Exiting");
-      return 1;
-    }
-    for (size_t i = 1; i < args.size(); ++i) {
-      if (!applyGrabOption(args[i], options)) {
-        std::printf("%s is not an option GRABDLGR can read (grabdlgr --help lists them).\n",
-                    args[i].c_str());
-        return 2;
-      }
+    run.options.versionText = readLine();
+    return std::nullopt;
+  }
+  run.input = args[0];
+  if (refuseLongName(stdout, run.input)) return 1;
+  if (!canOpen(run.input)) {
+    std::printf("%s could not be opened!\n", run.input.c_str());
+    std::puts("Here are some things to look for besides spelling errors...");
+    if (run.input.size() > 12)
+      std::puts("FileName must use 8.3 character MS-DOS Naming...no Long Names!");
+    std::puts(
+        "File must exist, must not be locked,\n"
+        "and you must have full access including read and write privileges.\n"
+        "Exiting");
+    return 1;
+  }
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (!applyGrabOption(args[i], run.options)) {
+      std::printf("%s is not an option GRABDLGR can read (grabdlgr --help lists them).\n",
+                  args[i].c_str());
+      return 2;
     }
   }
+  return std::nullopt;
+}
 
-  int captureVersion = versionNumber(options.versionText);
-  applyLineColourRule(options.text);
-  options.text.single = options.output.single;
+static void reportUnsupported(const GrabRun& run) {
+  std::printf("%s is an Unsupported Format or cannot be opened.\n", run.input.c_str());
+}
 
-  const size_t dot = input.rfind('.');
-  std::string extension = dot == std::string::npos ? "" : input.substr(dot + 1, 3);
+// The native files are written over whatever their names lead to; the BMP's name is always
+// backed up first, so only the native files can reach an input through a link. True, said so,
+// when one would.
+static bool nativeFilesOverInput(const GrabRun& run) {
+  LoresOptions nativeFiles;
+  nativeFiles.low = run.options.output.single;
+  for (const std::string& name : loresFileNames(run.base, nativeFiles))
+    if (refuseOutputOverInput(stdout, name)) return true;
+  return false;
+}
+
+// A text file drawn on a blank picture: the native files, then the BMP. These convert* return
+// whether the run failed.
+static bool convertText(GrabRun& run) {
+  const GrabOptions& options = run.options;
+  if (renderTextFile(run.image, run.base, options.overlayText, options.text) != 0) {
+    reportUnsupported(run);
+    return true;
+  }
+  if (nativeFilesOverInput(run)) return true;
+  int saved = writeNativeLores(run.base, run.image, options.output, run.log);
+  reportNative(saved, run.base, options.output.single);
+  int created = writeBmpOfPicture(run.base, run.image, options, run.log);
+  return saved != 0 || created != 0;
+}
+
+// A native lo-res file: its BMP, framed, with the text file drawn over it when asked.
+static bool convertNative(GrabRun& run) {
+  const GrabOptions& options = run.options;
+  if (readNativeLores(run.input, run.base, run.image) != 0) {
+    reportUnsupported(run);
+    return true;
+  }
+  drawFrame(run.image, options.text);
+  if (options.overlayText) (void)renderTextFile(run.image, run.base, true, options.text);
+  return writeBmpOfPicture(run.base, run.image, options, run.log) != 0;
+}
+
+// An emulator capture (.BMP, or its back-up .256): the native files, and the BMP in the
+// capture's place.
+static bool convertCapture(GrabRun& run, bool fromBackUp) {
+  const GrabOptions& options = run.options;
+  if (readAppleWinLoresCapture(run.base, fromBackUp, run.captureVersion, run.image) != 0) {
+    reportUnsupported(run);
+    return true;
+  }
+  if (nativeFilesOverInput(run)) return true;
+  const int version = run.captureVersion;
+  if (version == 116 || version == 117 || version == 120)
+    std::printf("Using Color Mapping for AppleWin Version %d.\n", version);
+  // The capture gives up its name for the BMP written below; if it cannot, the BMP is not
+  // written, so the capture is never overwritten. (It is renamed first, as its message comes
+  // first; a BMP that then fails leaves it as .256, nothing lost.)
+  int keptCapture = fromBackUp ? 0 : backUpFile(run.base, "BMP", "256", options.output, run.log);
+  drawFrame(run.image, options.text);
+  if (options.overlayText) (void)renderTextFile(run.image, run.base, true, options.text);
+  int saved = writeNativeLores(run.base, run.image, options.output, run.log);
+  reportNative(saved, run.base, options.output.single);
+  int converted = keptCapture == 0 ? writeLoresBmp(run.base, run.image, options.output) : -1;
+  if (converted == 0)
+    std::printf("%s.BMP Converted/Saved!\n", run.base.c_str());
+  else
+    std::printf("Error converting/saving %s.BMP!\n", run.base.c_str());
+  return saved != 0 || converted != 0;
+}
+
+int runGrabdlgr(const std::vector<std::string>& args) {
+  clearScreen();
+  printBanner();
+
+  GrabRun run;
+  if (std::optional<int> status = readArguments(args, run)) return *status;
+  run.captureVersion = versionNumber(run.options.versionText);
+  applyLineColourRule(run.options.text);
+  run.options.text.single = run.options.output.single;
+
+  const size_t dot = run.input.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : run.input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const InputKind kind = kindOfExtension(extension);
   if (kind == INPUT_NONE) {
     std::printf(
         "%s is an Unsupported FileType.\nSupported Extensions are BMP,DLO,DL1,DL2,TXT or ASC.\n",
-        input.c_str());
+        run.input.c_str());
     return 1;
   }
-  const std::string base = input.substr(0, dot);
+  run.base = run.input.substr(0, dot);
 
-  BackUpLog log;
   bool failed = false;
-  auto unsupported = [&] {
-    std::printf("%s is an Unsupported Format or cannot be opened.\n", input.c_str());
-    failed = true;
-  };
-  // The native files are written over whatever their names lead to; the BMP's name is always
-  // backed up first, so only the native files can reach an input through a link.
-  LoresOptions nativeFiles;
-  nativeFiles.low = options.output.single;
-  auto overInput = [&] {
-    for (const std::string& name : loresFileNames(base, nativeFiles))
-      if (refuseOutputOverInput(stdout, name)) return failed = true;
-    return false;
-  };
-  if (kind == INPUT_TEXT) {
-    if (renderTextFile(loresImage, base, options.overlayText, options.text) != 0) {
-      unsupported();
-    } else if (!overInput()) {
-      int saved = writeNativeLores(base, loresImage, options.output, log);
-      reportNative(saved, base, options.output.single);
-      int created = writeBmpOfPicture(base, loresImage, options, log);
-      failed = saved != 0 || created != 0;
-    }
-  } else if (kind == INPUT_NATIVE) {
-    if (readNativeLores(input, base, loresImage) != 0) {
-      unsupported();
-    } else {
-      drawFrame(loresImage, options.text);
-      if (options.overlayText) (void)renderTextFile(loresImage, base, true, options.text);
-      failed = writeBmpOfPicture(base, loresImage, options, log) != 0;
-    }
-  } else {
-    const bool fromBackUp = kind == INPUT_BACKUP_CAPTURE;
-    if (readAppleWinLoresCapture(base, fromBackUp, captureVersion, loresImage) != 0) {
-      unsupported();
-    } else if (!overInput()) {
-      if (captureVersion == 116 || captureVersion == 117 || captureVersion == 120)
-        std::printf("Using Color Mapping for AppleWin Version %d.\n", captureVersion);
-      // The capture gives up its name for the BMP written below; if it cannot, the BMP is not
-      // written, so the capture is never overwritten. (It is renamed first, as its message
-      // comes first; a BMP that then fails leaves it as .256, nothing lost.)
-      int keptCapture = fromBackUp ? 0 : backUpFile(base, "BMP", "256", options.output, log);
-      drawFrame(loresImage, options.text);
-      if (options.overlayText) (void)renderTextFile(loresImage, base, true, options.text);
-      int saved = writeNativeLores(base, loresImage, options.output, log);
-      reportNative(saved, base, options.output.single);
-      int converted = keptCapture == 0 ? writeLoresBmp(base, loresImage, options.output) : -1;
-      if (converted == 0)
-        std::printf("%s.BMP Converted/Saved!\n", base.c_str());
-      else
-        std::printf("Error converting/saving %s.BMP!\n", base.c_str());
-      failed = saved != 0 || converted != 0;
-    }
+  switch (kind) {
+    case INPUT_TEXT: failed = convertText(run); break;
+    case INPUT_NATIVE: failed = convertNative(run); break;
+    case INPUT_CAPTURE:
+    case INPUT_BACKUP_CAPTURE: failed = convertCapture(run, kind == INPUT_BACKUP_CAPTURE); break;
+    case INPUT_NONE: break;
   }
 
-  if (log.deleted != 0 && !options.output.quiet) std::fputs(backUpWarning, stdout);
+  if (run.log.deleted != 0 && !run.options.output.quiet) std::fputs(backUpWarning, stdout);
   printFarewell();
   return failed ? 1 : 0;
 }

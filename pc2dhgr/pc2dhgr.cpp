@@ -106,8 +106,8 @@ DhgrOutcome runDhgrClipBox(const uint8_t* canvas, PreviewColours& colours, DhgrC
   return outcome == CLIP_SAVE ? DHGR_SAVE : DHGR_QUIT;
 }
 
-void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, const uint8_t* toggle,
-                    DhgrImage& image) {
+void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip,
+                    std::span<const uint8_t, 16> toggle, DhgrImage& image) {
   clearDhgrImage(image);
   uint8_t row[DHGR_COLOUR_WIDTH];
   for (int i = 0; i < DHGR_ROWS; ++i) {
@@ -180,7 +180,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   bool graphics = biosGetVideoMode() == VIDEO_MODE_VGA;
   int saved = -1;
   if (outcome == DHGR_SAVE) {
-    static DhgrImage dhgrImage;  // static like the other large buffers of the run
+    DhgrImage dhgrImage;  // buildDhgrImage clears it first
     buildDhgrImage(canvas, clip, colours.toggle, dhgrImage);
     saved = writeDhgrFiles(dhgrImage, outputBase);
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ DhgrOutcome runDhgrClipBox(const uint8_t* canvas, PreviewColours& colours, DhgrC
 
 // Clears the image and plots the clipped canvas through the 16 colour toggles: output pixel
 // (j, i) from (x1 + j, y1 + i / 2) at scale 1 and (x1 + 2 j, y1 + i) at scale 2.
-void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip, const uint8_t* toggle,
-                    DhgrImage& image);
+void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip,
+                    std::span<const uint8_t, 16> toggle, DhgrImage& image);
 
 // The help box lines (20 of 35 characters).
 extern const char* const dhgrHelpLines[20];

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "apple/dhgr.h"
 #include "pcimage/bmp.h"
@@ -31,19 +33,21 @@ int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b) {
 
 namespace {
 
+// Rows are read through a larger stream buffer than the default: a fifth of the reads.
+constexpr size_t SCREEN_BMP_BUFFER_SIZE = 32 * 1024;
+
 // Opens "<baseName>.BMP" (its name in `name`) and reads headers accepted with `bitsPerPixel`
 // bits and `paletteBytes` of palette; nullptr (file closed) when it cannot be opened or they are
-// refused, a compressed BMP's refusal then in `refusal`.
+// refused, a compressed BMP's refusal then in `refusal`. The stream reads through `buffer`,
+// which must outlive it.
 FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteBytes,
-                    BmpLayout& layout, std::string& name, std::string& refusal) {
+                    std::span<char> buffer, BmpLayout& layout, std::string& name,
+                    std::string& refusal) {
   name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return nullptr;
   FILE* f = openRead(name);
   if (!f) return nullptr;
-  // Rows are read through a larger buffer than the default, a fifth of the reads; one file is
-  // open at a time.
-  static char buffer[32 * 1024];
-  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
   BmpFileHeader file;
   BmpInfoHeader info;
   const bool headers = readBmpHeaders(f, file, info) == 0;
@@ -76,7 +80,8 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
                                           PcColourMap& pcToApple) {
   BmpLayout layout;
   std::string name, refusal;
-  FILE* f = openScreenBmp(baseName, 4, 64, layout, name, refusal);
+  std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);
+  FILE* f = openScreenBmp(baseName, 4, 64, buffer, layout, name, refusal);
   if (!f) return {pcimage::PictureStatus::notTaken, refusal};
   int width = layout.width, height = layout.height, left = 0, top = 0;
   if (width == 280 && height == 192) {
@@ -112,7 +117,8 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_
                                              PcColourMap& pcToApple) {
   BmpLayout layout;
   std::string name, refusal;
-  FILE* f = openScreenBmp(baseName, 24, 0, layout, name, refusal);
+  std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);
+  FILE* f = openScreenBmp(baseName, 24, 0, buffer, layout, name, refusal);
   if (!f) return {pcimage::PictureStatus::notTaken, refusal};
   int width = layout.width, height = layout.height;
   int rows, left, top;

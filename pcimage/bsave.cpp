@@ -1,6 +1,7 @@
 #include "pcimage/bsave.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "pcimage/canvas.h"
 #include "platform/files.h"
@@ -32,8 +33,8 @@ pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canva
   }
   // The screen memory as far as the file holds it; each row is found where the CGA interleave
   // puts it.
-  static uint8_t screen[CGA_MEMORY_SIZE];
-  size_t held = got == sizeof header ? std::fread(screen, 1, sizeof screen, f) : 0;
+  std::vector<uint8_t> screen(CGA_MEMORY_SIZE);
+  size_t held = got == sizeof header ? std::fread(screen.data(), 1, screen.size(), f) : 0;
   std::fclose(f);
   // The odd rows end 8192 + 100 x 80 bytes in: a file that stops short of that is damaged.
   const size_t need = static_cast<size_t>(cgaRowOffset(CANVAS_HEIGHT - 1) + CGA_ROW_BYTES);
@@ -41,6 +42,6 @@ pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canva
     return pcimage::pictureCutShort(name, static_cast<long>(got + held),
                                     static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
   for (int y = 0; y < CANVAS_HEIGHT; ++y)
-    expandRow(screen + cgaRowOffset(y), CGA_ROW_BYTES, canvas + y * CANVAS_WIDTH);
+    expandRow(screen.data() + cgaRowOffset(y), CGA_ROW_BYTES, canvas + y * CANVAS_WIDTH);
   return pcimage::pictureTaken();
 }

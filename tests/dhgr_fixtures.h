@@ -180,4 +180,18 @@ inline CliOptions opts(std::map<std::string, std::string> files, std::string std
 
 inline const char* const FAREWELL = "\x01\x02Have a Nice Dos!\x02\x01\n";
 
+// Calls a program's run in this process as its main would, with `args` after the program's name;
+// what it printed in `out`, its exit code returned.
+inline int runInProcess(int (*run)(int, char**), const std::string& program,
+                        std::vector<std::string> args, std::string& out) {
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStdout();
+  int status = run(static_cast<int>(args.size()), argv.data());
+  out = ::testing::internal::GetCapturedStdout();
+  return status;
+}
+
 }  // namespace dhgrfix

@@ -1,13 +1,16 @@
-// dhgr2pc end to end: inputs built in the test, BMPs checked byte by byte against the
-// independent encoder of dhgr_fixtures.h and, for the colours, read back by Pillow.
+// dhgr2pc end to end and its run in-process: inputs built in the test, BMPs checked byte by byte
+// against the independent encoder of dhgr_fixtures.h and, for the colours, read back by Pillow.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "dhgr2pc/dhgr2pc.h"
 #include "tests/dhgr_fixtures.h"
 #include "tests/support/cli.h"
 #include "tests/support/pillow.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace dhgrfix;
 
@@ -236,4 +239,27 @@ TEST(Dhgr2pc, PromptsWithoutArguments) {
   r = runProgram("dhgr2pc", {}, opts({{"PIC.2FC", BLANK_2FC}}, "PIC.2FC\r\n\r\n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.files.count("PIC.BMP"), 1u) << "a blank output name keeps the input's base";
+}
+
+class Dhgr2pcRun : public InScratchDir {};
+
+// A capture refused ends the run with its exit code returned to the caller, not the process, so
+// the same process can run the program again.
+TEST_F(Dhgr2pcRun, RefusedCapturesReturnToTheCaller) {
+  Dots dots = randomDots(15);
+  const std::string cap = capture(dots, dots);
+  ASSERT_TRUE(writeFileBytes("W.BMP", capture(dots, dots, 17, 0x00FFFFFF)));
+  ASSERT_TRUE(writeFileBytes("CAP.BMP", cap));
+  std::filesystem::create_directory("CAP.BM2");
+  std::string out;
+  EXPECT_EQ(runInProcess(runDhgr2pc, "dhgr2pc", {"W.BMP"}, out), 1);
+  EXPECT_EQ(out, BANNER + "W.BMP is not a Supported 560 x 384 AppleWin Screen Capture.\n");
+  EXPECT_EQ(runInProcess(runDhgr2pc, "dhgr2pc", {"CAP.BMP"}, out), 1);
+  EXPECT_EQ(out, BANNER + "CAP.BM2 cannot be created.\n");
+
+  std::filesystem::remove("CAP.BM2");
+  EXPECT_EQ(runInProcess(runDhgr2pc, "dhgr2pc", {"CAP.BMP"}, out), 0);
+  EXPECT_EQ(out, saved("CAP"));
+  EXPECT_TRUE(sameBytes(readFileBytes("CAP.BM2"), cap));
+  EXPECT_TRUE(sameBytes(readFileBytes("CAP.BMP"), colourBmp(dots)));
 }

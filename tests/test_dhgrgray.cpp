@@ -1,13 +1,16 @@
-// dhgrgray end to end: monochrome BMPs and double hi-res files checked against the independent
-// encoders of dhgr_fixtures.h.
+// dhgrgray end to end and its run in-process: monochrome BMPs and double hi-res files checked
+// against the independent encoders of dhgr_fixtures.h.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "dhgrgray/dhgrgray.h"
 #include "tests/dhgr_fixtures.h"
 #include "tests/support/cli.h"
 #include "tests/support/pillow.h"
+#include "tests/support/scratch_dir.h"
 
 using namespace dhgrfix;
 
@@ -322,4 +325,39 @@ TEST(Dhgrgray, PromptsWithoutArguments) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, BANNER + USAGE + prompt + saved("PIC"));
   EXPECT_EQ(r.files["PIC.BMP"].size(), 27710u) << "the option is not asked for";
+}
+
+class DhgrgrayRun : public InScratchDir {};
+
+// The refusals of a BMP input end the run with its exit code returned to the caller, not the
+// process, so the same process can run the program again.
+TEST_F(DhgrgrayRun, RefusedInputsReturnToTheCaller) {
+  Dots dots = randomDots(50);
+  const std::string cap = capture(dots, dots);
+  ASSERT_TRUE(writeFileBytes("CAP.BMP", cap));
+  std::filesystem::create_directory("CAP.BM2");
+  std::string out;
+  EXPECT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"NONE.BMP"}, out), 1);
+  EXPECT_EQ(out, BANNER + "NONE.BMP cannot be opened.\n");
+  EXPECT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"CAP.BMP"}, out), 1);
+  EXPECT_EQ(out, BANNER + "CAP.BM2 cannot be created.\n");
+
+  std::filesystem::remove("CAP.BM2");
+  EXPECT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"CAP.BMP"}, out), 0);
+  EXPECT_EQ(out, saved("CAP"));
+  EXPECT_TRUE(sameBytes(readFileBytes("CAP.BM2"), cap));
+  EXPECT_TRUE(sameBytes(readFileBytes("CAP.BMP"), monoBmp(dots, true)));
+}
+
+// Each run starts from a blank screen of its own: the bytes that no row uses, read from one
+// run's .2FC, must not turn up in the files of the next run's monochrome BMP.
+TEST_F(DhgrgrayRun, ARunKeepsNothingOfTheRunBefore) {
+  Dots dots = randomDots(51);
+  ASSERT_TRUE(writeFileBytes("FULL.2FC", std::string(16384, '\xFF')));
+  ASSERT_TRUE(writeFileBytes("MONO.BMP", monoBmp(dots, true)));
+  std::string out;
+  ASSERT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"FULL.2FC"}, out), 0) << out;
+  ASSERT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"MONO.BMP"}, out), 0) << out;
+  EXPECT_EQ(out, filesSaved("MONO"));
+  EXPECT_TRUE(sameBytes(readFileBytes("MONO.2FC"), screenFromDots(dots)));
 }
