@@ -404,7 +404,6 @@ void numberLocal(AsmState& as, AsmSymbol* symbol);
 bool isLocalName(const AsmSymbol* symbol);
 // The label at offset 0 of the code or the data segment that '*' counts from.
 AsmSymbol* segmentStartSymbol(AsmState& as, bool data);
-uint32_t namedCount(const AsmState& as);
 
 // ---- expressions (expression.cpp) ----
 // Parses, folds and encodes an expression; returns the token that ended it (TOK_EOL, ')' or

@@ -204,7 +204,3 @@ AsmSymbol* segmentStartSymbol(AsmState& as, bool data) {
   std::memcpy(s->name, name, static_cast<size_t>(length) + 1);
   return s;
 }
-
-uint32_t namedCount(const AsmState& as) {
-  return as.namedTail ? static_cast<uint32_t>(as.namedTail->index + 1) : 0;
-}

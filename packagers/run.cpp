@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "packagers/package.h"
 #include "platform/files.h"
@@ -154,7 +155,7 @@ int runPackager(int argc, char** argv, bool withPicture) {
   std::string output =
       (namesDescriptor(name) ? std::string(withPicture ? "mkdos33p" : "mkdos33") : name) + ".PRG";
   if (overwritesInput(name, output)) return 1;
-  static uint8_t picture[PICTURE_SIZE];
+  std::vector<uint8_t> picture(PICTURE_SIZE);  // the run's own, not a function static
   bool havePicture = false;
   // An empty second argument names no picture.
   if (withPicture && argc >= 3 && !cutPictureName(argv[2]).empty()) {
@@ -163,7 +164,7 @@ int runPackager(int argc, char** argv, bool withPicture) {
     if (overwritesInput(pictureName, output)) return 1;
     // A picture that was named and cannot be used stops the run: a title screen left out, or
     // one of zeros past a short file, would otherwise show only on the Apple II.
-    const PictureResult read = readPicture(pictureName, picture);
+    const PictureResult read = readPicture(pictureName, picture.data());
     if (read.status != PictureStatus::Read) {
       reportPicture(pictureName, read);
       return 1;
@@ -171,7 +172,7 @@ int runPackager(int argc, char** argv, bool withPicture) {
     havePicture = true;
   }
   PackageReport report;
-  int result = packageProgram(name, output, havePicture ? picture : nullptr, report);
+  int result = packageProgram(name, output, havePicture ? picture.data() : nullptr, report);
   if (result == 0) {
     if (havePicture) warnAboutPicture(report, output);
     return 0;
