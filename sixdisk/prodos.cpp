@@ -219,6 +219,12 @@ struct Located {
   ProdosEntry entry;
 };
 
+// The path of what locate looked for, as messages name it ("DIR/NAME", or "NAME" at the top).
+std::string locatedPath(const Located& at) {
+  return at.directoryPath.empty() ? prodosName(at.leaf)
+                                  : at.directoryPath + "/" + prodosName(at.leaf);
+}
+
 ProdosResult locate(const std::vector<uint8_t>& v, const std::string& path, Located& at) {
   std::vector<std::string> parts = splitPath(v, path);
   at = Located();
@@ -544,8 +550,7 @@ ProdosResult readProdosDirectory(const std::vector<uint8_t>& v, const std::strin
   if (splitPath(v, path).empty()) return readDirectoryAt(v, VOLUME_KEY, "/", dir);
   Located at;
   if (ProdosResult r = locate(v, path, at); !r.ok()) return r;
-  std::string full =
-      at.directoryPath.empty() ? prodosName(at.leaf) : at.directoryPath + "/" + prodosName(at.leaf);
+  const std::string full = locatedPath(at);
   if (!at.found) return failure(ProdosStatus::NotFound, full);
   if (at.entry.storage != STORAGE_DIRECTORY) return failure(ProdosStatus::NotDirectory, full);
   return readDirectoryAt(v, at.entry.key, full, dir);
@@ -557,10 +562,7 @@ ProdosResult findProdosEntry(const std::vector<uint8_t>& v, const std::string& p
   if (ProdosResult r = readProdosVolume(v, info); !r.ok()) return r;
   Located at;
   if (ProdosResult r = locate(v, path, at); !r.ok()) return r;
-  if (!at.found)
-    return failure(ProdosStatus::NotFound, at.directoryPath.empty()
-                                               ? prodosName(at.leaf)
-                                               : at.directoryPath + "/" + prodosName(at.leaf));
+  if (!at.found) return failure(ProdosStatus::NotFound, locatedPath(at));
   entry = at.entry;
   return {};
 }
@@ -778,10 +780,7 @@ ProdosResult removeProdosEntry(std::vector<uint8_t>& volume, const std::string& 
   if (ProdosResult r = checkProdosVolume(volume); !r.ok()) return r;
   Located at;
   if (ProdosResult r = locate(volume, path, at); !r.ok()) return r;
-  if (!at.found)
-    return failure(ProdosStatus::NotFound, at.directoryPath.empty()
-                                               ? prodosName(at.leaf)
-                                               : at.directoryPath + "/" + prodosName(at.leaf));
+  if (!at.found) return failure(ProdosStatus::NotFound, locatedPath(at));
   const ProdosEntry& entry = at.entry;
   if (!(entry.access & ACCESS_DESTROY)) return failure(ProdosStatus::Locked, entry.name);
   std::vector<uint8_t> v = volume;
@@ -820,10 +819,7 @@ ProdosResult renameProdosEntry(std::vector<uint8_t>& volume, const std::string& 
   if (ProdosResult r = checkProdosVolume(volume); !r.ok()) return r;
   Located at;
   if (ProdosResult r = locate(volume, path, at); !r.ok()) return r;
-  if (!at.found)
-    return failure(ProdosStatus::NotFound, at.directoryPath.empty()
-                                               ? prodosName(at.leaf)
-                                               : at.directoryPath + "/" + prodosName(at.leaf));
+  if (!at.found) return failure(ProdosStatus::NotFound, locatedPath(at));
   // The new name is a name in the same directory; a path to it is taken when it leads there.
   std::string leaf = newName;
   size_t slash = newName.find_last_of('/');

@@ -128,6 +128,29 @@ void startResample(GridResampler& r, int sourceWidth, int sourceHeight, int grid
   r.line.assign(static_cast<size_t>(3) * std::max(dw, dh), 0.0f);
 }
 
+namespace {
+
+// One pass of the filter along a line of 8-bit sRGB pixels (`stride` bytes apart, from `base`):
+// cell i sums the taps that start at sample first[i], in linear light, into out[3i..3i+2].
+void filterLine(const uint8_t* base, ptrdiff_t stride, const std::vector<int>& first,
+                const std::vector<std::vector<float>>& weights, float* out) {
+  for (size_t i = 0; i < first.size(); ++i) {
+    const uint8_t* s = base + stride * first[i];
+    float red = 0, green = 0, blue = 0;
+    for (float weight : weights[i]) {
+      red += weight * srgbToLinear(s[0]);
+      green += weight * srgbToLinear(s[1]);
+      blue += weight * srgbToLinear(s[2]);
+      s += stride;
+    }
+    out[3 * i] = red;
+    out[3 * i + 1] = green;
+    out[3 * i + 2] = blue;
+  }
+}
+
+}  // namespace
+
 // Horizontal pass over the row, then its share of each grid row whose taps include it.
 void addSourceRow(GridResampler& r, int y, const uint8_t* rgb, int step) {
   size_t lo, hi;
@@ -139,19 +162,7 @@ void addSourceRow(GridResampler& r, int y, const uint8_t* rgb, int step) {
   const uint8_t* base = step > 0 ? rgb : rgb + 3 * static_cast<size_t>(w - 1);
   const ptrdiff_t stride = 3 * static_cast<ptrdiff_t>(step);
   float* o = r.line.data();
-  for (size_t x = 0; x < dw; ++x) {
-    const uint8_t* s = base + stride * r.acrossFirst[x];
-    float red = 0, green = 0, blue = 0;
-    for (float weight : r.acrossWeights[x]) {
-      red += weight * srgbToLinear(s[0]);
-      green += weight * srgbToLinear(s[1]);
-      blue += weight * srgbToLinear(s[2]);
-      s += stride;
-    }
-    o[3 * x] = red;
-    o[3 * x + 1] = green;
-    o[3 * x + 2] = blue;
-  }
+  filterLine(base, stride, r.acrossFirst, r.acrossWeights, o);
   const size_t rowFloats = 3 * dw;
   for (size_t j = lo; j < hi; ++j) {
     float* g = r.grid.pixels.data() +
@@ -172,19 +183,7 @@ void addSourceColumn(GridResampler& r, int x, const uint8_t* rgb, int step) {
   const uint8_t* base = step > 0 ? rgb : rgb + 3 * static_cast<size_t>(h - 1);
   const ptrdiff_t stride = 3 * static_cast<ptrdiff_t>(step);
   float* v = r.line.data();
-  for (size_t y = 0; y < dh; ++y) {
-    const uint8_t* s = base + stride * r.downFirst[y];
-    float red = 0, green = 0, blue = 0;
-    for (float weight : r.downWeights[y]) {
-      red += weight * srgbToLinear(s[0]);
-      green += weight * srgbToLinear(s[1]);
-      blue += weight * srgbToLinear(s[2]);
-      s += stride;
-    }
-    v[3 * y] = red;
-    v[3 * y + 1] = green;
-    v[3 * y + 2] = blue;
-  }
+  filterLine(base, stride, r.downFirst, r.downWeights, v);
   for (size_t y = 0; y < dh; ++y) {
     float* g = r.grid.pixels.data() +
                3 * (static_cast<size_t>(r.grid.width) * (r.placement.dy0 + y) + r.placement.dx0);
