@@ -224,7 +224,7 @@ void listLine(AsmState& as) {
 void refuseBinary(AsmState& as, const SourceFile& src) {
   std::string hint;
   if (&src == &as.files[0] && !src.name.empty()) {
-    std::string text = replaceExtension(src.name, as.machine->sourceExt);
+    std::string text = objfmt::replaceExtension(src.name, as.machine->sourceExt);
     if (text != src.name && fileExists(text)) hint = "; the source is " + text;
   }
   std::string name = src.name.empty() ? "The standard input" : src.name;
@@ -303,7 +303,7 @@ void runPass(AsmState& as) {
 // Forward branches whose label turned out to be of their own module and segment, and too far.
 void checkPendingBranches(AsmState& as) {
   for (const PendingBranch& b : as.pendingBranches) {
-    if (b.symbol->kind != (b.inData ? SYM_DATA : SYM_CODE)) continue;
+    if (b.symbol->kind != (b.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE)) continue;
     uint16_t target = static_cast<uint16_t>(b.symbol->value + b.offset);
     int d = static_cast<int16_t>(static_cast<uint16_t>(target - b.next));
     if (d > 127 || d < -128) reportErrorAt(as, b.place, "Branch out of range");
@@ -381,7 +381,7 @@ FILE* openSource(AsmState& as, const std::string& word) {
   FILE* source = openRead(word);
   std::string opened = word;
   if (!source) {
-    opened = replaceExtension(word, machine.sourceExt);
+    opened = objfmt::replaceExtension(word, machine.sourceExt);
     errno = 0;
     source = openRead(opened);
   }
@@ -441,7 +441,7 @@ void addDefine(AsmState& as, const std::string& definition) {
     fatalError(as, "Bad value in -D %s (a number from 0 to 65535: 12, $0C, 0x0C, %%1100).",
                definition.c_str());
   AsmSymbol* s = lookupSymbol(as, name.data(), static_cast<int>(name.size()));
-  s->kind = SYM_ABSOLUTE;  // a later -D of the same name wins
+  s->kind = objfmt::SYM_ABSOLUTE;  // a later -D of the same name wins
   s->value = value;
 }
 
@@ -531,7 +531,7 @@ void openOutputs(AsmState& as, const std::string& base) {
   const AsmMachine& machine = *as.machine;
   if (as.objectFromOption && as.sourceName.empty()) refuseOverwrite(as, as.objectName, false);
   if (!as.objectFromOption) {
-    as.objectName = replaceExtension(base, ".r");
+    as.objectName = objfmt::replaceExtension(base, ".r");
     refuseOverwrite(as, as.objectName, !as.sourceName.empty());
     errno = 0;
     as.objectFile = createFile(as.objectName);
@@ -543,16 +543,16 @@ void openOutputs(AsmState& as, const std::string& base) {
     }
   }
   if (as.dependencyFile)
-    refuseOverwrite(as, replaceExtension(as.objectName, ".d"), !as.sourceName.empty());
+    refuseOverwrite(as, objfmt::replaceExtension(as.objectName, ".d"), !as.sourceName.empty());
   if (as.listing) {
-    as.listingName =
-        replaceExtension(machine.listNameFromObject ? as.objectName : base, machine.listExt);
+    as.listingName = objfmt::replaceExtension(machine.listNameFromObject ? as.objectName : base,
+                                              machine.listExt);
     refuseOverwrite(as, as.listingName, !as.sourceName.empty());
     as.listingFile = createFile(as.listingName);
     if (!as.listingFile)
       fatalError(as, "Unable to create listing file, %s.", as.listingName.c_str());
   }
-  static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
+  static const uint8_t placeholder[objfmt::MODULE_HEADER_SIZE] = {};
   bool writing = as.writeOutput;
   as.writeOutput = true;
   putObjectBytes(as, placeholder, sizeof placeholder);
@@ -578,7 +578,7 @@ bool writeDependencies(AsmState& as) {
   if (!as.sourceName.empty()) rule += " " + makeName(as.sourceName);
   for (const std::string& d : as.dependencies) rule += " \\\n " + makeName(d);
   rule += "\n";
-  std::string name = replaceExtension(as.objectName, ".d");
+  std::string name = objfmt::replaceExtension(as.objectName, ".d");
   FILE* f = createFile(name);
   if (!f) return false;
   bool ok = std::fwrite(rule.data(), 1, rule.size(), f) == rule.size();
@@ -620,7 +620,7 @@ int finishRun(AsmState& as, int status) {
   if (as.dependencyFile && !writeDependencies(as)) {
     discardHeld();
     fatalError(as, "Unable to write dependency file %s.",
-               replaceExtension(as.objectName, ".d").c_str());
+               objfmt::replaceExtension(as.objectName, ".d").c_str());
   }
   if (commitHeld() != 0) {
     reportRunError(as, "Error writing to output file.");

@@ -32,7 +32,7 @@ void fuzzAssemble(const AsmMachine& machine, MachineState& state, const uint8_t*
     return fmemopen(const_cast<uint8_t*>(data), size, "rb");
   };
   setup(as);
-  static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
+  static const uint8_t placeholder[objfmt::MODULE_HEADER_SIZE] = {};
   bool writing = as.writeOutput;
   as.writeOutput = true;
   putObjectBytes(as, placeholder, sizeof placeholder);

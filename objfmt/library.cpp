@@ -5,6 +5,8 @@
 #include "objfmt/module.h"
 #include "platform/bytes.h"
 
+namespace objfmt {
+
 namespace {
 
 void appendWord(std::vector<uint8_t>& out, uint16_t v) {
@@ -117,3 +119,5 @@ int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView
   }
   return LIB_READ;
 }
+
+}  // namespace objfmt

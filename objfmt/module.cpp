@@ -4,6 +4,8 @@
 
 #include "platform/bytes.h"
 
+namespace objfmt {
+
 bool isModuleMagic(uint16_t magic) {
   return magic == OBJ_MAGIC || magic == OBJ_MAGIC_PARA || magic == RSM_MAGIC;
 }
@@ -138,3 +140,5 @@ int readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& head
   }
   return OBJ_READ_OK;
 }
+
+}  // namespace objfmt

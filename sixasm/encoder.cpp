@@ -188,10 +188,10 @@ bool branchTarget(AsmState& as) {
     uint16_t offset = 0;
     if (exprSymbolPlusConstant(as, &label, &offset)) {
       uint16_t next = static_cast<uint16_t>(as.location + 1);
-      if (label->kind == (as.inData ? SYM_DATA : SYM_CODE)) {
+      if (label->kind == (as.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE)) {
         int d = displacement(static_cast<uint16_t>(label->value + offset), next);
         if (d > 127 || d < -128) reportError(as, "Branch out of range");
-      } else if (label->kind == SYM_UNDEFINED && !(label->flags & SYMF_GLOBAL)) {
+      } else if (label->kind == objfmt::SYM_UNDEFINED && !(label->flags & objfmt::SYMF_GLOBAL)) {
         as.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
       }
     }

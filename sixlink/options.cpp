@@ -306,9 +306,9 @@ bool overwritesInput(Link& link, const std::string& output) {
 bool outputsSpareInputs(Link& link) {
   link.fileCurrent = false;
   if (overwritesInput(link, link.outputName)) return false;
-  if (link.writeSym && overwritesInput(link, replaceExtension(link.outputName, ".sym")))
+  if (link.writeSym && overwritesInput(link, objfmt::replaceExtension(link.outputName, ".sym")))
     return false;
-  if (link.writeRsm && overwritesInput(link, replaceExtension(link.outputName, ".rsm")))
+  if (link.writeRsm && overwritesInput(link, objfmt::replaceExtension(link.outputName, ".rsm")))
     return false;
   if (!link.mapName.empty() && overwritesInput(link, link.mapName)) return false;
   return true;
@@ -323,7 +323,7 @@ void explainImageFormat(Link& link) {
        "The output %s is linked as a bare image (no header, base %04x) because its "
        "extension .%s names no output format; for a program with its 4-byte header, "
        "give a name without an extension with -o.",
-       link.outputName.c_str(), link.base, fileExtension(link.outputName).c_str());
+       link.outputName.c_str(), link.base, objfmt::fileExtension(link.outputName).c_str());
 }
 
 // The run after the words: pass one's end, the summary, the symbol files and pass two.
@@ -334,7 +334,7 @@ int finishLink(Link& link) {
   link.buffers.resize(PAGE_BUFFERS);
   note(link, "pass2 (%d)", PAGE_BUFFERS);
   if (link.outputName.empty())
-    link.outputName = replaceExtension(link.firstInput, link.defaultExtension);
+    link.outputName = objfmt::replaceExtension(link.firstInput, link.defaultExtension);
   if (!outputsSpareInputs(link)) return EXIT_AFTER_FATAL;
   chooseFormat(link);
   finishPassOne(link);
