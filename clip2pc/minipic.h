@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace clip2pc {
+
 constexpr int MINIPIC_WIDTH = 88;
 constexpr int MINIPIC_HEIGHT = 52;
 constexpr size_t MINIPIC_ROW_BYTES = MINIPIC_WIDTH / 8;                   // 11
@@ -34,3 +36,5 @@ void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp);
 
 // Writes base + ".BMP". 0, or -1 if the file cannot be created or written.
 int writeMinipicBmp(const std::string& baseName, const Minipic& picture);
+
+}  // namespace clip2pc

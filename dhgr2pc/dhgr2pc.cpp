@@ -9,7 +9,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
-const PictureProgram dhgr2pcProgram = {
+namespace dhgr2pc {
+
+const pcimage::PictureProgram dhgr2pcProgram = {
     {"dhgr2pc",
      "Apple II double hi-res pictures (.2FC, .AUX and .BIN pairs, emulator screen captures) to "
      "280 x 192 colour BMPs",
@@ -28,8 +30,8 @@ const PictureProgram dhgr2pcProgram = {
 namespace {
 
 int reportUnsupported(const std::string& input) {
-  printBanner(dhgr2pcProgram);
-  printUnsupported(input);
+  pcimage::printBanner(dhgr2pcProgram);
+  pcimage::printUnsupported(input);
   return 1;
 }
 
@@ -50,29 +52,28 @@ namespace {
 // black. The exit code 1 after saying so, or 0 when the files are whole (or missing, which the
 // readers report).
 int refuseCutShort(const std::string& base, bool pair) {
-  pcimage::PictureRead held = dhgrFilesHold(base, pair);
+  pcimage::PictureRead held = pcimage::dhgrFilesHold(base, pair);
   if (!held.damaged()) return 0;
-  printBanner(dhgr2pcProgram);
-  return printDamaged(held);
+  pcimage::printBanner(dhgr2pcProgram);
+  return pcimage::printDamaged(held);
 }
 
 }  // namespace
 
-dhgr2pc::CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
-                                           const std::string& outputBase) {
-  using dhgr2pc::CaptureStep;
-  CaptureConversion conversion;
-  switch (convertCaptureFiles(picture, base, outputBase, true, conversion)) {
-    case CAPTURE_CONVERTED: return CaptureStep::converted;
-    case CAPTURE_NOT_FOUND: return CaptureStep::notFound;
-    case CAPTURE_NOT_A_CAPTURE:
-      printBanner(dhgr2pcProgram);
+CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
+                                  const std::string& outputBase) {
+  pcimage::CaptureConversion conversion;
+  switch (pcimage::convertCaptureFiles(picture, base, outputBase, true, conversion)) {
+    case pcimage::CAPTURE_CONVERTED: return CaptureStep::converted;
+    case pcimage::CAPTURE_NOT_FOUND: return CaptureStep::notFound;
+    case pcimage::CAPTURE_NOT_A_CAPTURE:
+      pcimage::printBanner(dhgr2pcProgram);
       std::printf("%s is not a Supported 560 x 384 AppleWin Screen Capture.\n",
                   conversion.openedName.c_str());
       return CaptureStep::refused;
-    case CAPTURE_CANNOT_CREATE:
-      printBanner(dhgr2pcProgram);
-      printCannotCreate(conversion.failedName);
+    case pcimage::CAPTURE_CANNOT_CREATE:
+      pcimage::printBanner(dhgr2pcProgram);
+      pcimage::printCannotCreate(conversion.failedName);
       return CaptureStep::refused;
   }
   return CaptureStep::notFound;
@@ -83,11 +84,11 @@ int runDhgr2pc(int argc, char** argv) {
   std::string input, outputBase;
   DhgrImage image{};  // the run's own, zero at start
   if (argc < 2) {
-    printBanner(dhgr2pcProgram);
-    printUsage(dhgr2pcProgram);
-    input = promptLine("Enter Input FileName (Blank to Exit): ");
+    pcimage::printBanner(dhgr2pcProgram);
+    pcimage::printUsage(dhgr2pcProgram);
+    input = pcimage::promptLine("Enter Input FileName (Blank to Exit): ");
     if (input.empty()) return 1;
-    outputBase = promptLine("Enter Output FileBaseName (Blank for None) : ");
+    outputBase = pcimage::promptLine("Enter Output FileBaseName (Blank for None) : ");
   } else {
     input = argv[1];
     if (argc > 2) outputBase = argv[2];
@@ -98,7 +99,7 @@ int runDhgr2pc(int argc, char** argv) {
   if (dot == std::string::npos) return reportUnsupported(input);
   std::string base = input.substr(0, dot);
   if (outputBase.empty()) outputBase = base;
-  if (refuseLongNames(input, {outputBase + ".BMP"}, &dhgr2pcProgram)) return 1;
+  if (pcimage::refuseLongNames(input, {outputBase + ".BMP"}, &dhgr2pcProgram)) return 1;
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
@@ -106,9 +107,9 @@ int runDhgr2pc(int argc, char** argv) {
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
     switch (convertDhgr2pcCapture(image, base, outputBase)) {
-      case dhgr2pc::CaptureStep::converted: read = readWhole2fc(image, outputBase); break;
-      case dhgr2pc::CaptureStep::notFound: break;
-      case dhgr2pc::CaptureStep::refused: return 1;
+      case CaptureStep::converted: read = readWhole2fc(image, outputBase); break;
+      case CaptureStep::notFound: break;
+      case CaptureStep::refused: return 1;
     }
   } else if (extension == "2FC") {
     if (refuseCutShort(base, false) != 0) return 1;
@@ -118,9 +119,11 @@ int runDhgr2pc(int argc, char** argv) {
     read = readDhgrPair(image, base);
   }
   if (read != 0) return reportUnsupported(input);
-  if (refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
+  if (pcimage::refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
 
-  int status = reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
+  int status = pcimage::reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
   printFarewell();
   return status;
 }
+
+}  // namespace dhgr2pc

@@ -6,6 +6,8 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+namespace dhgrgray {
+
 // 560 x 384 or 560 x 192, 1 bit per pixel, uncompressed:
 //   0    "BM", file size (27710 or 13886), reserved 0, pixel offset 62
 //   14   header size 40, width 560, height 384 or 192 (bottom row first), 1 plane, 1 bit,
@@ -15,14 +17,14 @@
 //        significant bit, a set bit white (dot on); then 2 padding bytes FF. The tall
 //        picture stores every screen row twice.
 void makeMonoBmpHeader(bool tall, uint8_t* bytes) {
-  static_assert(MONO_BMP_ROW_SIZE == bmpRowBytes(DHGR_DOTS, 1));
-  static_assert(MONO_BMP_HEADER_SIZE == BMP_HEADERS_SIZE + 2 * 4);
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
-  encodeBmpHeaders(file, info, bytes);
-  writeDword(bytes + BMP_HEADERS_SIZE, 0x00000000);      // black
-  writeDword(bytes + BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00
+  static_assert(MONO_BMP_ROW_SIZE == platform::bmpRowBytes(DHGR_DOTS, 1));
+  static_assert(MONO_BMP_HEADER_SIZE == platform::BMP_HEADERS_SIZE + 2 * 4);
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  platform::makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
+  platform::encodeBmpHeaders(file, info, bytes);
+  writeDword(bytes + platform::BMP_HEADERS_SIZE, 0x00000000);      // black
+  writeDword(bytes + platform::BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00
 }
 
 int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall) {
@@ -82,3 +84,5 @@ int parseMonoBmp(DhgrImage& image, const std::string& base) {
   std::fclose(f);
   return result;
 }
+
+}  // namespace dhgrgray

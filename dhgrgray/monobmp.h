@@ -7,6 +7,8 @@
 
 #include "apple/dhgr.h"
 
+namespace dhgrgray {
+
 constexpr size_t MONO_BMP_HEADER_SIZE = 62;    // both headers and the two palette entries
 constexpr size_t MONO_BMP_COMPARED_SIZE = 46;  // header bytes that must match to be read back
 constexpr size_t MONO_BMP_ROW_SIZE = 72;       // 70 bytes of dots, 2 of padding
@@ -25,3 +27,5 @@ int readMonoBmp(FILE* f, DhgrImage& image);
 
 // readMonoBmp of base.BMP; -1 also when it cannot be opened.
 int parseMonoBmp(DhgrImage& image, const std::string& base);
+
+}  // namespace dhgrgray

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DhgrImage image;
   FILE* f = openRead(name);
   if (!f) std::abort();
-  int result = readAppleWinCapture(f, image);
+  int result = pcimage::readAppleWinCapture(f, image);
   std::fclose(f);
   if (result == 0)
     for (size_t i = 0; i < DHGR_IMAGE_SIZE; ++i)

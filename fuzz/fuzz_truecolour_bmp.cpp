@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFuzzInput(base + ".BMP", data, size);
 
   static LoresImage image;
-  pcimage::PictureRead read = readTrueColourBmp(base, image);
+  pcimage::PictureRead read = pcimage::readTrueColourBmp(base, image);
   // A damaged file says why; a picture taken has nothing to say.
   if ((read.damaged() && read.reason.empty()) || (read.taken() && !read.reason.empty()))
     std::abort();

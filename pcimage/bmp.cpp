@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace pcimage {
+
 bool bmpHeadersAccepted(const BmpFileHeader& file, const BmpInfoHeader& info, int bitsPerPixel) {
   return file.signature[0] == 'B' && file.signature[1] == 'M' && info.compression == 0 &&
          info.planes == 1 && info.bitsPerPixel == bitsPerPixel;
@@ -41,3 +43,5 @@ std::string bmpCompressionName(uint32_t compression) {
     default: return "compression type " + std::to_string(compression);
   }
 }
+
+}  // namespace pcimage

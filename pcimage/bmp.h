@@ -6,6 +6,8 @@
 
 #include "platform/bmpheader.h"
 
+namespace pcimage {
+
 using platform::BMP_FILE_HEADER_SIZE;
 using platform::BMP_HEADERS_SIZE;
 using platform::BMP_INFO_HEADER_SIZE;
@@ -48,3 +50,5 @@ std::string bmpRefusal(const std::string& name, const BmpFileHeader& file,
 
 // A few words for a compression value ("RLE8 compression", "bit fields", ...).
 std::string bmpCompressionName(uint32_t compression);
+
+}  // namespace pcimage

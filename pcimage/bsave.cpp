@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/video.h"
 
+namespace pcimage {
+
 namespace {
 
 constexpr size_t BSAVE_HEADER_SIZE = 7;
@@ -20,16 +22,16 @@ void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
 
 }  // namespace
 
-pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
+PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
-  if (name.empty()) return pcimage::pictureNotTaken();
+  if (name.empty()) return pictureNotTaken();
   FILE* f = openRead(name);
-  if (!f) return pcimage::pictureNotTaken();
+  if (!f) return pictureNotTaken();
   uint8_t header[BSAVE_HEADER_SIZE] = {};
   size_t got = std::fread(header, 1, sizeof header, f);
   if (got < 3 || header[0] != 0xFD || header[1] != 0x00 || header[2] != 0xB8) {
     std::fclose(f);
-    return pcimage::pictureNotTaken();
+    return pictureNotTaken();
   }
   // The screen memory as far as the file holds it; each row is found where the CGA interleave
   // puts it.
@@ -39,9 +41,11 @@ pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canva
   // The odd rows end 8192 + 100 x 80 bytes in: a file that stops short of that is damaged.
   const size_t need = static_cast<size_t>(cgaRowOffset(CANVAS_HEIGHT - 1) + CGA_ROW_BYTES);
   if (held < need)
-    return pcimage::pictureCutShort(name, static_cast<long>(got + held),
-                                    static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
+    return pictureCutShort(name, static_cast<long>(got + held),
+                           static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
   for (int y = 0; y < CANVAS_HEIGHT; ++y)
     expandRow(screen.data() + cgaRowOffset(y), CGA_ROW_BYTES, canvas + y * CANVAS_WIDTH);
-  return pcimage::pictureTaken();
+  return pictureTaken();
 }
+
+}  // namespace pcimage

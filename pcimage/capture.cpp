@@ -5,6 +5,8 @@
 
 #include "pcimage/bmp.h"
 
+namespace pcimage {
+
 int readAppleWinCapture(FILE* f, DhgrImage& image) {
   BmpFileHeader file;
   BmpInfoHeader info;
@@ -31,3 +33,5 @@ int readAppleWinCapture(FILE* f, DhgrImage& image) {
   }
   return 0;
 }
+
+}  // namespace pcimage

@@ -6,6 +6,8 @@
 
 #include "apple/dhgr.h"
 
+namespace pcimage {
+
 // Emulator capture of a double hi-res screen in monochrome:
 //   0     14-byte file header, "BM"
 //   14    40-byte information header: width 560, height 384 (bottom row first), 1 plane,
@@ -24,3 +26,5 @@ constexpr size_t CAPTURE_PIXEL_OFFSET = 54 + CAPTURE_PALETTE_SIZE;
 // cleared and each screen row y is taken from the second of its two stored rows, every
 // non-zero byte being a dot that is on. Rows missing from a truncated file read as dots off.
 int readAppleWinCapture(FILE* f, DhgrImage& image);
+
+}  // namespace pcimage

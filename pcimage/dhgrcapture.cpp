@@ -4,11 +4,13 @@
 
 #include "platform/files.h"
 
-pcimage::PictureRead dhgrFilesHold(const std::string& base, bool pair) {
-  if (!pair) return pcimage::fileHoldsPicture(base + ".2FC", static_cast<long>(DHGR_IMAGE_SIZE));
-  pcimage::PictureRead aux = pcimage::fileHoldsPicture(base + ".AUX", DHGR_BANK_SIZE);
+namespace pcimage {
+
+PictureRead dhgrFilesHold(const std::string& base, bool pair) {
+  if (!pair) return fileHoldsPicture(base + ".2FC", static_cast<long>(DHGR_IMAGE_SIZE));
+  PictureRead aux = fileHoldsPicture(base + ".AUX", DHGR_BANK_SIZE);
   if (!aux.taken()) return aux;
-  return pcimage::fileHoldsPicture(base + ".BIN", DHGR_BANK_SIZE);
+  return fileHoldsPicture(base + ".BIN", DHGR_BANK_SIZE);
 }
 
 CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
@@ -40,3 +42,5 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
   }
   return CAPTURE_CONVERTED;
 }
+
+}  // namespace pcimage

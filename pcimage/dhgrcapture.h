@@ -8,6 +8,8 @@
 #include "pcimage/capture.h"
 #include "pcimage/picture_read.h"
 
+namespace pcimage {
+
 enum CaptureConversionResult {
   CAPTURE_CONVERTED = 0,
   CAPTURE_NOT_FOUND = -1,      // neither base.BMP nor (when allowed) base.BM2 could be opened
@@ -23,7 +25,7 @@ struct CaptureConversion {
 // Whether the double hi-res files of `base` hold both banks: base.2FC its 16384 bytes, or with
 // `pair` base.AUX and base.BIN 8192 each. Damaged names the first file that is short; not taken
 // when one cannot be opened.
-pcimage::PictureRead dhgrFilesHold(const std::string& base, bool pair);
+PictureRead dhgrFilesHold(const std::string& base, bool pair);
 
 // Opens base.BMP, or when that fails and `tryBm2` is set, base.BM2; reads it as a capture into
 // the image and writes outputBase.2FC, .AUX and .BIN. When the capture came from base.BMP, any
@@ -32,3 +34,5 @@ pcimage::PictureRead dhgrFilesHold(const std::string& base, bool pair);
 CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
                                             const std::string& outputBase, bool tryBm2,
                                             CaptureConversion& conversion);
+
+}  // namespace pcimage

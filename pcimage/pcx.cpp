@@ -6,6 +6,8 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 constexpr int PCX_HEADER_SIZE = 128;
 
 int checkCgaPcxHeader(const std::string& fileName) {
@@ -24,11 +26,11 @@ int checkCgaPcxHeader(const std::string& fileName) {
   return 0;
 }
 
-pcimage::PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
+PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
-  if (name.empty() || checkCgaPcxHeader(name) != 0) return pcimage::pictureNotTaken();
+  if (name.empty() || checkCgaPcxHeader(name) != 0) return pictureNotTaken();
   FILE* f = openRead(name);
-  if (!f) return pcimage::pictureNotTaken();
+  if (!f) return pictureNotTaken();
   long length = fileLength(f);
   std::fseek(f, PCX_HEADER_SIZE, SEEK_SET);
   long consumed = PCX_HEADER_SIZE;
@@ -51,6 +53,8 @@ pcimage::PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
     }
   }
   std::fclose(f);
-  if (pos < CANVAS_PIXELS) return pcimage::pictureCutShort(name, pos, CANVAS_PIXELS, "pixels");
-  return pcimage::pictureTaken();
+  if (pos < CANVAS_PIXELS) return pictureCutShort(name, pos, CANVAS_PIXELS, "pixels");
+  return pictureTaken();
 }
+
+}  // namespace pcimage

@@ -16,6 +16,8 @@
 
 #include "pcimage/picture_read.h"
 
+namespace pcimage {
+
 // 0 when the named file opens and its header is that of a CGA PCX, -1 otherwise.
 int checkCgaPcxHeader(const std::string& fileName);
 
@@ -23,4 +25,6 @@ int checkCgaPcxHeader(const std::string& fileName);
 // may cross the ends of scan lines. Pixels past the 64000 of the canvas are dropped. Not taken
 // when the file cannot be opened or its header is refused; damaged when its data ends before
 // the 64000 pixels of the picture.
-pcimage::PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas);
+PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas);
+
+}  // namespace pcimage

@@ -8,6 +8,8 @@
 #include "pcimage/match.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 constexpr int widestTrueColourRow() {
   int widest = 0;
   for (const TrueColourSize& size : trueColourSizes)
@@ -34,12 +36,12 @@ static const TrueColourSize* findTrueColourSize(const BmpLayout& layout) {
 //       pixel); every accepted width makes that a multiple of 4, so rows carry no padding.
 // Only the rows used are read: with a row step of 2 the upper row of each pair; a file that
 // ends before the last row needed is refused.
-pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& image,
-                                       const PcColourMap& pcToLores) {
+PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& image,
+                              const PcColourMap& pcToLores) {
   std::string name = baseName + ".BMP";
-  if (!fitsNameBuffer(name)) return pcimage::pictureNotTaken();
+  if (!fitsNameBuffer(name)) return pictureNotTaken();
   FILE* f = openRead(name);
-  if (!f) return pcimage::pictureNotTaken();
+  if (!f) return pictureNotTaken();
 
   BmpFileHeader file;
   BmpInfoHeader info;
@@ -50,7 +52,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
     size = findTrueColourSize(layout);
   if (!size) {
     std::fclose(f);
-    return {pcimage::PictureStatus::notTaken, headers ? bmpRefusal(name, file, info) : ""};
+    return {PictureStatus::notTaken, headers ? bmpRefusal(name, file, info) : ""};
   }
 
   // Picture row t (0 at the top) lies at this offset.
@@ -64,7 +66,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
   const long length = fileLength(f);
   if (length < end) {
     std::fclose(f);
-    return pcimage::pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");
+    return pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");
   }
 
   LoresImage picture;
@@ -74,7 +76,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
     if (std::fseek(f, rowOffset(size->y0 + size->sy * y), SEEK_SET) != 0 ||
         std::fread(row, 1, static_cast<size_t>(rowBytes), f) != static_cast<size_t>(rowBytes)) {
       std::fclose(f);
-      return {pcimage::PictureStatus::damaged, name + " could not be read to its end"};
+      return {PictureStatus::damaged, name + " could not be read to its end"};
     }
     const uint8_t* pixel = row + 3 * size->x0;
     for (int x = 0; x < LORES_WIDTH; ++x, pixel += 3 * size->sx)
@@ -82,5 +84,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
   }
   std::fclose(f);
   image = picture;
-  return pcimage::pictureTaken();
+  return pictureTaken();
 }
+
+}  // namespace pcimage

@@ -3,6 +3,8 @@
 #include "platform/keyboard.h"
 #include "vga/helpbox.h"
 
+namespace vga {
+
 ClipBox keepClipBoxInside(ClipBox box, const ClipRules& rules) {
   if (box.x1 + box.width > rules.right) box.x1 = rules.right - box.width;
   if (box.y1 + box.height > rules.bottom) box.y1 = rules.bottom - box.height;
@@ -92,3 +94,5 @@ ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int 
   if (outcome == CLIP_SAVE) box = current;
   return outcome;
 }
+
+}  // namespace vga

@@ -17,6 +17,8 @@
 #include "platform/video.h"
 #include "vga/vga.h"
 
+namespace vga {
+
 constexpr int CLIP_WIDTH = 80;
 constexpr int CLIP_HEIGHT = 48;
 constexpr int CLIP_MAX_X = VGA_WIDTH - CLIP_WIDTH;    // 240
@@ -68,3 +70,5 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box);
 // position.
 ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
                        PreviewColours& colours, ClipBox& box);
+
+}  // namespace vga

@@ -6,6 +6,8 @@
 #include "platform/video.h"
 #include "vga/font.h"
 
+namespace vga {
+
 namespace {
 
 bool onScreen(int x, int y) { return x >= 0 && x < VGA_WIDTH && y >= 0 && y < VGA_HEIGHT; }
@@ -125,3 +127,5 @@ bool toggleColour(PreviewColours& colours, int key) {
 }
 
 void showCanvas(const uint8_t* canvas) { std::memcpy(vgaMemory(), canvas, VGA_MEMORY_SIZE); }
+
+}  // namespace vga
