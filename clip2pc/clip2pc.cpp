@@ -39,12 +39,12 @@ int runClip2pc(int argc, char** argv) {
   if (baseName.empty()) baseName = namesDescriptor(fileName) ? "clip2pc" : cutBaseName(fileName);
 
   Minipic picture{};
-  int result = readMinipic(fileName, picture);
-  if (result == MINIPIC_CANNOT_OPEN) {
+  const MinipicRead result = readMinipic(fileName, picture);
+  if (result == MinipicRead::cannotOpen) {
     std::printf("Can't open %s\n", fileName.c_str());
     return 1;
   }
-  if (result == MINIPIC_NOT_MINIPIC) {
+  if (result == MinipicRead::notMinipic) {
     std::printf("%s is not a Minipic\n", fileName.c_str());
     return 1;
   }

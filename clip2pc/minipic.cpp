@@ -30,7 +30,7 @@ constexpr uint8_t WHITE = 15;
 
 // Minipic file: 576 bytes with the picture at 0, or 605 bytes with it at 33. Picture: 52 rows of
 // 11 bytes, top row first, the leftmost pixel in the top bit; a set bit is black.
-int loadMinipic(const uint8_t* data, size_t size, Minipic& picture) {
+MinipicRead loadMinipic(const uint8_t* data, size_t size, Minipic& picture) {
   std::memset(picture.bytes, 0, sizeof picture.bytes);
   picture.start = 0;
   if (size == 576)
@@ -38,14 +38,14 @@ int loadMinipic(const uint8_t* data, size_t size, Minipic& picture) {
   else if (size == 605)
     picture.start = 33;
   else
-    return MINIPIC_NOT_MINIPIC;
+    return MinipicRead::notMinipic;
   std::memcpy(picture.bytes, data, size);
-  return 0;
+  return MinipicRead::loaded;
 }
 
-int readMinipic(const std::string& fileName, Minipic& picture) {
+MinipicRead readMinipic(const std::string& fileName, Minipic& picture) {
   FILE* f = openReadOnce(fileName);
-  if (!f) return MINIPIC_CANNOT_OPEN;
+  if (!f) return MinipicRead::cannotOpen;
   uint8_t data[MINIPIC_READ_LIMIT];
   size_t size = std::fread(data, 1, sizeof data, f);
   std::fclose(f);

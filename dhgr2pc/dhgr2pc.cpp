@@ -37,13 +37,13 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-int readWhole2fc(DhgrImage& picture, const std::string& base) {
+Whole2fcRead readWhole2fc(DhgrImage& picture, const std::string& base) {
   FILE* f = openRead(base + ".2FC");
-  if (!f) return -1;
+  if (!f) return Whole2fcRead::cannotOpen;
   long length = fileLength(f);
   std::fclose(f);
-  if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return -1;
-  return readDhgr2fc(picture, base);
+  if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return Whole2fcRead::notWhole;
+  return readDhgr2fc(picture, base) == 0 ? Whole2fcRead::read : Whole2fcRead::cannotOpen;
 }
 
 namespace {
@@ -64,14 +64,14 @@ CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
                                   const std::string& outputBase) {
   pcimage::CaptureConversion conversion;
   switch (pcimage::convertCaptureFiles(picture, base, outputBase, true, conversion)) {
-    case pcimage::CAPTURE_CONVERTED: return CaptureStep::converted;
-    case pcimage::CAPTURE_NOT_FOUND: return CaptureStep::notFound;
-    case pcimage::CAPTURE_NOT_A_CAPTURE:
+    case pcimage::CaptureConversionResult::converted: return CaptureStep::converted;
+    case pcimage::CaptureConversionResult::notFound: return CaptureStep::notFound;
+    case pcimage::CaptureConversionResult::notACapture:
       pcimage::printBanner(dhgr2pcProgram);
       std::printf("%s is not a Supported 560 x 384 AppleWin Screen Capture.\n",
                   conversion.openedName.c_str());
       return CaptureStep::refused;
-    case pcimage::CAPTURE_CANNOT_CREATE:
+    case pcimage::CaptureConversionResult::cannotCreate:
       pcimage::printBanner(dhgr2pcProgram);
       pcimage::printCannotCreate(conversion.failedName);
       return CaptureStep::refused;
@@ -104,21 +104,23 @@ int runDhgr2pc(int argc, char** argv) {
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
   noteTypedName(input);
-  int read = -1;
+  bool read = false;
   if (extension == "BMP" || extension == "BM2") {
     switch (convertDhgr2pcCapture(image, base, outputBase)) {
-      case CaptureStep::converted: read = readWhole2fc(image, outputBase); break;
+      case CaptureStep::converted:
+        read = readWhole2fc(image, outputBase) == Whole2fcRead::read;
+        break;
       case CaptureStep::notFound: break;
       case CaptureStep::refused: return 1;
     }
   } else if (extension == "2FC") {
     if (refuseCutShort(base, false) != 0) return 1;
-    read = readWhole2fc(image, base);
+    read = readWhole2fc(image, base) == Whole2fcRead::read;
   } else if (extension == "BIN" || extension == "AUX") {
     if (refuseCutShort(base, true) != 0) return 1;
-    read = readDhgrPair(image, base);
+    read = readDhgrPair(image, base) == 0;
   }
-  if (read != 0) return reportUnsupported(input);
+  if (!read) return reportUnsupported(input);
   if (pcimage::refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
 
   int status = pcimage::reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");

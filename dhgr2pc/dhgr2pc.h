@@ -24,10 +24,17 @@ enum class CaptureStep {
 [[nodiscard]] CaptureStep convertDhgr2pcCapture(DhgrImage& image, const std::string& base,
                                                 const std::string& outputBase);
 
-// Reads base.2FC, refused (-1) unless it holds exactly the two banks, 16384 bytes: a shorter
-// file is a damaged copy whose missing rows would come out black. -1 also when it cannot be
-// opened; the image is then untouched.
-int readWhole2fc(DhgrImage& image, const std::string& base);
+// What became of reading a whole .2FC.
+enum class Whole2fcRead {
+  read,
+  cannotOpen,
+  notWhole,  // not exactly the two banks, 16384 bytes
+};
+
+// Reads base.2FC, refused unless it holds exactly the two banks, 16384 bytes: a shorter file is
+// a damaged copy whose missing rows would come out black. Refused also when it cannot be opened;
+// the image is then untouched.
+[[nodiscard]] Whole2fcRead readWhole2fc(DhgrImage& image, const std::string& base);
 
 // The whole program; returns its exit code: 0 when the BMP was saved, 1 when the input could
 // not be read or an output could not be written.

@@ -52,10 +52,10 @@ CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
 
   pcimage::CaptureConversion conversion;
   switch (pcimage::convertCaptureFiles(picture, base, base, false, conversion)) {
-    case pcimage::CAPTURE_CONVERTED: return CaptureStep::converted;
-    case pcimage::CAPTURE_NOT_FOUND:
-    case pcimage::CAPTURE_NOT_A_CAPTURE: return CaptureStep::notACapture;
-    case pcimage::CAPTURE_CANNOT_CREATE:
+    case pcimage::CaptureConversionResult::converted: return CaptureStep::converted;
+    case pcimage::CaptureConversionResult::notFound:
+    case pcimage::CaptureConversionResult::notACapture: return CaptureStep::notACapture;
+    case pcimage::CaptureConversionResult::cannotCreate:
       pcimage::printBanner(dhgrgrayProgram);
       pcimage::printCannotCreate(conversion.failedName);
       return CaptureStep::refused;
@@ -91,13 +91,13 @@ int runDhgrgray(int argc, char** argv) {
   if (pcimage::refuseLongNames(input, {base + ".BMP"}, &dhgrgrayProgram)) return 1;
 
   noteTypedName(input);
-  int read = -1;
+  bool read = false;
   if (extension == "BMP") {
     const CaptureStep step = convertDhgrgrayCapture(image, input, base);
     if (step == CaptureStep::refused) return 1;
-    read = step == CaptureStep::converted ? 0 : -1;
-    if (read != 0) {
-      if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
+    read = step == CaptureStep::converted;
+    if (!read) {
+      if (parseMonoBmp(image, base) != MonoBmpRead::read) return reportUnsupported(input);
       if (pcimage::refuseOutputsOverInputs(pcimage::dhgrFileNames(base))) return 1;
       int status =
           pcimage::reportSave(writeDhgrFiles(image, base), pcimage::dhgrFileList(base), "!");
@@ -111,9 +111,9 @@ int runDhgrgray(int argc, char** argv) {
       pcimage::printBanner(dhgrgrayProgram);
       return pcimage::printDamaged(held);
     }
-    read = extension == "2FC" ? readDhgr2fc(image, base) : readDhgrPair(image, base);
+    read = (extension == "2FC" ? readDhgr2fc(image, base) : readDhgrPair(image, base)) == 0;
   }
-  if (read != 0) return reportUnsupported(input);
+  if (!read) return reportUnsupported(input);
   if (pcimage::refuseOutputsOverInputs({base + ".BMP"})) return 1;
 
   int status = pcimage::reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");

@@ -48,19 +48,21 @@ int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tal
   return closeWritten(f, written);
 }
 
-int readMonoBmp(FILE* f, DhgrImage& image) {
+MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image) {
   uint8_t start[MONO_BMP_COMPARED_SIZE];
   size_t got = std::fread(start, 1, sizeof start, f);
-  if (got != sizeof start) return -1;  // shorter than the part compared: matches neither
+  if (got != sizeof start)
+    return MonoBmpRead::notMono;  // shorter than the part compared: matches neither
 
   uint8_t expected[MONO_BMP_HEADER_SIZE];
   makeMonoBmpHeader(true, expected);
   bool tall = std::memcmp(start, expected, sizeof start) == 0;
   if (!tall) {
     makeMonoBmpHeader(false, expected);
-    if (std::memcmp(start, expected, sizeof start) != 0) return -1;
+    if (std::memcmp(start, expected, sizeof start) != 0) return MonoBmpRead::notMono;
   }
-  if (std::fseek(f, static_cast<long>(MONO_BMP_HEADER_SIZE), SEEK_SET) != 0) return -1;
+  if (std::fseek(f, static_cast<long>(MONO_BMP_HEADER_SIZE), SEEK_SET) != 0)
+    return MonoBmpRead::notMono;
 
   uint8_t row[MONO_BMP_ROW_SIZE];
   uint8_t dots[DHGR_DOTS];
@@ -74,13 +76,13 @@ int readMonoBmp(FILE* f, DhgrImage& image) {
     for (int i = 0; i < DHGR_DOTS; ++i) dots[i] = (row[i / 8] >> (7 - i % 8)) & 1;
     packDhgrRow(image, dots, y);
   }
-  return 0;
+  return MonoBmpRead::read;
 }
 
-int parseMonoBmp(DhgrImage& image, const std::string& base) {
+MonoBmpRead parseMonoBmp(DhgrImage& image, const std::string& base) {
   FILE* f = openRead(base + ".BMP");
-  if (!f) return -1;
-  int result = readMonoBmp(f, image);
+  if (!f) return MonoBmpRead::cannotOpen;
+  const MonoBmpRead result = readMonoBmp(f, image);
   std::fclose(f);
   return result;
 }

@@ -20,12 +20,19 @@ void makeMonoBmpHeader(bool tall, uint8_t* bytes);
 // created.
 int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall);
 
-// Reads a monochrome BMP of either size from the start of `f` into the image. -1 when its first
-// 46 bytes match neither header (the palette is not compared). Rows missing from a truncated
-// file read as dots off.
-int readMonoBmp(FILE* f, DhgrImage& image);
+// What became of reading a monochrome BMP.
+enum class MonoBmpRead {
+  read,
+  cannotOpen,
+  notMono,  // its first 46 bytes match neither header
+};
 
-// readMonoBmp of base.BMP; -1 also when it cannot be opened.
-int parseMonoBmp(DhgrImage& image, const std::string& base);
+// Reads a monochrome BMP of either size from the start of `f` into the image; not mono when its
+// first 46 bytes match neither header (the palette is not compared). Rows missing from a
+// truncated file read as dots off.
+[[nodiscard]] MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image);
+
+// readMonoBmp of base.BMP, or cannot open.
+[[nodiscard]] MonoBmpRead parseMonoBmp(DhgrImage& image, const std::string& base);
 
 }  // namespace dhgrgray

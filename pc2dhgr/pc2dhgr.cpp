@@ -106,7 +106,7 @@ DhgrOutcome runDhgrClipBox(const uint8_t* canvas, vga::PreviewColours& colours, 
   vga::ClipBox box = boxOf(clip);
   vga::ClipOutcome outcome = vga::runClipKeys(screen, box);
   clip = clipOf(box, scale);
-  return outcome == vga::CLIP_SAVE ? DHGR_SAVE : DHGR_QUIT;
+  return outcome == vga::ClipOutcome::save ? DhgrOutcome::save : DhgrOutcome::quit;
 }
 
 void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip,
@@ -182,14 +182,14 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   DhgrOutcome outcome = runDhgrClipBox(canvas, colours, clip);
   bool graphics = biosGetVideoMode() == VIDEO_MODE_VGA;
   int saved = -1;
-  if (outcome == DHGR_SAVE) {
+  if (outcome == DhgrOutcome::save) {
     DhgrImage dhgrImage;  // buildDhgrImage clears it first
     buildDhgrImage(canvas, clip, colours.toggle, dhgrImage);
     saved = writeDhgrFiles(dhgrImage, outputBase);
   }
   if (graphics) vga::setVideoMode(VIDEO_MODE_TEXT);
   int status = 0;
-  if (outcome != DHGR_SAVE)
+  if (outcome != DhgrOutcome::save)
     std::fputs("Exiting without saving...\n", stdout);
   else
     status = pcimage::reportSave(saved, pcimage::dhgrFileList(outputBase), "!");

@@ -55,7 +55,7 @@ FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteB
   platform::BmpInfoHeader info;
   const bool headers = platform::readBmpHeaders(f, file, info) == 0;
   if (!pcimage::bmpHeadersAccepted(file, info, bitsPerPixel) ||
-      pcimage::findBmpLayout(file, info, paletteBytes, layout) != 0) {
+      !pcimage::findBmpLayout(file, info, paletteBytes, layout)) {
     if (headers) refusal = pcimage::bmpRefusal(name, file, info);
     std::fclose(f);
     return nullptr;

@@ -36,19 +36,19 @@ static const char* const helpLines[] = {
 };
 // clang-format on
 
-int clipCanvas(const uint8_t* canvas, vga::PreviewColours& colours, CanvasClip& clip) {
+vga::ClipOutcome clipCanvas(const uint8_t* canvas, vga::PreviewColours& colours, CanvasClip& clip) {
   vga::resetColourToggles(colours, loresPalette);
   vga::ClipBox box;
   vga::ClipOutcome outcome = vga::runClipBox(
       canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]), colours, box);
   // Text mode comes back only when the VGA mode was set.
   if (biosGetVideoMode() == VIDEO_MODE_VGA) vga::setVideoMode(VIDEO_MODE_TEXT);
-  if (outcome != vga::CLIP_SAVE) return 0;
+  if (outcome != vga::ClipOutcome::save) return outcome;
   for (int i = 0; i < 256; ++i) clip.toggle[i] = i < 16 ? colours.toggle[i] : 0;
   clip.canvas = canvas;
   clip.left = box.x1;
   clip.top = box.y1;
-  return 1;
+  return outcome;
 }
 
 int clippedCanvasPixel(const void* context, int x, int y) {

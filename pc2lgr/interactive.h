@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pcimage/canvas.h"
+#include "vga/clipbox.h"
 #include "vga/vga.h"
 
 namespace pc2lgr {
@@ -24,9 +25,10 @@ struct CanvasClip {
 };
 
 // Shows the canvas with the help box and lets the user place the clip box, the preview's
-// colours kept in `colours`. 1 when the user saves (clip filled in), 0 when the user quits or
-// the VGA mode cannot be set. Text mode is restored when the VGA mode was set.
-int clipCanvas(const uint8_t* canvas, vga::PreviewColours& colours, CanvasClip& clip);
+// colours kept in `colours`. Save when the user saves (clip filled in), quit when the user quits
+// or the VGA mode cannot be set. Text mode is restored when the VGA mode was set.
+[[nodiscard]] vga::ClipOutcome clipCanvas(const uint8_t* canvas, vga::PreviewColours& colours,
+                                          CanvasClip& clip);
 
 // Pixel source for writeLoresFiles: toggle[canvas[(top + y) * 320 + left + x]].
 int clippedCanvasPixel(const void* context, int x, int y);

@@ -125,7 +125,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
     }
     vga::PreviewColours colours;
     CanvasClip clip;
-    int saved = clipCanvas(canvas, colours, clip);
+    const bool saved = clipCanvas(canvas, colours, clip) == vga::ClipOutcome::save;
     pcimage::printBanner(pc2lgrProgram);
     int status = 0;
     if (saved)

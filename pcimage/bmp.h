@@ -38,10 +38,10 @@ struct BmpLayout {
   long pixelOffset = 0;
 };
 
-// The layout of headers accepted by bmpHeadersAccepted, with `paletteBytes` of palette. -1 when
-// a larger header's pixel offset falls inside the headers or the palette.
-int findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long paletteBytes,
-                  BmpLayout& layout);
+// The layout of headers accepted by bmpHeadersAccepted, with `paletteBytes` of palette. False
+// when a larger header's pixel offset falls inside the headers or the palette.
+[[nodiscard]] bool findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info,
+                                 long paletteBytes, BmpLayout& layout);
 
 // What a reader says of a BMP it refuses for its compression: "<name> is a BMP with <what>"
 // when the headers start with "BM" and name a compression other than 0; "" otherwise.

@@ -23,13 +23,14 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
     conversion.openedName = base + ".BM2";
     f = openRead(conversion.openedName);
   }
-  if (!f) return CAPTURE_NOT_FOUND;
+  if (!f) return CaptureConversionResult::notFound;
 
-  int read = readAppleWinCapture(f, image);
+  const bool capture = readAppleWinCapture(f, image);
   std::fclose(f);
-  if (read != 0) return CAPTURE_NOT_A_CAPTURE;
+  if (!capture) return CaptureConversionResult::notACapture;
 
-  if (writeDhgrFiles(image, outputBase, &conversion.failedName) != 0) return CAPTURE_CANNOT_CREATE;
+  if (writeDhgrFiles(image, outputBase, &conversion.failedName) != 0)
+    return CaptureConversionResult::cannotCreate;
 
   if (fromBmp) {
     (void)deleteFile(base + ".BM2");  // a missing older copy is no error
@@ -37,10 +38,10 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
     // next would overwrite it: stop instead, as when a file cannot be created.
     if (renameFile(base + ".BMP", base + ".BM2") != 0) {
       conversion.failedName = base + ".BM2";
-      return CAPTURE_CANNOT_CREATE;
+      return CaptureConversionResult::cannotCreate;
     }
   }
-  return CAPTURE_CONVERTED;
+  return CaptureConversionResult::converted;
 }
 
 }  // namespace pcimage

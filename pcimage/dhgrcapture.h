@@ -10,11 +10,11 @@
 
 namespace pcimage {
 
-enum CaptureConversionResult {
-  CAPTURE_CONVERTED = 0,
-  CAPTURE_NOT_FOUND = -1,      // neither base.BMP nor (when allowed) base.BM2 could be opened
-  CAPTURE_NOT_A_CAPTURE = -2,  // the file opened is not an emulator capture
-  CAPTURE_CANNOT_CREATE = -3,  // a double hi-res file, or base.BM2, could not be created
+enum class CaptureConversionResult {
+  converted,
+  notFound,      // neither base.BMP nor (when allowed) base.BM2 could be opened
+  notACapture,   // the file opened is not an emulator capture
+  cannotCreate,  // a double hi-res file, or base.BM2, could not be created
 };
 
 struct CaptureConversion {
@@ -31,8 +31,9 @@ PictureRead dhgrFilesHold(const std::string& base, bool pair);
 // the image and writes outputBase.2FC, .AUX and .BIN. When the capture came from base.BMP, any
 // base.BM2 is then deleted and base.BMP renamed to base.BM2; a rename that fails counts as
 // base.BM2 not being created. Files written before a failure stay. Prints nothing.
-CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
-                                            const std::string& outputBase, bool tryBm2,
-                                            CaptureConversion& conversion);
+[[nodiscard]] CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
+                                                          const std::string& outputBase,
+                                                          bool tryBm2,
+                                                          CaptureConversion& conversion);
 
 }  // namespace pcimage

@@ -31,7 +31,7 @@ PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColou
   BmpInfoHeader info;
   BmpLayout layout;
   readBmpHeaders(f, file, info);
-  bool ok = bmpHeadersAccepted(file, info, 4) && findBmpLayout(file, info, 64, layout) == 0;
+  bool ok = bmpHeadersAccepted(file, info, 4) && findBmpLayout(file, info, 64, layout);
   int width = static_cast<uint16_t>(layout.width);
   int height = static_cast<uint16_t>(layout.height);
   if (!ok || width < 1 || width > CANVAS_WIDTH || height < 1 || height > CANVAS_HEIGHT) {

@@ -10,25 +10,23 @@ namespace pcimage {
 
 constexpr int PCX_HEADER_SIZE = 128;
 
-int checkCgaPcxHeader(const std::string& fileName) {
+bool checkCgaPcxHeader(const std::string& fileName) {
   FILE* f = openRead(fileName);
-  if (!f) return -1;
+  if (!f) return false;
   uint8_t h[PCX_HEADER_SIZE] = {};
   size_t got = std::fread(h, 1, sizeof h, f);
   std::fclose(f);
-  if (got != sizeof h) return -1;
+  if (got != sizeof h) return false;
   // Differences of 16-bit fields, taken as the DOS program's 16-bit arithmetic would.
   uint16_t width = static_cast<uint16_t>(readWord(h + 8) - readWord(h + 4));
   uint16_t height = static_cast<uint16_t>(readWord(h + 10) - readWord(h + 6));
-  if (h[0] != 10 || h[2] != 1 || h[3] != 2 || width != 319 || height != 199 || h[65] != 1 ||
-      readWord(h + 66) != 80)
-    return -1;
-  return 0;
+  return h[0] == 10 && h[2] == 1 && h[3] == 2 && width == 319 && height == 199 && h[65] == 1 &&
+         readWord(h + 66) == 80;
 }
 
 PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
-  if (name.empty() || checkCgaPcxHeader(name) != 0) return pictureNotTaken();
+  if (name.empty() || !checkCgaPcxHeader(name)) return pictureNotTaken();
   FILE* f = openRead(name);
   if (!f) return pictureNotTaken();
   long length = fileLength(f);

@@ -18,8 +18,8 @@
 
 namespace pcimage {
 
-// 0 when the named file opens and its header is that of a CGA PCX, -1 otherwise.
-int checkCgaPcxHeader(const std::string& fileName);
+// True when the named file opens and its header is that of a CGA PCX.
+[[nodiscard]] bool checkCgaPcxHeader(const std::string& fileName);
 
 // Reads "<baseName>.PCX" into the canvas through cgaColourMap, filling it in file order: runs
 // may cross the ends of scan lines. Pixels past the 64000 of the canvas are dropped. Not taken

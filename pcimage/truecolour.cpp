@@ -48,7 +48,7 @@ PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& image,
   BmpLayout layout;
   const TrueColourSize* size = nullptr;
   const bool headers = readBmpHeaders(f, file, info) == 0;
-  if (headers && bmpHeadersAccepted(file, info, 24) && findBmpLayout(file, info, 0, layout) == 0)
+  if (headers && bmpHeadersAccepted(file, info, 24) && findBmpLayout(file, info, 0, layout))
     size = findTrueColourSize(layout);
   if (!size) {
     std::fclose(f);

@@ -123,18 +123,18 @@ TEST_F(CanvasReaders, PcxHeadersRefused) {
     h[k.offset] = static_cast<char>(k.value);
     std::string base = put("BAD.PCX", h + "\x55");
     GuardedCanvas c;
-    EXPECT_EQ(pcimage::checkCgaPcxHeader(base + ".PCX"), -1) << k.what;
+    EXPECT_FALSE(pcimage::checkCgaPcxHeader(base + ".PCX")) << k.what;
     EXPECT_EQ(pcimage::readCgaPcx(base, c.bytes).status, kNotTaken) << k.what;
     EXPECT_EQ(c.countNonZero(), 0) << k.what;
   }
   for (auto [xmax, ymax] : {std::pair{639, 199}, {320, 199}, {319, 399}, {319, 198}}) {
     std::string other = put("OTHER.PCX", pcxHeader(0, 0, xmax, ymax));
-    EXPECT_EQ(pcimage::checkCgaPcxHeader(other + ".PCX"), -1) << xmax + 1 << " x " << ymax + 1;
+    EXPECT_FALSE(pcimage::checkCgaPcxHeader(other + ".PCX")) << xmax + 1 << " x " << ymax + 1;
   }
-  EXPECT_EQ(pcimage::checkCgaPcxHeader(put("SHORT.PCX", pcxHeader().substr(0, 100)) + ".PCX"), -1);
-  EXPECT_EQ(pcimage::checkCgaPcxHeader(dir + "/MISSING.PCX"), -1);
+  EXPECT_FALSE(pcimage::checkCgaPcxHeader(put("SHORT.PCX", pcxHeader().substr(0, 100)) + ".PCX"));
+  EXPECT_FALSE(pcimage::checkCgaPcxHeader(dir + "/MISSING.PCX"));
   // Only the differences count: a window from (10, 20) to (329, 219) is 320 x 200.
-  EXPECT_EQ(pcimage::checkCgaPcxHeader(put("MOVED.PCX", pcxHeader(10, 20, 329, 219)) + ".PCX"), 0);
+  EXPECT_TRUE(pcimage::checkCgaPcxHeader(put("MOVED.PCX", pcxHeader(10, 20, 329, 219)) + ".PCX"));
 }
 
 TEST_F(CanvasReaders, PcxPastTheCanvasAndShortFilesStoreNothingOutside) {

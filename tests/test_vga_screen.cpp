@@ -304,14 +304,14 @@ TEST(ClipBox, MovesByTheKeyRules) {
   };
   for (const Case& k : cases) {
     ClipRun run(k.keys);
-    EXPECT_EQ(run.outcome, vga::CLIP_SAVE) << k.what;
+    EXPECT_EQ(run.outcome, vga::ClipOutcome::save) << k.what;
     EXPECT_EQ(run.box.x1, k.x1) << k.what;
     EXPECT_EQ(run.box.y1, k.y1) << k.what;
   }
   for (const std::string& quit : {std::string(" Q"), std::string(" q"), std::string(" \x1b"),
                                   std::string(" "), std::string("")}) {
     ClipRun run(quit);
-    EXPECT_EQ(run.outcome, vga::CLIP_QUIT) << quit.size();
+    EXPECT_EQ(run.outcome, vga::ClipOutcome::quit) << quit.size();
     EXPECT_EQ(run.box.x1, -1);
   }
 }
@@ -344,7 +344,7 @@ TEST(ClipBox, InvertedBoxOnTheScreen) {
 TEST(ClipBox, HelpPutsThePictureAndTheBoxBack) {
   // The box at (4, 0)-(83, 47) over colour 0, then "h" and a key to close the help again.
   ClipRun run(" " + right + "h S");
-  ASSERT_EQ(run.outcome, vga::CLIP_SAVE);
+  ASSERT_EQ(run.outcome, vga::ClipOutcome::save);
   ASSERT_EQ(run.box.x1, 4);
   EXPECT_EQ(px(4, 0), 255);
   EXPECT_EQ(px(83, 0), 255);
@@ -415,7 +415,7 @@ TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
   uint8_t canvas[65000] = {};
   vga::ClipBox box;
   useKeyScript(" S");
-  EXPECT_EQ(vga::runClipBox(canvas, testLines, 15, colours, box), vga::CLIP_QUIT);
+  EXPECT_EQ(vga::runClipBox(canvas, testLines, 15, colours, box), vga::ClipOutcome::quit);
   EXPECT_EQ(biosGetVideoMode(), 3);
   EXPECT_EQ(readKey(), ' ');  // no key was read
 }
@@ -469,7 +469,7 @@ TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
   vga::resetColourToggles(colours, loresPalette);
   useKeyScript(" XS");
   pc2dhgr::DhgrClip clip;
-  ASSERT_EQ(pc2dhgr::runDhgrClipBox(canvas, colours, clip), pc2dhgr::DHGR_SAVE);
+  ASSERT_EQ(pc2dhgr::runDhgrClipBox(canvas, colours, clip), pc2dhgr::DhgrOutcome::save);
   EXPECT_EQ(clip.scale, 1);
   // The new box (20, 4)-(159, 99) is white; nothing is left of the old one at x 299, y 195.
   EXPECT_EQ(px(20, 4), 255);
@@ -488,7 +488,7 @@ TEST(DhgrClip, HelpPutsThePictureAndTheBoxBack) {
   vga::resetColourToggles(colours, loresPalette);
   useKeyScript(" h S");
   pc2dhgr::DhgrClip clip;
-  ASSERT_EQ(pc2dhgr::runDhgrClipBox(canvas, colours, clip), pc2dhgr::DHGR_SAVE);
+  ASSERT_EQ(pc2dhgr::runDhgrClipBox(canvas, colours, clip), pc2dhgr::DhgrOutcome::save);
   // The starting box (20, 4)-(299, 195) is shown again; the help frame at (21, 12) is gone.
   EXPECT_EQ(px(20, 4), 255);
   EXPECT_EQ(px(299, 195), 255);

@@ -42,7 +42,7 @@ static bool sameBox(const ClipBox& a, const ClipBox& b) {
 constexpr int UNUSABLE_KEY_LIMIT = 4096;
 
 ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
-  if (setVideoMode(VIDEO_MODE_VGA) != VIDEO_MODE_VGA) return CLIP_QUIT;
+  if (setVideoMode(VIDEO_MODE_VGA) != VIDEO_MODE_VGA) return ClipOutcome::quit;
   rebuildDacPalette(*screen.colours);
   loadDacPalette(*screen.colours);
   showCanvas(screen.canvas);
@@ -57,8 +57,8 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
       box = moveClipBox(box, readKey(), screen.rules);
     } else {
       key = upperKey(key);
-      if (key == 'S' || key == KEY_ENTER) return CLIP_SAVE;
-      if (key == KEY_ESCAPE || key == 'Q') return CLIP_QUIT;
+      if (key == 'S' || key == KEY_ENTER) return ClipOutcome::save;
+      if (key == KEY_ESCAPE || key == 'Q') return ClipOutcome::quit;
       if (key == 'H') {
         if (screen.hideBoxUnderHelp) invertBox(drawn);
         showHelpBox(screen.helpLines, screen.helpCount);
@@ -79,7 +79,7 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
       invertBox(drawn);
     }
   }
-  return CLIP_QUIT;
+  return ClipOutcome::quit;
 }
 
 ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
@@ -91,7 +91,7 @@ ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int 
   screen.colours = &colours;
   ClipBox current;
   ClipOutcome outcome = runClipKeys(screen, current);
-  if (outcome == CLIP_SAVE) box = current;
+  if (outcome == ClipOutcome::save) box = current;
   return outcome;
 }
 
