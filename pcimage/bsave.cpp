@@ -22,7 +22,7 @@ void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
 
 }  // namespace
 
-PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
+PictureRead readBsaveScreen(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
   if (name.empty()) return pictureNotTaken();
   FILE* f = openRead(name);
@@ -44,7 +44,7 @@ PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
     return pictureCutShort(name, static_cast<long>(got + held),
                            static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
   for (int y = 0; y < CANVAS_HEIGHT; ++y)
-    expandRow(screen.data() + cgaRowOffset(y), CGA_ROW_BYTES, canvas + y * CANVAS_WIDTH);
+    expandRow(screen.data() + cgaRowOffset(y), CGA_ROW_BYTES, canvas.row(y).data());
   return pictureTaken();
 }
 

@@ -7,20 +7,20 @@
 
 namespace pcimage {
 
-uint8_t* allocateCanvas() { return new (std::nothrow) uint8_t[CANVAS_SIZE](); }
-
-void freeCanvas(uint8_t* canvas) { delete[] canvas; }
+std::unique_ptr<Canvas> makeCanvas() {
+  return std::unique_ptr<Canvas>(new (std::nothrow) Canvas());
+}
 
 std::string canvasFileName(const std::string& baseName, const char* extension) {
   std::string name = baseName + extension;
   return fitsNameBuffer(name) ? name : std::string();
 }
 
-PictureRead readCgaPcxCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap&) {
+PictureRead readCgaPcxCanvas(const std::string& baseName, Canvas& canvas, PcColourMap&) {
   return readCgaPcx(baseName, canvas);
 }
 
-PictureRead readBsaveCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap&) {
+PictureRead readBsaveCanvas(const std::string& baseName, Canvas& canvas, PcColourMap&) {
   return readBsaveScreen(baseName, canvas);
 }
 

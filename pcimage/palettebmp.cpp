@@ -22,7 +22,7 @@ void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, ui
   }
 }
 
-PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToLores) {
+PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas, PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return pictureNotTaken();
   FILE* f = openRead(name);
@@ -57,7 +57,7 @@ PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColou
   uint8_t row[CANVAS_WIDTH / 2 + 4];
   for (int n = height; n >= 1; --n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (layout.topDown ? height - n : n - 1) * CANVAS_WIDTH;
+    const std::span<uint8_t, CANVAS_WIDTH> line = canvas.row(layout.topDown ? height - n : n - 1);
     for (int x = 0; x < width && static_cast<size_t>(x / 2) < got; ++x) {
       uint8_t byte = row[x / 2];
       line[x] = pcToLores[(x % 2 == 0) ? byte >> 4 : byte & 0x0F];

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "apple/lores.h"
+#include "pcimage/canvas.h"
 #include "pcimage/picture_read.h"
 
 namespace pcimage {
@@ -31,6 +32,6 @@ void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, ui
 // through mapBmpPalette (matchPcColour, defaultPcToLores), and each pixel is stored through it.
 // Not taken when the file cannot be opened or its headers are refused; damaged when it ends
 // before the last of its rows.
-PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas, PcColourMap& pcToLores);
+PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas, PcColourMap& pcToLores);
 
 }  // namespace pcimage

@@ -2,6 +2,7 @@
 // with scripted keys. Positions and colours are worked out by hand from the layout rules.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -264,7 +265,7 @@ namespace {
 
 // runClipBox on a canvas that is 0 in its left half and 5 in its right half.
 struct ClipRun {
-  uint8_t canvas[65000] = {};
+  std::array<uint8_t, VGA_MEMORY_SIZE> canvas{};
   vga::ClipBox box;
   vga::ClipOutcome outcome;
   explicit ClipRun(const std::string& script) {
@@ -412,7 +413,7 @@ TEST(ClipBox, MovesByTheRulesItIsGiven) {
 TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
   setenv("SIXKIT_VIDEO", "none", 1);
   resetVideo();
-  uint8_t canvas[65000] = {};
+  std::array<uint8_t, VGA_MEMORY_SIZE> canvas{};
   vga::ClipBox box;
   useKeyScript(" S");
   EXPECT_EQ(vga::runClipBox(canvas, testLines, 15, colours, box), vga::ClipOutcome::quit);
@@ -465,7 +466,7 @@ TEST(DhgrClip, KeyRules) {
 TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   resetVideo();
-  static uint8_t canvas[65000] = {};
+  static pcimage::Canvas canvas;
   vga::resetColourToggles(colours, loresPalette);
   useKeyScript(" XS");
   pc2dhgr::DhgrClip clip;
@@ -484,7 +485,7 @@ TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
 TEST(DhgrClip, HelpPutsThePictureAndTheBoxBack) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   resetVideo();
-  static uint8_t canvas[65000] = {};
+  static pcimage::Canvas canvas;
   vga::resetColourToggles(colours, loresPalette);
   useKeyScript(" h S");
   pc2dhgr::DhgrClip clip;

@@ -82,10 +82,9 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
   return ClipOutcome::quit;
 }
 
-ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
+ClipOutcome runClipBox(ScreenPicture canvas, const char* const* helpLines, int helpCount,
                        PreviewColours& colours, ClipBox& box) {
-  ClipScreen screen;
-  screen.canvas = canvas;
+  ClipScreen screen(canvas);
   screen.helpLines = helpLines;
   screen.helpCount = helpCount;
   screen.colours = &colours;

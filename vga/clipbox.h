@@ -47,7 +47,8 @@ ClipBox moveClipBox(ClipBox box, int scan, const ClipRules& rules);
 
 // What a clip run shows and how it answers.
 struct ClipScreen {
-  const uint8_t* canvas = nullptr;
+  explicit ClipScreen(ScreenPicture picture) : canvas(picture) {}
+  ScreenPicture canvas;
   const char* const* helpLines = nullptr;
   int helpCount = 0;
   PreviewColours* colours = nullptr;
@@ -68,7 +69,7 @@ struct ClipScreen {
 
 // The lo-res preview's run: an 80 x 48 box from the top-left corner. On save `box` holds its
 // position.
-[[nodiscard]] ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines,
+[[nodiscard]] ClipOutcome runClipBox(ScreenPicture canvas, const char* const* helpLines,
                                      int helpCount, PreviewColours& colours, ClipBox& box);
 
 }  // namespace vga

@@ -126,6 +126,6 @@ bool toggleColour(PreviewColours& colours, int key) {
   return true;
 }
 
-void showCanvas(const uint8_t* canvas) { std::memcpy(vgaMemory(), canvas, VGA_MEMORY_SIZE); }
+void showCanvas(ScreenPicture picture) { std::memcpy(vgaMemory(), picture.data(), picture.size()); }
 
 }  // namespace vga

@@ -8,10 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "apple/lores.h"
+#include "platform/video.h"
 
 namespace vga {
+
+// The picture a preview shows: 320 x 200 colour numbers, row-major (the first 64000 bytes of a
+// canvas).
+using ScreenPicture = std::span<const uint8_t, VGA_MEMORY_SIZE>;
 
 constexpr int HELP_TEXT_COLOUR = 254;        // black
 constexpr int HELP_BACKGROUND_COLOUR = 255;  // white
@@ -70,8 +76,8 @@ void flushKeyboard();
 // was a colour's.
 bool toggleColour(PreviewColours& colours, int key);
 
-// Copies the first 64000 bytes of the canvas to the screen.
-void showCanvas(const uint8_t* canvas);
+// Copies the picture to the screen.
+void showCanvas(ScreenPicture picture);
 
 // Upper case for "a".."z", other keys unchanged.
 int upperKey(int key);
