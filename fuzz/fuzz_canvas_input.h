@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "pcimage/canvas.h"
+#include "pcimage/canvas_readers.h"
 
 inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t size,
                              pcimage::CanvasReader reader) {

@@ -5,6 +5,7 @@
 
 #include "pc2dhgr/readers.h"
 #include "pcimage/canvas.h"
+#include "pcimage/canvas_readers.h"
 #include "pcimage/picture_cli.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -1,5 +1,6 @@
 #include "pc2lgr/interactive.h"
 
+#include "pcimage/canvas_readers.h"
 #include "pcimage/palettebmp.h"
 #include "platform/video.h"
 #include "vga/clipbox.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pcimage/canvas.h"
+#include "pcimage/picture_read.h"
 #include "vga/clipbox.h"
 #include "vga/vga.h"
 

@@ -2,9 +2,6 @@
 
 #include <new>
 
-#include "pcimage/bsave.h"
-#include "pcimage/pcx.h"
-
 namespace pcimage {
 
 std::unique_ptr<Canvas> makeCanvas() {
@@ -14,14 +11,6 @@ std::unique_ptr<Canvas> makeCanvas() {
 std::string canvasFileName(const std::string& baseName, const char* extension) {
   std::string name = baseName + extension;
   return fitsNameBuffer(name) ? name : std::string();
-}
-
-PictureRead readCgaPcxCanvas(const std::string& baseName, Canvas& canvas, PcColourMap&) {
-  return readCgaPcx(baseName, canvas);
-}
-
-PictureRead readBsaveCanvas(const std::string& baseName, Canvas& canvas, PcColourMap&) {
-  return readBsaveScreen(baseName, canvas);
 }
 
 }  // namespace pcimage

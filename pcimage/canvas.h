@@ -12,7 +12,6 @@
 #include <string>
 
 #include "apple/lores.h"
-#include "pcimage/picture_read.h"
 #include "platform/files.h"
 
 namespace pcimage {
@@ -46,27 +45,6 @@ std::unique_ptr<Canvas> makeCanvas();
 
 // CGA pixel value (two bits) -> colour number: black, dark blue, magenta, white.
 inline constexpr uint8_t cgaColourMap[4] = {0, 2, 1, 15};
-
-// A picture reader of the interactive converters: "<baseName>.EXT" into the canvas, with the
-// run's working colour map, which only the 16-colour BMP readers rewrite.
-using CanvasReader = PictureRead (*)(const std::string& baseName, Canvas& canvas, PcColourMap& map);
-
-// Tries the readers in order, up to the first that takes the picture or finds its file damaged;
-// when none does, the last one's refusal.
-template <size_t N>
-PictureRead readCanvasWith(const CanvasReader (&readers)[N], const std::string& baseName,
-                           Canvas& canvas, PcColourMap& map) {
-  PictureRead read;
-  for (CanvasReader reader : readers) {
-    read = reader(baseName, canvas, map);
-    if (read.status != PictureStatus::notTaken) break;
-  }
-  return read;
-}
-
-// The CGA readers, which need no colour map, as canvas readers.
-PictureRead readCgaPcxCanvas(const std::string& baseName, Canvas& canvas, PcColourMap& map);
-PictureRead readBsaveCanvas(const std::string& baseName, Canvas& canvas, PcColourMap& map);
 
 // True when the name fits the name buffers of the picture programs, terminating zero included.
 inline bool fitsNameBuffer(const std::string& name) { return name.size() < NAME_BUFFER_SIZE; }

@@ -12,6 +12,7 @@
 #include "pc2dhgr/readers.h"
 #include "pcimage/bsave.h"
 #include "pcimage/canvas.h"
+#include "pcimage/canvas_readers.h"
 #include "pcimage/palettebmp.h"
 #include "pcimage/pcx.h"
 #include "tests/interactive_fixtures.h"
