@@ -99,7 +99,6 @@ DhgrOutcome runDhgrClipBox(const pcimage::Canvas& canvas, vga::PreviewColours& c
                            DhgrClip& clip) {
   vga::ClipScreen screen(canvas.pixels());
   screen.helpLines = dhgrHelpLines;
-  screen.helpCount = 20;
   screen.colours = &colours;
   screen.hideBoxUnderHelp = true;
   screen.programKey = switchScale;

@@ -41,9 +41,7 @@ vga::ClipOutcome clipCanvas(const pcimage::Canvas& canvas, vga::PreviewColours& 
                             CanvasClip& clip) {
   vga::resetColourToggles(colours, loresPalette);
   vga::ClipBox box;
-  vga::ClipOutcome outcome =
-      vga::runClipBox(canvas.pixels(), helpLines,
-                      static_cast<int>(sizeof helpLines / sizeof helpLines[0]), colours, box);
+  vga::ClipOutcome outcome = vga::runClipBox(canvas.pixels(), helpLines, colours, box);
   // Text mode comes back only when the VGA mode was set.
   if (biosGetVideoMode() == VIDEO_MODE_VGA) vga::setVideoMode(VIDEO_MODE_TEXT);
   if (outcome != vga::ClipOutcome::save) return outcome;

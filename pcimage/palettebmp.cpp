@@ -9,10 +9,11 @@
 
 namespace pcimage {
 
-void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
-                   const PcColourMap& defaults, PcColourMap& map) {
+void mapBmpPalette(std::span<const uint8_t, 64> palette,
+                   int (*match)(uint8_t r, uint8_t g, uint8_t b), const PcColourMap& defaults,
+                   PcColourMap& map) {
   for (int i = 0; i < 16; ++i) {
-    const uint8_t* entry = palette + i * 4;  // blue, green, red, reserved
+    const auto entry = palette.subspan(i * 4, 4);  // blue, green, red, reserved
     int pc = match(entry[2], entry[1], entry[0]);
     if (pc < 0) {
       map = defaults;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "apple/lores.h"
@@ -25,8 +26,9 @@ namespace pcimage {
 // index to target colour: entry i that `match` finds as PC colour p maps to defaults[p]; if any
 // entry is not found (-1), the palette is taken as the standard PC order and the map is
 // `defaults`.
-void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
-                   const PcColourMap& defaults, PcColourMap& map);
+void mapBmpPalette(std::span<const uint8_t, 64> palette,
+                   int (*match)(uint8_t r, uint8_t g, uint8_t b), const PcColourMap& defaults,
+                   PcColourMap& map);
 
 // Reads "<baseName>.BMP" into the canvas. The palette rewrites the run's working `pcToLores`
 // through mapBmpPalette (matchPcColour, defaultPcToLores), and each pixel is stored through it.

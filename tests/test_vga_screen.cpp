@@ -146,7 +146,7 @@ TEST(VgaScreen, HelpBoxLayout) {
   headlessScreen(7);
   vga::resetColourToggles(colours, loresPalette);
   vga::rebuildDacPalette(colours);
-  vga::drawHelpBox(testLines, 15);
+  vga::drawHelpBox(testLines);
   EXPECT_EQ(vga::helpBoxTop(15), 31);
   EXPECT_EQ(vga::helpBoxTop(20), 11);
   // White area: columns 20..299, rows 31..166 (15 lines and two more).
@@ -216,7 +216,7 @@ TEST(VgaScreen, HelpBoxLayout) {
 TEST(VgaScreen, HelpBoxOfTwentyLines) {
   headlessScreen(7);
   vga::rebuildDacPalette(colours);
-  vga::drawHelpBox(pc2dhgr::dhgrHelpLines, 20);
+  vga::drawHelpBox(pc2dhgr::dhgrHelpLines);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(std::strlen(pc2dhgr::dhgrHelpLines[i]), 35u) << i;
   // The lines whose words are fixed (1 and 7 to 20, counted from 1); 2 names the version.
   const std::string blank(35, ' ');
@@ -256,7 +256,7 @@ TEST(VgaScreen, HelpBoxOfTwentyLines) {
 TEST(VgaScreen, ShowHelpBoxConsumesTheClosingKeyOnly) {
   headlessScreen(0);
   useKeyScript(keys({0, 0x4D}) + "Q");
-  vga::showHelpBox(testLines, 15);
+  vga::showHelpBox(testLines);
   EXPECT_EQ(readKey(), 'Q');
   EXPECT_EQ(readKey(), 27);  // the script has run out
 }
@@ -276,7 +276,7 @@ struct ClipRun {
     vga::resetColourToggles(colours, loresPalette);
     useKeyScript(script);
     box.x1 = box.y1 = -1;
-    outcome = vga::runClipBox(canvas, testLines, 15, colours, box);
+    outcome = vga::runClipBox(canvas, testLines, colours, box);
   }
 };
 
@@ -416,7 +416,7 @@ TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
   std::array<uint8_t, VGA_MEMORY_SIZE> canvas{};
   vga::ClipBox box;
   useKeyScript(" S");
-  EXPECT_EQ(vga::runClipBox(canvas, testLines, 15, colours, box), vga::ClipOutcome::quit);
+  EXPECT_EQ(vga::runClipBox(canvas, testLines, colours, box), vga::ClipOutcome::quit);
   EXPECT_EQ(biosGetVideoMode(), 3);
   EXPECT_EQ(readKey(), ' ');  // no key was read
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/video.h"
+#include "vga/helpbox.h"
 #include "vga/vga.h"
 
 namespace vga {
@@ -49,8 +50,7 @@ ClipBox moveClipBox(ClipBox box, int scan, const ClipRules& rules);
 struct ClipScreen {
   explicit ClipScreen(ScreenPicture picture) : canvas(picture) {}
   ScreenPicture canvas;
-  const char* const* helpLines = nullptr;
-  int helpCount = 0;
+  HelpLines helpLines;
   PreviewColours* colours = nullptr;
   ClipRules rules;
   // Take the box off the screen before the help box is drawn over it.
@@ -69,7 +69,7 @@ struct ClipScreen {
 
 // The lo-res preview's run: an 80 x 48 box from the top-left corner. On save `box` holds its
 // position.
-[[nodiscard]] ClipOutcome runClipBox(ScreenPicture canvas, const char* const* helpLines,
-                                     int helpCount, PreviewColours& colours, ClipBox& box);
+[[nodiscard]] ClipOutcome runClipBox(ScreenPicture canvas, HelpLines helpLines,
+                                     PreviewColours& colours, ClipBox& box);
 
 }  // namespace vga
