@@ -4,12 +4,14 @@
 
 #include "sixasm/opcodes.h"
 
+namespace sixasm {
+using namespace asmcore;
 using namespace sixkit::isa;
 
 namespace {
 
 inline bool isRegister(int t, int reg, const AsmState& as) {
-  return t == TOK_REGISTER && as.tokenRegister == reg;
+  return t == TOK_REGISTER && as.token.reg == reg;
 }
 
 // An opcode, unless -C refuses it.
@@ -101,10 +103,10 @@ bool indirect(AsmState& as, const InstructionRow& row, int cls) {
       ungetToken(as, end);
     } else if (t == TOK_REGISTER) {
       if (!commaSeen || reg >= 0) return false;
-      if (as.tokenRegister == 1) {
+      if (as.token.reg == 1) {
         if (parenSeen) return false;
         reg = 1;
-      } else if (as.tokenRegister == 2) {
+      } else if (as.token.reg == 2) {
         if (!parenSeen) return false;
         if (!endsStatement(nextToken(as))) return false;
         emitOpcode(as, row, SLOT_INDY);
@@ -145,13 +147,13 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
   int end = parseExpression(as);
   if (end == ',') {
     int r = nextToken(as);
-    if (r != TOK_REGISTER || as.tokenRegister == 0) return false;
-    int zpSlot = as.tokenRegister == 1 ? SLOT_ZPX : SLOT_ZPY;
+    if (r != TOK_REGISTER || as.token.reg == 0) return false;
+    int zpSlot = as.token.reg == 1 ? SLOT_ZPX : SLOT_ZPY;
     if (exprIsZeroPage(as) && row.slot[zpSlot] != 0xFF) {
       emitOpcode(as, row, zpSlot);
       emitValueByte(as, false);
     } else {
-      emitOpcode(as, row, as.tokenRegister == 1 ? SLOT_ABSX : SLOT_ABSY);
+      emitOpcode(as, row, as.token.reg == 1 ? SLOT_ABSX : SLOT_ABSY);
       emitValueWord(as);
     }
     return true;
@@ -192,7 +194,7 @@ bool branchTarget(AsmState& as) {
         int d = displacement(static_cast<uint16_t>(label->value + offset), next);
         if (d > 127 || d < -128) reportError(as, "Branch out of range");
       } else if (label->kind == SYM_UNDEFINED && !(label->flags & SYMF_GLOBAL)) {
-        as.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
+        as.checks.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
       }
     }
     emitBranchItem(as);
@@ -295,10 +297,10 @@ bool assembleInstruction6502(AsmState& as, int cls, const void* rowPointer) {
 
 namespace {
 
-int sixasmOption(AsmState& as, char letter) {
-  if (letter != 'C') return 0;
+OptionUse sixasmOption(AsmState& as, char letter) {
+  if (letter != 'C') return OptionUse::Unknown;
   as.state->cpuCheck = true;
-  return 1;
+  return OptionUse::Taken;
 }
 
 }  // namespace
@@ -316,3 +318,5 @@ const AsmMachine sixasmMachine = {
     .lookupOpcode = lookupOpcode,
     .assembleInstruction = assembleInstruction6502,
 };
+
+}  // namespace sixasm
