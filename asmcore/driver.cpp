@@ -19,6 +19,8 @@
 namespace asmcore {
 namespace {
 
+constexpr size_t SOURCE_BYTES_PER_SYMBOL = 64;
+
 // What every pass starts from; the symbol table and the reference lists carry over.
 void resetPassState(AsmState& as) {
   as.codeCounter = as.dataCounter = as.bssCounter = 0;
@@ -458,6 +460,9 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   }
   openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.options.sourceName);
   if (fromStdin) as.sources.pushBorrowed(stdin, as.options.sourceName);
+  // Sources hold about one symbol in 64 bytes (labels, and names used before their definition).
+  long size = fileLength(as.sources.files[0].file);
+  if (size > 0) as.symbols.expect(static_cast<size_t>(size) / SOURCE_BYTES_PER_SYMBOL);
   as.sources.files[0].retain = fromStdin && as.options.keepStandardInput;
   return finishRun(as, assembleSource(as));
 }

@@ -16,6 +16,9 @@ namespace {
 
 constexpr size_t BLOCK_SIZE = 1 << 16;
 constexpr size_t INITIAL_BUCKETS = 1 << 10;
+// The most buckets an expected count makes at once (2 MiB of them); the table still grows past
+// that when the symbols come.
+constexpr size_t EXPECTED_BUCKETS_MAX = 1 << 18;
 // Symbol storage a run may take; beyond it the run ends as out of memory.
 // (48 MiB: about the million symbols of short names that 40 MiB held before each symbol kept a
 // pointer to its name.)
@@ -69,8 +72,8 @@ inline bool sameName(const char* a, const char* b, int length) {
 
 }  // namespace
 
-void SymbolTable::growBuckets() {
-  std::vector<AsmSymbol*> bigger(buckets_.size() * 4, nullptr);
+void SymbolTable::rehash(size_t size) {
+  std::vector<AsmSymbol*> bigger(size, nullptr);
   size_t mask = bigger.size() - 1;
   // Walk each chain from its oldest symbol so that chains stay newest first.
   std::vector<AsmSymbol*> chain;
@@ -111,10 +114,16 @@ AsmSymbol* SymbolTable::allocate(const char* name, int length) {
 
 SymbolTable::SymbolTable() : buckets_(INITIAL_BUCKETS, nullptr) {}
 
+void SymbolTable::expect(size_t symbols) {
+  size_t size = buckets_.size();
+  while (size < symbols && size < EXPECTED_BUCKETS_MAX) size *= 2;
+  if (size > buckets_.size()) rehash(size);
+}
+
 // A name not in the table yet: a new symbol at the head of its chain. Out of line, so that a
 // look-up that finds its name saves no registers for it.
 AsmSymbol* SymbolTable::add(const char* name, int length, uint32_t h) {
-  if (count_ >= buckets_.size()) growBuckets();
+  if (count_ >= buckets_.size()) rehash(buckets_.size() * 4);
   AsmSymbol* s = allocate(name, length);
   if (!s) return nullptr;
   s->hash = h;

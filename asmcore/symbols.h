@@ -31,6 +31,9 @@ bool isLocalName(const AsmSymbol* symbol);
 class SymbolTable {
  public:
   SymbolTable();
+  // Sizes the hash table for about this many symbols at once, so that a large source does not
+  // grow it step by step (which only costs time: nothing observable depends on the size).
+  void expect(size_t symbols);
   // The symbol of a name (at most NAME_MAX_CHARS characters), entered undefined at its first
   // look-up. Null when symbol storage is used up.
   [[nodiscard]] AsmSymbol* lookup(const char* name, int length);
@@ -62,7 +65,7 @@ class SymbolTable {
  private:
   AsmSymbol* allocate(const char* name, int length);
   [[gnu::noinline]] AsmSymbol* add(const char* name, int length, uint32_t hash);
-  void growBuckets();
+  void rehash(size_t size);
 
   std::vector<AsmSymbol*> buckets_;
   uint32_t count_ = 0;
