@@ -3,6 +3,6 @@
 #include "packagers/run.h"
 
 int main(int argc, char** argv) {
-  if (answerInfoOption(argc, argv, MKDOS33P_INFO)) return 0;
+  if (platform::answerInfoOption(argc, argv, MKDOS33P_INFO)) return 0;
   return runPackager(argc, argv, true);
 }

@@ -4,7 +4,7 @@
 
 #include "platform/cli.h"
 
-extern const ProgramInfo SND2C_INFO;
+extern const platform::ProgramInfo SND2C_INFO;
 
 // Returns the exit code: 0 when both outputs were written (and after the usage line), 1 when the
 // sound file could not be read or was refused, or an output could not be written.
