@@ -9,6 +9,8 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+namespace packagers {
+
 std::string cutPictureName(const std::string& name) {
   size_t end = 0;
   while (end < name.size() && static_cast<unsigned char>(name[end]) >= 32) ++end;
@@ -140,3 +142,5 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   }
   return result;
 }
+
+}  // namespace packagers

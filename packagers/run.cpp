@@ -9,6 +9,8 @@
 #include "packagers/package.h"
 #include "platform/files.h"
 
+namespace packagers {
+
 const platform::ProgramInfo MKDOS33_INFO = {
     "mkdos33",
     "a linked program without its 4-byte header, as NAME.PRG for a DOS 3.3 disk",
@@ -181,3 +183,5 @@ int runPackager(int argc, char** argv, bool withPicture) {
   reportFailure(result, report, withPicture ? name : "Sorry..", name, output);
   return 1;
 }
+
+}  // namespace packagers

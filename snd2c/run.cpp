@@ -9,6 +9,8 @@
 #include "platform/files.h"
 #include "snd2c/sound.h"
 
+namespace snd2c {
+
 const platform::ProgramInfo SND2C_INFO = {
     "snd2c",
     "a sound file of tones to a C array of octave, note and duration triples",
@@ -104,3 +106,5 @@ int runSnd2c(int argc, char** argv) {
   });
   return written ? 0 : 1;
 }
+
+}  // namespace snd2c

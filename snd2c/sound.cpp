@@ -8,6 +8,8 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+namespace snd2c {
+
 namespace {
 
 // Lowest frequency of each note, C of the lowest octave first; the last note reaches to 4096.
@@ -212,3 +214,5 @@ std::string soundBase(const std::string& argument) {
 std::string soundArrayName(const std::string& base) {
   return platform::cIdentifier(base.substr(lastComponentStart(base)));
 }
+
+}  // namespace snd2c
