@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MachineState state;
   runAssembler(sixasmMachine, args, &state, sink, sink);
   // Whatever the run created goes, so that the directory stays small.
-  for (const std::string& name : listMatches("*"))
-    if (name != "inc") deleteFile(name);
+  for (const std::string& name : platform::listMatches("*"))
+    if (name != "inc") platform::deleteFile(name);
   return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFuzzInput(name, data, size);
 
   static DhgrImage image;
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) std::abort();
   int result = readAppleWinCapture(f, image);
   std::fclose(f);

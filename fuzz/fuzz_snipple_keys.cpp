@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string keys(reinterpret_cast<const char*>(data), size);
   for (char& c : keys)
     if (c == '/' || c == '\\') c = 'A';
-  useKeyScript(keys);
+  platform::useKeyScript(keys);
   int status = runSnipple();
   if (status != 0 && status != 1) std::abort();
   return 0;

@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int rows = forms[data[0] % 3];
   FILE* f = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
   if (!f) return 0;
-  static uint8_t buffer[PICTURE_SIZE];
-  (void)loadPicture(f, rows, buffer);
+  static uint8_t buffer[packagers::PICTURE_SIZE];
+  (void)packagers::loadPicture(f, rows, buffer);
   std::fclose(f);
   return 0;
 }

@@ -31,7 +31,7 @@ static bool paletteMatches(const uint8_t* palette, const Rgb (&probe)[6]) {
 
 int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& captureVersion,
                              LoresImage& image) {
-  FILE* f = openRead(baseName + (fromBackUp ? ".256" : ".BMP"));
+  FILE* f = platform::openRead(baseName + (fromBackUp ? ".256" : ".BMP"));
   if (!f) return -1;
   BmpFileHeader file;
   BmpInfoHeader info;

@@ -12,17 +12,17 @@ int backUpFile(const std::string& baseName, const char* extension, const char* b
                const OutputOptions& options, BackUpLog& log) {
   const std::string name = baseName + "." + extension;
   const std::string backUp = baseName + "." + backUpExtension;
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return 0;
   std::fclose(f);
-  if (FILE* old = openRead(backUp)) {
+  if (FILE* old = platform::openRead(backUp)) {
     std::fclose(old);
-    (void)deleteFile(backUp);
+    (void)platform::deleteFile(backUp);
     ++log.deleted;
     if (!options.quiet) std::printf("Abandoned File %s Deleted!\n", backUp.c_str());
   }
   // A failed rename leaves the file where it was: say nothing of a rename that did not happen.
-  if (renameFile(name, backUp) != 0 && fileExists(name)) return -1;
+  if (platform::renameFile(name, backUp) != 0 && platform::fileExists(name)) return -1;
   if (!options.quiet) std::printf("%s Renamed to %s.\n", name.c_str(), backUp.c_str());
   return 0;
 }
@@ -33,16 +33,16 @@ int writeNativeLores(const std::string& baseName, const LoresImage& image,
   files.low = options.single;
   if (options.single) return writeLoresFiles(baseName, image, files);
   if (writeLoresFilesHeld(baseName, image, files) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return -1;
   }
   if (backUpFile(baseName, "DLO", "BLO", options, log) != 0 ||
       backUpFile(baseName, "DL1", "BL1", options, log) != 0 ||
       backUpFile(baseName, "DL2", "BL2", options, log) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return -1;
   }
-  return commitHeld();
+  return platform::commitHeld();
 }
 
 namespace {
@@ -59,8 +59,8 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
   const int height = LORES_HEIGHT * scale + barRows;
 
   const std::string name = baseName + ".BMP";
-  if (name.size() >= NAME_BUFFER_SIZE) return -1;
-  FILE* f = createFile(name);
+  if (name.size() >= platform::NAME_BUFFER_SIZE) return -1;
+  FILE* f = platform::createFile(name);
   if (!f) return -1;
   BmpFileHeader file;
   BmpInfoHeader info;
@@ -95,16 +95,16 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
 
 int writeLoresBmp(const std::string& baseName, const LoresImage& image,
                   const OutputOptions& options) {
-  return writeBmpFile(baseName, image, options, closeWritten);
+  return writeBmpFile(baseName, image, options, platform::closeWritten);
 }
 
 int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
                            const OutputOptions& options, const char* backUpExtension,
                            BackUpLog& log) {
-  if (writeBmpFile(baseName, image, options, closeHeld) != 0 ||
+  if (writeBmpFile(baseName, image, options, platform::closeHeld) != 0 ||
       backUpFile(baseName, "BMP", backUpExtension, options, log) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return -1;
   }
-  return commitHeld();
+  return platform::commitHeld();
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace sixkit::isa {
+namespace isa {
 
 // Opcode slots of a row; 0xFF marks a form the mnemonic lacks, except in the one slot of the bit
 // kinds, which always holds the opcode (bbs7's is 0xFF).
@@ -210,4 +210,4 @@ const Decoded& decodeOpcode(uint8_t opcode);
 // instructions and wai, stp.
 bool is65C02Opcode(uint8_t opcode);
 
-}  // namespace sixkit::isa
+}  // namespace isa

@@ -7,7 +7,7 @@
 
 #include "isa/opcodes.h"
 
-namespace sixkit::machine {
+namespace machine {
 
 namespace {
 
@@ -318,4 +318,4 @@ MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t b
   return result;
 }
 
-}  // namespace sixkit::machine
+}  // namespace machine

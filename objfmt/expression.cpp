@@ -53,7 +53,7 @@ int readByte(Evaluation& e, uint8_t& b) {
 int readWordOperand(Evaluation& e, uint16_t& w) {
   uint8_t bytes[2];
   if (readByte(e, bytes[0]) != EXPR_OK || readByte(e, bytes[1]) != EXPR_OK) return EXPR_SHORT;
-  w = readWord(bytes);
+  w = platform::readWord(bytes);
   return EXPR_OK;
 }
 

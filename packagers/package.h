@@ -10,6 +10,8 @@
 
 #include "apple/hires.h"
 
+namespace packagers {
+
 // The picture buffer holds hi-res page 1 as Apple II memory lays it out.
 constexpr size_t PICTURE_SIZE = 8192;
 // The picture replaces the image from this offset: address 0x2000 with the usual base of 0x800.
@@ -81,3 +83,5 @@ struct PackageReport {
 // the picture's, for as far as the image reaches; the output is never longer than the image.
 int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
                    PackageReport& report);
+
+}  // namespace packagers

@@ -140,8 +140,8 @@ int runPc2dhgr(const std::vector<std::string>& args) {
     std::fputs("Out of Memory...\n", stdout);
     return 1;
   }
-  noteTypedName(inputName);
-  std::string baseName = cutBaseName(inputName);
+  platform::noteTypedName(inputName);
+  std::string baseName = platform::cutBaseName(inputName);
   if (outputBase.empty()) outputBase = baseName;
 
   // A name as typed that does not fit the name buffer is refused like a missing file.
@@ -177,20 +177,20 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   resetColourToggles(colours, dhgrColours);
   DhgrClip clip;
   DhgrOutcome outcome = runDhgrClipBox(canvas, colours, clip);
-  bool graphics = biosGetVideoMode() == VIDEO_MODE_VGA;
+  bool graphics = platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA;
   int saved = -1;
   if (outcome == DHGR_SAVE) {
     DhgrImage dhgrImage;  // buildDhgrImage clears it first
     buildDhgrImage(canvas, clip, colours.toggle, dhgrImage);
     saved = writeDhgrFiles(dhgrImage, outputBase);
   }
-  if (graphics) setVideoMode(VIDEO_MODE_TEXT);
+  if (graphics) setVideoMode(platform::VIDEO_MODE_TEXT);
   int status = 0;
   if (outcome != DHGR_SAVE)
     std::fputs("Exiting without saving...\n", stdout);
   else
     status = reportSave(saved, dhgrFileList(outputBase), "!");
   freeCanvas(canvas);
-  printFarewell();
+  platform::printFarewell();
   return status;
 }

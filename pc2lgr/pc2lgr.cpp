@@ -71,7 +71,7 @@ static int reportLoresSave(int status, const std::string& outputBase, const Lore
 }
 
 int runPc2lgr(const std::vector<std::string>& args) {
-  clearScreen();
+  platform::clearScreen();
   printBanner(pc2lgrProgram);
 
   Pc2lgrArguments parsed;
@@ -102,8 +102,8 @@ int runPc2lgr(const std::vector<std::string>& args) {
     return 1;
   }
 
-  noteTypedName(parsed.inputName);
-  std::string baseName = cutBaseName(parsed.inputName);
+  platform::noteTypedName(parsed.inputName);
+  std::string baseName = platform::cutBaseName(parsed.inputName);
   std::string outputBase = parsed.outputBase.empty() ? baseName : parsed.outputBase;
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
   PcColourMap pcToLores = defaultPcToLores;
@@ -132,7 +132,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
     else
       std::fputs("Exiting without saving...\n", stdout);
     freeCanvas(canvas);
-    printFarewell();
+    platform::printFarewell();
     return status;
   }
 
@@ -155,6 +155,6 @@ int runPc2lgr(const std::vector<std::string>& args) {
   int status =
       reportLoresSave(writeLoresFiles(outputBase, loresImage, options), outputBase, options);
   freeCanvas(canvas);
-  printFarewell();
+  platform::printFarewell();
   return status;
 }

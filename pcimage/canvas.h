@@ -51,7 +51,9 @@ uint8_t* allocateCanvas();
 void freeCanvas(uint8_t* canvas);
 
 // True when the name fits the name buffers of the picture programs, terminating zero included.
-inline bool fitsNameBuffer(const std::string& name) { return name.size() < NAME_BUFFER_SIZE; }
+inline bool fitsNameBuffer(const std::string& name) {
+  return name.size() < platform::NAME_BUFFER_SIZE;
+}
 
 // "<baseName><extension>" when it fits the name buffers of the picture converters; "" otherwise,
 // which readers treat as a file that cannot be opened.

@@ -24,7 +24,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
                                     PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return pcimage::pictureNotTaken();
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return pcimage::pictureNotTaken();
   BmpFileHeader file;
   BmpInfoHeader info;
@@ -41,7 +41,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   // Up to the last pixel of the last row: its padding may be missing.
   const long need =
       layout.pixelOffset + static_cast<long>(rowBytes) * (height - 1) + (width + 1) / 2;
-  const long length = fileLength(f);
+  const long length = platform::fileLength(f);
   if (length < need) {
     std::fclose(f);
     return pcimage::pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");

@@ -38,7 +38,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
                                        const PcColourMap& pcToLores) {
   std::string name = baseName + ".BMP";
   if (!fitsNameBuffer(name)) return pcimage::pictureNotTaken();
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return pcimage::pictureNotTaken();
 
   BmpFileHeader file;
@@ -61,7 +61,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
   const int firstRow = size->y0, lastRow = size->y0 + size->sy * (LORES_HEIGHT - 1);
   const long end = std::max(rowOffset(firstRow), rowOffset(lastRow)) + rowBytes;
   // A file that ends inside the rows needed is damaged: reject it rather than invent black rows.
-  const long length = fileLength(f);
+  const long length = platform::fileLength(f);
   if (length < end) {
     std::fclose(f);
     return pcimage::pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");

@@ -13,6 +13,8 @@
 #include "platform/video.h"
 #include "platform/window.h"
 
+namespace platform {
+
 namespace {
 
 // Key bytes already decoded but not yet read (the scan code after a 0, window events).
@@ -252,3 +254,5 @@ bool keyWaiting() {
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
+
+}  // namespace platform

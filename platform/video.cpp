@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/window.h"
 
+namespace platform {
+
 namespace {
 
 enum Backend { BACKEND_UNCHOSEN, BACKEND_WINDOW, BACKEND_HEADLESS, BACKEND_NONE };
@@ -234,3 +236,5 @@ int writeScreenBmp(const char* fileName) {
   }
   return closeWritten(f, ok);
 }
+
+}  // namespace platform

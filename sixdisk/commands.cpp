@@ -17,7 +17,7 @@
 #include "sixdisk/image.h"
 #include "sixdisk/prodos.h"
 
-const ProgramInfo SIXDISK_INFO = {
+const platform::ProgramInfo SIXDISK_INFO = {
     "sixdisk",
     "make, fill, list and read DOS 3.3 and ProDOS disk images",
     "SYNOPSIS\n"
@@ -121,13 +121,13 @@ bool readInput(const std::string& name, size_t limit, std::vector<uint8_t>& byte
 
 bool writeWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   errno = 0;
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) {
     fileError(name, std::strerror(errno ? errno : EACCES));
     return false;
   }
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (closeWritten(f, ok) != 0) {
+  if (platform::closeWritten(f, ok) != 0) {
     fileError(name, std::strerror(errno ? errno : EIO));
     return false;
   }
@@ -240,7 +240,7 @@ int parseArgs(const std::string& command, const std::vector<std::string>& args,
 // same image twice, else the time of the run on the local clock. false when the variable holds
 // no number of seconds.
 bool runDate(ProdosDate& date) {
-  std::string epoch = getEnv("SOURCE_DATE_EPOCH");
+  std::string epoch = platform::getEnv("SOURCE_DATE_EPOCH");
   std::time_t t = std::time(nullptr);
   if (!epoch.empty()) {
     long long seconds = 0;
@@ -305,13 +305,13 @@ std::string imageProblem(const ImageResult& r) {
 bool loadDisk(const std::string& name, Disk& disk, bool forChange) {
   disk.name = name;
   if (forChange) {
-    if (isSpecialFile(name)) {
+    if (platform::isSpecialFile(name)) {
       fileError(name, "not a regular file; an image to change must be one");
       return false;
     }
-    std::string path = findFile(name);
+    std::string path = platform::findFile(name);
     if (path.empty()) {
-      fileError(name, std::strerror(openReadError(name)));
+      fileError(name, std::strerror(platform::openReadError(name)));
       return false;
     }
     disk.lock = platform::lockExclusive(path, LOCK_WAIT_SECONDS);
@@ -354,7 +354,7 @@ bool loadDisk(const std::string& name, Disk& disk, bool forChange) {
 }
 
 int saveDisk(const Disk& disk) {
-  std::string path = findFile(disk.name);
+  std::string path = platform::findFile(disk.name);
   if (!writeWholeFile(path.empty() ? disk.name : path, imageFileBytes(disk.image)))
     return fileError(disk.name, "not changed");
   return 0;
@@ -375,7 +375,7 @@ bool outputName(const Disk& disk, const Args& a, const std::string& fileName, st
     fileError(disk.name, shown(fileName) + " cannot be a file name here; give an OUTFILE");
     return false;
   }
-  if (outputReplaces(out, disk.name)) {
+  if (platform::outputReplaces(out, disk.name)) {
     fileError(out, "is the disk image itself; give another OUTFILE");
     return false;
   }
@@ -444,8 +444,8 @@ bool linkedProgram(const std::string& name, const std::vector<uint8_t>& file,
                         " bytes, too short for the 4-byte header of load address and "
                         "length; to put a bare image, give its load address with -a");
   else
-    fileError(name, "its header says " + std::to_string(readWord(file.data() + 2)) + " bytes but " +
-                        std::to_string(file.size() - 4) +
+    fileError(name, "its header says " + std::to_string(platform::readWord(file.data() + 2)) +
+                        " bytes but " + std::to_string(file.size() - 4) +
                         " follow it; to put a bare image, give its load address with -a");
   return false;
 }
@@ -797,7 +797,7 @@ int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std:
   if (loaded && !a.haveAddress) {
     std::vector<uint8_t> linkedData;
     if (!linkedProgram(fileName, file, linkedData)) return 1;
-    f.aux = readWord(file.data());
+    f.aux = platform::readWord(file.data());
     if (type == PRODOS_SYS && f.aux != 0x2000) {
       char at[8];
       std::snprintf(at, sizeof at, "$%04X", f.aux);
@@ -1024,7 +1024,7 @@ int commandNew(const std::vector<std::string>& args) {
     if (!a.haveName) {
       // The file's base name when ProDOS can hold it.
       size_t slash = name.find_last_of("/\\");
-      volumeName = cutBaseName(name.substr(slash == std::string::npos ? 0 : slash + 1));
+      volumeName = platform::cutBaseName(name.substr(slash == std::string::npos ? 0 : slash + 1));
       if (!prodosNameFault(volumeName).empty()) volumeName = "BLANK";
     }
     std::string fault = prodosNameFault(volumeName);
@@ -1041,7 +1041,7 @@ int commandNew(const std::vector<std::string>& args) {
     image.twoMg = true;
     image.before = twoMgHeader(image.volume.size(), image.order);
   }
-  if (fileExists(name) || isSpecialFile(name))
+  if (platform::fileExists(name) || platform::isSpecialFile(name))
     // A typo must not wipe a disk full of files.
     return fileError(name, "already exists; delete it first to make a new disk there");
   return writeWholeFile(name, imageFileBytes(image)) ? 0 : 1;

@@ -3,7 +3,7 @@
 
 #include "platform/cli.h"
 
-extern const ProgramInfo SIXDISK_INFO;
+extern const platform::ProgramInfo SIXDISK_INFO;
 
 // Runs one command line (argv[1] the command); returns the exit code: 0 done, 1 an input could
 // not be read, an output not written or the disk refused the change, 2 a wrong command line.

@@ -135,7 +135,7 @@ int checkGeometry(const DiskImage& disk, DiskProblem& problem) {
   } fields[] = {
       {VTOC_TRACKS, DISK_TRACKS, v[VTOC_TRACKS]},
       {VTOC_SECTORS, DISK_SECTORS, v[VTOC_SECTORS]},
-      {VTOC_SECTOR_SIZE, SECTOR_SIZE, readWord(v + VTOC_SECTOR_SIZE)},
+      {VTOC_SECTOR_SIZE, SECTOR_SIZE, platform::readWord(v + VTOC_SECTOR_SIZE)},
       {VTOC_PAIRS, LIST_PAIRS, v[VTOC_PAIRS]},
   };
   for (const Field& f : fields) {
@@ -181,7 +181,7 @@ void newDisk(DiskImage& disk, int volume) {
   v[VTOC_DIRECTION] = 1;
   v[VTOC_TRACKS] = DISK_TRACKS;
   v[VTOC_SECTORS] = DISK_SECTORS;
-  writeWord(v + VTOC_SECTOR_SIZE, SECTOR_SIZE);
+  platform::writeWord(v + VTOC_SECTOR_SIZE, SECTOR_SIZE);
   for (int t = 1; t < DISK_TRACKS; ++t)
     if (t != VTOC_TRACK)
       for (int s = 0; s < DISK_SECTORS; ++s) markFree(disk, t, s, true);
@@ -220,7 +220,7 @@ int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& proble
       file.listSector = e[1];
       file.type = e[ENTRY_TYPE];
       file.name = entryName(e);
-      file.sectorCount = readWord(e + ENTRY_COUNT);
+      file.sectorCount = platform::readWord(e + ENTRY_COUNT);
       catalog.files.push_back(file);
     }
     const uint8_t* c = sectorAt(disk, track, sector);
@@ -370,7 +370,7 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
     int listAt = given[next++];
     uint8_t* list = sectorAt(disk, listAt / DISK_SECTORS, listAt % DISK_SECTORS);
     std::memset(list, 0, SECTOR_SIZE);
-    writeWord(list + LIST_OFFSET, static_cast<uint16_t>(d));
+    platform::writeWord(list + LIST_OFFSET, static_cast<uint16_t>(d));
     if (previousList) {
       previousList[1] = static_cast<uint8_t>(listAt / DISK_SECTORS);
       previousList[2] = static_cast<uint8_t>(listAt % DISK_SECTORS);
@@ -398,7 +398,7 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
   entry[ENTRY_TYPE] = type;
   for (size_t i = 0; i < FILE_NAME_LENGTH; ++i)
     entry[ENTRY_NAME + i] = static_cast<uint8_t>((i < name.size() ? name[i] : ' ') | 0x80);
-  writeWord(entry + ENTRY_COUNT, static_cast<uint16_t>(total));
+  platform::writeWord(entry + ENTRY_COUNT, static_cast<uint16_t>(total));
   return 0;
 }
 

@@ -13,7 +13,7 @@ constexpr SymbolListId fileOrder[] = {LIST_ABSOLUTE, LIST_CODE, LIST_DATA, LIST_
 // "%04X name" (paragraph model "%04x:%04x name"), each ending in CR LF.
 bool writeSymbolFile(Link& link) {
   const std::string name = objfmt::replaceExtension(link.outputName, ".sym");
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) {
     fatal(link, "Cannot create symbol table output %s", name.c_str());
     return false;
@@ -25,13 +25,13 @@ bool writeSymbolFile(Link& link) {
                         ? std::fprintf(f, "%04x:%04x %s\r\n", s->segment, s->value, s->name.c_str())
                         : std::fprintf(f, "%04X %s\r\n", s->value, s->name.c_str());
       if (n < 0) {
-        discardFile(f);
+        platform::discardFile(f);
         fatal(link, "Out of disk space!");
         return false;
       }
     }
   }
-  if (closeWritten(f, true) != 0) {
+  if (platform::closeWritten(f, true) != 0) {
     fatal(link, "Out of disk space!");
     return false;
   }
@@ -44,7 +44,7 @@ bool writeSymbolFile(Link& link) {
 // final value; at P the end item, zero bytes up to (P + 256) & 0xFF00.
 bool writeRootSymbolModule(Link& link) {
   const std::string name = objfmt::replaceExtension(link.outputName, ".rsm");
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) {
     fatal(link, "Cannot create overlay symbol table output %s", name.c_str());
     return false;
@@ -76,7 +76,7 @@ bool writeRootSymbolModule(Link& link) {
   h.moduleSize = static_cast<uint16_t>(end);
   objfmt::encodeModuleHeader(h, body.data());
   const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-  if (closeWritten(f, ok) != 0) {
+  if (platform::closeWritten(f, ok) != 0) {
     fatal(link, "Out of disk space!");
     return false;
   }
@@ -91,7 +91,7 @@ bool writeRootSymbolModule(Link& link) {
 // Addresses and sizes in four upper-case hex digits (a code address past 0xFFFF in the
 // paragraph model in five); written from the values of pass one, as NAME.sym is.
 bool writeMapFile(Link& link) {
-  FILE* f = createFile(link.mapName);
+  FILE* f = platform::createFile(link.mapName);
   if (!f) {
     fatal(link, "Cannot create map file %s", link.mapName.c_str());
     return false;
@@ -130,7 +130,7 @@ bool writeMapFile(Link& link) {
     for (const LinkSymbol* s : pass == 0 ? byAddress : symbols)
       ok = ok && std::fprintf(f, "%04X %s\r\n", address(s), s->name.c_str()) > 0;
   }
-  if (closeWritten(f, ok) != 0) {
+  if (platform::closeWritten(f, ok) != 0) {
     fatal(link, "Out of disk space!");
     return false;
   }

@@ -486,7 +486,7 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
     reason = "damaged BMP: the headers are cut short";
     return DECODE_BAD;
   }
-  const uint32_t headerSize = readDword(data + 14);
+  const uint32_t headerSize = platform::readDword(data + 14);
   if (headerSize != 12 && headerSize < 40) {
     reason = "unsupported BMP header size " + std::to_string(headerSize);
     return DECODE_UNSUPPORTED;
@@ -500,9 +500,9 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
   // Planes are not checked: some writers leave them 0, and nothing depends on them.
   uint32_t coloursUsed = 0;
   if (headerSize == 12) {
-    l.width = readWord(h + 4);
-    l.height = readWord(h + 6);
-    l.bits = readWord(h + 10);
+    l.width = platform::readWord(h + 4);
+    l.height = platform::readWord(h + 6);
+    l.bits = platform::readWord(h + 10);
   } else {
     platform::BmpFileHeader file;
     platform::BmpInfoHeader info;
@@ -558,7 +558,7 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
       reason = "damaged BMP: the bit-field masks are missing";
       return DECODE_BAD;
     }
-    for (int c = 0; c < 3; ++c) l.masks[c] = readDword(m + 4 * c);
+    for (int c = 0; c < 3; ++c) l.masks[c] = platform::readDword(m + 4 * c);
   }
   if (l.bits <= 8) {
     const int entryBytes = headerSize == 12 ? 3 : 4;
@@ -574,7 +574,7 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
       l.palette[i][2] = e[0];
     }
   }
-  l.pixelOffset = readDword(data + 10);
+  l.pixelOffset = platform::readDword(data + 10);
   if (l.pixelOffset < 14 + static_cast<size_t>(headerSize) || l.pixelOffset >= size) {
     reason = "damaged BMP: the pixel data offset is outside the file";
     return DECODE_BAD;
@@ -599,7 +599,8 @@ void bmpRowToRgb(const BmpLayout& l, const uint8_t* p, const int shift[3], const
       o[3 * x + 1] = p[3 * x + 1];
       o[3 * x + 2] = p[3 * x];
     } else {
-      const uint32_t v = l.bits == 16 ? readWord(p + 2 * x) : readDword(p + 4 * x);
+      const uint32_t v =
+          l.bits == 16 ? platform::readWord(p + 2 * x) : platform::readDword(p + 4 * x);
       for (int c = 0; c < 3; ++c) o[3 * x + c] = maskValue(v, l.masks[c], shift[c], width[c]);
     }
   }
@@ -664,7 +665,7 @@ int decodeBmpRows(const PictureSource& source, const DecodeOptions& options, con
                   std::string& reason) {
   uint8_t start[18] = {};
   const size_t got = readAt(source, 0, start, sizeof start);
-  const uint32_t headerSize = got == sizeof start ? readDword(start + 14) : 0;
+  const uint32_t headerSize = got == sizeof start ? platform::readDword(start + 14) : 0;
   if (headerSize > BMP_LARGEST_HEADER) {
     reason = "unsupported BMP header size " + std::to_string(headerSize);
     return DECODE_UNSUPPORTED;

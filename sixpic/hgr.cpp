@@ -304,9 +304,8 @@ void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page, cons
     for (int x = 0; x < HIRES_DOTS; ++x) plain[x] = want[x][0];
     blurRow(plain, shared->pictureRows.data() + static_cast<size_t>(y) * HIRES_DOTS);
   }
-  const int threads = run.threads > 0
-                          ? run.threads
-                          : std::min(sixkit::platform::usableProcessors(), MOST_ROWS_AT_ONCE);
+  const int threads =
+      run.threads > 0 ? run.threads : std::min(platform::usableProcessors(), MOST_ROWS_AT_ONCE);
   std::vector<std::unique_ptr<RowWork>> works;
   for (int t = 0; t < threads; ++t) works.push_back(std::make_unique<RowWork>(*shared));
   std::atomic<int> rowsDone{0};

@@ -10,9 +10,9 @@
 namespace sixrun {
 
 LoadResult loadLinked(const std::vector<uint8_t>& file, Program& program) {
-  if (file.size() < 4 || readWord(file.data() + 2) + 4u != file.size())
+  if (file.size() < 4 || platform::readWord(file.data() + 2) + 4u != file.size())
     return {LoadStatus::BadHeader, ""};
-  program.load = readWord(file.data());
+  program.load = platform::readWord(file.data());
   program.bytes.assign(file.begin() + 4, file.end());
   if (program.bytes.empty()) return {LoadStatus::Empty, ""};
   if (program.load + program.bytes.size() > 0x10000) return {LoadStatus::PastTop, ""};

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace snd2c {
+
 constexpr int NOTE_COUNT = 72;  // six octaves of twelve notes, note 0 the C at about 65 Hz
 constexpr int NO_NOTE = -1;
 // The octave and note written for a frequency outside the scale.
@@ -61,3 +63,5 @@ std::string soundBase(const std::string& argument);
 // A C identifier made from the base's last path component: characters other than letters, digits
 // and '_' become '_', a leading digit gets a '_' in front and a C keyword a '_' behind.
 std::string soundArrayName(const std::string& base);
+
+}  // namespace snd2c

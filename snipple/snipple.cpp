@@ -26,7 +26,7 @@ const char* const SNIPPLE_USAGE =
 namespace {
 
 // Replies are kept to the length of the name buffers.
-constexpr size_t REPLY_LIMIT = NAME_BUFFER_SIZE - 5;
+constexpr size_t REPLY_LIMIT = platform::NAME_BUFFER_SIZE - 5;
 constexpr int TEXT_COLOUR = 3;
 
 enum Operation { OP_CLIP = 1, OP_SHOW, OP_FIXED, OP_BSAVE, OP_C64, OP_STRIPS };
@@ -60,8 +60,8 @@ std::string prompt(int row, int column, const std::string& text) {
 void report(const std::string& name, const char* what) {
   topBar();
   cgaText(2, 2, (name + what).c_str(), TEXT_COLOUR);
-  int key = readKey();
-  if (key == 0) readKey();
+  int key = platform::readKey();
+  if (key == 0) platform::readKey();
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ namespace {
 // out of the list (they can still be typed).
 void listFiles(const char* title, const char* pattern) {
   cgaText(1, 1, title, TEXT_COLOUR);
-  std::vector<std::string> names = listMatches(pattern);
+  std::vector<std::string> names = platform::listMatches(pattern);
   for (size_t i = 0; i < names.size() && i < 57; ++i) {
     std::string shown = names[i].substr(0, 12);
     cgaText(3 + static_cast<int>(i / 3), 2 + 13 * static_cast<int>(i % 3), shown.c_str(),
@@ -151,7 +151,8 @@ bool loadStep(Session& s, int op) {
     PutFragment f;
     // Centred across the screen: (640 - width in bits) / 4.
     loaded = loadFragmentFile(s.loadedName, f) == 0 &&
-             cgaPut(f.array.data(), f.array.size(), (640 - readWord(f.array.data())) / 4, 0) == 0;
+             cgaPut(f.array.data(), f.array.size(), (640 - platform::readWord(f.array.data())) / 4,
+                    0) == 0;
   } else {
     loaded = loadScreenFile(s.loadedName) == 0;
   }
@@ -193,7 +194,7 @@ void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
   }
   // There is no segment here: the header says 0000:0000, which readers do not use.
   // A name that leads to a file loaded in this run (a symbolic link to the picture) is refused.
-  bool refused = refuseOutputOverInput(stderr, name);
+  bool refused = platform::refuseOutputOverInput(stderr, name);
   saveReport(s, name, refused ? -1 : writePutFragment(name, s.work, 0, 0));
 }
 
@@ -205,13 +206,13 @@ bool runCornerBox(Session& s, ClipBox& b, int step, bool adjust) {
   int corner = 1;
   drawBox(s, b);
   for (;;) {
-    int key = readKey();
+    int key = platform::readKey();
     ClipBox moved = b;
     if (key == 0) {
-      moved = moveCorner(b, corner, readKey(), step);
-    } else if (key == KEY_ESCAPE) {
+      moved = moveCorner(b, corner, platform::readKey(), step);
+    } else if (key == platform::KEY_ESCAPE) {
       return false;
-    } else if (key == KEY_ENTER) {
+    } else if (key == platform::KEY_ENTER) {
       if (corner == 2) return true;
       corner = 2;
     } else if (key == 'R' || key == 'r') {
@@ -232,13 +233,13 @@ bool runFixedBox(Session& s, ClipBox& b) {
   b = ClipBox{0, 0, FIXED_BOX_WIDTH - 1, FIXED_BOX_HEIGHT - 1};
   drawBox(s, b);
   for (;;) {
-    int key = readKey();
+    int key = platform::readKey();
     ClipBox moved = b;
     if (key == 0) {
-      moved = moveFixedBox(b, readKey());
-    } else if (key == KEY_ESCAPE) {
+      moved = moveFixedBox(b, platform::readKey());
+    } else if (key == platform::KEY_ESCAPE) {
       return false;
-    } else if (key == KEY_ENTER) {
+    } else if (key == platform::KEY_ENTER) {
       return true;
     } else if (key == 'R' || key == 'r') {
       reverseKeptScreen(s);
@@ -260,10 +261,10 @@ void runStrips(Session& s) {
   keepScreen(s);
   drawBox(s, strips[0]);
   for (;;) {
-    int key = readKey();
-    if (key == KEY_ESCAPE) return;
-    if (key == KEY_ENTER) break;
-    if (key == 0) readKey();
+    int key = platform::readKey();
+    if (key == platform::KEY_ESCAPE) return;
+    if (key == platform::KEY_ENTER) break;
+    if (key == 0) platform::readKey();
   }
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
@@ -286,7 +287,7 @@ void runBsave(Session& s) {
   if (reply.empty()) return;
   std::string name = replyFileName(reply, "BAS");
   restoreScreen(s);
-  bool refused = refuseOutputOverInput(stderr, name);
+  bool refused = platform::refuseOutputOverInput(stderr, name);
   saveReport(s, name, refused ? -1 : saveCgaScreen(name));
 }
 
@@ -302,8 +303,8 @@ void runOperation(Session& s, int op) {
       break;
     case OP_STRIPS: runStrips(s); break;
     case OP_SHOW: {
-      int key = readKey();
-      if (key == 0) readKey();
+      int key = platform::readKey();
+      if (key == 0) platform::readKey();
       break;
     }
     case OP_BSAVE: runBsave(s); break;
@@ -315,11 +316,11 @@ void runOperation(Session& s, int op) {
 
 // The base name as DOS cuts it, so a directory in front ("../PIC.BAS") keeps its dots.
 std::string replyFileName(const std::string& reply, const char* extension) {
-  return cutBaseName(reply) + "." + extension;
+  return platform::cutBaseName(reply) + "." + extension;
 }
 
 std::string stripFileName(const std::string& loadedName, char suffix) {
-  return cutBaseName(loadedName) + suffix + ".PUT";
+  return platform::cutBaseName(loadedName) + suffix + ".PUT";
 }
 
 int runSnipple() {
@@ -330,8 +331,8 @@ int runSnipple() {
   Session s;
   for (;;) {
     drawMenu();
-    int key = readKey();
-    if (key == 0) readKey();
+    int key = platform::readKey();
+    if (key == 0) platform::readKey();
     if (key < '1' || key > '6') break;
     s.loadedName.clear();
     int op = key - '0';

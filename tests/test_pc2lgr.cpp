@@ -151,12 +151,12 @@ TEST(Pc2lgr, DashedOptionsAreOptionsAndUnknownOnesAreRefused) {
 }
 
 TEST(Pc2lgrArguments, BaseNameIsCutAtTheFirstDotAfterANonDot) {
-  EXPECT_EQ(cutBaseName("PIC.BMP"), "PIC");
-  EXPECT_EQ(cutBaseName("..\\PIC.BMP"), "..\\PIC");
-  EXPECT_EQ(cutBaseName("../PIC.BMP"), "../PIC");
-  EXPECT_EQ(cutBaseName(".\\PIC.X.Y"), ".\\PIC");
-  EXPECT_EQ(cutBaseName("PIC"), "PIC");
-  EXPECT_EQ(cutBaseName("A..B"), "A");
+  EXPECT_EQ(platform::cutBaseName("PIC.BMP"), "PIC");
+  EXPECT_EQ(platform::cutBaseName("..\\PIC.BMP"), "..\\PIC");
+  EXPECT_EQ(platform::cutBaseName("../PIC.BMP"), "../PIC");
+  EXPECT_EQ(platform::cutBaseName(".\\PIC.X.Y"), ".\\PIC");
+  EXPECT_EQ(platform::cutBaseName("PIC"), "PIC");
+  EXPECT_EQ(platform::cutBaseName("A..B"), "A");
 }
 
 struct RunCase {

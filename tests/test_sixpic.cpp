@@ -40,13 +40,13 @@ std::string bmp24(int w, int h, const std::vector<uint8_t>& rgb, bool topDown = 
   auto* p = reinterpret_cast<uint8_t*>(out.data());
   p[0] = 'B';
   p[1] = 'M';
-  writeDword(p + 2, static_cast<uint32_t>(out.size()));
-  writeDword(p + 10, 54);
-  writeDword(p + 14, 40);
-  writeDword(p + 18, static_cast<uint32_t>(w));
-  writeDword(p + 22, static_cast<uint32_t>(topDown ? -h : h));
-  writeWord(p + 26, 1);
-  writeWord(p + 28, 24);
+  platform::writeDword(p + 2, static_cast<uint32_t>(out.size()));
+  platform::writeDword(p + 10, 54);
+  platform::writeDword(p + 14, 40);
+  platform::writeDword(p + 18, static_cast<uint32_t>(w));
+  platform::writeDword(p + 22, static_cast<uint32_t>(topDown ? -h : h));
+  platform::writeWord(p + 26, 1);
+  platform::writeWord(p + 28, 24);
   for (int y = 0; y < h; ++y) {
     uint8_t* row = p + 54 + static_cast<size_t>(stride) * (topDown ? y : h - 1 - y);
     for (int x = 0; x < w; ++x)
@@ -495,14 +495,14 @@ std::string paletteBmp(int w, int h, int bits, int compression, const std::strin
   auto* p = reinterpret_cast<uint8_t*>(out.data());
   p[0] = 'B';
   p[1] = 'M';
-  writeDword(p + 10, 70);
-  writeDword(p + 14, 40);
-  writeDword(p + 18, static_cast<uint32_t>(w));
-  writeDword(p + 22, static_cast<uint32_t>(h));
-  writeWord(p + 26, 1);
-  writeWord(p + 28, static_cast<uint16_t>(bits));
-  writeDword(p + 30, static_cast<uint32_t>(compression));
-  writeDword(p + 46, 4);
+  platform::writeDword(p + 10, 70);
+  platform::writeDword(p + 14, 40);
+  platform::writeDword(p + 18, static_cast<uint32_t>(w));
+  platform::writeDword(p + 22, static_cast<uint32_t>(h));
+  platform::writeWord(p + 26, 1);
+  platform::writeWord(p + 28, static_cast<uint16_t>(bits));
+  platform::writeDword(p + 30, static_cast<uint32_t>(compression));
+  platform::writeDword(p + 46, 4);
   const uint8_t palette[16] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // B G R 0
   std::memcpy(p + 54, palette, 16);
   return out + pixels;
@@ -556,8 +556,10 @@ TEST(SixpicDecode, RunLengthDeltasSkipRightAndDown) {
     SCOPED_TRACE(c.what);
     std::string bmp = paletteBmp(6, 4, c.bits, c.compression, c.codes);
     // The file's and the coded data's sizes, which ImageMagick checks.
-    writeDword(reinterpret_cast<uint8_t*>(bmp.data()) + 2, static_cast<uint32_t>(bmp.size()));
-    writeDword(reinterpret_cast<uint8_t*>(bmp.data()) + 34, static_cast<uint32_t>(c.codes.size()));
+    platform::writeDword(reinterpret_cast<uint8_t*>(bmp.data()) + 2,
+                         static_cast<uint32_t>(bmp.size()));
+    platform::writeDword(reinterpret_cast<uint8_t*>(bmp.data()) + 34,
+                         static_cast<uint32_t>(c.codes.size()));
     EXPECT_EQ(decodeOrFail(bmp, c.what).pixels, want);
     if (imageMagickConvert().empty()) continue;  // the pixels worked by hand still stand
     expectSamePixels(decodeOrFail(bmp, c.what), magickPixels("delta.bmp", bmp), 0, c.what);
