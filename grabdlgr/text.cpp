@@ -123,7 +123,7 @@ void renderTextLine(LoresImage& image, const std::string& text, int topRow, int 
 
   int colour = line.colour;
   if (line.stripes && !line.rowRainbow) colour = line.stripe1;
-  for (int row = 0; row < TEXT_GLYPH_ROWS; ++row) {
+  for (int row = 0; row < apple::TEXT_GLYPH_ROWS; ++row) {
     const int y = topRow + row;
     if (y > LORES_HEIGHT - 1) break;
     // A line placed above the picture (a negative top row) still takes a colour from the table.
@@ -141,7 +141,7 @@ void renderTextLine(LoresImage& image, const std::string& text, int topRow, int 
       if (code == ' ' && line.background == UNSET) continue;
       const uint8_t bits = textGlyph(code)[row];
       if (bits == 0) continue;
-      for (int bit = 0; bit < TEXT_GLYPH_WIDTH; ++bit) {
+      for (int bit = 0; bit < apple::TEXT_GLYPH_WIDTH; ++bit) {
         const bool set = (bits >> bit) & 1;
         const int shade = set ? colour : line.background;
         if (single) {
@@ -185,7 +185,7 @@ int renderTextFile(LoresImage& image, const std::string& baseName, bool overlay,
   std::fclose(f);
   if (lines.empty()) return -1;
 
-  int top = (LORES_HEIGHT - TEXT_GLYPH_ROWS * static_cast<int>(lines.size())) / 2;
+  int top = (LORES_HEIGHT - apple::TEXT_GLYPH_ROWS * static_cast<int>(lines.size())) / 2;
   if (!overlay) {
     std::memset(image.pixels, 0, sizeof image.pixels);
     for (int y = 0; y < LORES_HEIGHT; ++y)
@@ -195,7 +195,7 @@ int renderTextFile(LoresImage& image, const std::string& baseName, bool overlay,
   for (int n = 0; n < static_cast<int>(lines.size()); ++n) {
     std::string text = expandTabs(lines[n].substr(0, 16), 8, 16);
     if (!text.empty()) renderTextLine(image, text, top, n, settings);
-    top += TEXT_GLYPH_ROWS;
+    top += apple::TEXT_GLYPH_ROWS;
   }
   return 0;
 }
