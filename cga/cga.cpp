@@ -5,6 +5,8 @@
 #include "platform/video.h"
 #include "vga/font.h"
 
+namespace cga {
+
 namespace {
 
 bool onScreen(int x, int y) { return x >= 0 && x < CGA_WIDTH && y >= 0 && y < CGA_HEIGHT; }
@@ -91,3 +93,5 @@ void cgaText(int row, int column, const char* text, int colour) {
     }
   }
 }
+
+}  // namespace cga

@@ -9,6 +9,8 @@
 #include "fuzz/fuzz_input.h"
 #include "grabdlgr/capture.h"
 
+using namespace grabdlgr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = fuzzScratchPath("CAP");
   writeFuzzInput(base + ".BMP", data, size);

@@ -10,6 +10,8 @@
 #include "grabdlgr/grabdlgr.h"
 #include "grabdlgr/text.h"
 
+using namespace grabdlgr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = fuzzScratchPath("T");
   std::string input(reinterpret_cast<const char*>(data), size);

@@ -7,6 +7,8 @@
 #include "pcimage/match.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 constexpr int CAPTURE_WIDTH = 560;
 constexpr int CAPTURE_HEIGHT = 384;
 constexpr int CAPTURE_BLOCK_WIDTH = CAPTURE_WIDTH / LORES_WIDTH;     // 7
@@ -69,3 +71,5 @@ int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& 
   std::fclose(f);
   return 0;
 }
+
+}  // namespace grabdlgr

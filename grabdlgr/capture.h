@@ -6,6 +6,8 @@
 
 #include "apple/lores.h"
 
+namespace grabdlgr {
+
 // The palette entries 16 to 21 (the hi-res colours) that two emulator versions write into
 // their captures, by which a capture's version is told.
 constexpr Rgb versionProbe120[6] = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFE}, {0x0D, 0xA1, 0xFF},
@@ -32,3 +34,5 @@ int matchCaptureColour(uint8_t r, uint8_t g, uint8_t b, bool oddColumn, int capt
 // image and captureVersion are then untouched).
 int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& captureVersion,
                              LoresImage& image);
+
+}  // namespace grabdlgr

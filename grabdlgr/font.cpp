@@ -9,6 +9,8 @@
 
 #include "apple/text_font.h"
 
+namespace grabdlgr {
+
 namespace {
 
 struct TextFont {
@@ -2027,3 +2029,5 @@ const uint8_t* textGlyph(uint8_t code) {
   int index = code < TEXT_FONT_FIRST ? 0 : code - TEXT_FONT_FIRST;
   return builtFont.glyphs[index];
 }
+
+}  // namespace grabdlgr

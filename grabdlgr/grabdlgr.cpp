@@ -11,6 +11,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 const char* const grabdlgrUsage =
     "Command line Usage is:\n"
     "  \"GRABDLGR AppleWinScreenGrab.BMP\" or\n"
@@ -370,3 +372,5 @@ int runGrabdlgr(const std::vector<std::string>& args) {
   printFarewell();
   return failed ? 1 : 0;
 }
+
+}  // namespace grabdlgr

@@ -8,6 +8,8 @@
 #include "pcimage/bmp.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 int backUpFile(const std::string& baseName, const char* extension, const char* backUpExtension,
                const OutputOptions& options, BackUpLog& log) {
   const std::string name = baseName + "." + extension;
@@ -108,3 +110,5 @@ int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
   }
   return commitHeld();
 }
+
+}  // namespace grabdlgr

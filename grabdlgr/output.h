@@ -6,6 +6,8 @@
 
 #include "apple/lores.h"
 
+namespace grabdlgr {
+
 struct OutputOptions {
   bool single = false;      // single lo-res files (.SLO, .SL2) instead of .DLO, .DL1, .DL2
   bool colourBars = true;   // the 16 colour bars below the picture in the BMP
@@ -53,3 +55,5 @@ int writeLoresBmp(const std::string& baseName, const LoresImage& image,
 int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
                            const OutputOptions& options, const char* backUpExtension,
                            BackUpLog& log);
+
+}  // namespace grabdlgr

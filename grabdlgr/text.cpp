@@ -7,6 +7,8 @@
 #include "grabdlgr/font.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 namespace {
 
 // A line's settings with every unset field taken from the global ones.
@@ -199,3 +201,5 @@ int renderTextFile(LoresImage& image, const std::string& baseName, bool overlay,
   }
   return 0;
 }
+
+}  // namespace grabdlgr

@@ -6,6 +6,8 @@
 
 #include "apple/lores.h"
 
+namespace grabdlgr {
+
 constexpr int TEXT_LINES = 6;
 constexpr int UNSET = -1;
 
@@ -60,3 +62,5 @@ void renderTextLine(LoresImage& image, const std::string& text, int topRow, int 
 // the file holds no line.
 int renderTextFile(LoresImage& image, const std::string& baseName, bool overlay,
                    const TextSettings& settings);
+
+}  // namespace grabdlgr

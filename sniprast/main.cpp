@@ -3,7 +3,7 @@
 
 int main(int argc, char** argv) {
   const ProgramInfo info = {"sniprast", "CGA picture fragments (.PUT) to Apple II hi-res rasters",
-                            SNIPRAST_USAGE};
+                            sniprast::SNIPRAST_USAGE};
   if (answerInfoOption(argc, argv, info)) return 0;
-  return runSniprast(argc, argv);
+  return sniprast::runSniprast(argc, argv);
 }

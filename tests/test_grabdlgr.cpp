@@ -18,6 +18,8 @@
 #include "tests/support/pillow.h"
 #include "tests/support/scratch_dir.h"
 
+using namespace grabdlgr;
+
 namespace fs = std::filesystem;
 using grabfix::Picture;
 using grabfix::stamp;
