@@ -193,7 +193,7 @@ static void reportNative(int status, const std::string& base, bool single) {
 
 // The BMP of a text or native input: an older BMP is backed up to .DIB once the new one is
 // complete, and is never written over when that back-up fails.
-static int writeBmpOfPicture(const std::string& base, const LoresImage& image,
+static int writeBmpOfPicture(const std::string& base, const apple::LoresImage& image,
                              const GrabOptions& options, BackUpLog& log) {
   int status = writeLoresBmpBackingUp(base, image, options.output, "DIB", log);
   std::printf(status == 0 ? "%s.BMP Created!\n" : "Error creating %s.BMP!\n", base.c_str());
@@ -219,7 +219,7 @@ struct GrabRun {
   std::string base;   // the input up to its extension's "."
   GrabOptions options;
   int captureVersion = 0;
-  LoresImage image{};  // the picture being converted
+  apple::LoresImage image{};  // the picture being converted
   BackUpLog log;
 };
 
