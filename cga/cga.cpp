@@ -5,6 +5,8 @@
 #include "platform/video.h"
 #include "vga/font.h"
 
+namespace cga {
+
 namespace {
 
 bool onScreen(int x, int y) {
@@ -95,3 +97,5 @@ void cgaText(int row, int column, const char* text, int colour) {
     }
   }
 }
+
+}  // namespace cga

@@ -4,6 +4,8 @@
 #include "platform/bytes.h"
 #include "platform/video.h"
 
+namespace cga {
+
 int getArrayShape(const uint8_t* array, size_t size, GetArrayShape& shape) {
   if (size < GET_HEADER_SIZE) return -1;
   unsigned bits = platform::readWord(array), rows = platform::readWord(array + 2);
@@ -46,3 +48,5 @@ int cgaPut(const uint8_t* array, size_t size, int x, int y) {
   }
   return 0;
 }
+
+}  // namespace cga

@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/video.h"
 
+namespace cga {
+
 void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t segment,
                       uint16_t offset, uint16_t length) {
   header[0] = 0xFD;
@@ -40,3 +42,5 @@ int saveCgaScreen(const std::string& name) {
                 platform::CGA_MEMORY_SIZE;
   return platform::closeWritten(f, ok);
 }
+
+}  // namespace cga

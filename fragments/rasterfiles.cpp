@@ -6,6 +6,8 @@
 #include "fragments/raster.h"
 #include "platform/files.h"
 
+namespace fragments {
+
 namespace {
 
 void appendValue(std::string& text, int value) {
@@ -138,3 +140,5 @@ int readRowPaletteMap(const std::string& fileName, uint8_t* rowPalette, uint8_t 
   std::fclose(f);
   return 0;
 }
+
+}  // namespace fragments

@@ -18,7 +18,7 @@ inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t 
   static uint8_t* canvas = allocateCanvas();
   std::memset(canvas, 0, CANVAS_PIXELS);
   std::memset(canvas + CANVAS_PIXELS, 0x77, CANVAS_SIZE - CANVAS_PIXELS);
-  PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
+  apple::PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
   pcimage::PictureRead read = reader(base, canvas, map);
   for (uint8_t colour : map)
     if (colour > 15) std::abort();

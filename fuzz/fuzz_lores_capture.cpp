@@ -9,11 +9,13 @@
 #include "fuzz/fuzz_input.h"
 #include "grabdlgr/capture.h"
 
+using namespace grabdlgr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = fuzzScratchPath("CAP");
   writeFuzzInput(base + ".BMP", data, size);
 
-  static LoresImage image;
+  static apple::LoresImage image;
   int version = size && (data[size - 1] & 1) ? 116 : 0;
   const int given = version;
   if (readAppleWinLoresCapture(base, false, version, image) == 0) {

@@ -5,6 +5,8 @@
 #include "fragments/rasterfiles.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace fragments;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzzScratchPath("F.MAP");
   writeFuzzInput(path, data, size);

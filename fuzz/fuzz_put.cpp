@@ -10,6 +10,9 @@
 #include "fragments/raster.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace cga;
+using namespace fragments;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzzScratchPath("F.PUT");
   writeFuzzInput(path, data, size);

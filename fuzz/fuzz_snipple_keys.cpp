@@ -14,6 +14,10 @@
 #include "platform/keyboard.h"
 #include "snipple/snipple.h"
 
+using namespace cga;
+using namespace fragments;
+using namespace snipple;
+
 namespace {
 
 // The scratch directory as the working directory, with PIC.BAS (a screen of stripes) and

@@ -11,6 +11,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 const char* const grabdlgrUsage =
     "Command line Usage is:\n"
     "  \"GRABDLGR AppleWinScreenGrab.BMP\" or\n"
@@ -191,7 +193,7 @@ static void reportNative(int status, const std::string& base, bool single) {
 
 // The BMP of a text or native input: an older BMP is backed up to .DIB once the new one is
 // complete, and is never written over when that back-up fails.
-static int writeBmpOfPicture(const std::string& base, const LoresImage& image,
+static int writeBmpOfPicture(const std::string& base, const apple::LoresImage& image,
                              const GrabOptions& options, BackUpLog& log) {
   int status = writeLoresBmpBackingUp(base, image, options.output, "DIB", log);
   std::printf(status == 0 ? "%s.BMP Created!\n" : "Error creating %s.BMP!\n", base.c_str());
@@ -217,7 +219,7 @@ struct GrabRun {
   std::string base;   // the input up to its extension's "."
   GrabOptions options;
   int captureVersion = 0;
-  LoresImage image{};  // the picture being converted
+  apple::LoresImage image{};  // the picture being converted
   BackUpLog log;
 };
 
@@ -370,3 +372,5 @@ int runGrabdlgr(const std::vector<std::string>& args) {
   platform::printFarewell();
   return failed ? 1 : 0;
 }
+
+}  // namespace grabdlgr

@@ -8,6 +8,8 @@
 #include "pcimage/bmp.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 int backUpFile(const std::string& baseName, const char* extension, const char* backUpExtension,
                const OutputOptions& options, BackUpLog& log) {
   const std::string name = baseName + "." + extension;
@@ -27,7 +29,7 @@ int backUpFile(const std::string& baseName, const char* extension, const char* b
   return 0;
 }
 
-int writeNativeLores(const std::string& baseName, const LoresImage& image,
+int writeNativeLores(const std::string& baseName, const apple::LoresImage& image,
                      const OutputOptions& options, BackUpLog& log) {
   LoresOptions files;
   files.low = options.single;
@@ -51,12 +53,12 @@ namespace {
 // commitHeld.
 using CloseFile = int (*)(FILE* f, bool writesOk);
 
-int writeBmpFile(const std::string& baseName, const LoresImage& image, const OutputOptions& options,
-                 CloseFile close) {
+int writeBmpFile(const std::string& baseName, const apple::LoresImage& image,
+                 const OutputOptions& options, CloseFile close) {
   const int scale = options.doubleScale ? 2 : 1;
-  const int width = LORES_WIDTH * scale;
+  const int width = apple::LORES_WIDTH * scale;
   const int barRows = options.colourBars ? 16 * scale : 0;
-  const int height = LORES_HEIGHT * scale + barRows;
+  const int height = apple::LORES_HEIGHT * scale + barRows;
 
   const std::string name = baseName + ".BMP";
   if (name.size() >= platform::NAME_BUFFER_SIZE) return -1;
@@ -70,7 +72,7 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
 
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   auto fillRow = [&](int x, int colour) {
-    const RgbColour& c = loresPalette120[colour];
+    const apple::RgbColour& c = apple::loresPalette120[colour];
     uint8_t* p = row.data() + 3 * x;
     p[0] = c.b;
     p[1] = c.g;
@@ -81,9 +83,9 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
     for (int x = 0; x < width; ++x) fillRow(x, c);
     for (int i = 0; i < scale; ++i) writeRow();
   }
-  for (int y = LORES_HEIGHT - 1; y >= 0; --y) {
+  for (int y = apple::LORES_HEIGHT - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
-      int colour = getLoresPixel(image, x / scale, y);
+      int colour = apple::getLoresPixel(image, x / scale, y);
       fillRow(x, colour <= 15 ? colour : 0);
     }
     for (int i = 0; i < scale; ++i) writeRow();
@@ -93,12 +95,12 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
 
 }  // namespace
 
-int writeLoresBmp(const std::string& baseName, const LoresImage& image,
+int writeLoresBmp(const std::string& baseName, const apple::LoresImage& image,
                   const OutputOptions& options) {
   return writeBmpFile(baseName, image, options, platform::closeWritten);
 }
 
-int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
+int writeLoresBmpBackingUp(const std::string& baseName, const apple::LoresImage& image,
                            const OutputOptions& options, const char* backUpExtension,
                            BackUpLog& log) {
   if (writeBmpFile(baseName, image, options, platform::closeHeld) != 0 ||
@@ -108,3 +110,5 @@ int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
   }
   return platform::commitHeld();
 }
+
+}  // namespace grabdlgr

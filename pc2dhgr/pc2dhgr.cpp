@@ -146,7 +146,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
 
   // A name as typed that does not fit the name buffer is refused like a missing file.
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
-  PcColourMap pcToApple = defaultPcToApple;
+  apple::PcColourMap pcToApple = defaultPcToApple;
   if (refuseLongNames(inputName, dhgrFileNames(outputBase), &pc2dhgrProgram)) {
     freeCanvas(canvas);
     return 1;
@@ -170,9 +170,9 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   }
 
   // The double hi-res colours as the colour toggles cycle through them.
-  Rgb dhgrColours[16];
+  apple::Rgb dhgrColours[16];
   for (int i = 0; i < 16; ++i)
-    dhgrColours[i] = Rgb{dhgrPalette[i][0], dhgrPalette[i][1], dhgrPalette[i][2]};
+    dhgrColours[i] = apple::Rgb{dhgrPalette[i][0], dhgrPalette[i][1], dhgrPalette[i][2]};
   PreviewColours colours;
   resetColourToggles(colours, dhgrColours);
   DhgrClip clip;

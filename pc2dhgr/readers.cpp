@@ -77,7 +77,7 @@ pcimage::PictureRead holdsRows(FILE*& f, const std::string& name, long need) {
 }  // namespace
 
 pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas,
-                                          PcColourMap& pcToApple) {
+                                          apple::PcColourMap& pcToApple) {
   BmpLayout layout;
   std::string name, refusal;
   std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);
@@ -114,7 +114,7 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
 }
 
 pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
-                                             PcColourMap& pcToApple) {
+                                             apple::PcColourMap& pcToApple) {
   BmpLayout layout;
   std::string name, refusal;
   std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);

@@ -8,7 +8,7 @@
 constexpr CanvasReader canvasReaders[] = {readCgaPcxCanvas, readBsaveCanvas, readPaletteBmp};
 
 pcimage::PictureRead readCanvasPicture(const std::string& baseName, uint8_t* canvas,
-                                       PcColourMap& pcToLores) {
+                                       apple::PcColourMap& pcToLores) {
   return readCanvasWith(canvasReaders, baseName, canvas, pcToLores);
 }
 
@@ -34,7 +34,7 @@ static const char* const helpLines[] = {
 // clang-format on
 
 int clipCanvas(const uint8_t* canvas, PreviewColours& colours, CanvasClip& clip) {
-  resetColourToggles(colours, loresPalette);
+  resetColourToggles(colours, apple::loresPalette);
   ClipBox box;
   ClipOutcome outcome = runClipBox(
       canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]), colours, box);

@@ -106,7 +106,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
   std::string baseName = platform::cutBaseName(parsed.inputName);
   std::string outputBase = parsed.outputBase.empty() ? baseName : parsed.outputBase;
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
-  PcColourMap pcToLores = defaultPcToLores;
+  apple::PcColourMap pcToLores = apple::defaultPcToLores;
 
   // A name beyond the system's path limit is refused as such; base names too long for
   // "%s.EXT" are refused by the readers themselves.
@@ -136,7 +136,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
     return status;
   }
 
-  LoresImage loresImage;
+  apple::LoresImage loresImage;
   if (!read.damaged()) read = readTrueColourBmp(baseName, loresImage, pcToLores);
   if (read.damaged()) {
     freeCanvas(canvas);

@@ -16,6 +16,8 @@
 #include "tests/support/scratch_dir.h"
 #include "vga/font.h"
 
+using namespace cga;
+
 namespace {
 
 void headlessCga() {

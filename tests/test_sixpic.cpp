@@ -281,8 +281,8 @@ TEST(SixpicColours, MonochromeDotsFollowLuminance) {
 TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
   uint8_t rgb[16][3];
   for (int i = 0; i < 16; ++i)
-    rgb[i][0] = loresPalette120[i].r, rgb[i][1] = loresPalette120[i].g,
-    rgb[i][2] = loresPalette120[i].b;
+    rgb[i][0] = apple::loresPalette120[i].r, rgb[i][1] = apple::loresPalette120[i].g,
+    rgb[i][2] = apple::loresPalette120[i].b;
   const MatchPalette palette = makeMatchPalette(rgb, 16);
   auto hueOf = [](const Lab& lab) { return std::atan2(lab.b, lab.a) * 180 / M_PI; };
   // Inside: unchanged. Outside (a sky, saturated colours): brought inside with the OKLab hue
@@ -309,7 +309,8 @@ TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
   double mean[3] = {0, 0, 0};
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 40; ++x) {
-      const RgbColour& c = loresPalette120[getLoresPixel(sky.lores, 2 * x + 1, y)];
+      const apple::RgbColour& c =
+          apple::loresPalette120[apple::getLoresPixel(sky.lores, 2 * x + 1, y)];
       mean[0] += linearOfByte(c.r), mean[1] += linearOfByte(c.g), mean[2] += linearOfByte(c.b);
     }
   EXPECT_GT(mean[2], 1.2 * mean[1])
@@ -869,7 +870,7 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
           }
           int nibble = (byte >> (4 * (y % 2))) & 15;
           int colour = single || x % 2 ? nibble : ((nibble << 1) | (nibble >> 3)) & 15;
-          const RgbColour& c = loresPalette120[colour];
+          const apple::RgbColour& c = apple::loresPalette120[colour];
           const uint8_t want[3] = {c.r, c.g, c.b};
           const int bw = single ? 14 : 7;
           for (int py = 8 * y; py < 8 * y + 8; ++py)
@@ -912,7 +913,7 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
         std::memcpy(rgb, drawn, 3);
         if (mono) return;
         for (int k = 0; k < 16; ++k)
-          if (std::memcmp(drawn, toolkit[k], 3) == 0) rgb[0] = loresPalette120[k].r, rgb[1] = loresPalette120[k].g, rgb[2] = loresPalette120[k].b;
+          if (std::memcmp(drawn, toolkit[k], 3) == 0) rgb[0] = apple::loresPalette120[k].r, rgb[1] = apple::loresPalette120[k].g, rgb[2] = apple::loresPalette120[k].b;
       };
       // clang-format on
       for (int y = 0; y < 384; ++y)

@@ -118,7 +118,7 @@ TEST(VgaScreen, RectanglesTouchTheOutlineOnce) {
 }
 
 TEST(VgaScreen, PaletteAndToggles) {
-  resetColourToggles(colours, loresPalette);
+  resetColourToggles(colours, apple::loresPalette);
   rebuildDacPalette(colours);
   // E3 1E 60 / 4 = 38 07 18; 255 white; the rest black.
   EXPECT_EQ(colours.dac[1][0], 0x38);
@@ -142,7 +142,7 @@ TEST(VgaScreen, PaletteAndToggles) {
 
 TEST(VgaScreen, HelpBoxLayout) {
   headlessScreen(7);
-  resetColourToggles(colours, loresPalette);
+  resetColourToggles(colours, apple::loresPalette);
   rebuildDacPalette(colours);
   drawHelpBox(testLines, 15);
   EXPECT_EQ(helpBoxTop(15), 31);
@@ -270,7 +270,7 @@ struct ClipRun {
       for (int x = 160; x < 320; ++x) canvas[y * 320 + x] = 5;
     setenv("SIXKIT_VIDEO", "headless", 1);
     platform::resetVideo();
-    resetColourToggles(colours, loresPalette);
+    resetColourToggles(colours, apple::loresPalette);
     platform::useKeyScript(script);
     box.x1 = box.y1 = -1;
     outcome = runClipBox(canvas, testLines, 15, colours, box);
@@ -464,7 +464,7 @@ TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   platform::resetVideo();
   static uint8_t canvas[65000] = {};
-  resetColourToggles(colours, loresPalette);
+  resetColourToggles(colours, apple::loresPalette);
   platform::useKeyScript(" XS");
   DhgrClip clip;
   ASSERT_EQ(runDhgrClipBox(canvas, colours, clip), DHGR_SAVE);
@@ -483,7 +483,7 @@ TEST(DhgrClip, HelpPutsThePictureAndTheBoxBack) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   platform::resetVideo();
   static uint8_t canvas[65000] = {};
-  resetColourToggles(colours, loresPalette);
+  resetColourToggles(colours, apple::loresPalette);
   platform::useKeyScript(" h S");
   DhgrClip clip;
   ASSERT_EQ(runDhgrClipBox(canvas, colours, clip), DHGR_SAVE);

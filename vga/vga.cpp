@@ -38,7 +38,7 @@ void rebuildDacPalette(PreviewColours& colours) {
   colours.dac[255][0] = colours.dac[255][1] = colours.dac[255][2] = 63;
 }
 
-void resetColourToggles(PreviewColours& colours, const Rgb* palette) {
+void resetColourToggles(PreviewColours& colours, const apple::Rgb* palette) {
   colours.togglePalette = palette;
   for (int i = 0; i < 16; ++i) {
     colours.display[i] = palette[i];
