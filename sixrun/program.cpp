@@ -39,19 +39,19 @@ std::string at(const DiskProblem& p) {
 std::string describeDisk(const DiskProblem& p) {
   const std::string file = "the file " + p.name;
   switch (p.status) {
-    case DISK_BAD_SIZE:
+    case DiskStatus::BadSize:
       return "is " + std::to_string(p.value) + " bytes, not the " +
              std::to_string(DISK_IMAGE_SIZE) + " of a DOS 3.3 image";
-    case DISK_BAD_VTOC:
+    case DiskStatus::BadVtoc:
       return "has a damaged VTOC (byte " + std::to_string(p.offset) + " holds " +
              std::to_string(p.value) + ", not " + std::to_string(p.need) + ")";
-    case DISK_CATALOG_OUTSIDE: return "has a catalog link outside the disk (" + at(p) + ")";
-    case DISK_CATALOG_LOOP: return "has a loop in its catalog (" + at(p) + " met twice)";
-    case DISK_LIST_OUTSIDE:
+    case DiskStatus::CatalogOutside: return "has a catalog link outside the disk (" + at(p) + ")";
+    case DiskStatus::CatalogLoop: return "has a loop in its catalog (" + at(p) + " met twice)";
+    case DiskStatus::ListOutside:
       return "is damaged: " + file + " has a sector list outside the disk (" + at(p) + ")";
-    case DISK_LIST_LOOP:
+    case DiskStatus::ListLoop:
       return "is damaged: " + file + " has a loop in its sector lists (" + at(p) + ")";
-    case DISK_DATA_OUTSIDE:
+    case DiskStatus::DataOutside:
       return "is damaged: " + file + " has a data sector outside the disk (" + at(p) + ")";
     default: return "is damaged";
   }
