@@ -41,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static std::vector<uint8_t> sound;
   if (sound.empty()) {
-    DiskImage disk;
-    newDisk(disk, DEFAULT_VOLUME);
+    sixdisk::DiskImage disk;
+    sixdisk::newDisk(disk, sixdisk::DEFAULT_VOLUME);
     std::vector<uint8_t> program = {0x00, 0x08, 0x00, 0x03};  // 0x300 bytes at 0x800
     for (int i = 0; i < 0x300; ++i) program.push_back(static_cast<uint8_t>(i * 7));
-    DiskProblem problem;
-    if (addFile(disk, "PROG", TYPE_BINARY, program, problem) != 0) std::abort();
+    sixdisk::DiskProblem problem;
+    if (sixdisk::addFile(disk, "PROG", sixdisk::TYPE_BINARY, program, problem) != 0) std::abort();
     sound = disk.bytes;
   }
   std::vector<uint8_t> image = sound;

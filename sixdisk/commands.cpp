@@ -17,6 +17,8 @@
 #include "sixdisk/image.h"
 #include "sixdisk/prodos.h"
 
+namespace sixdisk {
+
 const platform::ProgramInfo SIXDISK_INFO = {
     "sixdisk",
     "make, fill, list and read DOS 3.3 and ProDOS disk images",
@@ -80,8 +82,6 @@ const platform::ProgramInfo SIXDISK_INFO = {
 };
 
 namespace {
-
-using namespace sixdisk;
 
 const char* const SHORT_USAGE =
     "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
@@ -419,19 +419,19 @@ bool applesoftProgram(const std::string& name, const std::vector<uint8_t>& file,
 bool textForDisk(const std::string& name, const std::vector<uint8_t>& file,
                  std::vector<uint8_t>& data, const char* system) {
   size_t at = 0;
-  int result = textFromPc(file, data, at);
-  if (result == CONTENTS_NUL)
+  const TextStatus result = textFromPc(file, data, at);
+  if (result == TextStatus::HoldsNul)
     fileError(name, "byte " + std::to_string(at) + " is NUL, which ends a " + system +
                         " text file; put it as type " +
                         (std::strcmp(system, "DOS") == 0 ? "B" : "BIN"));
-  if (result == CONTENTS_NOT_ASCII) {
+  if (result == TextStatus::NotAscii) {
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", file[at]);
     fileError(name, "byte " + std::to_string(at) + " (" + code + ") is not 7-bit ASCII, which a " +
                         system + " text file cannot hold; put it as type " +
                         (std::strcmp(system, "DOS") == 0 ? "B" : "BIN"));
   }
-  return result == 0;
+  return result == TextStatus::Converted;
 }
 
 // sixlink's default output as a B file's data, its header included; false (with the message
@@ -1088,3 +1088,5 @@ int runSixdisk(int argc, char** argv) {
     if (command == c) return commandOnDisk(command, args);
   return usageError("unknown command ", command);
 }
+
+}  // namespace sixdisk

@@ -5,6 +5,8 @@
 
 #include "platform/bytes.h"
 
+namespace sixdisk {
+
 namespace {
 
 constexpr int SECTOR_COUNT = DISK_TRACKS * DISK_SECTORS;
@@ -458,3 +460,5 @@ int renameCatalogFile(DiskImage& disk, const std::string& name, const std::strin
     e[ENTRY_NAME + i] = static_cast<uint8_t>((i < newName.size() ? newName[i] : ' ') | 0x80);
   return 0;
 }
+
+}  // namespace sixdisk

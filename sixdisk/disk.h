@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace sixdisk {
+
 constexpr int DISK_TRACKS = 35;
 constexpr int DISK_SECTORS = 16;
 constexpr int SECTOR_SIZE = 256;
@@ -135,3 +137,5 @@ int setFileLock(DiskImage& disk, const std::string& name, bool locked, DiskProbl
 // belongs to two owners, and none in use is marked free, so that a change cannot hand out a
 // sector that holds data.
 int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
+
+}  // namespace sixdisk
