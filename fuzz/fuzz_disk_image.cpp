@@ -13,6 +13,7 @@
 namespace {
 
 const sixdisk::DiskImage& baseDisk() {
+  // Read-only set-up: the disk every input is laid over, made once and copied per input.
   static const sixdisk::DiskImage disk = [] {
     sixdisk::DiskImage d;
     sixdisk::newDisk(d, sixdisk::DEFAULT_VOLUME);

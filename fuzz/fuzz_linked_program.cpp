@@ -10,9 +10,10 @@
 #include "packagers/package.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch paths are made once per process.
   static const std::string input = fuzzScratchPath("PROG");
   static const std::string output = fuzzScratchPath("PROG.PRG");
-  static uint8_t picture[packagers::PICTURE_SIZE];
+  uint8_t picture[packagers::PICTURE_SIZE];
   for (size_t i = 0; i < packagers::PICTURE_SIZE; ++i) picture[i] = static_cast<uint8_t>(i * 5 + 1);
   writeFuzzInput(input, data, size);
   for (const uint8_t* title :

@@ -10,10 +10,11 @@
 #include "grabdlgr/capture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("CAP");
   writeFuzzInput(base + ".BMP", data, size);
 
-  static LoresImage image;
+  LoresImage image{};
   int version = size && (data[size - 1] & 1) ? 116 : 0;
   const int given = version;
   if (readAppleWinLoresCapture(base, false, version, image) == 0) {

@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string path = fuzzScratchPath("F.PUT");
   writeFuzzInput(path, data, size);
   PutFragment fragment;
