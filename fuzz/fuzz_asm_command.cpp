@@ -15,6 +15,7 @@
 namespace {
 
 FILE* setUp() {
+  // Set-up once per process: the working directory and a sink for what the run prints.
   static FILE* sink = [] {
     if (chdir(fuzzScratchPath(".").c_str()) != 0) std::abort();
     if (!std::freopen("/dev/null", "rb", stdin)) std::abort();

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string path = fuzzScratchPath("KEYS");
   writeFuzzInput(path, data, size);
   if (!std::freopen(path.c_str(), "rb", stdin)) std::abort();

@@ -23,6 +23,7 @@ namespace {
 // The scratch directory as the working directory, with PIC.BAS (a screen of stripes) and
 // F.PUT (an 8 x 4 piece of it).
 void setUp() {
+  // Set-up once per process (the working directory and its two files, read-only afterwards).
   static bool done = false;
   if (done) return;
   done = true;

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (!f) return 0;
   snd2c::SoundData sound;
-  int result = snd2c::readSound(f, sound);
+  const snd2c::SoundStatus result = snd2c::readSound(f, sound);
   std::fclose(f);
-  if (result != 0) return 0;
+  if (result != snd2c::SoundStatus::Read) return 0;
   std::string text = snd2c::formatSoundText("FUZZ.SND", "FUZZ", sound);
   std::vector<uint8_t> binary = snd2c::encodeSoundBinary(sound);
   // The count field must describe the bytes behind it, and every triple must be in range.

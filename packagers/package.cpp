@@ -79,8 +79,8 @@ PictureResult readPicture(const std::string& name, uint8_t* buffer) {
 
 // Input: the linker's default format, a 4-byte header (load address, image size) and then the
 // image from the load address up. Output: the image alone.
-int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
-                   PackageReport& report) {
+PackageStatus packageProgram(const std::string& input, const std::string& output,
+                             const uint8_t* picture, PackageReport& report) {
   report = PackageReport();
   errno = 0;
   // Read once, whole: a link is at most its header and 64 KiB, and a pipe or <(...) cannot be
@@ -88,7 +88,7 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   FILE* in = platform::openReadOnce(input);
   if (!in) {
     report.error = platform::openReadError(input);
-    return PACKAGE_NO_INPUT;
+    return PackageStatus::NoInput;
   }
   const long stated = platform::fileLength(in);
   std::vector<uint8_t> bytes(PROGRAM_HEADER_SIZE + 0x10000 + 1);
@@ -98,7 +98,7 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   std::fclose(in);
   if (readFailed) {
     report.error = readErrno ? readErrno : EIO;
-    return PACKAGE_READ_ERROR;
+    return PackageStatus::ReadError;
   }
   bytes.resize(got);
   const long length = stated >= 0 ? stated : static_cast<long>(got);
@@ -107,15 +107,15 @@ int packageProgram(const std::string& input, const std::string& output, const ui
       platform::readWord(bytes.data() + 2) + PROGRAM_HEADER_SIZE != length) {
     // A link cut short (a full disk, a killed linker) or a file that is no link at all.
     report.declared = got >= PROGRAM_HEADER_SIZE ? platform::readWord(bytes.data() + 2) : -1;
-    return PACKAGE_BAD_HEADER;
+    return PackageStatus::BadHeader;
   }
   report.base = platform::readWord(bytes.data());
   FILE* out = platform::createFile(output);
   if (!out) {
     report.error = errno;
-    return PACKAGE_NO_OUTPUT;
+    return PackageStatus::NoOutput;
   }
-  int result = 0;
+  PackageStatus result = PackageStatus::Written;
   std::vector<uint8_t> image(bytes.begin() + PROGRAM_HEADER_SIZE, bytes.end());
   if (picture) {
     for (size_t i = 0; i < image.size(); ++i) {
@@ -134,11 +134,12 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   }
   if (!image.empty() && std::fwrite(image.data(), 1, image.size(), out) != image.size()) {
     report.error = errno;
-    result = PACKAGE_WRITE_ERROR;
+    result = PackageStatus::WriteError;
   }
-  if (platform::closeWritten(out, result == 0) != 0 && result == 0) {
+  if (platform::closeWritten(out, result == PackageStatus::Written) != 0 &&
+      result == PackageStatus::Written) {
     report.error = errno;
-    result = PACKAGE_WRITE_ERROR;
+    result = PackageStatus::WriteError;
   }
   return result;
 }

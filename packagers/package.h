@@ -60,12 +60,15 @@ struct PictureResult {
 // Clears the buffer and reads the picture into it in the form its name chooses.
 [[nodiscard]] PictureResult readPicture(const std::string& name, uint8_t* buffer);
 
-// Result codes of packageProgram besides 0.
-constexpr int PACKAGE_NO_INPUT = -1;     // the input cannot be opened
-constexpr int PACKAGE_NO_OUTPUT = -2;    // the output cannot be created
-constexpr int PACKAGE_WRITE_ERROR = -3;  // writing failed part way
-constexpr int PACKAGE_BAD_HEADER = -4;   // the header's image size + 4 is not the input's length
-constexpr int PACKAGE_READ_ERROR = -5;   // reading failed part way
+// What packageProgram did.
+enum class PackageStatus {
+  Written,
+  NoInput,     // the input cannot be opened
+  NoOutput,    // the output cannot be created
+  WriteError,  // writing failed part way
+  BadHeader,   // the header's image size + 4 is not the input's length
+  ReadError,   // reading failed part way
+};
 
 // What packageProgram found besides its result.
 struct PackageReport {
@@ -81,7 +84,7 @@ struct PackageReport {
 // Writes output as input without its first four bytes, once the header's image size is found
 // to match the input's length. With a picture, the output bytes from image offset 0x1800 on are
 // the picture's, for as far as the image reaches; the output is never longer than the image.
-int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
-                   PackageReport& report);
+[[nodiscard]] PackageStatus packageProgram(const std::string& input, const std::string& output,
+                                           const uint8_t* picture, PackageReport& report);
 
 }  // namespace packagers

@@ -50,19 +50,19 @@ bool nameFits(const std::string& name, size_t limit) {
 
 // Says on the error output why packageProgram failed. An input that cannot be opened is named by
 // `inputLabel`; a header that does not match and a failed output by their own names.
-void reportFailure(int result, const PackageReport& report, const std::string& inputLabel,
+void reportFailure(PackageStatus result, const PackageReport& report, const std::string& inputLabel,
                    const std::string& input, const std::string& output) {
-  if (result == PACKAGE_NO_INPUT) {
+  if (result == PackageStatus::NoInput) {
     std::fprintf(stderr, "%s: %s\n", inputLabel.c_str(), std::strerror(report.error));
-  } else if (result == PACKAGE_BAD_HEADER && report.declared < 0) {
+  } else if (result == PackageStatus::BadHeader && report.declared < 0) {
     std::fprintf(stderr, "%s: %ld bytes, too short for the linker's 4-byte header\n", input.c_str(),
                  report.length);
-  } else if (result == PACKAGE_BAD_HEADER) {
+  } else if (result == PackageStatus::BadHeader) {
     std::fprintf(stderr,
                  "%s: its header says %ld bytes of image but %ld follow it: not a complete "
                  "link\n",
                  input.c_str(), report.declared, report.length - PROGRAM_HEADER_SIZE);
-  } else if (result == PACKAGE_READ_ERROR) {
+  } else if (result == PackageStatus::ReadError) {
     std::fprintf(stderr, "%s: %s\n", input.c_str(),
                  std::strerror(report.error ? report.error : EIO));
   } else {
@@ -175,8 +175,9 @@ int runPackager(int argc, char** argv, bool withPicture) {
     havePicture = true;
   }
   PackageReport report;
-  int result = packageProgram(name, output, havePicture ? picture.data() : nullptr, report);
-  if (result == 0) {
+  const PackageStatus result =
+      packageProgram(name, output, havePicture ? picture.data() : nullptr, report);
+  if (result == PackageStatus::Written) {
     if (havePicture) warnAboutPicture(report, output);
     return 0;
   }

@@ -2,6 +2,8 @@
 
 #include "platform/bytes.h"
 
+namespace sixdisk {
+
 // B file data: 0 load address (word), 2 length N (word), 4 the N bytes.
 int binaryFromLinked(const std::vector<uint8_t>& file, std::vector<uint8_t>& data) {
   if (file.size() < 4 || platform::readWord(file.data() + 2) + 4u != file.size()) return -1;
@@ -27,18 +29,18 @@ int binaryToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& file) {
 
 // T file data: ASCII with the high bit set, lines ended by 0x8D, the text ended by 0x00 or by
 // the end of its last sector.
-int textFromPc(const std::vector<uint8_t>& text, std::vector<uint8_t>& data, size_t& at) {
+TextStatus textFromPc(const std::vector<uint8_t>& text, std::vector<uint8_t>& data, size_t& at) {
   data.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     uint8_t c = text[i];
     if (c == 0 || c >= 0x80) {
       at = i;
-      return c == 0 ? CONTENTS_NUL : CONTENTS_NOT_ASCII;
+      return c == 0 ? TextStatus::HoldsNul : TextStatus::NotAscii;
     }
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     data.push_back(c == '\n' ? 0x8D : static_cast<uint8_t>(c | 0x80));
   }
-  return 0;
+  return TextStatus::Converted;
 }
 
 std::vector<uint8_t> textToPc(const std::vector<uint8_t>& data) {
@@ -75,3 +77,5 @@ int basicToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& program) {
   program.assign(data.begin() + 2, data.begin() + 2 + platform::readWord(data.data()));
   return 0;
 }
+
+}  // namespace sixdisk

@@ -85,9 +85,9 @@ int runSnd2c(int argc, char** argv) {
     }
   }
   SoundData data;
-  int result = readSound(in, data);
+  const SoundStatus result = readSound(in, data);
   std::fclose(in);
-  if (result == SOUND_TOO_LONG) {
+  if (result == SoundStatus::TooLong) {
     std::fprintf(stderr, "%s: more than %zu notes, too many for the count of %s.BIN\n",
                  fileName.c_str(), SOUND_TRIPLE_LIMIT, base.c_str());
     return 1;

@@ -86,7 +86,7 @@ int noteForFrequency(uint16_t frequency) {
 // Sound file: records of 3 bytes, read until the end of the file
 //   0  frequency in hertz (16-bit little-endian; 0xFFFF ends the list)
 //   2  duration (0: the record is skipped)
-int readSound(FILE* f, SoundData& data) {
+SoundStatus readSound(FILE* f, SoundData& data) {
   data.triples.clear();
   data.cutShort = false;
   // Read in large blocks and split into records here: reading record by record through stdio
@@ -101,9 +101,9 @@ int readSound(FILE* f, SoundData& data) {
     size_t at = 0;
     for (; at + 3 <= got; at += 3) {
       const uint8_t* record = block + at;
-      if (platform::readWord(record) == 0xFFFF) return 0;
+      if (platform::readWord(record) == 0xFFFF) return SoundStatus::Read;
       if (record[2] == 0) continue;
-      if (data.triples.size() == SOUND_TRIPLE_LIMIT) return SOUND_TOO_LONG;
+      if (data.triples.size() == SOUND_TRIPLE_LIMIT) return SoundStatus::TooLong;
       int note = noteForFrequency(platform::readWord(record));
       SoundTriple t;
       t.octave = note == NO_NOTE ? SILENT_OCTAVE : static_cast<uint8_t>(note / 12);
@@ -114,9 +114,9 @@ int readSound(FILE* f, SoundData& data) {
     kept = got - at;
     if (atEnd) {
       // What is left is shorter than a record: nothing, the end mark, or a record cut short.
-      if (kept >= 2 && platform::readWord(block + at) == 0xFFFF) return 0;
+      if (kept >= 2 && platform::readWord(block + at) == 0xFFFF) return SoundStatus::Read;
       data.cutShort = kept > 0;
-      return 0;
+      return SoundStatus::Read;
     }
     std::memmove(block, block + at, kept);
   }

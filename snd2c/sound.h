@@ -34,12 +34,14 @@ struct SoundData {
   bool cutShort = false;  // the file ended inside a record; that record was dropped
 };
 
-// Result codes of readSound besides 0.
-constexpr int SOUND_TOO_LONG = -1;  // more triples than the binary file's count can hold
+enum class SoundStatus {
+  Read,
+  TooLong,  // more triples than the binary file's count can hold
+};
 
 // Reads 3-byte records (frequency word, duration byte) to the end of the file or to a frequency
 // of 0xFFFF. Records of duration 0 are left out.
-int readSound(FILE* f, SoundData& data);
+[[nodiscard]] SoundStatus readSound(FILE* f, SoundData& data);
 
 // Takes the pieces of an output as they are made.
 using SoundSink = std::function<void(const char* bytes, size_t size)>;
