@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/video.h"
 
+namespace pcimage {
+
 namespace {
 
 constexpr size_t BSAVE_HEADER_SIZE = 7;
@@ -20,7 +22,7 @@ void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
 
 }  // namespace
 
-pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
+PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
   if (name.empty()) return pcimage::pictureNotTaken();
   FILE* f = platform::openRead(name);
@@ -29,7 +31,7 @@ pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canva
   size_t got = std::fread(header, 1, sizeof header, f);
   if (got < 3 || header[0] != 0xFD || header[1] != 0x00 || header[2] != 0xB8) {
     std::fclose(f);
-    return pcimage::pictureNotTaken();
+    return pictureNotTaken();
   }
   // The screen memory as far as the file holds it; each row is found where the CGA interleave
   // puts it.
@@ -40,10 +42,12 @@ pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canva
   const size_t need =
       static_cast<size_t>(platform::cgaRowOffset(CANVAS_HEIGHT - 1) + platform::CGA_ROW_BYTES);
   if (held < need)
-    return pcimage::pictureCutShort(name, static_cast<long>(got + held),
-                                    static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
+    return pictureCutShort(name, static_cast<long>(got + held),
+                           static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
   for (int y = 0; y < CANVAS_HEIGHT; ++y)
     expandRow(screen.data() + platform::cgaRowOffset(y), platform::CGA_ROW_BYTES,
               canvas + y * CANVAS_WIDTH);
   return pcimage::pictureTaken();
 }
+
+}  // namespace pcimage

@@ -7,6 +7,8 @@
 #include "pcimage/match.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
                    const apple::PcColourMap& defaults, apple::PcColourMap& map) {
   for (int i = 0; i < 16; ++i) {
@@ -30,12 +32,12 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   BmpInfoHeader info;
   BmpLayout layout;
   readBmpHeaders(f, file, info);
-  bool ok = bmpHeadersAccepted(file, info, 4) && findBmpLayout(file, info, 64, layout) == 0;
+  bool ok = bmpHeadersAccepted(file, info, 4) && findBmpLayout(file, info, 64, layout);
   int width = static_cast<uint16_t>(layout.width);
   int height = static_cast<uint16_t>(layout.height);
   if (!ok || width < 1 || width > CANVAS_WIDTH || height < 1 || height > CANVAS_HEIGHT) {
     std::fclose(f);
-    return pcimage::pictureNotTaken();
+    return pictureNotTaken();
   }
   int rowBytes = ((width + 1) / 2 + 3) / 4 * 4;
   // Up to the last pixel of the last row: its padding may be missing.
@@ -44,7 +46,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   const long length = platform::fileLength(f);
   if (length < need) {
     std::fclose(f);
-    return pcimage::pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
+    return pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
   }
 
   uint8_t palette[16 * 4] = {};
@@ -63,5 +65,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
     }
   }
   std::fclose(f);
-  return pcimage::pictureTaken();
+  return pictureTaken();
 }
+
+}  // namespace pcimage

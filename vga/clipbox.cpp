@@ -3,6 +3,8 @@
 #include "platform/keyboard.h"
 #include "vga/helpbox.h"
 
+namespace vga {
+
 ClipBox keepClipBoxInside(ClipBox box, const ClipRules& rules) {
   if (box.x1 + box.width > rules.right) box.x1 = rules.right - box.width;
   if (box.y1 + box.height > rules.bottom) box.y1 = rules.bottom - box.height;
@@ -40,7 +42,7 @@ static bool sameBox(const ClipBox& a, const ClipBox& b) {
 constexpr int UNUSABLE_KEY_LIMIT = 4096;
 
 ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
-  if (setVideoMode(platform::VIDEO_MODE_VGA) != platform::VIDEO_MODE_VGA) return CLIP_QUIT;
+  if (setVideoMode(platform::VIDEO_MODE_VGA) != platform::VIDEO_MODE_VGA) return ClipOutcome::quit;
   rebuildDacPalette(*screen.colours);
   loadDacPalette(*screen.colours);
   showCanvas(screen.canvas);
@@ -55,8 +57,8 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
       box = moveClipBox(box, platform::readKey(), screen.rules);
     } else {
       key = upperKey(key);
-      if (key == 'S' || key == platform::KEY_ENTER) return CLIP_SAVE;
-      if (key == platform::KEY_ESCAPE || key == 'Q') return CLIP_QUIT;
+      if (key == 'S' || key == platform::KEY_ENTER) return ClipOutcome::save;
+      if (key == platform::KEY_ESCAPE || key == 'Q') return ClipOutcome::quit;
       if (key == 'H') {
         if (screen.hideBoxUnderHelp) invertBox(drawn);
         showHelpBox(screen.helpLines, screen.helpCount);
@@ -77,7 +79,7 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
       invertBox(drawn);
     }
   }
-  return CLIP_QUIT;
+  return ClipOutcome::quit;
 }
 
 ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
@@ -89,6 +91,8 @@ ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int 
   screen.colours = &colours;
   ClipBox current;
   ClipOutcome outcome = runClipKeys(screen, current);
-  if (outcome == CLIP_SAVE) box = current;
+  if (outcome == ClipOutcome::save) box = current;
   return outcome;
 }
+
+}  // namespace vga

@@ -3,6 +3,8 @@
 #include "platform/keyboard.h"
 #include "vga/vga.h"
 
+namespace vga {
+
 namespace {
 
 constexpr int HELP_CENTRE_X = 159;
@@ -48,3 +50,5 @@ void showHelpBox(const char* const* lines, int count) {
   if (platform::readKey() == 0) platform::readKey();
   flushKeyboard();
 }
+
+}  // namespace vga

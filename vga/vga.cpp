@@ -6,6 +6,8 @@
 #include "platform/video.h"
 #include "vga/font.h"
 
+namespace vga {
+
 namespace {
 
 bool onScreen(int x, int y) {
@@ -129,3 +131,5 @@ bool toggleColour(PreviewColours& colours, int key) {
 void showCanvas(const uint8_t* canvas) {
   std::memcpy(platform::vgaMemory(), canvas, platform::VGA_MEMORY_SIZE);
 }
+
+}  // namespace vga
