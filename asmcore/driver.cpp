@@ -45,8 +45,8 @@ void listLine(AsmState& as) {
 void refuseBinary(AsmState& as, const SourceFile& src) {
   std::string hint;
   if (&src == &as.sources.files[0] && !src.name.empty()) {
-    std::string text = replaceExtension(src.name, as.machine->sourceExt);
-    if (text != src.name && fileExists(text)) hint = "; the source is " + text;
+    std::string text = objfmt::replaceExtension(src.name, as.machine->sourceExt);
+    if (text != src.name && platform::fileExists(text)) hint = "; the source is " + text;
   }
   std::string name = src.name.empty() ? "The standard input" : src.name;
   if (as.reports.console) std::fflush(as.reports.console);
@@ -122,7 +122,7 @@ void runPass(AsmState& as) {
 // Forward branches whose label turned out to be of their own module and segment, and too far.
 void checkPendingBranches(AsmState& as) {
   for (const PendingBranch& b : as.checks.pendingBranches) {
-    if (b.symbol->kind != (b.inData ? SYM_DATA : SYM_CODE)) continue;
+    if (b.symbol->kind != (b.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE)) continue;
     uint16_t target = static_cast<uint16_t>(b.symbol->value + b.offset);
     int d = static_cast<int16_t>(static_cast<uint16_t>(target - b.next));
     if (d > 127 || d < -128) reportErrorAt(as, b.place, "Branch out of range");
@@ -189,7 +189,8 @@ void addIncludeDir(AsmState& as, const std::string& dir) {
 // stops before the output's final name is touched. `fromFile`: the source is a named file, else
 // standard input.
 void refuseOverwrite(AsmState& as, const std::string& output, bool fromFile) {
-  bool same = fromFile ? sameFile(output, as.options.sourceName) : isStandardInput(output);
+  bool same = fromFile ? platform::sameFile(output, as.options.sourceName)
+                       : platform::isStandardInput(output);
   if (same) fatalError(as, "Output file %s is the source file; nothing written.", output.c_str());
 }
 
@@ -197,17 +198,17 @@ void refuseOverwrite(AsmState& as, const std::string& output, bool fromFile) {
 OwnedFile openSource(AsmState& as, const std::string& word) {
   const AsmMachine& machine = *as.machine;
   errno = 0;
-  FILE* source = openRead(word);
+  FILE* source = platform::openRead(word);
   std::string opened = word;
   if (!source) {
-    opened = replaceExtension(word, machine.sourceExt);
+    opened = objfmt::replaceExtension(word, machine.sourceExt);
     errno = 0;
-    source = openRead(opened);
+    source = platform::openRead(opened);
   }
-  if (!source && (isSpecialFile(word) || isSpecialFile(opened)))
+  if (!source && (platform::isSpecialFile(word) || platform::isSpecialFile(opened)))
     fatalError(as, "Can't open input file %s: not a regular file.", word.c_str());
   if (!source) {
-    int err = fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
+    int err = platform::fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
     if (machine.dosErrorNumbers)
       fatalError(as, "Can't open input file %s. %d", word.c_str(), dosError(err, false));
     fatalError(as, "Can't open input file %s.", word.c_str());
@@ -260,7 +261,7 @@ void addDefine(AsmState& as, const std::string& definition) {
     fatalError(as, "Bad value in -D %s (a number from 0 to 65535: 12, $0C, 0x0C, %%1100).",
                definition.c_str());
   AsmSymbol* s = symbolOf(as, name.data(), static_cast<int>(name.size()));
-  s->kind = SYM_ABSOLUTE;  // a later -D of the same name wins
+  s->kind = objfmt::SYM_ABSOLUTE;  // a later -D of the same name wins
   s->value = value;
 }
 
@@ -314,7 +315,7 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
           as.options.objectName = words[++w];
           as.options.objectFromOption = true;
           if (haveSource) refuseOverwrite(as, as.options.objectName, true);
-          as.object.file.reset(createFile(as.options.objectName));
+          as.object.file.reset(platform::createFile(as.options.objectName));
           if (!as.object.file)
             fatalError(as, "Can't open output file %s.", as.options.objectName.c_str());
         } else {
@@ -328,7 +329,7 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     if (haveSource || sawStandardInput) fatalError(as, "More than one input file, using first.");
     // /dev/stdin (or /dev/fd/0) is the standard input itself, read as if no source were named,
     // so the module is named after the assembler, not "/dev/stdin.r".
-    if (namesStandardInput(word)) {
+    if (platform::namesStandardInput(word)) {
       sawStandardInput = true;
       continue;
     }
@@ -336,7 +337,7 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     OwnedFile source = openSource(as, word);
     as.sources.push(std::move(source), as.options.sourceName);
   }
-  std::string incl = getEnv("INCL65");
+  std::string incl = platform::getEnv("INCL65");
   for (size_t i = 0; i < incl.size();) {
     size_t semi = incl.find(';', i);
     if (semi == std::string::npos) semi = incl.size();
@@ -353,10 +354,10 @@ void openOutputs(AsmState& as, const std::string& base) {
   if (as.options.objectFromOption && as.options.sourceName.empty())
     refuseOverwrite(as, as.options.objectName, false);
   if (!as.options.objectFromOption) {
-    as.options.objectName = replaceExtension(base, ".r");
+    as.options.objectName = objfmt::replaceExtension(base, ".r");
     refuseOverwrite(as, as.options.objectName, !as.options.sourceName.empty());
     errno = 0;
-    as.object.file.reset(createFile(as.options.objectName));
+    as.object.file.reset(platform::createFile(as.options.objectName));
     if (!as.object.file) {
       if (machine.dosErrorNumbers)
         fatalError(as, "Unable to create output file, %s. %d", as.options.objectName.c_str(),
@@ -365,13 +366,13 @@ void openOutputs(AsmState& as, const std::string& base) {
     }
   }
   if (as.options.dependencyFile)
-    refuseOverwrite(as, replaceExtension(as.options.objectName, ".d"),
+    refuseOverwrite(as, objfmt::replaceExtension(as.options.objectName, ".d"),
                     !as.options.sourceName.empty());
   if (as.options.listing) {
-    as.listing.name = replaceExtension(machine.listNameFromObject ? as.options.objectName : base,
-                                       machine.listExt);
+    as.listing.name = objfmt::replaceExtension(
+        machine.listNameFromObject ? as.options.objectName : base, machine.listExt);
     refuseOverwrite(as, as.listing.name, !as.options.sourceName.empty());
-    as.listing.file.reset(createFile(as.listing.name));
+    as.listing.file.reset(platform::createFile(as.listing.name));
     if (!as.listing.file)
       fatalError(as, "Unable to create listing file, %s.", as.listing.name.c_str());
   }
@@ -397,18 +398,18 @@ bool writeDependencies(AsmState& as) {
   if (!as.options.sourceName.empty()) rule += " " + makeName(as.options.sourceName);
   for (const std::string& d : as.options.dependencies) rule += " \\\n " + makeName(d);
   rule += "\n";
-  std::string name = replaceExtension(as.options.objectName, ".d");
-  FILE* f = createFile(name);
+  std::string name = objfmt::replaceExtension(as.options.objectName, ".d");
+  FILE* f = platform::createFile(name);
   if (!f) return false;
   bool ok = std::fwrite(rule.data(), 1, rule.size(), f) == rule.size();
-  return closeHeld(f, ok) == 0;
+  return platform::closeHeld(f, ok) == 0;
 }
 
 // Closes every file of the run. The module, held under its temporary name, takes its final
 // name only when the run succeeded; the source goes with -ZAP. Returns the exit status.
 int finishRun(AsmState& as, int status) {
   // The header goes in last, so its bytes may still wait in the buffer when the file closes.
-  bool closed = closeHeld(as.object.file.release(), true) == 0;
+  bool closed = platform::closeHeld(as.object.file.release(), true) == 0;
   if (!closed && status == 0) {
     reportRunError(as, "Error writing to output file.");
     ++as.errorCount;
@@ -416,9 +417,9 @@ int finishRun(AsmState& as, int status) {
   }
   if (as.stopped) as.listing.file.reset();  // a run that read no source text lists nothing
   if (as.listing.file) {
-    bool listed = closeWritten(as.listing.file.release(), true) == 0;
+    bool listed = platform::closeWritten(as.listing.file.release(), true) == 0;
     if (!listed) {
-      discardHeld();  // the run fails: no module
+      platform::discardHeld();  // the run fails: no module
       fatalError(as, "Error writing to listing file.");
     }
   }
@@ -426,19 +427,19 @@ int finishRun(AsmState& as, int status) {
   if (status != 0) {
     if (!as.stopped) asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
     if (as.reports.console) std::fflush(as.reports.console);
-    discardHeld();
+    platform::discardHeld();
     return 1;
   }
   if (as.options.dependencyFile && !writeDependencies(as)) {
-    discardHeld();
+    platform::discardHeld();
     fatalError(as, "Unable to write dependency file %s.",
-               replaceExtension(as.options.objectName, ".d").c_str());
+               objfmt::replaceExtension(as.options.objectName, ".d").c_str());
   }
-  if (commitHeld() != 0) {
+  if (platform::commitHeld() != 0) {
     reportRunError(as, "Error writing to output file.");
     return 1;
   }
-  if (as.options.deleteSource) deleteFile(as.options.sourceName);
+  if (as.options.deleteSource) platform::deleteFile(as.options.sourceName);
   if (as.reports.console) std::fflush(as.reports.console);
   return 0;
 }
@@ -446,13 +447,13 @@ int finishRun(AsmState& as, int status) {
 int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
   // The environment sets the default layout; --diagnostics on the command line wins.
-  as.reports.gnu = getEnv("SIXKIT_DIAGNOSTICS") == "gnu";
-  if (!quietRun()) asmPrint(as, "%s\n", machine.banner);
+  as.reports.gnu = platform::getEnv("SIXKIT_DIAGNOSTICS") == "gnu";
+  if (!platform::quietRun()) asmPrint(as, "%s\n", machine.banner);
   bool fromStdin = !readCommandLine(as, args);
   if (fromStdin) {
     as.options.deleteSource = false;
     // Said on the error stream, so that it never mixes with a module or listing on the output.
-    if (standardInputIsTerminal())
+    if (platform::standardInputIsTerminal())
       std::fprintf(as.reports.errorConsole,
                    "%s: reading the source from the terminal; end it with Ctrl-D (--help for the "
                    "usage).\n",
@@ -461,7 +462,7 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.options.sourceName);
   if (fromStdin) as.sources.pushBorrowed(stdin, as.options.sourceName);
   // Sources hold about one symbol in 64 bytes (labels, and names used before their definition).
-  long size = fileLength(as.sources.files[0].file);
+  long size = platform::fileLength(as.sources.files[0].file);
   if (size > 0) as.symbols.expect(static_cast<size_t>(size) / SOURCE_BYTES_PER_SYMBOL);
   as.sources.files[0].retain = fromStdin && as.options.keepStandardInput;
   return finishRun(as, assembleSource(as));
@@ -487,7 +488,7 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
       stopped = true;
     }
   }
-  if (stopped) discardHeld();
+  if (stopped) platform::discardHeld();
   if (console) std::fflush(console);
   return status;
 }

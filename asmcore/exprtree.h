@@ -30,7 +30,7 @@ struct Expression {
 
   // An absolute value is encoded as the literal word: 0x11, low byte, high byte.
   bool isAbsolute() const { return (buffer[0] >> 4) == 1; }
-  uint16_t value() const { return readWord(buffer + 1); }
+  uint16_t value() const { return platform::readWord(buffer + 1); }
 };
 
 }  // namespace asmcore

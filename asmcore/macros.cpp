@@ -191,7 +191,7 @@ bool directiveIfdef(AsmState& as, bool wanted) {
     openConditional(as, decide(as, false));
     return false;
   }
-  bool defined = as.token.symbol->kind != SYM_UNDEFINED;
+  bool defined = as.token.symbol->kind != objfmt::SYM_UNDEFINED;
   openConditional(as, decide(as, defined == wanted));
   return true;
 }

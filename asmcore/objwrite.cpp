@@ -55,12 +55,12 @@ void ObjectWriter::putPending() {
   if (n == 0) return;
   if (capacity_ - count_ > PENDING_MAX) {
     uint8_t* out = buffer_.get() + count_;
-    out[0] = static_cast<uint8_t>(ITEM_BYTES + n - 1);
+    out[0] = static_cast<uint8_t>(objfmt::ITEM_BYTES + n - 1);
     std::memcpy(out + 1, pending, PENDING_MAX);  // all of them: only n count
     count_ += n + 1;
     position_ += static_cast<uint32_t>(n + 1);
   } else {
-    put(static_cast<uint8_t>(ITEM_BYTES + n - 1));
+    put(static_cast<uint8_t>(objfmt::ITEM_BYTES + n - 1));
     put(pending, n);
   }
 }

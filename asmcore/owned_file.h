@@ -17,7 +17,7 @@ using OwnedFile = std::unique_ptr<FILE, CloseFile>;
 // An output still open when its owner goes (a run that stopped) is closed and removed; its final
 // name is never touched.
 struct DiscardFile {
-  void operator()(FILE* f) const { discardFile(f); }
+  void operator()(FILE* f) const { platform::discardFile(f); }
 };
 using OutputFile = std::unique_ptr<FILE, DiscardFile>;
 

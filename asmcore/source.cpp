@@ -233,7 +233,7 @@ void SourceStack::closeInserted() {
 OwnedFile SourceStack::openInserted(std::string& name, bool currentFirst) const {
   auto tryOpen = [this](const std::string& path) {
     if (path.empty() || path.size() > INSERT_PATH_MAX) return OwnedFile();
-    return OwnedFile(openFile ? openFile(path) : openRead(path));
+    return OwnedFile(openFile ? openFile(path) : platform::openRead(path));
   };
   if (includeDirs.empty() || (name.size() >= 2 && name[1] == ':') ||
       (!name.empty() && (name[0] == '/' || name[0] == '\\')))

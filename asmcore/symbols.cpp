@@ -127,7 +127,7 @@ AsmSymbol* SymbolTable::add(const char* name, int length, uint32_t h) {
   AsmSymbol* s = allocate(name, length);
   if (!s) return nullptr;
   s->hash = h;
-  s->kind = SYM_UNDEFINED;
+  s->kind = objfmt::SYM_UNDEFINED;
   AsmSymbol*& slot = buckets_[h & (buckets_.size() - 1)];
   s->chain = slot;
   slot = s;
@@ -187,7 +187,7 @@ AsmSymbol* SymbolTable::segmentStart(bool data) {
   s = allocate(name, static_cast<int>(std::strlen(name)));
   if (!s) return nullptr;
   s->flags = SYMF_LABEL;  // branchIndex 0: no branch stands before offset 0
-  s->kind = data ? SYM_DATA : SYM_CODE;
+  s->kind = data ? objfmt::SYM_DATA : objfmt::SYM_CODE;
   return s;
 }
 

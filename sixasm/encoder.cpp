@@ -6,7 +6,7 @@
 
 namespace sixasm {
 using namespace asmcore;
-using namespace sixkit::isa;
+using namespace isa;
 
 namespace {
 
@@ -16,7 +16,7 @@ inline bool isRegister(int t, int reg, const AsmState& as) {
 
 // An opcode, unless -C refuses it.
 void emitChecked(AsmState& as, uint8_t op) {
-  if (as.state->cpuCheck && sixkit::isa::is65C02Opcode(op)) {
+  if (as.state->cpuCheck && isa::is65C02Opcode(op)) {
     reportError(as, "65C02 opcode or addressing mode");
     return;
   }
@@ -26,7 +26,7 @@ void emitChecked(AsmState& as, uint8_t op) {
 // The opcode of a slot, unless the row lacks it or -C refuses it; the operand goes out anyway.
 void emitOpcode(AsmState& as, const InstructionRow& row, int slot) {
   uint8_t op = row.slot[slot];
-  if (op == NO_OPCODE) {
+  if (op == isa::NO_OPCODE) {
     reportError(as, "BAD OPCODE");
     return;
   }
@@ -70,7 +70,7 @@ bool indirect(AsmState& as, const InstructionRow& row, int cls) {
             reportError(as, "BAD OPCODE");
             emitValueWord(as);
           } else {
-            emitOpcode(as, row, SLOT_IND);
+            emitOpcode(as, row, isa::SLOT_IND);
             if (cls == CLASS_ALU || cls == CLASS_STORE) {
               warnUnlessByte(as, "zero-page address", false);
               emitValueByte(as, false);
@@ -80,7 +80,7 @@ bool indirect(AsmState& as, const InstructionRow& row, int cls) {
           }
           return true;
         }
-        emitOpcode(as, row, SLOT_INDX);
+        emitOpcode(as, row, isa::SLOT_INDX);
         if (cls == CLASS_JUMP) {
           emitValueWord(as);
           return true;
@@ -109,7 +109,7 @@ bool indirect(AsmState& as, const InstructionRow& row, int cls) {
       } else if (as.token.reg == 2) {
         if (!parenSeen) return false;
         if (!endsStatement(nextToken(as))) return false;
-        emitOpcode(as, row, SLOT_INDY);
+        emitOpcode(as, row, isa::SLOT_INDY);
         if (highByteSet(as)) return false;
         emitValueByte(as, false);
         return true;
@@ -131,7 +131,7 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
       high = true;
     else if (sel != '<')
       ungetToken(as, sel);
-    emitOpcode(as, row, SLOT_IMM);
+    emitOpcode(as, row, isa::SLOT_IMM);
     if (parseExpression(as) != TOK_EOL) return false;
     if (sel != '<' && sel != '>')
       warnUnlessByte(as, "immediate value", true);  // '<' asks for the low byte
@@ -139,8 +139,8 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
     return true;
   }
   if (t == '(') return indirect(as, row, cls);
-  if (isRegister(t, 0, as) || (endsStatement(t) && row.slot[SLOT_IND] != 0xFF)) {
-    emitOpcode(as, row, SLOT_ACC);
+  if (isRegister(t, 0, as) || (endsStatement(t) && row.slot[isa::SLOT_IND] != 0xFF)) {
+    emitOpcode(as, row, isa::SLOT_ACC);
     return true;
   }
   ungetToken(as, t);
@@ -148,22 +148,22 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
   if (end == ',') {
     int r = nextToken(as);
     if (r != TOK_REGISTER || as.token.reg == 0) return false;
-    int zpSlot = as.token.reg == 1 ? SLOT_ZPX : SLOT_ZPY;
+    int zpSlot = as.token.reg == 1 ? isa::SLOT_ZPX : isa::SLOT_ZPY;
     if (exprIsZeroPage(as) && row.slot[zpSlot] != 0xFF) {
       emitOpcode(as, row, zpSlot);
       emitValueByte(as, false);
     } else {
-      emitOpcode(as, row, as.token.reg == 1 ? SLOT_ABSX : SLOT_ABSY);
+      emitOpcode(as, row, as.token.reg == 1 ? isa::SLOT_ABSX : isa::SLOT_ABSY);
       emitValueWord(as);
     }
     return true;
   }
   if (end == TOK_EOL) {
     if (exprIsZeroPage(as) && cls != CLASS_JUMP) {
-      emitOpcode(as, row, SLOT_ZP);
+      emitOpcode(as, row, isa::SLOT_ZP);
       emitValueByte(as, false);
     } else {
-      emitOpcode(as, row, SLOT_ABS);
+      emitOpcode(as, row, isa::SLOT_ABS);
       emitValueWord(as);
     }
     return true;
@@ -190,10 +190,10 @@ bool branchTarget(AsmState& as) {
     uint16_t offset = 0;
     if (exprSymbolPlusConstant(as, &label, &offset)) {
       uint16_t next = static_cast<uint16_t>(as.location + 1);
-      if (label->kind == (as.inData ? SYM_DATA : SYM_CODE)) {
+      if (label->kind == (as.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE)) {
         int d = displacement(static_cast<uint16_t>(label->value + offset), next);
         if (d > 127 || d < -128) reportError(as, "Branch out of range");
-      } else if (label->kind == SYM_UNDEFINED && !(label->flags & SYMF_GLOBAL)) {
+      } else if (label->kind == objfmt::SYM_UNDEFINED && !(label->flags & objfmt::SYMF_GLOBAL)) {
         as.checks.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
       }
     }
@@ -208,14 +208,14 @@ bool branchTarget(AsmState& as) {
 }
 
 bool branch(AsmState& as, const InstructionRow& row) {
-  emitOpcode(as, row, SLOT_ZP);
+  emitOpcode(as, row, isa::SLOT_ZP);
   return branchTarget(as);
 }
 
 // rmb0-7 and smb0-7 take a zero-page address; bbr0-7 and bbs0-7 a zero-page address and a
 // branch target. A known address above the zero page fails the statement, as (zp),y does.
 bool bitInstruction(AsmState& as, const InstructionRow& row, bool branches) {
-  emitChecked(as, row.slot[SLOT_ZP]);  // every row of the bit kinds has its opcode
+  emitChecked(as, row.slot[isa::SLOT_ZP]);  // every row of the bit kinds has its opcode
   int end = parseExpression(as);
   if (end != (branches ? ',' : TOK_EOL) || highByteSet(as)) return false;
   emitValueByte(as, false);
@@ -230,13 +230,13 @@ bool longBranch(AsmState& as, const InstructionRow& row) {
     int d = displacement(target, static_cast<uint16_t>(start + 2));
     if (d >= -128 && d <= 127) {
       forgetLineLocation(as);
-      emitOpcode(as, row, SLOT_ZP);
+      emitOpcode(as, row, isa::SLOT_ZP);
       emitByte(as, static_cast<uint8_t>(d));
       return true;
     }
   }
   // The opposite condition skips an absolute jump to the target.
-  emitByte(as, static_cast<uint8_t>(row.slot[SLOT_ZP] ^ 0x20));
+  emitByte(as, static_cast<uint8_t>(row.slot[isa::SLOT_ZP] ^ 0x20));
   emitByte(as, 0x03);
   emitByte(as, 0x4C);
   emitValueWord(as);
@@ -284,7 +284,7 @@ bool assembleInstruction6502(AsmState& as, int cls, const void* rowPointer) {
   const InstructionRow& row = *static_cast<const InstructionRow*>(rowPointer);
   switch (cls) {
     case CLASS_IMPLIED:
-      emitOpcode(as, row, SLOT_IND);
+      emitOpcode(as, row, isa::SLOT_IND);
       return true;  // the rest of the line is not read
     case CLASS_BRANCH: return branch(as, row);
     case CLASS_LONGBRANCH: return longBranch(as, row);

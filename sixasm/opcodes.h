@@ -14,11 +14,11 @@ struct asmcore::MachineState {
 
 namespace sixasm {
 
-using sixkit::isa::InstructionRow;
-using sixkit::isa::Kind;
+using isa::InstructionRow;
+using isa::Kind;
 
 // An instruction row's class is CLASS_MACHINE plus its kind.
-constexpr int instructionClass(Kind kind) {
+constexpr int instructionClass(isa::Kind kind) {
   return asmcore::CLASS_MACHINE + static_cast<int>(kind);
 }
 constexpr int CLASS_IMPLIED = instructionClass(Kind::Implied);
