@@ -175,10 +175,11 @@ bool describeMember(Run& run, Member& m) {
   m.data = h.dataSize;
   m.udata = h.udataSize;
   std::vector<objfmt::SymbolEntry> entries;
-  const int rc = objfmt::readNamedTable(m.module.data(), m.module.size(), h, entries);
-  if (rc != objfmt::OBJ_READ_OK) {
+  const objfmt::SymbolRead rc =
+      objfmt::readNamedTable(m.module.data(), m.module.size(), h, entries);
+  if (rc != objfmt::SymbolRead::Ok) {
     complainAbout(run, m.source, "module %s: %s", m.name.c_str(),
-                  rc == objfmt::OBJ_NAME_TOO_LONG
+                  rc == objfmt::SymbolRead::NameTooLong
                       ? "a symbol name is longer than 256 characters"
                       : "its symbol table runs past the end of the module");
     return false;
@@ -242,12 +243,12 @@ bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& mem
     return false;
   }
   std::vector<objfmt::LibraryMemberView> views;
-  const int rc = objfmt::readLibrary(bytes.data(), bytes.size(), views);
-  if (rc != objfmt::LIB_READ) {
+  const objfmt::LibraryRead rc = objfmt::readLibrary(bytes.data(), bytes.size(), views);
+  if (rc != objfmt::LibraryRead::Read) {
     complainAbout(run, file, "%s",
-                  rc == objfmt::LIB_NOT_A_LIBRARY ? "not a library"
-                  : rc == objfmt::LIB_BAD_MEMBER  ? "a dictionary entry points to no module"
-                  : rc == objfmt::LIB_NAME_TOO_LONG
+                  rc == objfmt::LibraryRead::NotALibrary ? "not a library"
+                  : rc == objfmt::LibraryRead::BadMember ? "a dictionary entry points to no module"
+                  : rc == objfmt::LibraryRead::NameTooLong
                       ? "a dictionary name is longer than 256 characters"
                       : "the dictionary does not end within 2048 bytes");
     return false;
@@ -334,8 +335,8 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   std::vector<objfmt::LibraryMember> parts;
   for (const Member& m : ordered) parts.push_back({m.module, m.defines});
   objfmt::LibraryLayout layout;
-  const int rc = objfmt::layoutLibrary(parts, layout);
-  if (rc == objfmt::LIB_DICTIONARY_FULL) {
+  const objfmt::LayoutResult rc = objfmt::layoutLibrary(parts, layout);
+  if (rc == objfmt::LayoutResult::DictionaryFull) {
     complainAbout(
         run, library,
         "the dictionary of %zu symbols needs %zu bytes, more than its "
@@ -343,7 +344,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
     return false;
   }
-  if (rc != objfmt::LIB_BUILT) {
+  if (rc != objfmt::LayoutResult::Built) {
     complainAbout(run, library, "the members pass the last block a dictionary can name (8 MiB)");
     return false;
   }

@@ -181,8 +181,8 @@ struct Placement {
 bool placeModule(Link& link, uint16_t codeSize, Placement& place);
 // The module of a header becomes the one messages name.
 void setModuleName(Link& link, const objfmt::ModuleHeader& h);
-// The fatal message for a failed symbol-entry read (OBJ_NAME_TOO_LONG or OBJ_READ_SHORT).
-void symbolReadFailed(Link& link, int rc);
+// The fatal message for a failed symbol-entry read.
+void symbolReadFailed(Link& link, objfmt::SymbolRead rc);
 bool finishPassOne(Link& link);
 
 // Between the passes and pass two.

@@ -125,8 +125,8 @@ void multiplyDefined(Link& link, const LinkSymbol* s) {
 
 bool enterNamedEntry(Link& link, objfmt::ByteSource& f, const Placement& place) {
   objfmt::SymbolEntry e;
-  const int rc = objfmt::readSymbolEntry(f, e, true);
-  if (rc != objfmt::OBJ_READ_OK) {  // a long name, or the file ends inside the named table
+  const objfmt::SymbolRead rc = objfmt::readSymbolEntry(f, e, true);
+  if (rc != objfmt::SymbolRead::Ok) {  // a long name, or the file ends inside the named table
     symbolReadFailed(link, rc);
     return false;
   }
@@ -234,13 +234,13 @@ bool scanLibrary(Link& link, objfmt::ByteSource& f) {
   long lastBlock = -1;
   for (;;) {
     objfmt::LibraryEntry e;
-    const int rc = objfmt::nextLibraryEntry(dictionary, length, position, e);
-    if (rc == objfmt::LIB_END) return true;
-    if (rc == objfmt::LIB_NAME_TOO_LONG) {
+    const objfmt::DictionaryStep step = objfmt::nextLibraryEntry(dictionary, length, position, e);
+    if (step == objfmt::DictionaryStep::End) return true;
+    if (step == objfmt::DictionaryStep::NameTooLong) {
       fatal(link, "Symbol name too long.");
       return false;
     }
-    if (rc != objfmt::LIB_ENTRY) {
+    if (step != objfmt::DictionaryStep::Entry) {
       // The dictionary must end within its 2048 bytes; a library that does not is damaged.
       fatal(link, "library format is invalid!");
       return false;
@@ -253,7 +253,8 @@ bool scanLibrary(Link& link, objfmt::ByteSource& f) {
     lastBlock = e.block;
     const uint32_t offset = static_cast<uint32_t>(e.block) * objfmt::LIB_BLOCK_SIZE;
     objfmt::ModuleHeader h;
-    if (objfmt::readModuleHeader(f, offset, h) != 0 || !objfmt::isModuleMagic(h.magic)) {
+    if (objfmt::readModuleHeader(f, offset, h) != objfmt::HeaderRead::Ok ||
+        !objfmt::isModuleMagic(h.magic)) {
       fatal(link, "library format is invalid!");
       return false;
     }
@@ -290,8 +291,9 @@ void setModuleName(Link& link, const objfmt::ModuleHeader& h) {
   link.moduleName[objfmt::MODULE_NAME_SIZE] = 0;
 }
 
-void symbolReadFailed(Link& link, int rc) {
-  fatal(link, rc == objfmt::OBJ_NAME_TOO_LONG ? "Symbol name too long." : "Object file is bad!");
+void symbolReadFailed(Link& link, objfmt::SymbolRead rc) {
+  fatal(link,
+        rc == objfmt::SymbolRead::NameTooLong ? "Symbol name too long." : "Object file is bad!");
 }
 
 bool placeModule(Link& link, uint16_t codeSize, Placement& place) {
@@ -342,7 +344,7 @@ bool readInputFile(Link& link, const std::string& name) {
   link.fileNames.push_back(name);
   objfmt::ByteSource& f = input.source;
   objfmt::ModuleHeader h;
-  const bool ok = objfmt::readModuleHeader(f, 0, h) == 0;
+  const bool ok = objfmt::readModuleHeader(f, 0, h) == objfmt::HeaderRead::Ok;
   if (!ok || !(objfmt::isModuleMagic(h.magic) || h.magic == objfmt::LIB_MAGIC)) {
     closeInput(input);
     fatal(link, "Not an object file!");
@@ -365,7 +367,9 @@ bool readInputFile(Link& link, const std::string& name) {
       // A module size of 0 cannot lead to another module: it ends the file.
       if (h.moduleSize == 0) break;
       offset += h.moduleSize;
-      if (objfmt::readModuleHeader(f, offset, h) != 0 || !objfmt::isModuleMagic(h.magic)) break;
+      if (objfmt::readModuleHeader(f, offset, h) != objfmt::HeaderRead::Ok ||
+          !objfmt::isModuleMagic(h.magic))
+        break;
     }
   }
   link.work[record].bytes = std::move(input.bytes);

@@ -136,11 +136,12 @@ bool readWordIn(Runner& r, uint16_t& w) {
 
 bool expression(Runner& r, uint8_t first, uint16_t& value, uint16_t& segment) {
   uint8_t bad = 0;
-  const int rc = objfmt::evaluateExpression(r.f, first, r.context, value, segment, bad);
-  if (rc == objfmt::EXPR_OK) return true;
-  if (rc == objfmt::EXPR_SHORT)
+  const objfmt::ExprResult rc =
+      objfmt::evaluateExpression(r.f, first, r.context, value, segment, bad);
+  if (rc == objfmt::ExprResult::Ok) return true;
+  if (rc == objfmt::ExprResult::Short)
     r.fileEnded = true;
-  else if (rc == objfmt::EXPR_UNKNOWN)
+  else if (rc == objfmt::ExprResult::Unknown)
     fatal(r.link, "Unknown loader item (%02x).", bad);
   else
     fatal(r.link, "Object file is bad!");
@@ -314,7 +315,7 @@ bool resolveEntry(Link& link, Runner& r, const objfmt::SymbolEntry& e, bool name
 bool runModule(Link& link, objfmt::ByteSource& f, uint32_t offset, uint16_t& dataAddress,
                uint16_t& udataAddress) {
   objfmt::ModuleHeader h;
-  if (objfmt::readModuleHeader(f, offset, h) != 0 ||
+  if (objfmt::readModuleHeader(f, offset, h) != objfmt::HeaderRead::Ok ||
       (h.magic != objfmt::OBJ_MAGIC && h.magic != objfmt::OBJ_MAGIC_PARA)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
@@ -345,8 +346,8 @@ bool runModule(Link& link, objfmt::ByteSource& f, uint32_t offset, uint16_t& dat
     const bool named = table == 0;
     const unsigned count = named ? h.namedCount : h.unnamedCount;
     for (unsigned i = 0; i < count; ++i) {
-      const int rc = objfmt::readSymbolEntry(f, e, named);
-      if (rc != objfmt::OBJ_READ_OK) {
+      const objfmt::SymbolRead rc = objfmt::readSymbolEntry(f, e, named);
+      if (rc != objfmt::SymbolRead::Ok) {
         symbolReadFailed(link, rc);
         return false;
       }
