@@ -12,6 +12,8 @@
 #include "platform/files.h"
 #include "platform/lock.h"
 
+namespace sixlib {
+
 namespace {
 
 struct Run {
@@ -41,7 +43,7 @@ std::string formatted(const char* format, va_list args) {
   return s;
 }
 
-enum Severity { PROBLEM_ERROR, PROBLEM_WARNING };
+enum class Severity { Error, Warning };
 
 // A problem about `file` ("" for none), on the error stream: "sixlib: " and `classic` as the
 // librarian always put it, or in the editor layout "FILE: error: MESSAGE" (warning:, and
@@ -53,7 +55,7 @@ void complain(Run& run, Severity severity, const std::string& file, const std::s
     return;
   }
   std::fprintf(run.err, "%s: %s: %s\n", file.empty() ? "sixlib" : file.c_str(),
-               severity == PROBLEM_WARNING ? "warning" : "error", message.c_str());
+               severity == Severity::Warning ? "warning" : "error", message.c_str());
 }
 
 // The usual case: an error whose classic text is "FILE: MESSAGE".
@@ -63,7 +65,7 @@ void complain(Run& run, Severity severity, const std::string& file, const std::s
   va_start(args, format);
   const std::string message = formatted(format, args);
   va_end(args);
-  complain(run, PROBLEM_ERROR, file, message, file + ": " + message);
+  complain(run, Severity::Error, file, message, file + ": " + message);
 }
 
 // Appends up to `count` more bytes of `f` to `bytes`; false on a read error.
@@ -212,7 +214,7 @@ bool describeMember(Run& run, Member& m) {
 bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   if (!readObjectBytes(file, bytes)) {
-    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
+    complain(run, Severity::Error, file, "cannot open", "cannot open " + file);
     return false;
   }
   std::vector<objfmt::ModuleSpan> spans;
@@ -239,7 +241,7 @@ bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& memb
 bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   if (!readLibraryBytes(file, bytes)) {
-    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
+    complain(run, Severity::Error, file, "cannot open", "cannot open " + file);
     return false;
   }
   std::vector<objfmt::LibraryMemberView> views;
@@ -278,12 +280,12 @@ bool isInput(const std::string& output, const std::vector<std::string>& inputs) 
 bool writeFile(Run& run, const std::string& name, const std::vector<uint8_t>& bytes) {
   FILE* f = createFile(name);
   if (!f) {
-    complain(run, PROBLEM_ERROR, name, "cannot create", "cannot create " + name);
+    complain(run, Severity::Error, name, "cannot create", "cannot create " + name);
     return false;
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (closeWritten(f, ok) != 0) {
-    complain(run, PROBLEM_ERROR, name, "cannot write", "cannot write " + name);
+    complain(run, Severity::Error, name, "cannot write", "cannot write " + name);
     return false;
   }
   return true;
@@ -307,7 +309,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         const std::string message =
             text("two members named %s: from %s and from %s", members[i].name.c_str(),
                  members[j].source.c_str(), members[i].source.c_str());
-        complain(run, PROBLEM_ERROR, members[i].source, message, message);
+        complain(run, Severity::Error, members[i].source, message, message);
         return false;
       }
     }
@@ -319,7 +321,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
     const std::string message =
         text("%s is defined in both %s and %s; the linker takes the one it meets first",
              d.name.c_str(), members[d.first].name.c_str(), members[d.second].name.c_str());
-    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
+    complain(run, Severity::Warning, library, message, "warning: " + message);
   }
   std::vector<Member> ordered;
   for (size_t i : order) ordered.push_back(std::move(members[i]));
@@ -330,7 +332,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         "members %s need each other, so no order lets one walk of the dictionary find "
         "them all; listing the library %s on the sixlink command line resolves it",
         nameList(ordered, c.members).c_str(), times.c_str());
-    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
+    complain(run, Severity::Warning, library, message, "warning: " + message);
   }
   std::vector<objfmt::LibraryMember> parts;
   for (const Member& m : ordered) parts.push_back({m.module, m.defines});
@@ -392,7 +394,7 @@ bool chooseMembers(Run& run, const std::string& library, const std::vector<Membe
       }
     }
     if (!found) {
-      complain(run, PROBLEM_ERROR, library, "no member " + name,
+      complain(run, Severity::Error, library, "no member " + name,
                library + " has no member " + name);
       ok = false;
     }
@@ -460,7 +462,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   platform::DiagnosticsLayout layout;
   std::string bad;
   if (!platform::chooseDiagnostics(words, layout, bad)) {
-    complain(run, PROBLEM_ERROR, "", "unknown --diagnostics value " + bad + " (gnu or classic)",
+    complain(run, Severity::Error, "", "unknown --diagnostics value " + bad + " (gnu or classic)",
              "unknown --diagnostics value " + bad + " (gnu or classic)");
     return 1;
   }
@@ -469,7 +471,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   for (const std::string& word : words) {
     if (platform::isDiagnosticsOption(word)) continue;
     if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
-      complain(run, PROBLEM_ERROR, "", "unknown option " + word, "unknown option " + word);
+      complain(run, Severity::Error, "", "unknown option " + word, "unknown option " + word);
       std::fputs(USAGE, err);
       return 1;
     }
@@ -481,7 +483,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][1])));
     first = 1;
     if (std::strchr("txrd", command) == nullptr) {
-      complain(run, PROBLEM_ERROR, "", "unknown option " + args[0], "unknown option " + args[0]);
+      complain(run, Severity::Error, "", "unknown option " + args[0], "unknown option " + args[0]);
       std::fputs(USAGE, err);
       return 1;
     }
@@ -518,7 +520,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
   }
   if (command == 'd' && held.lock.created) {
-    complain(run, PROBLEM_ERROR, library, "cannot open", "cannot open " + library);
+    complain(run, Severity::Error, library, "cannot open", "cannot open " + library);
     return 1;
   }
   if (command == 'r' && (!fileExists(library) || isEmptyFile(library))) {
@@ -561,3 +563,5 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   }
   return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
 }
+
+}  // namespace sixlib

@@ -7,9 +7,10 @@
 
 int main(int argc, char** argv) {
   const ProgramInfo info = {"sixlib", "make, list, extract and change libraries of object modules",
-                            librarianUsage()};
+                            sixlib::librarianUsage()};
   if (answerInfoOption(argc, argv, info)) return 0;
-  const int code = runLibrarian(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  const int code =
+      sixlib::runLibrarian(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
   std::fflush(stdout);
   return code;
 }
