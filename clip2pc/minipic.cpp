@@ -42,7 +42,7 @@ int loadMinipic(const uint8_t* data, size_t size, Minipic& picture) {
 }
 
 int readMinipic(const std::string& fileName, Minipic& picture) {
-  FILE* f = openReadOnce(fileName);
+  FILE* f = platform::openReadOnce(fileName);
   if (!f) return MINIPIC_CANNOT_OPEN;
   uint8_t data[MINIPIC_READ_LIMIT];
   size_t size = std::fread(data, 1, sizeof data, f);
@@ -83,9 +83,9 @@ void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp) {
 }
 
 int writeMinipicBmp(const std::string& baseName, const Minipic& picture) {
-  FILE* f = createFile(baseName + ".BMP");
+  FILE* f = platform::createFile(baseName + ".BMP");
   if (!f) return -1;
   uint8_t bmp[MINIPIC_BMP_SIZE];
   encodeMinipicBmp(picture, bmp);
-  return closeWritten(f, std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp);
+  return platform::closeWritten(f, std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp);
 }

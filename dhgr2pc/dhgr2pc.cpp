@@ -36,9 +36,9 @@ int reportUnsupported(const std::string& input) {
 }  // namespace
 
 int readWhole2fc(DhgrImage& picture, const std::string& base) {
-  FILE* f = openRead(base + ".2FC");
+  FILE* f = platform::openRead(base + ".2FC");
   if (!f) return -1;
-  long length = fileLength(f);
+  long length = platform::fileLength(f);
   std::fclose(f);
   if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return -1;
   return readDhgr2fc(picture, base);
@@ -79,7 +79,7 @@ dhgr2pc::CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string
 }
 
 int runDhgr2pc(int argc, char** argv) {
-  clearScreen();
+  platform::clearScreen();
   std::string input, outputBase;
   DhgrImage image{};  // the run's own, zero at start
   if (argc < 2) {
@@ -102,7 +102,7 @@ int runDhgr2pc(int argc, char** argv) {
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
-  noteTypedName(input);
+  platform::noteTypedName(input);
   int read = -1;
   if (extension == "BMP" || extension == "BM2") {
     switch (convertDhgr2pcCapture(image, base, outputBase)) {
@@ -121,6 +121,6 @@ int runDhgr2pc(int argc, char** argv) {
   if (refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
 
   int status = reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
-  printFarewell();
+  platform::printFarewell();
   return status;
 }

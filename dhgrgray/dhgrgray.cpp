@@ -41,7 +41,7 @@ int reportUnsupported(const std::string& input) {
 dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
                                              const std::string& base) {
   using dhgrgray::CaptureStep;
-  FILE* typed = openRead(input);
+  FILE* typed = platform::openRead(input);
   if (!typed) {
     printBanner(dhgrgrayProgram);
     std::printf("%s cannot be opened.\n", input.c_str());
@@ -63,7 +63,7 @@ dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::stri
 }
 
 int runDhgrgray(int argc, char** argv) {
-  clearScreen();
+  platform::clearScreen();
   std::string input;
   DhgrImage image{};  // the run's own, zero at start
   bool tall = true;
@@ -78,7 +78,7 @@ int runDhgrgray(int argc, char** argv) {
   }
 
   // The base name ends at the first "." of the last path component.
-  size_t dot = baseNameDot(input);
+  size_t dot = platform::baseNameDot(input);
   std::string base = input.substr(0, dot);
   std::string extension = dot == std::string::npos ? "" : input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -89,7 +89,7 @@ int runDhgrgray(int argc, char** argv) {
   }
   if (refuseLongNames(input, {base + ".BMP"}, &dhgrgrayProgram)) return 1;
 
-  noteTypedName(input);
+  platform::noteTypedName(input);
   int read = -1;
   if (extension == "BMP") {
     const dhgrgray::CaptureStep step = convertDhgrgrayCapture(image, input, base);
@@ -99,7 +99,7 @@ int runDhgrgray(int argc, char** argv) {
       if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
       if (refuseOutputsOverInputs(dhgrFileNames(base))) return 1;
       int status = reportSave(writeDhgrFiles(image, base), dhgrFileList(base), "!");
-      printFarewell();
+      platform::printFarewell();
       return status;
     }
   } else {
@@ -115,6 +115,6 @@ int runDhgrgray(int argc, char** argv) {
   if (refuseOutputsOverInputs({base + ".BMP"})) return 1;
 
   int status = reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");
-  printFarewell();
+  platform::printFarewell();
   return status;
 }

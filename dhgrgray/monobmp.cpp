@@ -21,12 +21,12 @@ void makeMonoBmpHeader(bool tall, uint8_t* bytes) {
   BmpInfoHeader info;
   makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
   encodeBmpHeaders(file, info, bytes);
-  writeDword(bytes + BMP_HEADERS_SIZE, 0x00000000);      // black
-  writeDword(bytes + BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00
+  platform::writeDword(bytes + BMP_HEADERS_SIZE, 0x00000000);      // black
+  platform::writeDword(bytes + BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00
 }
 
 int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall) {
-  FILE* f = createFile(outputBase + ".BMP");
+  FILE* f = platform::createFile(outputBase + ".BMP");
   if (!f) return -1;
   uint8_t header[MONO_BMP_HEADER_SIZE];
   makeMonoBmpHeader(tall, header);
@@ -43,7 +43,7 @@ int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tal
     for (int copy = tall ? 2 : 1; copy > 0; --copy)
       written = written && std::fwrite(row, 1, sizeof row, f) == sizeof row;
   }
-  return closeWritten(f, written);
+  return platform::closeWritten(f, written);
 }
 
 int readMonoBmp(FILE* f, DhgrImage& image) {
@@ -76,7 +76,7 @@ int readMonoBmp(FILE* f, DhgrImage& image) {
 }
 
 int parseMonoBmp(DhgrImage& image, const std::string& base) {
-  FILE* f = openRead(base + ".BMP");
+  FILE* f = platform::openRead(base + ".BMP");
   if (!f) return -1;
   int result = readMonoBmp(f, image);
   std::fclose(f);

@@ -10,6 +10,7 @@
 #include "asmcore/asmcore.h"
 
 inline FILE* fuzzNullListing() {
+  // Set-up once per process: a sink for what the runs print, nothing read back.
   static FILE* f = std::fopen("/dev/null", "wb");
   return f;
 }
@@ -32,6 +33,7 @@ void fuzzAssemble(const AsmMachine& machine, MachineState& state, const uint8_t*
     return fmemopen(const_cast<uint8_t*>(data), size, "rb");
   };
   setup(as);
+  // Read-only: the zeros standing for the module header.
   static const uint8_t placeholder[objfmt::MODULE_HEADER_SIZE] = {};
   bool writing = as.writeOutput;
   as.writeOutput = true;

@@ -7,18 +7,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "pcimage/canvas.h"
 
 inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t size,
                              CanvasReader reader) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("IN");
   writeFuzzInput(base + extension, data, size);
-  static uint8_t* canvas = allocateCanvas();
-  std::memset(canvas, 0, CANVAS_PIXELS);
+  std::vector<uint8_t> pixels(CANVAS_SIZE, 0);  // the run's own canvas
+  uint8_t* canvas = pixels.data();
   std::memset(canvas + CANVAS_PIXELS, 0x77, CANVAS_SIZE - CANVAS_PIXELS);
-  PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
+  apple::PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
   pcimage::PictureRead read = reader(base, canvas, map);
   for (uint8_t colour : map)
     if (colour > 15) std::abort();

@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
+  // Set-up once per process: the module needing the library's symbols, never written again.
   static bool ready = false;
   if (!ready) {
     const std::vector<uint8_t> m = fuzzModule(0, {0x00},

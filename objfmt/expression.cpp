@@ -54,7 +54,7 @@ ExprResult readWordOperand(Evaluation& e, uint16_t& w) {
   uint8_t bytes[2];
   if (readByte(e, bytes[0]) != ExprResult::Ok || readByte(e, bytes[1]) != ExprResult::Ok)
     return ExprResult::Short;
-  w = readWord(bytes);
+  w = platform::readWord(bytes);
   return ExprResult::Ok;
 }
 

@@ -12,7 +12,7 @@ namespace {
 void appendWord(std::vector<uint8_t>& out, uint16_t v) {
   const size_t at = out.size();
   out.resize(at + 2);
-  writeWord(out.data() + at, v);
+  platform::writeWord(out.data() + at, v);
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ void appendWord(std::vector<uint8_t>& out, uint16_t v) {
 DictionaryStep nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position,
                                 LibraryEntry& entry) {
   if (position + 2 > length) return DictionaryStep::Unterminated;
-  entry.block = readWord(bytes + position);
+  entry.block = platform::readWord(bytes + position);
   if (entry.block == 0 || entry.block == 0xFFFF) {
     position += 2;
     return DictionaryStep::End;
@@ -78,7 +78,7 @@ std::vector<uint8_t> buildLibrary(const std::vector<LibraryMember>& members) {
 }
 
 size_t libraryExtent(const uint8_t* dictionary, size_t length) {
-  if (length < LIB_DICTIONARY_START || readWord(dictionary) != LIB_MAGIC) return length;
+  if (length < LIB_DICTIONARY_START || platform::readWord(dictionary) != LIB_MAGIC) return length;
   size_t position = LIB_DICTIONARY_START, extent = length;
   LibraryEntry e;
   // An entry read before a failing one still counts: readLibrary looks at its member first.
@@ -90,7 +90,8 @@ size_t libraryExtent(const uint8_t* dictionary, size_t length) {
 LibraryRead readLibrary(const uint8_t* bytes, size_t size,
                         std::vector<LibraryMemberView>& members) {
   members.clear();
-  if (size < LIB_DICTIONARY_START || readWord(bytes) != LIB_MAGIC) return LibraryRead::NotALibrary;
+  if (size < LIB_DICTIONARY_START || platform::readWord(bytes) != LIB_MAGIC)
+    return LibraryRead::NotALibrary;
   const size_t length = size < LIB_DICTIONARY_SIZE ? size : LIB_DICTIONARY_SIZE;
   size_t position = LIB_DICTIONARY_START;
   for (;;) {
@@ -108,7 +109,7 @@ LibraryRead readLibrary(const uint8_t* bytes, size_t size,
       member->block = e.block;
       member->offset = static_cast<size_t>(e.block) * LIB_BLOCK_SIZE;
       if (member->offset > size || size - member->offset < MODULE_HEADER_SIZE ||
-          !isModuleMagic(readWord(bytes + member->offset)))
+          !isModuleMagic(platform::readWord(bytes + member->offset)))
         return LibraryRead::BadMember;
     }
     member->names.emplace_back(e.name, e.nameLength);

@@ -8,7 +8,7 @@
 constexpr CanvasReader canvasReaders[] = {readCgaPcxCanvas, readBsaveCanvas, readPaletteBmp};
 
 pcimage::PictureRead readCanvasPicture(const std::string& baseName, uint8_t* canvas,
-                                       PcColourMap& pcToLores) {
+                                       apple::PcColourMap& pcToLores) {
   return readCanvasWith(canvasReaders, baseName, canvas, pcToLores);
 }
 
@@ -34,12 +34,13 @@ static const char* const helpLines[] = {
 // clang-format on
 
 int clipCanvas(const uint8_t* canvas, PreviewColours& colours, CanvasClip& clip) {
-  resetColourToggles(colours, loresPalette);
+  resetColourToggles(colours, apple::loresPalette);
   ClipBox box;
   ClipOutcome outcome = runClipBox(
       canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]), colours, box);
   // Text mode comes back only when the VGA mode was set.
-  if (biosGetVideoMode() == VIDEO_MODE_VGA) setVideoMode(VIDEO_MODE_TEXT);
+  if (platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA)
+    setVideoMode(platform::VIDEO_MODE_TEXT);
   if (outcome != CLIP_SAVE) return 0;
   for (int i = 0; i < 256; ++i) clip.toggle[i] = i < 16 ? colours.toggle[i] : 0;
   clip.canvas = canvas;

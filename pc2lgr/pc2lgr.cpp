@@ -71,7 +71,7 @@ static int reportLoresSave(int status, const std::string& outputBase, const Lore
 }
 
 int runPc2lgr(const std::vector<std::string>& args) {
-  clearScreen();
+  platform::clearScreen();
   printBanner(pc2lgrProgram);
 
   Pc2lgrArguments parsed;
@@ -102,11 +102,11 @@ int runPc2lgr(const std::vector<std::string>& args) {
     return 1;
   }
 
-  noteTypedName(parsed.inputName);
-  std::string baseName = cutBaseName(parsed.inputName);
+  platform::noteTypedName(parsed.inputName);
+  std::string baseName = platform::cutBaseName(parsed.inputName);
   std::string outputBase = parsed.outputBase.empty() ? baseName : parsed.outputBase;
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
-  PcColourMap pcToLores = defaultPcToLores;
+  apple::PcColourMap pcToLores = apple::defaultPcToLores;
 
   // A name beyond the system's path limit is refused as such; base names too long for
   // "%s.EXT" are refused by the readers themselves.
@@ -132,11 +132,11 @@ int runPc2lgr(const std::vector<std::string>& args) {
     else
       std::fputs("Exiting without saving...\n", stdout);
     freeCanvas(canvas);
-    printFarewell();
+    platform::printFarewell();
     return status;
   }
 
-  LoresImage loresImage;
+  apple::LoresImage loresImage;
   if (!read.damaged()) read = readTrueColourBmp(baseName, loresImage, pcToLores);
   if (read.damaged()) {
     freeCanvas(canvas);
@@ -155,6 +155,6 @@ int runPc2lgr(const std::vector<std::string>& args) {
   int status =
       reportLoresSave(writeLoresFiles(outputBase, loresImage, options), outputBase, options);
   freeCanvas(canvas);
-  printFarewell();
+  platform::printFarewell();
   return status;
 }

@@ -14,10 +14,12 @@ std::string canvasFileName(const std::string& baseName, const char* extension) {
   return fitsNameBuffer(name) ? name : std::string();
 }
 
-pcimage::PictureRead readCgaPcxCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap&) {
+pcimage::PictureRead readCgaPcxCanvas(const std::string& baseName, uint8_t* canvas,
+                                      apple::PcColourMap&) {
   return readCgaPcx(baseName, canvas);
 }
 
-pcimage::PictureRead readBsaveCanvas(const std::string& baseName, uint8_t* canvas, PcColourMap&) {
+pcimage::PictureRead readBsaveCanvas(const std::string& baseName, uint8_t* canvas,
+                                     apple::PcColourMap&) {
   return readBsaveScreen(baseName, canvas);
 }

@@ -23,13 +23,13 @@ inline constexpr uint8_t cgaColourMap[4] = {0, 2, 1, 15};
 // A picture reader of the interactive converters: "<baseName>.EXT" into the canvas, with the
 // run's working colour map, which only the 16-colour BMP readers rewrite.
 using CanvasReader = pcimage::PictureRead (*)(const std::string& baseName, uint8_t* canvas,
-                                              PcColourMap& map);
+                                              apple::PcColourMap& map);
 
 // Tries the readers in order, up to the first that takes the picture or finds its file damaged;
 // when none does, the last one's refusal.
 template <size_t N>
 pcimage::PictureRead readCanvasWith(const CanvasReader (&readers)[N], const std::string& baseName,
-                                    uint8_t* canvas, PcColourMap& map) {
+                                    uint8_t* canvas, apple::PcColourMap& map) {
   pcimage::PictureRead read;
   for (CanvasReader reader : readers) {
     read = reader(baseName, canvas, map);
@@ -40,9 +40,9 @@ pcimage::PictureRead readCanvasWith(const CanvasReader (&readers)[N], const std:
 
 // The CGA readers, which need no colour map, as canvas readers.
 pcimage::PictureRead readCgaPcxCanvas(const std::string& baseName, uint8_t* canvas,
-                                      PcColourMap& map);
+                                      apple::PcColourMap& map);
 pcimage::PictureRead readBsaveCanvas(const std::string& baseName, uint8_t* canvas,
-                                     PcColourMap& map);
+                                     apple::PcColourMap& map);
 
 // A zeroed canvas of CANVAS_SIZE bytes, or nullptr when there is no memory for it.
 uint8_t* allocateCanvas();
@@ -51,7 +51,9 @@ uint8_t* allocateCanvas();
 void freeCanvas(uint8_t* canvas);
 
 // True when the name fits the name buffers of the picture programs, terminating zero included.
-inline bool fitsNameBuffer(const std::string& name) { return name.size() < NAME_BUFFER_SIZE; }
+inline bool fitsNameBuffer(const std::string& name) {
+  return name.size() < platform::NAME_BUFFER_SIZE;
+}
 
 // "<baseName><extension>" when it fits the name buffers of the picture converters; "" otherwise,
 // which readers treat as a file that cannot be opened.

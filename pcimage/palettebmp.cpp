@@ -8,7 +8,7 @@
 #include "platform/files.h"
 
 void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
-                   const PcColourMap& defaults, PcColourMap& map) {
+                   const apple::PcColourMap& defaults, apple::PcColourMap& map) {
   for (int i = 0; i < 16; ++i) {
     const uint8_t* entry = palette + i * 4;  // blue, green, red, reserved
     int pc = match(entry[2], entry[1], entry[0]);
@@ -21,10 +21,10 @@ void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, ui
 }
 
 pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas,
-                                    PcColourMap& pcToLores) {
+                                    apple::PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return pcimage::pictureNotTaken();
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return pcimage::pictureNotTaken();
   BmpFileHeader file;
   BmpInfoHeader info;
@@ -41,7 +41,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   // Up to the last pixel of the last row: its padding may be missing.
   const long need =
       layout.pixelOffset + static_cast<long>(rowBytes) * (height - 1) + (width + 1) / 2;
-  const long length = fileLength(f);
+  const long length = platform::fileLength(f);
   if (length < need) {
     std::fclose(f);
     return pcimage::pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
@@ -50,7 +50,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   uint8_t palette[16 * 4] = {};
   std::fseek(f, layout.paletteOffset, SEEK_SET);
   std::fread(palette, 1, sizeof palette, f);
-  mapBmpPalette(palette, matchPcColour, defaultPcToLores, pcToLores);
+  mapBmpPalette(palette, matchPcColour, apple::defaultPcToLores, pcToLores);
 
   std::fseek(f, layout.pixelOffset, SEEK_SET);
   uint8_t row[CANVAS_WIDTH / 2 + 4];

@@ -23,11 +23,11 @@
 // entry is not found (-1), the palette is taken as the standard PC order and the map is
 // `defaults`.
 void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
-                   const PcColourMap& defaults, PcColourMap& map);
+                   const apple::PcColourMap& defaults, apple::PcColourMap& map);
 
 // Reads "<baseName>.BMP" into the canvas. The palette rewrites the run's working `pcToLores`
 // through mapBmpPalette (matchPcColour, defaultPcToLores), and each pixel is stored through it.
 // Not taken when the file cannot be opened or its headers are refused; damaged when it ends
 // before the last of its rows.
 pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas,
-                                    PcColourMap& pcToLores);
+                                    apple::PcColourMap& pcToLores);

@@ -9,17 +9,17 @@
 constexpr int PCX_HEADER_SIZE = 128;
 
 int checkCgaPcxHeader(const std::string& fileName) {
-  FILE* f = openRead(fileName);
+  FILE* f = platform::openRead(fileName);
   if (!f) return -1;
   uint8_t h[PCX_HEADER_SIZE] = {};
   size_t got = std::fread(h, 1, sizeof h, f);
   std::fclose(f);
   if (got != sizeof h) return -1;
   // Differences of 16-bit fields, taken as the DOS program's 16-bit arithmetic would.
-  uint16_t width = static_cast<uint16_t>(readWord(h + 8) - readWord(h + 4));
-  uint16_t height = static_cast<uint16_t>(readWord(h + 10) - readWord(h + 6));
+  uint16_t width = static_cast<uint16_t>(platform::readWord(h + 8) - platform::readWord(h + 4));
+  uint16_t height = static_cast<uint16_t>(platform::readWord(h + 10) - platform::readWord(h + 6));
   if (h[0] != 10 || h[2] != 1 || h[3] != 2 || width != 319 || height != 199 || h[65] != 1 ||
-      readWord(h + 66) != 80)
+      platform::readWord(h + 66) != 80)
     return -1;
   return 0;
 }
@@ -27,9 +27,9 @@ int checkCgaPcxHeader(const std::string& fileName) {
 pcimage::PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
   if (name.empty() || checkCgaPcxHeader(name) != 0) return pcimage::pictureNotTaken();
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return pcimage::pictureNotTaken();
-  long length = fileLength(f);
+  long length = platform::fileLength(f);
   std::fseek(f, PCX_HEADER_SIZE, SEEK_SET);
   long consumed = PCX_HEADER_SIZE;
   int pos = 0;

@@ -4,7 +4,7 @@
 
 #include "sixasm/opcodes.h"
 
-using namespace sixkit::isa;
+using namespace isa;
 
 namespace {
 
@@ -14,7 +14,7 @@ inline bool isRegister(int t, int reg, const AsmState& as) {
 
 // An opcode, unless -C refuses it.
 void emitChecked(AsmState& as, uint8_t op) {
-  if (as.state->cpuCheck && sixkit::isa::is65C02Opcode(op)) {
+  if (as.state->cpuCheck && isa::is65C02Opcode(op)) {
     reportError(as, "65C02 opcode or addressing mode");
     return;
   }

@@ -81,7 +81,7 @@ bool readMore(FILE* f, std::vector<uint8_t>& bytes, size_t count) {
 // by mistake, a file grown sparse) costs no more memory than the largest library or object file.
 // Library: the dictionary, then as far as libraryExtent says.
 bool readLibraryBytes(const std::string& name, std::vector<uint8_t>& bytes) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   bytes.clear();
   bool ok = readMore(f, bytes, objfmt::LIB_DICTIONARY_SIZE);
@@ -97,7 +97,7 @@ bool readLibraryBytes(const std::string& name, std::vector<uint8_t>& bytes) {
 // findModules walks them; a last module of no usable size takes what follows it up to the reach
 // of a 16-bit size.
 bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   bytes.clear();
   bool ok = true;
@@ -107,7 +107,7 @@ bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
         !(ok = readMore(f, bytes, offset + objfmt::MODULE_HEADER_SIZE - bytes.size())))
       break;
     if (bytes.size() < offset + objfmt::MODULE_HEADER_SIZE ||
-        !objfmt::isModuleMagic(readWord(bytes.data() + offset)))
+        !objfmt::isModuleMagic(platform::readWord(bytes.data() + offset)))
       break;
     objfmt::ModuleHeader h;
     objfmt::decodeModuleHeader(bytes.data() + offset, h);
@@ -123,19 +123,20 @@ bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
 }
 
 bool isEmptyFile(const std::string& name) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
-  const bool empty = fileLength(f) == 0;
+  const bool empty = platform::fileLength(f) == 0;
   std::fclose(f);
   return empty;
 }
 
 // True when the file begins with the library magic.
 bool isLibraryFile(const std::string& name) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   uint8_t magic[2];
-  const bool library = std::fread(magic, 1, 2, f) == 2 && readWord(magic) == objfmt::LIB_MAGIC;
+  const bool library =
+      std::fread(magic, 1, 2, f) == 2 && platform::readWord(magic) == objfmt::LIB_MAGIC;
   std::fclose(f);
   return library;
 }
@@ -145,7 +146,8 @@ bool isLibraryFile(const std::string& name) {
 // modules of one file end in their number.
 std::string nameFromFile(const std::string& file, size_t module) {
   const size_t slash = file.find_last_of("/\\");
-  std::string base = cutBaseName(slash == std::string::npos ? file : file.substr(slash + 1));
+  std::string base =
+      platform::cutBaseName(slash == std::string::npos ? file : file.substr(slash + 1));
   if (module == 0) return base.substr(0, objfmt::MODULE_NAME_SIZE);
   const std::string number = std::to_string(module + 1);
   return base.substr(0, objfmt::MODULE_NAME_SIZE - number.size()) + number;
@@ -270,21 +272,21 @@ bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& mem
 
 // An output replaces an existing file only under its exact name.
 bool isInput(const std::string& output, const std::vector<std::string>& inputs) {
-  const std::string found = findFile(output);
-  if (found.empty() || (found != output && found != hostPath(output))) return false;
+  const std::string found = platform::findFile(output);
+  if (found.empty() || (found != output && found != platform::hostPath(output))) return false;
   for (const std::string& input : inputs)
-    if (sameFile(found, input)) return true;
+    if (platform::sameFile(found, input)) return true;
   return false;
 }
 
 bool writeFile(Run& run, const std::string& name, const std::vector<uint8_t>& bytes) {
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) {
     complain(run, Severity::Error, name, "cannot create", "cannot create " + name);
     return false;
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (closeWritten(f, ok) != 0) {
+  if (platform::closeWritten(f, ok) != 0) {
     complain(run, Severity::Error, name, "cannot write", "cannot write " + name);
     return false;
   }
@@ -356,9 +358,9 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   }
   // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced, or an
   // empty file (which holds nothing; a run that locked a library it was to make leaves one).
-  const std::string found = findFile(library);
-  if (!found.empty() && (found == library || found == hostPath(library)) && !isEmptyFile(found) &&
-      !isLibraryFile(found)) {
+  const std::string found = platform::findFile(library);
+  if (!found.empty() && (found == library || found == platform::hostPath(library)) &&
+      !isEmptyFile(found) && !isLibraryFile(found)) {
     complainAbout(run, library, "the file exists and is not a library, so it is not replaced");
     return false;
   }
@@ -500,7 +502,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   if (command == 'c' || command == 'r' || command == 'd') {
     // The file the run will read: a library found under another case is locked, not a new
     // empty file made under the name as typed.
-    const std::string found = findFile(library);
+    const std::string found = platform::findFile(library);
     held.library = found.empty() ? library : found;
     held.lock = platform::lockExclusive(held.library, LOCK_SECONDS);
     if (held.lock.status == platform::LockStatus::TimedOut) {
@@ -523,7 +525,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     complain(run, Severity::Error, library, "cannot open", "cannot open " + library);
     return 1;
   }
-  if (command == 'r' && (!fileExists(library) || isEmptyFile(library))) {
+  if (command == 'r' && (!platform::fileExists(library) || isEmptyFile(library))) {
     for (const std::string& file : rest)
       if (!readObjectFile(run, file, members)) return 1;
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;

@@ -89,7 +89,7 @@ Image::~Image() {
 }
 
 bool openImage(Image& image, Messages& m, const std::string& name, uint32_t length) {
-  FILE* f = createFile(name);  // read back as pages are written back
+  FILE* f = platform::createFile(name);  // read back as pages are written back
   if (!f) {
     fatal(m, "Cannot create output file: %s", name.c_str());
     return false;
@@ -152,13 +152,13 @@ bool flushImage(Image& image, Messages& m) {
 }
 
 bool closeImage(Image& image) {
-  const bool ok = closeWritten(image.output, true) == 0;
+  const bool ok = platform::closeWritten(image.output, true) == 0;
   image.output = nullptr;
   return ok;
 }
 
 void discardImage(Image& image) {
-  discardFile(image.output);
+  platform::discardFile(image.output);
   image.output = nullptr;
 }
 

@@ -232,7 +232,7 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
         }
         std::string word;
         if (!valueWord(link, w, word)) return false;
-        w.file = openRead(word);
+        w.file = platform::openRead(word);
         if (!w.file) {
           fatal(link.msg, "Cannot open -f file: %s", word.c_str());
           return false;
@@ -365,11 +365,11 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   Link& link = *owned;
   link.msg.out = out;
   link.msg.err = err;
-  if (!quietRun()) std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
+  if (!platform::quietRun()) std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
   // Read before the other words, so that every message is in the layout asked for.
   if (!chooseLayout(link, args)) return EXIT_AFTER_FATAL;
   startPassOne(link);
-  link.opt.libraryPrefix = getEnv("ORVLIB65");
+  link.opt.libraryPrefix = platform::getEnv("ORVLIB65");
   Words w{args, 0, nullptr, std::string(), false, std::string(), false};
   std::string word;
   while (!link.msg.fatal && nextWord(w, word)) {

@@ -149,7 +149,7 @@ bool readByte(Runner& r, uint8_t& b) {
 bool readWordIn(Runner& r, uint16_t& w) {
   uint8_t bytes[2];
   if (!readByte(r, bytes[0]) || !readByte(r, bytes[1])) return false;
-  w = readWord(bytes);
+  w = platform::readWord(bytes);
   return true;
 }
 
@@ -461,13 +461,13 @@ bool writeOutput(Link& link) {
                                static_cast<uint8_t>(entry >> 8)};
       for (uint8_t b : jump) done = done && putImageByte(link.image, link.msg, b);
     }
-    writeWord(header, link.opt.base);
-    writeWord(header + 2, static_cast<uint16_t>(link.format.imageSize));
+    platform::writeWord(header, link.opt.base);
+    platform::writeWord(header + 2, static_cast<uint16_t>(link.format.imageSize));
     done = done && writeHeaderBytes(link, header, 4);
   } else if (link.format.kind == OutputFormat::Overlay) {
     const uint16_t words[5] = {0x00F1, link.opt.base, static_cast<uint16_t>(link.format.imageSize),
                                link.format.headerUdata, entry};
-    for (int i = 0; i < 5; ++i) writeWord(header + 2 * i, words[i]);
+    for (int i = 0; i < 5; ++i) platform::writeWord(header + 2 * i, words[i]);
     done = writeHeaderBytes(link, header, 10);
   }
   done = done && flushImage(link.image, link.msg);

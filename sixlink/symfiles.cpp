@@ -18,7 +18,7 @@ constexpr SymbolList fileOrder[] = {SymbolList::Absolute, SymbolList::Code, Symb
 // "%04X name" (paragraph model "%04x:%04x name"), each ending in CR LF.
 bool writeSymbolFile(Link& link) {
   const std::string name = objfmt::replaceExtension(link.opt.outputName, ".sym");
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) {
     fatal(link.msg, "Cannot create symbol table output %s", name.c_str());
     return false;
@@ -30,13 +30,13 @@ bool writeSymbolFile(Link& link) {
                         ? std::fprintf(f, "%04x:%04x %s\r\n", s->segment, s->value, s->name.c_str())
                         : std::fprintf(f, "%04X %s\r\n", s->value, s->name.c_str());
       if (n < 0) {
-        discardFile(f);
+        platform::discardFile(f);
         fatal(link.msg, "Out of disk space!");
         return false;
       }
     }
   }
-  if (closeWritten(f, true) != 0) {
+  if (platform::closeWritten(f, true) != 0) {
     fatal(link.msg, "Out of disk space!");
     return false;
   }
@@ -49,7 +49,7 @@ bool writeSymbolFile(Link& link) {
 // final value; at P the end item, zero bytes up to (P + 256) & 0xFF00.
 bool writeRootSymbolModule(Link& link) {
   const std::string name = objfmt::replaceExtension(link.opt.outputName, ".rsm");
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) {
     fatal(link.msg, "Cannot create overlay symbol table output %s", name.c_str());
     return false;
@@ -81,7 +81,7 @@ bool writeRootSymbolModule(Link& link) {
   h.moduleSize = static_cast<uint16_t>(end);
   objfmt::encodeModuleHeader(h, body.data());
   const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-  if (closeWritten(f, ok) != 0) {
+  if (platform::closeWritten(f, ok) != 0) {
     fatal(link.msg, "Out of disk space!");
     return false;
   }
@@ -96,7 +96,7 @@ bool writeRootSymbolModule(Link& link) {
 // Addresses and sizes in four upper-case hex digits (a code address past 0xFFFF in the
 // paragraph model in five); written from the values of pass one, as NAME.sym is.
 bool writeMapFile(Link& link) {
-  FILE* f = createFile(link.opt.mapName);
+  FILE* f = platform::createFile(link.opt.mapName);
   if (!f) {
     fatal(link.msg, "Cannot create map file %s", link.opt.mapName.c_str());
     return false;
@@ -135,7 +135,7 @@ bool writeMapFile(Link& link) {
     for (const LinkSymbol* s : pass == 0 ? byAddress : symbols)
       ok = ok && std::fprintf(f, "%04X %s\r\n", address(s), s->name.c_str()) > 0;
   }
-  if (closeWritten(f, ok) != 0) {
+  if (platform::closeWritten(f, ok) != 0) {
     fatal(link.msg, "Out of disk space!");
     return false;
   }

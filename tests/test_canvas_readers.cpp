@@ -50,8 +50,8 @@ class CanvasReaders : public ::testing::Test {
   const std::string& dir = scratch.path();
   void SetUp() override { ASSERT_FALSE(dir.empty()); }
   // The runs' working colour maps, fresh for each test.
-  PcColourMap workingLores = defaultPcToLores;
-  PcColourMap workingApple = defaultPcToApple;
+  apple::PcColourMap workingLores = apple::defaultPcToLores;
+  apple::PcColourMap workingApple = defaultPcToApple;
   std::string put(const std::string& name, const std::string& bytes) {
     writeFileBytes(dir + "/" + name, bytes);
     return dir + "/" + name.substr(0, name.find('.'));
@@ -179,7 +179,7 @@ TEST_F(CanvasReaders, FilesCutShortAreDamagedAndSayWhatIsMissing) {
   };
   for (const Case& k : cases) {
     GuardedCanvas c;
-    PcColourMap map = defaultPcToApple;
+    apple::PcColourMap map = defaultPcToApple;
     pcimage::PictureRead read = k.reader(put(k.file, k.bytes), c.bytes, map);
     EXPECT_EQ(read.status, kDamaged) << k.file << " " << k.missing;
     EXPECT_EQ(read.reason, dir + "/" + k.file + " ends after " + k.missing + " its picture needs");
@@ -187,7 +187,7 @@ TEST_F(CanvasReaders, FilesCutShortAreDamagedAndSayWhatIsMissing) {
   }
   // Whole files of the same kinds are taken; the BSAVE screen without its last 192 bytes too.
   GuardedCanvas whole;
-  PcColourMap map = defaultPcToApple;
+  apple::PcColourMap map = defaultPcToApple;
   EXPECT_EQ(readBsaveCanvas(put("W.BAS", bas.substr(0, 16199)), whole.bytes, map).status, kTaken);
   EXPECT_EQ(readScreenTrueColourBmp(put("W.BMP", tall24), whole.bytes, map).status, kTaken);
 }
@@ -375,7 +375,7 @@ TEST(ReferenceColours, TheTableGivesTheAnswersOfTheRule) {
   };
   std::vector<int> values = {0, 42, 43, 127, 128, 212, 213, 223, 224, 255};
   for (const auto& table : referencePalettes)
-    for (const Rgb& c : table)
+    for (const apple::Rgb& c : table)
       for (int v : {c.r, c.g, c.b})
         for (int n : {v - 1, v, v + 1})
           if (n >= 0 && n <= 255) values.push_back(n);

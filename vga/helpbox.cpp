@@ -45,6 +45,6 @@ void showHelpBox(const char* const* lines, int count) {
   drawHelpBox(lines, count);
   flushKeyboard();
   // Waiting by reading: a scripted key is never "waiting", but it is there to be read.
-  if (readKey() == 0) readKey();
+  if (platform::readKey() == 0) platform::readKey();
   flushKeyboard();
 }
