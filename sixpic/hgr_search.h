@@ -114,6 +114,13 @@ inline void blurLab(const MatchPalette& palette, Lab (&out)[6][6][6]) {
 // A black gap of half a dot against a dot's cost, which covers two half-dots.
 constexpr float GAP_WEIGHT = 0.5f;
 
+// A black gap between two white dots: a notch the eye finds at once, which the blur of the costs
+// counts as a little grey. Where a light area ends on an odd half-dot, the byte after the gap
+// puts the edge there exactly, and the costs, seeing the rows two at a time, took that on every
+// other row: a dotted line along the edge. Costing a notch more than a dot can cost keeps the
+// edge half a dot out instead.
+constexpr float NOTCH_COST = 4.0f;
+
 // How much the row above counts against the dot's own row: its look is final once this row is
 // chosen, while the own row's error still goes on to the rows below. 5 rather than 3: with the
 // colours kept in reach the error along the row counts for less, and the rows' looks for more
@@ -182,6 +189,7 @@ struct RowSearch {
     if (gap) {
       const float g2 = labDistance2(gapWant[x / 7], gapLab[l][m]);
       total += GAP_WEIGHT * (squares ? g2 : std::sqrt(g2));
+      if (l == apple::HGR_WHITE && m == apple::HGR_WHITE) total += NOTCH_COST;
     }
     if (above) total += aboveCost(x, l, m, r);
   }
