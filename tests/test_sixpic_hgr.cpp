@@ -165,20 +165,8 @@ TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
     return static_cast<float>(seed >> 8) / 16777216.0f;
   };
   for (bool floyd : {false, true}) {
-    auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{palette,
-                                                                blurredLab,
-                                                                {floyd, false, &palette},
-                                                                {},
-                                                                {},
-                                                                {},
-                                                                floyd,
-                                                                !floyd,
-                                                                {},
-                                                                {},
-                                                                {},
-                                                                {},
-                                                                {},
-                                                                {}});
+    auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{
+        palette, blurredLab, {floyd, false}, {}, {}, {}, floyd, !floyd, {}, {}, {}, {}, {}, {}});
     search->blurGaps();
     for (Lab& g : search->gapWant) g = sixkit::sixpic::labOf({random(), random(), random()});
     for (int x = 0; x < HIRES_DOTS; ++x) {
