@@ -104,10 +104,12 @@ constexpr float GAP_WEIGHT = 0.5f;
 constexpr float NOTCH_COST = 4.0f;
 
 // How much the row above counts against the dot's own row: its look is final once this row is
-// chosen, while the own row's error still goes on to the rows below. 5 rather than 3 brings
-// every picture of the quality bench closer (from 0.3 points on the photograph to 5.5 on the
-// sky), and the search is quicker: a dearer row above cuts more of the tree.
-constexpr float ABOVE_WEIGHT = 5.0f;
+// chosen, while the own row's error still goes on to the rows below. Once the colours are in
+// reach, a heavier row above brings every picture of the quality bench closer up to about 12
+// (against 3: about 0.4 points below the dot pairs on the photograph, 10 on the sky), and the
+// search is quicker, since a dearer row above cuts more of the tree; beyond, the photograph and
+// the gradient lose again.
+constexpr float ABOVE_WEIGHT = 12.0f;
 
 // One row's search: the wanted colours of its dots for either palette bit, the bytes chosen so
 // far, and the error handed on along it.
