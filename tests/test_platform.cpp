@@ -463,6 +463,43 @@ TEST_F(Files, ReadWholeFileChecksTheLimitAndSaysWhy) {
   }
 }
 
+// The start of a file: as much as the limit allows and no more, however long the file or stream
+// goes on; only the reasons for not opening are failures.
+TEST_F(Files, ReadFileStartStopsAtTheLimit) {
+  using platform::WholeRead;
+  ASSERT_TRUE(writeFileBytes("data.bin", "12345"));
+  fs::create_directory("DIR");
+  struct Case {
+    const char* name;
+    size_t limit;
+    WholeRead outcome;
+    int error;
+    size_t size;
+    const char* bytes;  // the bytes expected, when not all zero
+  } cases[] = {
+      {"data.bin", 3, WholeRead::Read, 0, 3, "123"},
+      {"data.bin", 5, WholeRead::Read, 0, 5, "12345"},
+      {"DATA.BIN", 100, WholeRead::Read, 0, 5, "12345"},
+      {"data.bin", 0, WholeRead::Read, 0, 0, ""},
+      {"nothere.bin", 100, WholeRead::CannotOpen, ENOENT, 0, ""},
+      {"DIR", 100, WholeRead::CannotOpen, EISDIR, 0, ""},
+      // A stream without end is read up to the limit, across more than one chunk, and left.
+      {"/dev/zero", 200000, WholeRead::Read, 0, 200000, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes{'x'};
+    const platform::WholeReadResult r = platform::readFileStart(c.name, c.limit, bytes);
+    EXPECT_EQ(r.outcome, c.outcome) << c.name;
+    EXPECT_EQ(r.error, c.error) << c.name;
+    ASSERT_EQ(bytes.size(), c.size) << c.name;
+    if (c.bytes) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.name;
+    } else {
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(c.size)) << c.name;
+    }
+  }
+}
+
 // The screenshot of mode 13h: 320 x 200 at 24 bits, the image size given, 72 dots per inch; a
 // 6-bit DAC value v widens to (v << 2) | (v >> 4).
 TEST_F(Files, ScreenshotHeadersAndWidenedDacColours) {
