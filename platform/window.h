@@ -1,4 +1,5 @@
-// The preview window behind the video and keyboard layers (SDL2 when built with it).
+// The preview window behind the video and keyboard layers (SDL2 when built with it). There is one
+// window, the machine's screen, so its state is a global of this layer.
 #pragma once
 
 #include <cstdint>

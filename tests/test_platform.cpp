@@ -327,8 +327,8 @@ TEST(TerminalBytes, EscapeSequencesBecomeScanCodes) {
   };
   for (const auto& c : cases) {
     std::string keys;
-    size_t used = platform::decodeTerminalBytes(reinterpret_cast<const uint8_t*>(c.bytes.data()),
-                                                c.bytes.size(), c.more, keys);
+    size_t used = platform::decodeTerminalBytes(
+        {reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()}, c.more, keys);
     EXPECT_EQ(keys, c.keys) << c.bytes.substr(1);
     EXPECT_EQ(used, c.used) << c.bytes.substr(1);
   }
