@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -19,8 +20,9 @@ void windowClose();
 void windowPresent(const uint8_t* memory, const uint8_t* dac);
 
 // Draws a picture of 8-bit R G B (rows top first) into the window, which takes on twice its
-// size; for screens other than the 320 x 200 one (sixrun's 560 x 384).
-void windowPresentRgb(const uint8_t* rgb, int width, int height);
+// size; for screens other than the 320 x 200 one (sixrun's 560 x 384). A picture of fewer than
+// width * height triples is not drawn.
+void windowPresentRgb(std::span<const uint8_t> rgb, int width, int height);
 
 // Turns window events into key bytes appended to keys (an extended key as 0 and its scan code).
 // Waits up to waitMilliseconds for an event. Closing the window reads as Esc.

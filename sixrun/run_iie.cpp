@@ -212,7 +212,7 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
           ended = true;
         } else if (window && cpu.cycles >= nextFrame) {
           const std::vector<uint8_t> frame = screenOf(*m, setup.mono, cpu.cycles);
-          platform::windowPresentRgb(frame.data(), apple::SCREEN_WIDTH, apple::SCREEN_HEIGHT);
+          platform::windowPresentRgb(frame, apple::SCREEN_WIDTH, apple::SCREEN_HEIGHT);
           platform::windowPollKeys(typed, 0);
           if (const std::string keys = appleKeys(typed); !keys.empty()) {
             queueKeys(*m, keys);
