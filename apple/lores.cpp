@@ -1,5 +1,7 @@
 #include "apple/lores.h"
 
+namespace apple {
+
 uint8_t getLoresPixel(const LoresImage& image, int x, int y) {
   if (x < 0 || x >= LORES_WIDTH) x = 0;
   if (y < 0 || y >= LORES_HEIGHT) y = 0;
@@ -48,3 +50,5 @@ int lookupLoresRgb(uint8_t r, uint8_t g, uint8_t b) {
   }
   return -1;
 }
+
+}  // namespace apple

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+namespace apple {
+
 constexpr int LORES_WIDTH = 80;
 constexpr int LORES_HEIGHT = 48;
 constexpr int LORES_TEXT_ROWS = 24;
@@ -132,3 +134,5 @@ uint8_t getLoresNibble(const uint8_t* buffer, int column, int pixelRow, LoresLay
 
 // The first colour whose loresPalette row is exactly (r, g, b), or -1.
 int lookupLoresRgb(uint8_t r, uint8_t g, uint8_t b);
+
+}  // namespace apple

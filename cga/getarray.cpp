@@ -4,9 +4,11 @@
 #include "platform/bytes.h"
 #include "platform/video.h"
 
+namespace cga {
+
 int getArrayShape(const uint8_t* array, size_t size, GetArrayShape& shape) {
   if (size < GET_HEADER_SIZE) return -1;
-  unsigned bits = readWord(array), rows = readWord(array + 2);
+  unsigned bits = platform::readWord(array), rows = platform::readWord(array + 2);
   if (size < getArraySize(bits, rows)) return -1;
   shape.width = static_cast<int>(bits / 2);
   shape.height = static_cast<int>(rows);
@@ -15,12 +17,14 @@ int getArrayShape(const uint8_t* array, size_t size, GetArrayShape& shape) {
 }
 
 int cgaGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& array) {
-  if (x1 < 0 || y1 < 0 || x2 >= CGA_WIDTH || y2 >= CGA_HEIGHT || x2 < x1 || y2 < y1) return -1;
+  if (x1 < 0 || y1 < 0 || x2 >= platform::CGA_WIDTH || y2 >= platform::CGA_HEIGHT || x2 < x1 ||
+      y2 < y1)
+    return -1;
   unsigned bits = static_cast<unsigned>(x2 - x1 + 1) * 2, rows = static_cast<unsigned>(y2 - y1 + 1);
   size_t rowBytes = getRowBytes(bits);
   array.assign(getArraySize(bits, rows), 0);
-  writeWord(array.data(), static_cast<uint16_t>(bits));
-  writeWord(array.data() + 2, static_cast<uint16_t>(rows));
+  platform::writeWord(array.data(), static_cast<uint16_t>(bits));
+  platform::writeWord(array.data() + 2, static_cast<uint16_t>(rows));
   for (unsigned r = 0; r < rows; ++r) {
     uint8_t* row = array.data() + GET_HEADER_SIZE + r * rowBytes;
     for (int i = 0; i <= x2 - x1; ++i) {
@@ -34,7 +38,9 @@ int cgaGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& array) {
 int cgaPut(const uint8_t* array, size_t size, int x, int y) {
   GetArrayShape shape;
   if (getArrayShape(array, size, shape) != 0) return -1;
-  if (x < 0 || y < 0 || x + shape.width > CGA_WIDTH || y + shape.height > CGA_HEIGHT) return -1;
+  if (x < 0 || y < 0 || x + shape.width > platform::CGA_WIDTH ||
+      y + shape.height > platform::CGA_HEIGHT)
+    return -1;
   for (int r = 0; r < shape.height; ++r) {
     const uint8_t* row = array + GET_HEADER_SIZE + r * shape.rowBytes;
     for (int i = 0; i < shape.width; ++i)
@@ -42,3 +48,5 @@ int cgaPut(const uint8_t* array, size_t size, int x, int y) {
   }
   return 0;
 }
+
+}  // namespace cga

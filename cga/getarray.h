@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace cga {
+
 constexpr size_t GET_HEADER_SIZE = 4;
 
 // Bytes per row for a width in bits.
@@ -37,3 +39,5 @@ int cgaGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& array);
 // Puts the array with its top left pixel at (x, y), replacing the screen under it. -1, and
 // nothing drawn, when the array is shorter than its rows or does not fit on the screen.
 int cgaPut(const uint8_t* array, size_t size, int x, int y);
+
+}  // namespace cga

@@ -3,14 +3,16 @@
 #include "cga/cga.h"
 #include "platform/keyboard.h"
 
+namespace cga {
+
 std::string readScreenLine(int row, int column, size_t limit) {
   std::string line;
   for (;;) {
-    int key = readKey();
-    if (key == KEY_ENTER || key == '\n') return line;
-    if (key == KEY_ESCAPE) return "";
+    int key = platform::readKey();
+    if (key == platform::KEY_ENTER || key == '\n') return line;
+    if (key == platform::KEY_ESCAPE) return "";
     if (key == 0) {
-      readKey();
+      platform::readKey();
     } else if (key == 8 || key == 127) {
       if (!line.empty()) {
         line.pop_back();
@@ -23,3 +25,5 @@ std::string readScreenLine(int row, int column, size_t limit) {
     }
   }
 }
+
+}  // namespace cga

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+namespace cga {
+
 constexpr size_t BSAVE_HEADER_BYTES = 7;
 
 // Loads the file into the screen memory. -1 when it cannot be opened, does not start with the
@@ -23,3 +25,5 @@ int saveCgaScreen(const std::string& name);
 // The 7-byte BSAVE header for `length` bytes saved from segment:offset.
 void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t segment,
                       uint16_t offset, uint16_t length);
+
+}  // namespace cga

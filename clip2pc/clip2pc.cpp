@@ -23,7 +23,7 @@ const pcimage::PictureProgram clip2pcProgram = {
 };
 
 int runClip2pc(int argc, char** argv) {
-  clearScreen();
+  platform::clearScreen();
   pcimage::printBanner(clip2pcProgram);
   std::string fileName, baseName;
   if (argc < 2) {
@@ -36,7 +36,8 @@ int runClip2pc(int argc, char** argv) {
     if (argc > 2) baseName = argv[2];
   }
   // Read from the standard input or a pipe, the BMP is named after the program.
-  if (baseName.empty()) baseName = namesDescriptor(fileName) ? "clip2pc" : cutBaseName(fileName);
+  if (baseName.empty())
+    baseName = platform::namesDescriptor(fileName) ? "clip2pc" : platform::cutBaseName(fileName);
 
   Minipic picture{};
   const MinipicRead result = readMinipic(fileName, picture);
@@ -49,7 +50,7 @@ int runClip2pc(int argc, char** argv) {
     return 1;
   }
   // A Minipic named like the BMP to be written ("clip2pc PIC.BMP") would be lost under it.
-  if (sameFile(fileName, baseName + ".BMP")) {
+  if (platform::sameFile(fileName, baseName + ".BMP")) {
     std::printf("%s.BMP would overwrite the Minipic %s\n", baseName.c_str(), fileName.c_str());
     return 1;
   }
@@ -60,7 +61,7 @@ int runClip2pc(int argc, char** argv) {
   } else {
     std::printf("%s.BMP created!\n", baseName.c_str());
   }
-  printFarewell();
+  platform::printFarewell();
   return status;
 }
 

@@ -45,7 +45,7 @@ MinipicRead loadMinipic(std::span<const uint8_t> data, Minipic& picture) {
 }
 
 MinipicRead readMinipic(const std::string& fileName, Minipic& picture) {
-  FILE* f = openReadOnce(fileName);
+  FILE* f = platform::openReadOnce(fileName);
   if (!f) return MinipicRead::cannotOpen;
   uint8_t data[MINIPIC_READ_LIMIT];
   size_t size = std::fread(data, 1, sizeof data, f);
@@ -86,11 +86,11 @@ void encodeMinipicBmp(const Minipic& picture, std::span<uint8_t, MINIPIC_BMP_SIZ
 }
 
 int writeMinipicBmp(const std::string& baseName, const Minipic& picture) {
-  FILE* f = createFile(baseName + ".BMP");
+  FILE* f = platform::createFile(baseName + ".BMP");
   if (!f) return -1;
   uint8_t bmp[MINIPIC_BMP_SIZE];
   encodeMinipicBmp(picture, bmp);
-  return closeWritten(f, std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp);
+  return platform::closeWritten(f, std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp);
 }
 
 }  // namespace clip2pc

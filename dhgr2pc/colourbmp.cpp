@@ -18,7 +18,7 @@ int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
   constexpr uint32_t rowBytes = platform::bmpRowBytes(width, 24);
   static_assert(rowBytes == 3 * width);
 
-  FILE* f = createFile(outputBase + ".BMP");
+  FILE* f = platform::createFile(outputBase + ".BMP");
   if (!f) return -1;
 
   platform::BmpFileHeader file;
@@ -44,7 +44,7 @@ int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
     }
     written = written && std::fwrite(row, 1, sizeof row, f) == sizeof row;
   }
-  return closeWritten(f, written);
+  return platform::closeWritten(f, written);
 }
 
 }  // namespace dhgr2pc

@@ -38,9 +38,9 @@ int reportUnsupported(const std::string& input) {
 }  // namespace
 
 Whole2fcRead readWhole2fc(DhgrImage& picture, const std::string& base) {
-  FILE* f = openRead(base + ".2FC");
+  FILE* f = platform::openRead(base + ".2FC");
   if (!f) return Whole2fcRead::cannotOpen;
-  long length = fileLength(f);
+  long length = platform::fileLength(f);
   std::fclose(f);
   if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return Whole2fcRead::notWhole;
   return readDhgr2fc(picture, base) == 0 ? Whole2fcRead::read : Whole2fcRead::cannotOpen;
@@ -80,7 +80,7 @@ CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
 }
 
 int runDhgr2pc(int argc, char** argv) {
-  clearScreen();
+  platform::clearScreen();
   std::string input, outputBase;
   DhgrImage image{};  // the run's own, zero at start
   if (argc < 2) {
@@ -103,7 +103,7 @@ int runDhgr2pc(int argc, char** argv) {
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
-  noteTypedName(input);
+  platform::noteTypedName(input);
   bool read = false;
   if (extension == "BMP" || extension == "BM2") {
     switch (convertDhgr2pcCapture(image, base, outputBase)) {
@@ -124,7 +124,7 @@ int runDhgr2pc(int argc, char** argv) {
   if (pcimage::refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
 
   int status = pcimage::reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
-  printFarewell();
+  platform::printFarewell();
   return status;
 }
 

@@ -40,9 +40,9 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
-                                   const std::string& base) {
-  FILE* typed = openRead(input);
+dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
+                                             const std::string& base) {
+  FILE* typed = platform::openRead(input);
   if (!typed) {
     pcimage::printBanner(dhgrgrayProgram);
     std::printf("%s cannot be opened.\n", input.c_str());
@@ -64,7 +64,7 @@ CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
 }
 
 int runDhgrgray(int argc, char** argv) {
-  clearScreen();
+  platform::clearScreen();
   std::string input;
   DhgrImage image{};  // the run's own, zero at start
   bool tall = true;
@@ -79,7 +79,7 @@ int runDhgrgray(int argc, char** argv) {
   }
 
   // The base name ends at the first "." of the last path component.
-  size_t dot = baseNameDot(input);
+  size_t dot = platform::baseNameDot(input);
   std::string base = input.substr(0, dot);
   std::string extension = dot == std::string::npos ? "" : input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -90,18 +90,18 @@ int runDhgrgray(int argc, char** argv) {
   }
   if (pcimage::refuseLongNames(input, {base + ".BMP"}, &dhgrgrayProgram)) return 1;
 
-  noteTypedName(input);
+  platform::noteTypedName(input);
   bool read = false;
   if (extension == "BMP") {
-    const CaptureStep step = convertDhgrgrayCapture(image, input, base);
-    if (step == CaptureStep::refused) return 1;
-    read = step == CaptureStep::converted;
+    const dhgrgray::CaptureStep step = convertDhgrgrayCapture(image, input, base);
+    if (step == dhgrgray::CaptureStep::refused) return 1;
+    read = step == dhgrgray::CaptureStep::converted;
     if (!read) {
       if (parseMonoBmp(image, base) != MonoBmpRead::read) return reportUnsupported(input);
       if (pcimage::refuseOutputsOverInputs(pcimage::dhgrFileNames(base))) return 1;
       int status =
           pcimage::reportSave(writeDhgrFiles(image, base), pcimage::dhgrFileList(base), "!");
-      printFarewell();
+      platform::printFarewell();
       return status;
     }
   } else {
@@ -117,7 +117,7 @@ int runDhgrgray(int argc, char** argv) {
   if (pcimage::refuseOutputsOverInputs({base + ".BMP"})) return 1;
 
   int status = pcimage::reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");
-  printFarewell();
+  platform::printFarewell();
   return status;
 }
 

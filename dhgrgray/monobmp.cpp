@@ -23,12 +23,13 @@ void makeMonoBmpHeader(bool tall, std::span<uint8_t, MONO_BMP_HEADER_SIZE> bytes
   platform::BmpInfoHeader info;
   platform::makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
   platform::encodeBmpHeaders(file, info, bytes.data());
-  writeDword(bytes.data() + platform::BMP_HEADERS_SIZE, 0x00000000);      // black
-  writeDword(bytes.data() + platform::BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00
+  platform::writeDword(bytes.data() + platform::BMP_HEADERS_SIZE, 0x00000000);  // black
+  platform::writeDword(bytes.data() + platform::BMP_HEADERS_SIZE + 4,
+                       0x00FFFFFF);  // white: FF FF FF 00
 }
 
 int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall) {
-  FILE* f = createFile(outputBase + ".BMP");
+  FILE* f = platform::createFile(outputBase + ".BMP");
   if (!f) return -1;
   uint8_t header[MONO_BMP_HEADER_SIZE];
   makeMonoBmpHeader(tall, header);
@@ -45,7 +46,7 @@ int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tal
     for (int copy = tall ? 2 : 1; copy > 0; --copy)
       written = written && std::fwrite(row, 1, sizeof row, f) == sizeof row;
   }
-  return closeWritten(f, written);
+  return platform::closeWritten(f, written);
 }
 
 MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image) {
@@ -80,7 +81,7 @@ MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image) {
 }
 
 MonoBmpRead parseMonoBmp(DhgrImage& image, const std::string& base) {
-  FILE* f = openRead(base + ".BMP");
+  FILE* f = platform::openRead(base + ".BMP");
   if (!f) return MonoBmpRead::cannotOpen;
   const MonoBmpRead result = readMonoBmp(f, image);
   std::fclose(f);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace fragments {
+
 struct PutFragment {
   uint16_t segment = 0, offset = 0, length = 0;
   std::vector<uint8_t> array;  // the GET array: 4 header bytes and the rows, nothing after
@@ -40,3 +42,5 @@ int parsePutFragment(const uint8_t* bytes, size_t size, PutFragment& fragment);
 // array plus one, then the array and one byte 0. 0, or -1 with nothing left under the name.
 int writePutFragment(const std::string& name, const std::vector<uint8_t>& array, uint16_t segment,
                      uint16_t offset);
+
+}  // namespace fragments

@@ -1,5 +1,7 @@
 #include "fragments/raster.h"
 
+namespace fragments {
+
 int rasterWidth(int width) { return width % 14 == 0 ? width : (width / 14) * 14 + 14; }
 
 void buildRasterRow(const uint8_t* p, int W, const RasterColours& colours, uint8_t paletteBit,
@@ -50,3 +52,5 @@ void encodeRax(const uint8_t* bytes, size_t count, std::vector<uint8_t>& out) {
     i += n;
   }
 }
+
+}  // namespace fragments

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace fragments {
+
 constexpr int RASTER_MAX_WIDTH = 280;  // dots: 40 bytes a row
 constexpr int RASTER_MAX_ROWS = 192;
 
@@ -29,3 +31,5 @@ void buildRasterRow(const uint8_t* pixels, int W, const RasterColours& colours, 
 // Appends the encoding of `count` bytes to `out`: runs of equal bytes in pieces of at most 63;
 // a piece of one byte below 0xC0 is that byte, every other piece 0xC0 + its length and its value.
 void encodeRax(const uint8_t* bytes, size_t count, std::vector<uint8_t>& out);
+
+}  // namespace fragments

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace fragments {
+
 // The two header bytes followed by the raster: the whole of NAME.RAG.
 std::vector<uint8_t> ragBytes(int bytesPerRow, int rows, const std::vector<uint8_t>& raster);
 
@@ -39,3 +41,5 @@ void applyMapLine(const char* line, uint8_t* rowPalette, uint8_t paletteBit);
 
 // Every line of the .MAP file applied; -1 when there is no such file (not an error).
 int readRowPaletteMap(const std::string& fileName, uint8_t* rowPalette, uint8_t paletteBit);
+
+}  // namespace fragments

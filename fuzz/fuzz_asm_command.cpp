@@ -15,6 +15,7 @@
 namespace {
 
 FILE* setUp() {
+  // Set-up once per process: the working directory and a sink for what the run prints.
   static FILE* sink = [] {
     if (chdir(fuzzScratchPath(".").c_str()) != 0) std::abort();
     if (!std::freopen("/dev/null", "rb", stdin)) std::abort();
@@ -49,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   setenv("INCL65", lines[0].c_str(), 1);
   std::vector<std::string> args(lines.begin() + 1, lines.end());
-  MachineState state;
-  runAssembler(sixasmMachine, args, &state, sink, sink);
+  asmcore::MachineState state;
+  asmcore::runAssembler(sixasm::sixasmMachine, args, &state, sink, sink);
   // Whatever the run created goes, so that the directory stays small.
-  for (const std::string& name : listMatches("*"))
-    if (name != "inc") deleteFile(name);
+  for (const std::string& name : platform::listMatches("*"))
+    if (name != "inc") platform::deleteFile(name);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "pcimage/canvas.h"
@@ -21,7 +22,7 @@ inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t 
   if (!owned) std::abort();
   uint8_t* canvas = owned->bytes.data();
   std::memset(canvas + pcimage::CANVAS_PIXELS, 0x77, pcimage::CANVAS_SIZE - pcimage::CANVAS_PIXELS);
-  PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
+  apple::PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
   pcimage::PictureRead read = reader(base, *owned, map);
   for (uint8_t colour : map)
     if (colour > 15) std::abort();

@@ -10,11 +10,12 @@
 #include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string name = fuzzScratchPath("CAP.BMP");
   writeFuzzInput(name, data, size);
 
-  static DhgrImage image;
-  FILE* f = openRead(name);
+  DhgrImage image{};
+  FILE* f = platform::openRead(name);
   if (!f) std::abort();
   const bool capture = pcimage::readAppleWinCapture(f, image);
   std::fclose(f);

@@ -6,10 +6,11 @@
 
 #include "fuzz/fuzz_link_workdir.h"
 #include "objfmt/module.h"
-#include "sixlink/link.h"
+#include "sixlink/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
+  // Set-up once per process: the module needing the library's symbols, never written again.
   static bool ready = false;
   if (!ready) {
     const std::vector<uint8_t> m = fuzzModule(0, {0x00},
@@ -21,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   writeFuzzInput("x.lib", data, size);
-  runLink({"-n", "-t", "-o", "out", "need.r", "x.lib"}, sink);
+  sixlink::runLink({"-n", "-t", "-o", "out", "need.r", "x.lib"}, sink);
   return 0;
 }

@@ -16,6 +16,7 @@
 
 // The directory is removed when the process exits normally (a crash leaves it to look at).
 inline FILE* enterFuzzWorkDir() {
+  // Set-up once per process: the working directory and a sink for what the run prints.
   static FILE* sink = [] {
     if (chdir(fuzzScratchPath(".").c_str()) != 0) std::abort();
     std::atexit([] {

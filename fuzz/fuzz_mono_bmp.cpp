@@ -9,10 +9,11 @@
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("PIC");
   writeFuzzInput(base + ".BMP", data, size);
 
-  static DhgrImage image;
+  DhgrImage image{};
   clearDhgrImage(image);
   if (dhgrgray::parseMonoBmp(image, base) == dhgrgray::MonoBmpRead::read)
     for (size_t i = 0; i < DHGR_IMAGE_SIZE; ++i)

@@ -10,7 +10,11 @@
 #include "fragments/raster.h"
 #include "fuzz/fuzz_input.h"
 
+using namespace cga;
+using namespace fragments;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string path = fuzzScratchPath("F.PUT");
   writeFuzzInput(path, data, size);
   PutFragment fragment;

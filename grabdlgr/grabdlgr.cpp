@@ -11,6 +11,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 const char* const grabdlgrUsage =
     "Command line Usage is:\n"
     "  \"GRABDLGR AppleWinScreenGrab.BMP\" or\n"
@@ -50,7 +52,7 @@ static const char* const backUpWarning =
     "And may HAL be merciful!\n";
 
 static void printBanner() {
-  if (quietRun()) return;
+  if (platform::quietRun()) return;
   std::fputs(
       "GRABDLGR Version 1.0 - AppleWin captures, lo-res files and text to Apple II double "
       "lo-res - (c) the sixkit developers\n",
@@ -165,8 +167,8 @@ bool applyGrabOption(const std::string& arg, GrabOptions& options) {
 }
 
 static bool canOpen(const std::string& name) {
-  if (name.size() >= NAME_BUFFER_SIZE) return false;
-  FILE* f = openRead(name);
+  if (name.size() >= platform::NAME_BUFFER_SIZE) return false;
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -191,7 +193,7 @@ static void reportNative(int status, const std::string& base, bool single) {
 
 // The BMP of a text or native input: an older BMP is backed up to .DIB once the new one is
 // complete, and is never written over when that back-up fails.
-static int writeBmpOfPicture(const std::string& base, const LoresImage& image,
+static int writeBmpOfPicture(const std::string& base, const apple::LoresImage& image,
                              const GrabOptions& options, BackUpLog& log) {
   int status = writeLoresBmpBackingUp(base, image, options.output, "DIB", log);
   std::printf(status == 0 ? "%s.BMP Created!\n" : "Error creating %s.BMP!\n", base.c_str());
@@ -217,7 +219,7 @@ struct GrabRun {
   std::string base;   // the input up to its extension's "."
   GrabOptions options;
   int captureVersion = 0;
-  LoresImage image{};  // the picture being converted
+  apple::LoresImage image{};  // the picture being converted
   BackUpLog log;
 };
 
@@ -230,20 +232,20 @@ static std::optional<int> readArguments(const std::vector<std::string>& args, Gr
     std::fputs(grabdlgrUsage, stdout);
     for (;;) {
       prompt("Enter Input FileName (Blank to Exit): ");
-      run.input = readLine();
+      run.input = platform::readLine();
       if (run.input.empty()) {
-        printFarewell();
+        platform::printFarewell();
         return 1;
       }
       if (canOpen(run.input)) break;
       std::printf("%s could not be opened!\n", run.input.c_str());
     }
     prompt("Enter Version Number (Blank for None) : ");
-    run.options.versionText = readLine();
+    run.options.versionText = platform::readLine();
     return std::nullopt;
   }
   run.input = args[0];
-  if (refuseLongName(stdout, run.input)) return 1;
+  if (platform::refuseLongName(stdout, run.input)) return 1;
   if (!canOpen(run.input)) {
     std::printf("%s could not be opened!\n", run.input.c_str());
     std::puts("Here are some things to look for besides spelling errors...");
@@ -276,7 +278,7 @@ static bool nativeFilesOverInput(const GrabRun& run) {
   LoresOptions nativeFiles;
   nativeFiles.low = run.options.output.single;
   for (const std::string& name : loresFileNames(run.base, nativeFiles))
-    if (refuseOutputOverInput(stdout, name)) return true;
+    if (platform::refuseOutputOverInput(stdout, name)) return true;
   return false;
 }
 
@@ -336,7 +338,7 @@ static bool convertCapture(GrabRun& run, bool fromBackUp) {
 }
 
 int runGrabdlgr(const std::vector<std::string>& args) {
-  clearScreen();
+  platform::clearScreen();
   printBanner();
 
   GrabRun run;
@@ -367,6 +369,8 @@ int runGrabdlgr(const std::vector<std::string>& args) {
   }
 
   if (run.log.deleted != 0 && !run.options.output.quiet) std::fputs(backUpWarning, stdout);
-  printFarewell();
+  platform::printFarewell();
   return failed ? 1 : 0;
 }
+
+}  // namespace grabdlgr

@@ -8,41 +8,43 @@
 #include "pcimage/bmp.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 int backUpFile(const std::string& baseName, const char* extension, const char* backUpExtension,
                const OutputOptions& options, BackUpLog& log) {
   const std::string name = baseName + "." + extension;
   const std::string backUp = baseName + "." + backUpExtension;
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return 0;
   std::fclose(f);
-  if (FILE* old = openRead(backUp)) {
+  if (FILE* old = platform::openRead(backUp)) {
     std::fclose(old);
-    (void)deleteFile(backUp);
+    (void)platform::deleteFile(backUp);
     ++log.deleted;
     if (!options.quiet) std::printf("Abandoned File %s Deleted!\n", backUp.c_str());
   }
   // A failed rename leaves the file where it was: say nothing of a rename that did not happen.
-  if (renameFile(name, backUp) != 0 && fileExists(name)) return -1;
+  if (platform::renameFile(name, backUp) != 0 && platform::fileExists(name)) return -1;
   if (!options.quiet) std::printf("%s Renamed to %s.\n", name.c_str(), backUp.c_str());
   return 0;
 }
 
-int writeNativeLores(const std::string& baseName, const LoresImage& image,
+int writeNativeLores(const std::string& baseName, const apple::LoresImage& image,
                      const OutputOptions& options, BackUpLog& log) {
   LoresOptions files;
   files.low = options.single;
   if (options.single) return writeLoresFiles(baseName, image, files);
   if (writeLoresFilesHeld(baseName, image, files) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return -1;
   }
   if (backUpFile(baseName, "DLO", "BLO", options, log) != 0 ||
       backUpFile(baseName, "DL1", "BL1", options, log) != 0 ||
       backUpFile(baseName, "DL2", "BL2", options, log) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return -1;
   }
-  return commitHeld();
+  return platform::commitHeld();
 }
 
 namespace {
@@ -51,16 +53,16 @@ namespace {
 // commitHeld.
 using CloseFile = int (*)(FILE* f, bool writesOk);
 
-int writeBmpFile(const std::string& baseName, const LoresImage& image, const OutputOptions& options,
-                 CloseFile close) {
+int writeBmpFile(const std::string& baseName, const apple::LoresImage& image,
+                 const OutputOptions& options, CloseFile close) {
   const int scale = options.doubleScale ? 2 : 1;
-  const int width = LORES_WIDTH * scale;
+  const int width = apple::LORES_WIDTH * scale;
   const int barRows = options.colourBars ? 16 * scale : 0;
-  const int height = LORES_HEIGHT * scale + barRows;
+  const int height = apple::LORES_HEIGHT * scale + barRows;
 
   const std::string name = baseName + ".BMP";
-  if (name.size() >= NAME_BUFFER_SIZE) return -1;
-  FILE* f = createFile(name);
+  if (name.size() >= platform::NAME_BUFFER_SIZE) return -1;
+  FILE* f = platform::createFile(name);
   if (!f) return -1;
   platform::BmpFileHeader file;
   platform::BmpInfoHeader info;
@@ -70,7 +72,7 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
 
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   auto fillRow = [&](int x, int colour) {
-    const RgbColour& c = loresPalette120[colour];
+    const apple::RgbColour& c = apple::loresPalette120[colour];
     uint8_t* p = row.data() + 3 * x;
     p[0] = c.b;
     p[1] = c.g;
@@ -81,9 +83,9 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
     for (int x = 0; x < width; ++x) fillRow(x, c);
     for (int i = 0; i < scale; ++i) writeRow();
   }
-  for (int y = LORES_HEIGHT - 1; y >= 0; --y) {
+  for (int y = apple::LORES_HEIGHT - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
-      int colour = getLoresPixel(image, x / scale, y);
+      int colour = apple::getLoresPixel(image, x / scale, y);
       fillRow(x, colour <= 15 ? colour : 0);
     }
     for (int i = 0; i < scale; ++i) writeRow();
@@ -93,18 +95,20 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
 
 }  // namespace
 
-int writeLoresBmp(const std::string& baseName, const LoresImage& image,
+int writeLoresBmp(const std::string& baseName, const apple::LoresImage& image,
                   const OutputOptions& options) {
-  return writeBmpFile(baseName, image, options, closeWritten);
+  return writeBmpFile(baseName, image, options, platform::closeWritten);
 }
 
-int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
+int writeLoresBmpBackingUp(const std::string& baseName, const apple::LoresImage& image,
                            const OutputOptions& options, const char* backUpExtension,
                            BackUpLog& log) {
-  if (writeBmpFile(baseName, image, options, closeHeld) != 0 ||
+  if (writeBmpFile(baseName, image, options, platform::closeHeld) != 0 ||
       backUpFile(baseName, "BMP", backUpExtension, options, log) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return -1;
   }
-  return commitHeld();
+  return platform::commitHeld();
 }
+
+}  // namespace grabdlgr

@@ -14,14 +14,18 @@
 // $0200. Page 3: BRKV $03F0, SOFTEV $03F2, PWREDUP $03F4, the NMI jump at $03FB, IRQLOC $03FE.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
-namespace sixkit::machine {
+namespace machine {
+
+constexpr size_t FIRMWARE_SIZE = 0x4000;
 
 // The firmware for $C000-$FFFF (16 KB; $C000-$C0FF is the I/O page and stays zero). Built once,
-// by the first call.
-const uint8_t* firmwareImage();
+// by the first call, and read-only from then on: a ROM.
+std::span<const uint8_t, FIRMWARE_SIZE> firmwareImage();
 
 // Empty when the firmware's source assembled; else what went wrong (a fault of ours, which the
 // tests catch).
@@ -51,4 +55,4 @@ constexpr uint16_t ID_MACHINE = 0xFBB3;  // $06: a IIe (or later)
 constexpr uint16_t ID_VERSION = 0xFBC0;  // $E0: the enhanced IIe
 constexpr uint16_t ID_SUBVERSION = 0xFBBF;
 
-}  // namespace sixkit::machine
+}  // namespace machine

@@ -4,7 +4,7 @@
 
 #include "machine/firmware.h"
 
-namespace sixkit::machine {
+namespace machine {
 
 void Iie::remap() {
   uint8_t* const mainRam = ram[0];
@@ -175,7 +175,8 @@ uint8_t Iie::io(uint16_t address, uint8_t value, bool isWrite) {
 
 void powerOn(Iie& m) {
   std::memset(m.ram, 0, sizeof m.ram);
-  std::memcpy(m.rom, firmwareImage(), sizeof m.rom);
+  static_assert(sizeof m.rom == FIRMWARE_SIZE);
+  std::memcpy(m.rom, firmwareImage().data(), sizeof m.rom);
   m.display = DisplayState{};
   m.ramRead = m.ramWrite = m.altZp = m.intCxRom = m.slotC3Rom = false;
   m.lcReadRam = false;
@@ -228,4 +229,4 @@ bool boot(Cpu& cpu, Iie& m) {
   return entered;
 }
 
-}  // namespace sixkit::machine
+}  // namespace machine

@@ -9,6 +9,8 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+namespace packagers {
+
 std::string cutPictureName(const std::string& name) {
   size_t end = 0;
   while (end < name.size() && static_cast<unsigned char>(name[end]) >= 32) ++end;
@@ -34,12 +36,12 @@ int pictureRowCount(const std::string& name) {
 //   raw:       up to 8192 bytes, copied to the buffer as they stand
 //   row forms: 2 header bytes (bytes per row, height; not used for placing), then 192 or 160
 //              rows of 40 bytes, top row first, each placed at its hi-res row offset
-PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer) {
-  std::memset(buffer, 0, PICTURE_SIZE);
+PictureLoad loadPicture(FILE* f, int rows, std::span<uint8_t, PICTURE_SIZE> buffer) {
+  std::fill(buffer.begin(), buffer.end(), 0);
   PictureLoad load;
   load.rows = rows;
   if (rows <= 0) {
-    load.size = static_cast<long>(std::fread(buffer, 1, PICTURE_SIZE, f));
+    load.size = static_cast<long>(std::fread(buffer.data(), 1, buffer.size(), f));
     load.needed = RAW_PICTURE_MINIMUM;
     load.complete = load.size >= load.needed;
     return load;
@@ -49,7 +51,7 @@ PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer) {
   load.size = static_cast<long>(std::fread(header, 1, sizeof header, f));
   if (load.size == 2) {
     for (int y = 0; y < rows && y < 192; ++y) {
-      const size_t n = std::fread(buffer + hiresRowOffset(y), 1, 40, f);
+      const size_t n = std::fread(buffer.subspan(hiresRowOffset(y), 40).data(), 1, 40, f);
       load.size += static_cast<long>(n);
       if (n != 40) break;
     }
@@ -60,13 +62,13 @@ PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer) {
   return load;
 }
 
-PictureResult readPicture(const std::string& name, uint8_t* buffer) {
+PictureResult readPicture(const std::string& name, std::span<uint8_t, PICTURE_SIZE> buffer) {
   PictureResult result;
   std::string cut = cutPictureName(name);
   errno = 0;
-  FILE* f = openRead(cut);
+  FILE* f = platform::openRead(cut);
   if (!f) {
-    result.error = openReadError(cut);
+    result.error = platform::openReadError(cut);
     return result;
   }
   result.load = loadPicture(f, pictureRowCount(cut), buffer);
@@ -77,18 +79,19 @@ PictureResult readPicture(const std::string& name, uint8_t* buffer) {
 
 // Input: the linker's default format, a 4-byte header (load address, image size) and then the
 // image from the load address up. Output: the image alone.
-int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
-                   PackageReport& report) {
+PackageStatus packageProgram(const std::string& input, const std::string& output,
+                             std::optional<std::span<const uint8_t, PICTURE_SIZE>> picture,
+                             PackageReport& report) {
   report = PackageReport();
   errno = 0;
   // Read once, whole: a link is at most its header and 64 KiB, and a pipe or <(...) cannot be
   // asked for its length or read twice.
-  FILE* in = openReadOnce(input);
+  FILE* in = platform::openReadOnce(input);
   if (!in) {
-    report.error = openReadError(input);
-    return PACKAGE_NO_INPUT;
+    report.error = platform::openReadError(input);
+    return PackageStatus::NoInput;
   }
-  const long stated = fileLength(in);
+  const long stated = platform::fileLength(in);
   std::vector<uint8_t> bytes(PROGRAM_HEADER_SIZE + 0x10000 + 1);
   const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
   const bool readFailed = std::ferror(in) != 0;
@@ -96,31 +99,31 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   std::fclose(in);
   if (readFailed) {
     report.error = readErrno ? readErrno : EIO;
-    return PACKAGE_READ_ERROR;
+    return PackageStatus::ReadError;
   }
   bytes.resize(got);
   const long length = stated >= 0 ? stated : static_cast<long>(got);
   report.length = length;
   if (length < PROGRAM_HEADER_SIZE || static_cast<long>(got) != length ||
-      readWord(bytes.data() + 2) + PROGRAM_HEADER_SIZE != length) {
+      platform::readWord(bytes.data() + 2) + PROGRAM_HEADER_SIZE != length) {
     // A link cut short (a full disk, a killed linker) or a file that is no link at all.
-    report.declared = got >= PROGRAM_HEADER_SIZE ? readWord(bytes.data() + 2) : -1;
-    return PACKAGE_BAD_HEADER;
+    report.declared = got >= PROGRAM_HEADER_SIZE ? platform::readWord(bytes.data() + 2) : -1;
+    return PackageStatus::BadHeader;
   }
-  report.base = readWord(bytes.data());
-  FILE* out = createFile(output);
+  report.base = platform::readWord(bytes.data());
+  FILE* out = platform::createFile(output);
   if (!out) {
     report.error = errno;
-    return PACKAGE_NO_OUTPUT;
+    return PackageStatus::NoOutput;
   }
-  int result = 0;
+  PackageStatus result = PackageStatus::Written;
   std::vector<uint8_t> image(bytes.begin() + PROGRAM_HEADER_SIZE, bytes.end());
   if (picture) {
     for (size_t i = 0; i < image.size(); ++i) {
       const long at = static_cast<long>(i);
       if (at >= PICTURE_IMAGE_OFFSET &&
           at < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE)) {
-        const uint8_t laid = picture[at - PICTURE_IMAGE_OFFSET];
+        const uint8_t laid = (*picture)[static_cast<size_t>(at - PICTURE_IMAGE_OFFSET)];
         if (image[i] != 0 && image[i] != laid) {
           ++report.replaced;
           if (report.firstReplaced < 0) report.firstReplaced = at;
@@ -132,11 +135,14 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   }
   if (!image.empty() && std::fwrite(image.data(), 1, image.size(), out) != image.size()) {
     report.error = errno;
-    result = PACKAGE_WRITE_ERROR;
+    result = PackageStatus::WriteError;
   }
-  if (closeWritten(out, result == 0) != 0 && result == 0) {
+  if (platform::closeWritten(out, result == PackageStatus::Written) != 0 &&
+      result == PackageStatus::Written) {
     report.error = errno;
-    result = PACKAGE_WRITE_ERROR;
+    result = PackageStatus::WriteError;
   }
   return result;
 }
+
+}  // namespace packagers

@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "apple/hires.h"
+
+namespace packagers {
 
 // The picture buffer holds hi-res page 1 as Apple II memory lays it out.
 constexpr size_t PICTURE_SIZE = 8192;
@@ -45,7 +49,7 @@ struct PictureLoad {
 // is complete from 0x1FF8 bytes on; a row file when it holds every row of its form, or every
 // row of a narrower count that its header states (40 bytes a row, fewer rows: a raster cut to
 // its picture's height).
-[[nodiscard]] PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer);
+[[nodiscard]] PictureLoad loadPicture(FILE* f, int rows, std::span<uint8_t, PICTURE_SIZE> buffer);
 
 enum class PictureStatus { Read, CannotOpen, TooShort };
 
@@ -56,14 +60,18 @@ struct PictureResult {
 };
 
 // Clears the buffer and reads the picture into it in the form its name chooses.
-[[nodiscard]] PictureResult readPicture(const std::string& name, uint8_t* buffer);
+[[nodiscard]] PictureResult readPicture(const std::string& name,
+                                        std::span<uint8_t, PICTURE_SIZE> buffer);
 
-// Result codes of packageProgram besides 0.
-constexpr int PACKAGE_NO_INPUT = -1;     // the input cannot be opened
-constexpr int PACKAGE_NO_OUTPUT = -2;    // the output cannot be created
-constexpr int PACKAGE_WRITE_ERROR = -3;  // writing failed part way
-constexpr int PACKAGE_BAD_HEADER = -4;   // the header's image size + 4 is not the input's length
-constexpr int PACKAGE_READ_ERROR = -5;   // reading failed part way
+// What packageProgram did.
+enum class PackageStatus {
+  Written,
+  NoInput,     // the input cannot be opened
+  NoOutput,    // the output cannot be created
+  WriteError,  // writing failed part way
+  BadHeader,   // the header's image size + 4 is not the input's length
+  ReadError,   // reading failed part way
+};
 
 // What packageProgram found besides its result.
 struct PackageReport {
@@ -77,7 +85,11 @@ struct PackageReport {
 };
 
 // Writes output as input without its first four bytes, once the header's image size is found
-// to match the input's length. With a picture, the output bytes from image offset 0x1800 on are
-// the picture's, for as far as the image reaches; the output is never longer than the image.
-int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
-                   PackageReport& report);
+// to match the input's length. With a picture (hi-res page 1 as loadPicture leaves it), the output
+// bytes from image offset 0x1800 on are the picture's, for as far as the image reaches; the output
+// is never longer than the image.
+[[nodiscard]] PackageStatus packageProgram(
+    const std::string& input, const std::string& output,
+    std::optional<std::span<const uint8_t, PICTURE_SIZE>> picture, PackageReport& report);
+
+}  // namespace packagers

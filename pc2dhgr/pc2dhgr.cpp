@@ -144,13 +144,13 @@ int runPc2dhgr(const std::vector<std::string>& args) {
     std::fputs("Out of Memory...\n", stdout);
     return 1;
   }
-  noteTypedName(inputName);
-  std::string baseName = cutBaseName(inputName);
+  platform::noteTypedName(inputName);
+  std::string baseName = platform::cutBaseName(inputName);
   if (outputBase.empty()) outputBase = baseName;
 
   // A name as typed that does not fit the name buffer is refused like a missing file.
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
-  PcColourMap pcToApple = defaultPcToApple;
+  apple::PcColourMap pcToApple = defaultPcToApple;
   if (pcimage::refuseLongNames(inputName, pcimage::dhgrFileNames(outputBase), &pc2dhgrProgram)) {
     return 1;
   }
@@ -170,27 +170,27 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   }
 
   // The double hi-res colours as the colour toggles cycle through them.
-  Rgb dhgrColours[16];
+  apple::Rgb dhgrColours[16];
   for (int i = 0; i < 16; ++i)
-    dhgrColours[i] = Rgb{dhgrPalette[i][0], dhgrPalette[i][1], dhgrPalette[i][2]};
+    dhgrColours[i] = apple::Rgb{dhgrPalette[i][0], dhgrPalette[i][1], dhgrPalette[i][2]};
   vga::PreviewColours colours;
   vga::resetColourToggles(colours, dhgrColours);
   DhgrClip clip;
   DhgrOutcome outcome = runDhgrClipBox(*canvas, colours, clip);
-  bool graphics = biosGetVideoMode() == VIDEO_MODE_VGA;
+  bool graphics = platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA;
   int saved = -1;
   if (outcome == DhgrOutcome::save) {
     DhgrImage dhgrImage;  // buildDhgrImage clears it first
     buildDhgrImage(*canvas, clip, colours.toggle, dhgrImage);
     saved = writeDhgrFiles(dhgrImage, outputBase);
   }
-  if (graphics) vga::setVideoMode(VIDEO_MODE_TEXT);
+  if (graphics) vga::setVideoMode(platform::VIDEO_MODE_TEXT);
   int status = 0;
   if (outcome != DhgrOutcome::save)
     std::fputs("Exiting without saving...\n", stdout);
   else
     status = pcimage::reportSave(saved, pcimage::dhgrFileList(outputBase), "!");
-  printFarewell();
+  platform::printFarewell();
   return status;
 }
 

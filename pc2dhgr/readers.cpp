@@ -49,7 +49,7 @@ FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteB
                     std::string& refusal) {
   name = pcimage::canvasFileName(baseName, ".BMP");
   if (name.empty()) return nullptr;
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return nullptr;
   std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
   platform::BmpFileHeader file;
@@ -71,7 +71,7 @@ int canvasRow(const pcimage::BmpLayout& layout, int rows, int n) {
 
 // Damaged (the file closed) when the file ends before `need` bytes; taken otherwise.
 pcimage::PictureRead holdsRows(FILE*& f, const std::string& name, long need) {
-  const long length = fileLength(f);
+  const long length = platform::fileLength(f);
   if (length >= need) return pcimage::pictureTaken();
   std::fclose(f);
   f = nullptr;
@@ -81,7 +81,7 @@ pcimage::PictureRead holdsRows(FILE*& f, const std::string& name, long need) {
 }  // namespace
 
 pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, pcimage::Canvas& canvas,
-                                          PcColourMap& pcToApple) {
+                                          apple::PcColourMap& pcToApple) {
   pcimage::BmpLayout layout;
   std::string name, refusal;
   std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);
@@ -118,7 +118,7 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, pcimage::
 }
 
 pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, pcimage::Canvas& canvas,
-                                             PcColourMap& pcToApple) {
+                                             apple::PcColourMap& pcToApple) {
   pcimage::BmpLayout layout;
   std::string name, refusal;
   std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);

@@ -12,7 +12,7 @@ constexpr pcimage::CanvasReader canvasReaders[] = {
     pcimage::readCgaPcxCanvas, pcimage::readBsaveCanvas, pcimage::readPaletteBmp};
 
 pcimage::PictureRead readCanvasPicture(const std::string& baseName, pcimage::Canvas& canvas,
-                                       PcColourMap& pcToLores) {
+                                       apple::PcColourMap& pcToLores) {
   return pcimage::readCanvasWith(canvasReaders, baseName, canvas, pcToLores);
 }
 
@@ -39,11 +39,12 @@ static const char* const helpLines[] = {
 
 vga::ClipOutcome clipCanvas(const pcimage::Canvas& canvas, vga::PreviewColours& colours,
                             CanvasClip& clip) {
-  vga::resetColourToggles(colours, loresPalette);
+  vga::resetColourToggles(colours, apple::loresPalette);
   vga::ClipBox box;
   vga::ClipOutcome outcome = vga::runClipBox(canvas.pixels(), helpLines, colours, box);
   // Text mode comes back only when the VGA mode was set.
-  if (biosGetVideoMode() == VIDEO_MODE_VGA) vga::setVideoMode(VIDEO_MODE_TEXT);
+  if (platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA)
+    vga::setVideoMode(platform::VIDEO_MODE_TEXT);
   if (outcome != vga::ClipOutcome::save) return outcome;
   for (int i = 0; i < 256; ++i) clip.toggle[i] = i < 16 ? colours.toggle[i] : 0;
   clip.canvas = &canvas;

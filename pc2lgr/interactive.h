@@ -16,7 +16,7 @@ namespace pc2lgr {
 // "%s.BMP") up to the first that takes the picture into the canvas or finds its file damaged.
 // The 16-colour BMP reader rewrites the run's working map.
 pcimage::PictureRead readCanvasPicture(const std::string& baseName, pcimage::Canvas& canvas,
-                                       PcColourMap& pcToLores);
+                                       apple::PcColourMap& pcToLores);
 
 // Where the user left the clip box, and the colour toggles to apply to canvas pixels.
 struct CanvasClip {

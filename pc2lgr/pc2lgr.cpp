@@ -74,7 +74,7 @@ static int reportLoresSave(int status, const std::string& outputBase, const Lore
 }
 
 int runPc2lgr(const std::vector<std::string>& args) {
-  clearScreen();
+  platform::clearScreen();
   pcimage::printBanner(pc2lgrProgram);
 
   Pc2lgrArguments parsed;
@@ -105,11 +105,11 @@ int runPc2lgr(const std::vector<std::string>& args) {
     return 1;
   }
 
-  noteTypedName(parsed.inputName);
-  std::string baseName = cutBaseName(parsed.inputName);
+  platform::noteTypedName(parsed.inputName);
+  std::string baseName = platform::cutBaseName(parsed.inputName);
   std::string outputBase = parsed.outputBase.empty() ? baseName : parsed.outputBase;
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
-  PcColourMap pcToLores = defaultPcToLores;
+  apple::PcColourMap pcToLores = apple::defaultPcToLores;
 
   // A name beyond the system's path limit is refused as such; base names too long for
   // "%s.EXT" are refused by the readers themselves.
@@ -128,11 +128,11 @@ int runPc2lgr(const std::vector<std::string>& args) {
                                outputBase, options);
     else
       std::fputs("Exiting without saving...\n", stdout);
-    printFarewell();
+    platform::printFarewell();
     return status;
   }
 
-  LoresImage loresImage;
+  apple::LoresImage loresImage;
   if (!read.damaged()) read = pcimage::readTrueColourBmp(baseName, loresImage, pcToLores);
   if (read.damaged()) return pcimage::printDamaged(read);
   if (!read.taken()) {
@@ -143,7 +143,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
   if (pcimage::refuseOutputsOverInputs(outputs)) return 1;
   int status =
       reportLoresSave(writeLoresFiles(outputBase, loresImage, options), outputBase, options);
-  printFarewell();
+  platform::printFarewell();
   return status;
 }
 

@@ -47,7 +47,9 @@ std::unique_ptr<Canvas> makeCanvas();
 inline constexpr uint8_t cgaColourMap[4] = {0, 2, 1, 15};
 
 // True when the name fits the name buffers of the picture programs, terminating zero included.
-inline bool fitsNameBuffer(const std::string& name) { return name.size() < NAME_BUFFER_SIZE; }
+inline bool fitsNameBuffer(const std::string& name) {
+  return name.size() < platform::NAME_BUFFER_SIZE;
+}
 
 // "<baseName><extension>" when it fits the name buffers of the picture converters; "" otherwise,
 // which readers treat as a file that cannot be opened.

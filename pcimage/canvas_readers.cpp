@@ -5,11 +5,11 @@
 
 namespace pcimage {
 
-PictureRead readCgaPcxCanvas(const std::string& baseName, Canvas& canvas, PcColourMap&) {
+PictureRead readCgaPcxCanvas(const std::string& baseName, Canvas& canvas, apple::PcColourMap&) {
   return readCgaPcx(baseName, canvas);
 }
 
-PictureRead readBsaveCanvas(const std::string& baseName, Canvas& canvas, PcColourMap&) {
+PictureRead readBsaveCanvas(const std::string& baseName, Canvas& canvas, apple::PcColourMap&) {
   return readBsaveScreen(baseName, canvas);
 }
 

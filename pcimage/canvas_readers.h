@@ -14,13 +14,14 @@ namespace pcimage {
 
 // A picture reader of the interactive converters: "<baseName>.EXT" into the canvas, with the
 // run's working colour map, which only the 16-colour BMP readers rewrite.
-using CanvasReader = PictureRead (*)(const std::string& baseName, Canvas& canvas, PcColourMap& map);
+using CanvasReader = PictureRead (*)(const std::string& baseName, Canvas& canvas,
+                                     apple::PcColourMap& map);
 
 // Tries the readers in order, up to the first that takes the picture or finds its file damaged;
 // when none does, the last one's refusal.
 template <size_t N>
 PictureRead readCanvasWith(const CanvasReader (&readers)[N], const std::string& baseName,
-                           Canvas& canvas, PcColourMap& map) {
+                           Canvas& canvas, apple::PcColourMap& map) {
   PictureRead read;
   for (CanvasReader reader : readers) {
     read = reader(baseName, canvas, map);
@@ -30,7 +31,7 @@ PictureRead readCanvasWith(const CanvasReader (&readers)[N], const std::string& 
 }
 
 // The CGA readers, which need no colour map, as canvas readers.
-PictureRead readCgaPcxCanvas(const std::string& baseName, Canvas& canvas, PcColourMap& map);
-PictureRead readBsaveCanvas(const std::string& baseName, Canvas& canvas, PcColourMap& map);
+PictureRead readCgaPcxCanvas(const std::string& baseName, Canvas& canvas, apple::PcColourMap& map);
+PictureRead readBsaveCanvas(const std::string& baseName, Canvas& canvas, apple::PcColourMap& map);
 
 }  // namespace pcimage

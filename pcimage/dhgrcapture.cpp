@@ -17,11 +17,11 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
                                             const std::string& outputBase, bool tryBm2,
                                             CaptureConversion& conversion) {
   conversion.openedName = base + ".BMP";
-  FILE* f = openRead(conversion.openedName);
+  FILE* f = platform::openRead(conversion.openedName);
   bool fromBmp = f != nullptr;
   if (!f && tryBm2) {
     conversion.openedName = base + ".BM2";
-    f = openRead(conversion.openedName);
+    f = platform::openRead(conversion.openedName);
   }
   if (!f) return CaptureConversionResult::notFound;
 
@@ -33,10 +33,10 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
     return CaptureConversionResult::cannotCreate;
 
   if (fromBmp) {
-    (void)deleteFile(base + ".BM2");  // a missing older copy is no error
+    (void)platform::deleteFile(base + ".BM2");  // a missing older copy is no error
     // Should the capture keep its name (a directory called base.BM2, say), the BMP written
     // next would overwrite it: stop instead, as when a file cannot be created.
-    if (renameFile(base + ".BMP", base + ".BM2") != 0) {
+    if (platform::renameFile(base + ".BMP", base + ".BM2") != 0) {
       conversion.failedName = base + ".BM2";
       return CaptureConversionResult::cannotCreate;
     }

@@ -10,8 +10,8 @@
 namespace pcimage {
 
 void mapBmpPalette(std::span<const uint8_t, 64> palette,
-                   int (*match)(uint8_t r, uint8_t g, uint8_t b), const PcColourMap& defaults,
-                   PcColourMap& map) {
+                   int (*match)(uint8_t r, uint8_t g, uint8_t b),
+                   const apple::PcColourMap& defaults, apple::PcColourMap& map) {
   for (int i = 0; i < 16; ++i) {
     const auto entry = palette.subspan(i * 4, 4);  // blue, green, red, reserved
     int pc = match(entry[2], entry[1], entry[0]);
@@ -23,11 +23,12 @@ void mapBmpPalette(std::span<const uint8_t, 64> palette,
   }
 }
 
-PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas, PcColourMap& pcToLores) {
+pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
+                                    apple::PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
-  if (name.empty()) return pictureNotTaken();
-  FILE* f = openRead(name);
-  if (!f) return pictureNotTaken();
+  if (name.empty()) return pcimage::pictureNotTaken();
+  FILE* f = platform::openRead(name);
+  if (!f) return pcimage::pictureNotTaken();
   BmpFileHeader file;
   BmpInfoHeader info;
   BmpLayout layout;
@@ -43,7 +44,7 @@ PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas, PcColour
   // Up to the last pixel of the last row: its padding may be missing.
   const long need =
       layout.pixelOffset + static_cast<long>(rowBytes) * (height - 1) + (width + 1) / 2;
-  const long length = fileLength(f);
+  const long length = platform::fileLength(f);
   if (length < need) {
     std::fclose(f);
     return pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
@@ -52,7 +53,7 @@ PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas, PcColour
   uint8_t palette[16 * 4] = {};
   std::fseek(f, layout.paletteOffset, SEEK_SET);
   std::fread(palette, 1, sizeof palette, f);
-  mapBmpPalette(palette, matchPcColour, defaultPcToLores, pcToLores);
+  mapBmpPalette(palette, matchPcColour, apple::defaultPcToLores, pcToLores);
 
   std::fseek(f, layout.pixelOffset, SEEK_SET);
   uint8_t row[CANVAS_WIDTH / 2 + 4];

@@ -27,13 +27,14 @@ namespace pcimage {
 // entry is not found (-1), the palette is taken as the standard PC order and the map is
 // `defaults`.
 void mapBmpPalette(std::span<const uint8_t, 64> palette,
-                   int (*match)(uint8_t r, uint8_t g, uint8_t b), const PcColourMap& defaults,
-                   PcColourMap& map);
+                   int (*match)(uint8_t r, uint8_t g, uint8_t b),
+                   const apple::PcColourMap& defaults, apple::PcColourMap& map);
 
 // Reads "<baseName>.BMP" into the canvas. The palette rewrites the run's working `pcToLores`
 // through mapBmpPalette (matchPcColour, defaultPcToLores), and each pixel is stored through it.
 // Not taken when the file cannot be opened or its headers are refused; damaged when it ends
 // before the last of its rows.
-PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas, PcColourMap& pcToLores);
+pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
+                                    apple::PcColourMap& pcToLores);
 
 }  // namespace pcimage

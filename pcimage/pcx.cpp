@@ -11,25 +11,25 @@ namespace pcimage {
 constexpr int PCX_HEADER_SIZE = 128;
 
 bool checkCgaPcxHeader(const std::string& fileName) {
-  FILE* f = openRead(fileName);
+  FILE* f = platform::openRead(fileName);
   if (!f) return false;
   uint8_t h[PCX_HEADER_SIZE] = {};
   size_t got = std::fread(h, 1, sizeof h, f);
   std::fclose(f);
   if (got != sizeof h) return false;
   // Differences of 16-bit fields, taken as the DOS program's 16-bit arithmetic would.
-  uint16_t width = static_cast<uint16_t>(readWord(h + 8) - readWord(h + 4));
-  uint16_t height = static_cast<uint16_t>(readWord(h + 10) - readWord(h + 6));
+  uint16_t width = static_cast<uint16_t>(platform::readWord(h + 8) - platform::readWord(h + 4));
+  uint16_t height = static_cast<uint16_t>(platform::readWord(h + 10) - platform::readWord(h + 6));
   return h[0] == 10 && h[2] == 1 && h[3] == 2 && width == 319 && height == 199 && h[65] == 1 &&
-         readWord(h + 66) == 80;
+         platform::readWord(h + 66) == 80;
 }
 
 PictureRead readCgaPcx(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
-  if (name.empty() || !checkCgaPcxHeader(name)) return pictureNotTaken();
-  FILE* f = openRead(name);
-  if (!f) return pictureNotTaken();
-  long length = fileLength(f);
+  if (name.empty() || !checkCgaPcxHeader(name)) return pcimage::pictureNotTaken();
+  FILE* f = platform::openRead(name);
+  if (!f) return pcimage::pictureNotTaken();
+  long length = platform::fileLength(f);
   std::fseek(f, PCX_HEADER_SIZE, SEEK_SET);
   long consumed = PCX_HEADER_SIZE;
   const std::span<uint8_t, CANVAS_PIXELS> pixels = canvas.pixels();

@@ -9,11 +9,11 @@
 namespace pcimage {
 
 bool answerPictureInfo(int& argc, char** argv, const PictureProgram& program) {
-  return answerInfoOption(argc, argv, program.info);
+  return platform::answerInfoOption(argc, argv, program.info);
 }
 
 void printBanner(const PictureProgram& program) {
-  if (!quietRun()) std::fputs(program.banner, stdout);
+  if (!platform::quietRun()) std::fputs(program.banner, stdout);
 }
 
 void printUsage(const PictureProgram& program) { std::fputs(program.info.usage, stdout); }
@@ -21,7 +21,7 @@ void printUsage(const PictureProgram& program) { std::fputs(program.info.usage, 
 std::string promptLine(const char* prompt) {
   std::fputs(prompt, stdout);
   std::fflush(stdout);
-  return readLine();
+  return platform::readLine();
 }
 
 void printUnsupported(const std::string& input) {
@@ -33,9 +33,9 @@ bool refuseLongNames(const std::string& input, const std::vector<std::string>& o
   std::vector<std::string> names = outputs;
   names.insert(names.begin(), input);
   for (const std::string& name : names) {
-    if (name.size() < NAME_BUFFER_SIZE) continue;
+    if (name.size() < platform::NAME_BUFFER_SIZE) continue;
     if (program) printBanner(*program);
-    return refuseLongName(stdout, name);
+    return platform::refuseLongName(stdout, name);
   }
   return false;
 }
@@ -51,7 +51,7 @@ void explainRefusal(const PictureRead& read, const char* accepted) {
 
 bool refuseOutputsOverInputs(const std::vector<std::string>& outputs) {
   for (const std::string& output : outputs)
-    if (refuseOutputOverInput(stdout, output)) return true;
+    if (platform::refuseOutputOverInput(stdout, output)) return true;
   return false;
 }
 
@@ -73,7 +73,8 @@ std::vector<std::string> dhgrFileNames(const std::string& base) {
 }
 
 void printCannotCreate(const std::string& name) {
-  if (!refuseOutputOverInput(stdout, name)) std::printf("%s cannot be created.\n", name.c_str());
+  if (!platform::refuseOutputOverInput(stdout, name))
+    std::printf("%s cannot be created.\n", name.c_str());
 }
 
 }  // namespace pcimage

@@ -14,8 +14,8 @@ namespace pcimage {
 
 // What a picture program says of itself.
 struct PictureProgram {
-  ProgramInfo info;    // --help and --version; info.usage is the usage text printed below
-  const char* banner;  // the banner lines, each ending in "\n"
+  platform::ProgramInfo info;  // --help and --version; info.usage is the usage text printed below
+  const char* banner;          // the banner lines, each ending in "\n"
 };
 
 // Answers --help or --version (true: the program then exits with 0).

@@ -30,7 +30,8 @@ constexpr TrueColourSize trueColourSizes[] = {
 // map. Not taken when the file cannot be opened or is not an accepted 24-bit BMP; damaged when
 // it ends before the rows needed. Unless taken, the image is left as it was. The file is closed
 // in every case.
-PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& image,
-                              const PcColourMap& pcToLores = defaultPcToLores);
+pcimage::PictureRead readTrueColourBmp(
+    const std::string& baseName, apple::LoresImage& image,
+    const apple::PcColourMap& pcToLores = apple::defaultPcToLores);
 
 }  // namespace pcimage

@@ -1,7 +1,10 @@
 // The two long options every program answers, whatever else its command line takes: --help
 // (what the program does and its usage, on standard output) and --version. Long options only, so
-// that no DOS-style option letter changes meaning.
+// that no DOS-style option letter changes meaning. Whether --quiet was given is a global of this
+// layer: one run, one answer.
 #pragma once
+
+namespace platform {
 
 struct ProgramInfo {
   const char* name;     // "pc2lgr"
@@ -22,3 +25,5 @@ bool quietRun();
 
 // The toolkit's version, as --version prints it.
 const char* sixkitVersion();
+
+}  // namespace platform

@@ -1,5 +1,8 @@
 // Files as DOS names them: case-insensitive lookup for reading, exact names for creating, and
 // '\' accepted as a directory separator.
+//
+// The inputs a run opened, the outputs it holds back and the name the user typed are globals of
+// this layer on purpose: like DOS's open files, they belong to the one run of the one machine.
 #pragma once
 
 #include <climits>
@@ -7,6 +10,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace platform {
 
 // The longest path the system takes, terminator included (PATH_MAX): the picture programs take
 // any name shorter than this; a longer one is refused (see refuseLongName), never cut.
@@ -160,3 +165,5 @@ std::string hostPath(const std::string& name);
 // finds it: the same device and inode. Unlike sameFile, the output is not looked up ignoring
 // case, because createFile never does so.
 bool outputReplaces(const std::string& output, const std::string& input);
+
+}  // namespace platform

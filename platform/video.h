@@ -14,9 +14,14 @@
 // through the four-colour palette) is written to that file (24-bit, 320 x 200) before the screen
 // returns to text mode; a FILE that is one of the run's inputs is refused, and a failure is
 // reported, both on standard error.
+//
+// The mode, the DAC, both screen memories and the backend are globals of this layer on purpose:
+// they model the one video card of the one machine the programs run on, shared by the whole run.
 #pragma once
 
 #include <cstdint>
+
+namespace platform {
 
 constexpr int VIDEO_MODE_TEXT = 3;
 constexpr int VIDEO_MODE_CGA = 5;  // CGA 320 x 200 four colours
@@ -80,3 +85,5 @@ uint8_t* cgaMemory();
 
 // The standard four colours of mode 5 (black, cyan, magenta, white) as 8-bit red, green, blue.
 extern const uint8_t cgaPalette[4][3];
+
+}  // namespace platform

@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 
+namespace sixasm {
+using namespace asmcore;
+
 namespace {
 
 // The directives share the mnemonic position with the instructions.
@@ -39,11 +42,11 @@ constexpr DirectiveRow DIRECTIVES[] = {
 };
 // clang-format on
 constexpr int DIRECTIVE_ROWS = sizeof DIRECTIVES / sizeof DIRECTIVES[0];
-constexpr int ROWS = sixkit::isa::INSTRUCTION_ROWS + DIRECTIVE_ROWS;
+constexpr int ROWS = isa::INSTRUCTION_ROWS + DIRECTIVE_ROWS;
 
 constexpr const char* rowName(int i) {
-  return i < sixkit::isa::INSTRUCTION_ROWS ? sixkit::isa::instructionRows[i].mnemonic
-                                           : DIRECTIVES[i - sixkit::isa::INSTRUCTION_ROWS].name;
+  return i < isa::INSTRUCTION_ROWS ? isa::instructionRows[i].mnemonic
+                                   : DIRECTIVES[i - isa::INSTRUCTION_ROWS].name;
 }
 
 }  // namespace
@@ -101,7 +104,7 @@ static_assert(ROWS * 4 <= SLOTS);
 }  // namespace
 
 int lookupOpcode(const char* name, int length, const void** row) {
-  if (length > 7) return -1;  // no mnemonic is longer
+  if (length > 7) return CLASS_NONE;  // no mnemonic is longer
   uint64_t key;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(&key, name, 8);  // the name's storage holds 8 bytes at least
@@ -111,12 +114,13 @@ int lookupOpcode(const char* name, int length, const void** row) {
   }
   for (unsigned s = slotOf(key);; s = (s + 1) % SLOTS) {
     int i = SLOT_TABLE.row[s];
-    if (i < 0) return -1;
+    if (i < 0) return CLASS_NONE;
     if (KEYS.key[i] == key) {
-      if (i >= sixkit::isa::INSTRUCTION_ROWS)
-        return DIRECTIVES[i - sixkit::isa::INSTRUCTION_ROWS].cls;
-      *row = &sixkit::isa::instructionRows[i];
-      return instructionClass(sixkit::isa::instructionRows[i].kind);
+      if (i >= isa::INSTRUCTION_ROWS) return DIRECTIVES[i - isa::INSTRUCTION_ROWS].cls;
+      *row = &isa::instructionRows[i];
+      return instructionClass(isa::instructionRows[i].kind);
     }
   }
 }
+
+}  // namespace sixasm

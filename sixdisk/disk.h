@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace sixdisk {
+
 constexpr int DISK_TRACKS = 35;
 constexpr int DISK_SECTORS = 16;
 constexpr int SECTOR_SIZE = 256;
@@ -31,27 +33,27 @@ struct DiskImage {
 };
 
 // What went wrong, for the program's message. Fields that do not apply stay -1 or empty.
-enum DiskStatus {
-  DISK_OK = 0,
-  DISK_BAD_SIZE,           // value: the image's size
-  DISK_BAD_VTOC,           // offset: the VTOC field; value: what it holds; need: what it must
-  DISK_CATALOG_OUTSIDE,    // track, sector: a catalog link outside the disk
-  DISK_CATALOG_LOOP,       // track, sector: a catalog sector met twice
-  DISK_LIST_OUTSIDE,       // name; track, sector: a track/sector list link outside the disk
-  DISK_LIST_LOOP,          // name; track, sector: a list sector met twice
-  DISK_DATA_OUTSIDE,       // name; track, sector: a data sector outside the disk
-  DISK_MARKED_FREE,        // name ("" for the catalog); track, sector: in use, marked free
-  DISK_SHARED,             // name, other; track, sector: a sector two owners claim
-  DISK_FULL,               // need, have: sectors
-  DISK_CATALOG_FULL,       // value: the entries the catalog holds
-  DISK_DUPLICATE,          // name
-  DISK_NOT_FOUND,          // name
-  DISK_LOCKED,             // name
-  DISK_CATALOG_INTO_VTOC,  // track, sector: a catalog link to the VTOC, which is no catalog sector
+enum class DiskStatus {
+  Ok = 0,
+  BadSize,          // value: the image's size
+  BadVtoc,          // offset: the VTOC field; value: what it holds; need: what it must
+  CatalogOutside,   // track, sector: a catalog link outside the disk
+  CatalogLoop,      // track, sector: a catalog sector met twice
+  ListOutside,      // name; track, sector: a track/sector list link outside the disk
+  ListLoop,         // name; track, sector: a list sector met twice
+  DataOutside,      // name; track, sector: a data sector outside the disk
+  MarkedFree,       // name ("" for the catalog); track, sector: in use, marked free
+  Shared,           // name, other; track, sector: a sector two owners claim
+  Full,             // need, have: sectors
+  CatalogFull,      // value: the entries the catalog holds
+  Duplicate,        // name
+  NotFound,         // name
+  Locked,           // name
+  CatalogIntoVtoc,  // track, sector: a catalog link to the VTOC, which is no catalog sector
 };
 
 struct DiskProblem {
-  DiskStatus status = DISK_OK;
+  DiskStatus status = DiskStatus::Ok;
   std::string name, other;
   int track = -1, sector = -1;
   int offset = -1;
@@ -73,7 +75,7 @@ struct DiskCatalog {
   std::vector<CatalogEntry> files;
   std::vector<std::pair<int, int>> sectors;  // the catalog chain, in order
   // What ended the chain early (a link off the disk, back into the chain or to the VTOC), or
-  // DISK_OK when it ended with a track of 0. The entries before the damage are in `files`.
+  // DiskStatus::Ok when it ended with a track of 0. The entries before the damage are in `files`.
   DiskProblem damage;
 };
 
@@ -93,19 +95,19 @@ void newDisk(DiskImage& disk, int volume);
 // neither unused nor deleted) along the chain, as far as it can be followed: a chain that ends in a
 // bad link is kept up to it and the damage noted in catalog.damage, since DOS too lists the files
 // before it. The VTOC's geometry fields matter only to a change (see checkForWrite).
-int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
+[[nodiscard]] int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
 
 // The index in catalog.files of the file named `name`: an exact match first, else the first
 // match ignoring case; -1 when there is none.
 int findCatalogFile(const DiskCatalog& catalog, const std::string& name);
 
 // Follows a file's track/sector lists, checking every link and pair against the disk.
-int walkFile(const DiskImage& disk, const CatalogEntry& file, FileSectors& sectors,
-             DiskProblem& problem);
+[[nodiscard]] int walkFile(const DiskImage& disk, const CatalogEntry& file, FileSectors& sectors,
+                           DiskProblem& problem);
 
 // The file's data sectors end to end, holes as zeros.
-int readFileData(const DiskImage& disk, const CatalogEntry& file, std::vector<uint8_t>& data,
-                 DiskProblem& problem);
+[[nodiscard]] int readFileData(const DiskImage& disk, const CatalogEntry& file,
+                               std::vector<uint8_t>& data, DiskProblem& problem);
 
 // Sectors a file may be given that the bitmap marks free.
 int freeSectorCount(const DiskImage& disk);
@@ -115,23 +117,26 @@ int sectorsForSize(size_t size);
 
 // Adds a file of the given type byte and data bytes. The image is left as it was on any error:
 // a damaged image (see checkForWrite), a duplicate name, a full catalog or a full disk.
-int addFile(DiskImage& disk, const std::string& name, uint8_t type,
-            const std::vector<uint8_t>& data, DiskProblem& problem);
+[[nodiscard]] int addFile(DiskImage& disk, const std::string& name, uint8_t type,
+                          const std::vector<uint8_t>& data, DiskProblem& problem);
 
 // Deletes a file as DOS does (its sectors freed, its entry's first byte 0xFF with the list track
 // kept in the entry's last name byte); a locked file is refused.
-int removeFile(DiskImage& disk, const std::string& name, DiskProblem& problem);
+[[nodiscard]] int removeFile(DiskImage& disk, const std::string& name, DiskProblem& problem);
 
 // Gives a file another name; a locked file is refused, as is a name already on the disk.
-int renameCatalogFile(DiskImage& disk, const std::string& name, const std::string& newName,
-                      DiskProblem& problem);
+[[nodiscard]] int renameCatalogFile(DiskImage& disk, const std::string& name,
+                                    const std::string& newName, DiskProblem& problem);
 
 // Sets or clears a file's lock flag.
-int setFileLock(DiskImage& disk, const std::string& name, bool locked, DiskProblem& problem);
+[[nodiscard]] int setFileLock(DiskImage& disk, const std::string& name, bool locked,
+                              DiskProblem& problem);
 
 // Before anything is written: the VTOC's geometry fields hold what DOS's allocator expects (35
 // tracks, 16 sectors of 256 bytes, 122 pairs a list), the catalog chain is whole, every live
 // file's sectors are sound, no sector
 // belongs to two owners, and none in use is marked free, so that a change cannot hand out a
 // sector that holds data.
-int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
+[[nodiscard]] int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
+
+}  // namespace sixdisk

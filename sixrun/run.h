@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,9 @@ struct RunSetup {
 
 struct RunOutcome {
   Ending ending = Ending::Returned;
-  sixkit::machine::Registers registers;  // at the end (pc where the run stopped)
-  uint16_t at = 0;                       // the instruction the run stopped at
-  uint16_t from = 0;                     // MissingRom: the caller; Exited: where the jump was
+  machine::Registers registers;  // at the end (pc where the run stopped)
+  uint16_t at = 0;               // the instruction the run stopped at
+  uint16_t from = 0;             // MissingRom: the caller; Exited: where the jump was
   uint8_t opcode = 0;
   uint64_t cycles = 0;
   std::vector<uint64_t> clicks;               // the speaker's flips, by cycle
@@ -62,7 +63,8 @@ std::string describeEnding(const RunOutcome& outcome, const Symbols& symbols, ui
 // Puts the runner's return address - 1 on the stack page (256 bytes at $0100) for an RTS from
 // the program's first level, unless the program's own bytes lie there; returns the stack
 // pointer the program starts with ($FD, or $FF when nothing was pushed).
-uint8_t pushRunnerReturn(const Program& program, uint8_t* stackPage, uint16_t returnAddress);
+uint8_t pushRunnerReturn(const Program& program, std::span<uint8_t, 0x100> stackPage,
+                         uint16_t returnAddress);
 
 // Runs the program on 64 KB of plain RAM.
 RunOutcome runBare(const Program& program, const RunSetup& setup);
@@ -71,7 +73,7 @@ RunOutcome runBare(const Program& program, const RunSetup& setup);
 RunOutcome runIie(const Program& program, const RunSetup& setup);
 
 // One trace line: cycle count, address and label, bytes, the instruction, registers and flags.
-void writeTraceLine(FILE* f, uint64_t cycles, const sixkit::machine::Registers& r,
-                    const uint8_t bytes[3], bool cmos, const Symbols* symbols);
+void writeTraceLine(FILE* f, uint64_t cycles, const machine::Registers& r, const uint8_t bytes[3],
+                    bool cmos, const Symbols* symbols);
 
 }  // namespace sixrun

@@ -15,6 +15,8 @@
 #include "platform/video.h"
 #include "snipple/clip.h"
 
+namespace snipple {
+
 const char* const SNIPPLE_USAGE =
     "Usage: snipple\n"
     "The menu on the four-colour screen picks an operation: 1 cut a fragment from a BSAVE'd\n"
@@ -26,52 +28,52 @@ const char* const SNIPPLE_USAGE =
 namespace {
 
 // Replies are kept to the length of the name buffers.
-constexpr size_t REPLY_LIMIT = NAME_BUFFER_SIZE - 5;
+constexpr size_t REPLY_LIMIT = platform::NAME_BUFFER_SIZE - 5;
 constexpr int TEXT_COLOUR = 3;
 
 enum Operation { OP_CLIP = 1, OP_SHOW, OP_FIXED, OP_BSAVE, OP_C64, OP_STRIPS };
 
-void blankScreen() { cgaFillMemory(0); }
+void blankScreen() { cga::cgaFillMemory(0); }
 
 // Keeps the whole screen in the work array, to be put back under the clip box.
-void keepScreen(Session& s) { cgaGet(0, 0, SCREEN_MAX_X, SCREEN_MAX_Y, s.work); }
+void keepScreen(Session& s) { cga::cgaGet(0, 0, SCREEN_MAX_X, SCREEN_MAX_Y, s.work); }
 
-void restoreScreen(const Session& s) { cgaPut(s.work.data(), s.work.size(), 0, 0); }
+void restoreScreen(const Session& s) { cga::cgaPut(s.work.data(), s.work.size(), 0, 0); }
 
 void topBar() {
-  cgaFilledBox(0, 0, 319, 24, 0, LINE_SOLID);
-  cgaBox(0, 0, 319, 24, 1, LINE_SOLID);
+  cga::cgaFilledBox(0, 0, 319, 24, 0, cga::LINE_SOLID);
+  cga::cgaBox(0, 0, 319, 24, 1, cga::LINE_SOLID);
 }
 
 void promptBar() {
-  cgaFilledBox(0, 180, 319, 195, 0, LINE_SOLID);
-  cgaBox(0, 180, 319, 195, 2, LINE_SOLID);
-  cgaBox(2, 182, 317, 193, 1, LINE_SOLID);
+  cga::cgaFilledBox(0, 180, 319, 195, 0, cga::LINE_SOLID);
+  cga::cgaBox(0, 180, 319, 195, 2, cga::LINE_SOLID);
+  cga::cgaBox(2, 182, 317, 193, 1, cga::LINE_SOLID);
 }
 
 // A prompt with "? " after it at (row, column), and the reply typed behind it.
 std::string prompt(int row, int column, const std::string& text) {
   std::string shown = text + "? ";
-  cgaText(row, column, shown.c_str(), TEXT_COLOUR);
-  return readScreenLine(row, column + static_cast<int>(shown.size()), REPLY_LIMIT);
+  cga::cgaText(row, column, shown.c_str(), TEXT_COLOUR);
+  return cga::readScreenLine(row, column + static_cast<int>(shown.size()), REPLY_LIMIT);
 }
 
 // The top bar with a name and a word on what happened, until a key.
 void report(const std::string& name, const char* what) {
   topBar();
-  cgaText(2, 2, (name + what).c_str(), TEXT_COLOUR);
-  int key = readKey();
-  if (key == 0) readKey();
+  cga::cgaText(2, 2, (name + what).c_str(), TEXT_COLOUR);
+  int key = platform::readKey();
+  if (key == 0) platform::readKey();
 }
 
 }  // namespace
 
 void drawMenu() {
   blankScreen();
-  cgaBox(2, 2, 317, 102, 2, LINE_SOLID);
-  cgaBox(0, 0, 319, 102, 1, LINE_SOLID);
-  cgaBox(2, 104, 317, 197, 1, LINE_SOLID);
-  cgaBox(0, 104, 319, 199, 2, LINE_SOLID);
+  cga::cgaBox(2, 2, 317, 102, 2, cga::LINE_SOLID);
+  cga::cgaBox(0, 0, 319, 102, 1, cga::LINE_SOLID);
+  cga::cgaBox(2, 104, 317, 197, 1, cga::LINE_SOLID);
+  cga::cgaBox(0, 104, 319, 199, 2, cga::LINE_SOLID);
   struct Line {
     int row;
     const char* text;
@@ -95,7 +97,7 @@ void drawMenu() {
       {22, "          Save Fragment"},
       {23, " ARROWS - Change Clip Position"},
   };
-  for (const Line& l : lines) cgaText(l.row, 2, l.text, TEXT_COLOUR);
+  for (const Line& l : lines) cga::cgaText(l.row, 2, l.text, TEXT_COLOUR);
 }
 
 namespace {
@@ -103,12 +105,12 @@ namespace {
 // The matching names, three to a row from row 3 down to row 21; those that do not fit are left
 // out of the list (they can still be typed).
 void listFiles(const char* title, const char* pattern) {
-  cgaText(1, 1, title, TEXT_COLOUR);
-  std::vector<std::string> names = listMatches(pattern);
+  cga::cgaText(1, 1, title, TEXT_COLOUR);
+  std::vector<std::string> names = platform::listMatches(pattern);
   for (size_t i = 0; i < names.size() && i < 57; ++i) {
     std::string shown = names[i].substr(0, 12);
-    cgaText(3 + static_cast<int>(i / 3), 2 + 13 * static_cast<int>(i % 3), shown.c_str(),
-            TEXT_COLOUR);
+    cga::cgaText(3 + static_cast<int>(i / 3), 2 + 13 * static_cast<int>(i % 3), shown.c_str(),
+                 TEXT_COLOUR);
   }
 }
 
@@ -126,14 +128,16 @@ void saveReport(Session& s, const std::string& name, int saved) {
 
 // The name as typed, else, when it has no ".", with the listed extension.
 int loadScreenFile(const std::string& name) {
-  if (loadCgaScreen(name) == 0) return 0;
-  if (name.find('.') == std::string::npos) return loadCgaScreen(name + ".BAS");
+  if (cga::loadCgaScreen(name) == 0) return 0;
+  if (name.find('.') == std::string::npos) return cga::loadCgaScreen(name + ".BAS");
   return -1;
 }
 
-int loadFragmentFile(const std::string& name, PutFragment& f) {
-  if (readPutFragment(name, f) == PUT_OK) return 0;
-  if (name.find('.') == std::string::npos && readPutFragment(name + ".PUT", f) == PUT_OK) return 0;
+int loadFragmentFile(const std::string& name, fragments::PutFragment& f) {
+  if (fragments::readPutFragment(name, f) == fragments::PUT_OK) return 0;
+  if (name.find('.') == std::string::npos &&
+      fragments::readPutFragment(name + ".PUT", f) == fragments::PUT_OK)
+    return 0;
   return -1;
 }
 
@@ -148,10 +152,11 @@ bool loadStep(Session& s, int op) {
   blankScreen();
   bool loaded;
   if (fragment) {
-    PutFragment f;
+    fragments::PutFragment f;
     // Centred across the screen: (640 - width in bits) / 4.
     loaded = loadFragmentFile(s.loadedName, f) == 0 &&
-             cgaPut(f.array.data(), f.array.size(), (640 - readWord(f.array.data())) / 4, 0) == 0;
+             cga::cgaPut(f.array.data(), f.array.size(),
+                         (640 - platform::readWord(f.array.data())) / 4, 0) == 0;
   } else {
     loaded = loadScreenFile(s.loadedName) == 0;
   }
@@ -163,8 +168,8 @@ bool loadStep(Session& s, int op) {
 
 void drawBox(const Session& s, const ClipBox& b) {
   restoreScreen(s);
-  cgaBox(b.x1, b.y1, b.x2, b.y2, 2, LINE_DOTS_EVEN);
-  cgaBox(b.x1, b.y1, b.x2, b.y2, 3, static_cast<uint16_t>(~LINE_DOTS_EVEN));
+  cga::cgaBox(b.x1, b.y1, b.x2, b.y2, 2, cga::LINE_DOTS_EVEN);
+  cga::cgaBox(b.x1, b.y1, b.x2, b.y2, 3, static_cast<uint16_t>(~cga::LINE_DOTS_EVEN));
 }
 
 namespace {
@@ -172,7 +177,7 @@ namespace {
 // R in a clip loop: the kept screen inverted becomes the kept screen.
 void reverseKeptScreen(Session& s) {
   restoreScreen(s);
-  cgaInvertScreen();
+  cga::cgaInvertScreen();
   keepScreen(s);
 }
 
@@ -180,7 +185,7 @@ void reverseKeptScreen(Session& s) {
 // given and shown). The saved or not saved message follows.
 void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
   restoreScreen(s);
-  if (cgaGet(b.x1, b.y1, b.x2, b.y2, s.work) != 0) return;
+  if (cga::cgaGet(b.x1, b.y1, b.x2, b.y2, s.work) != 0) return;
   topBar();
   std::string name;
   if (givenName.empty()) {
@@ -189,12 +194,12 @@ void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
     name = replyFileName(reply, "PUT");
   } else {
     name = givenName;
-    cgaText(2, 2, ("FRAGMENT NAME? " + name).c_str(), TEXT_COLOUR);
+    cga::cgaText(2, 2, ("FRAGMENT NAME? " + name).c_str(), TEXT_COLOUR);
   }
   // There is no segment here: the header says 0000:0000, which readers do not use.
   // A name that leads to a file loaded in this run (a symbolic link to the picture) is refused.
-  bool refused = refuseOutputOverInput(stderr, name);
-  saveReport(s, name, refused ? -1 : writePutFragment(name, s.work, 0, 0));
+  bool refused = platform::refuseOutputOverInput(stderr, name);
+  saveReport(s, name, refused ? -1 : fragments::writePutFragment(name, s.work, 0, 0));
 }
 
 }  // namespace
@@ -205,13 +210,13 @@ bool runCornerBox(Session& s, ClipBox& b, int step, bool adjust) {
   int corner = 1;
   drawBox(s, b);
   for (;;) {
-    int key = readKey();
+    int key = platform::readKey();
     ClipBox moved = b;
     if (key == 0) {
-      moved = moveCorner(b, corner, readKey(), step);
-    } else if (key == KEY_ESCAPE) {
+      moved = moveCorner(b, corner, platform::readKey(), step);
+    } else if (key == platform::KEY_ESCAPE) {
       return false;
-    } else if (key == KEY_ENTER) {
+    } else if (key == platform::KEY_ENTER) {
       if (corner == 2) return true;
       corner = 2;
     } else if (key == 'R' || key == 'r') {
@@ -232,13 +237,13 @@ bool runFixedBox(Session& s, ClipBox& b) {
   b = ClipBox{0, 0, FIXED_BOX_WIDTH - 1, FIXED_BOX_HEIGHT - 1};
   drawBox(s, b);
   for (;;) {
-    int key = readKey();
+    int key = platform::readKey();
     ClipBox moved = b;
     if (key == 0) {
-      moved = moveFixedBox(b, readKey());
-    } else if (key == KEY_ESCAPE) {
+      moved = moveFixedBox(b, platform::readKey());
+    } else if (key == platform::KEY_ESCAPE) {
       return false;
-    } else if (key == KEY_ENTER) {
+    } else if (key == platform::KEY_ENTER) {
       return true;
     } else if (key == 'R' || key == 'r') {
       reverseKeptScreen(s);
@@ -260,10 +265,10 @@ void runStrips(Session& s) {
   keepScreen(s);
   drawBox(s, strips[0]);
   for (;;) {
-    int key = readKey();
-    if (key == KEY_ESCAPE) return;
-    if (key == KEY_ENTER) break;
-    if (key == 0) readKey();
+    int key = platform::readKey();
+    if (key == platform::KEY_ESCAPE) return;
+    if (key == platform::KEY_ENTER) break;
+    if (key == 0) platform::readKey();
   }
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
@@ -286,8 +291,8 @@ void runBsave(Session& s) {
   if (reply.empty()) return;
   std::string name = replyFileName(reply, "BAS");
   restoreScreen(s);
-  bool refused = refuseOutputOverInput(stderr, name);
-  saveReport(s, name, refused ? -1 : saveCgaScreen(name));
+  bool refused = platform::refuseOutputOverInput(stderr, name);
+  saveReport(s, name, refused ? -1 : cga::saveCgaScreen(name));
 }
 
 void runOperation(Session& s, int op) {
@@ -302,8 +307,8 @@ void runOperation(Session& s, int op) {
       break;
     case OP_STRIPS: runStrips(s); break;
     case OP_SHOW: {
-      int key = readKey();
-      if (key == 0) readKey();
+      int key = platform::readKey();
+      if (key == 0) platform::readKey();
       break;
     }
     case OP_BSAVE: runBsave(s); break;
@@ -315,29 +320,31 @@ void runOperation(Session& s, int op) {
 
 // The base name as DOS cuts it, so a directory in front ("../PIC.BAS") keeps its dots.
 std::string replyFileName(const std::string& reply, const char* extension) {
-  return cutBaseName(reply) + "." + extension;
+  return platform::cutBaseName(reply) + "." + extension;
 }
 
 std::string stripFileName(const std::string& loadedName, char suffix) {
-  return cutBaseName(loadedName) + suffix + ".PUT";
+  return platform::cutBaseName(loadedName) + suffix + ".PUT";
 }
 
 int runSnipple() {
-  if (!setCgaMode()) {
+  if (!cga::setCgaMode()) {
     std::fprintf(stderr, "snipple: cannot set the four-colour graphics mode\n");
     return 1;
   }
   Session s;
   for (;;) {
     drawMenu();
-    int key = readKey();
-    if (key == 0) readKey();
+    int key = platform::readKey();
+    if (key == 0) platform::readKey();
     if (key < '1' || key > '6') break;
     s.loadedName.clear();
     int op = key - '0';
     if (loadStep(s, op)) runOperation(s, op);
     if (s.loadedName == "FINISHED") break;
   }
-  setTextMode();
+  cga::setTextMode();
   return s.failed ? 1 : 0;
 }
+
+}  // namespace snipple

@@ -14,6 +14,8 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 
+namespace sniprast {
+
 const char* const SNIPRAST_USAGE =
     "Usage is \"SNIPRAST MY.PUT\"\n"
     "Option   \"SNIPRAST MY.PUT G\" - Violet Green Palette\n"
@@ -28,7 +30,7 @@ const char* const SNIPRAST_USAGE =
 namespace {
 
 struct Options {
-  RasterColours colours;
+  fragments::RasterColours colours;
   bool reverse = false, fill = false, batch = false;
 };
 
@@ -58,27 +60,29 @@ void fail(const std::string& message) { std::fprintf(stderr, "sniprast: %s\n", m
 // extended key with its second byte dropped.
 bool waitForKeys() {
   for (;;) {
-    int key = readKey();
-    if (key == KEY_ESCAPE) return false;
+    int key = platform::readKey();
+    if (key == platform::KEY_ESCAPE) return false;
     if (key == 0) {
-      readKey();
+      platform::readKey();
       return true;
     }
     if (std::toupper(key) != 'R') return true;
-    cgaInvertScreen();
+    cga::cgaInvertScreen();
   }
 }
 
 // Why a fragment cannot be converted, "" when it can.
-std::string loadFault(int result, const std::string& name, const PutFragment& fragment) {
+std::string loadFault(int result, const std::string& name, const fragments::PutFragment& fragment) {
   switch (result) {
-    case PUT_OK: break;
-    case PUT_CANNOT_OPEN: return "cannot read " + name;
-    case PUT_NOT_FRAGMENT: return name + " is not a fragment file (no BSAVE marker 0xFD)";
-    case PUT_SHORT: return name + " is shorter than the rows its header names";
+    case fragments::PUT_OK: break;
+    case fragments::PUT_CANNOT_OPEN: return "cannot read " + name;
+    case fragments::PUT_NOT_FRAGMENT:
+      return name + " is not a fragment file (no BSAVE marker 0xFD)";
+    case fragments::PUT_SHORT: return name + " is shorter than the rows its header names";
     default: return name + " is larger than the screen";
   }
-  if (fragment.width > RASTER_MAX_WIDTH || fragment.height > RASTER_MAX_ROWS) {
+  if (fragment.width > fragments::RASTER_MAX_WIDTH ||
+      fragment.height > fragments::RASTER_MAX_ROWS) {
     return name + " is " + std::to_string(fragment.width) + " x " +
            std::to_string(fragment.height) + " pixels; a hi-res raster holds at most 280 x 192";
   }
@@ -87,13 +91,14 @@ std::string loadFault(int result, const std::string& name, const PutFragment& fr
 }
 
 // The raster read back from the screen, row by row, each row with its palette bit.
-std::vector<uint8_t> readRaster(int W, int rows, const RasterColours& colours,
+std::vector<uint8_t> readRaster(int W, int rows, const fragments::RasterColours& colours,
                                 const uint8_t* rowPalette) {
   std::vector<uint8_t> raster(static_cast<size_t>(W / 7) * rows);
   std::vector<uint8_t> pixels(W);
   for (int j = 0; j < rows; ++j) {
-    for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cgaPixel(k, j));
-    buildRasterRow(pixels.data(), W, colours, rowPalette[j], raster.data() + j * (W / 7));
+    for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cga::cgaPixel(k, j));
+    fragments::buildRasterRow(pixels.data(), W, colours, rowPalette[j],
+                              raster.data() + j * (W / 7));
   }
   return raster;
 }
@@ -104,36 +109,36 @@ int writeOutputs(const std::string& base, int W, int rows, const std::vector<uin
   const std::string rag = base + ".RAG", rax = base + ".RAX", rat = base + ".RAT";
   // Every input read (the fragment, its .MAP) is checked, through any symbolic link.
   for (const std::string& out : {rag, rax, rat})
-    if (refuseOutputOverInput(stderr, out)) return 1;
-  std::vector<uint8_t> ragData = ragBytes(W / 7, rows, raster);
-  std::vector<uint8_t> raxData = raxBytes(W / 7, rows, raster);
-  FILE* ragFile = createFile(rag);
+    if (platform::refuseOutputOverInput(stderr, out)) return 1;
+  std::vector<uint8_t> ragData = fragments::ragBytes(W / 7, rows, raster);
+  std::vector<uint8_t> raxData = fragments::raxBytes(W / 7, rows, raster);
+  FILE* ragFile = platform::createFile(rag);
   if (!ragFile) {
     fail("cannot create " + rag);
     return 1;
   }
-  FILE* raxFile = createFile(rax);
+  FILE* raxFile = platform::createFile(rax);
   if (!raxFile) {
-    discardFile(ragFile);
+    platform::discardFile(ragFile);
     fail("cannot create " + rax);
     return 1;
   }
   bool ragOk = std::fwrite(ragData.data(), 1, ragData.size(), ragFile) == ragData.size();
   bool raxOk = std::fwrite(raxData.data(), 1, raxData.size(), raxFile) == raxData.size();
-  ragOk = closeHeld(ragFile, ragOk) == 0;
-  raxOk = closeHeld(raxFile, raxOk) == 0;
+  ragOk = platform::closeHeld(ragFile, ragOk) == 0;
+  raxOk = platform::closeHeld(raxFile, raxOk) == 0;
   if (!ragOk || !raxOk) {
-    discardHeld();
+    platform::discardHeld();
     fail("cannot write " + (ragOk ? rax : rag));
     return 1;
   }
-  if (commitHeld() != 0) {
+  if (platform::commitHeld() != 0) {
     fail("cannot write " + rag + " and " + rax);
     return 1;
   }
   // The C arrays are named after the picture, without a directory in front.
   std::string name = base.substr(base.find_last_of("/\\") + 1);
-  if (writeDosText(rat, ratText(name, ragData, raxData)) != 0) {
+  if (fragments::writeDosText(rat, fragments::ratText(name, ragData, raxData)) != 0) {
     fail("cannot write " + rat);
     return 1;
   }
@@ -145,36 +150,40 @@ int writeOutputs(const std::string& base, int W, int rows, const std::vector<uin
 int runSniprast(int argc, char** argv) {
   if (argc < 2) {
     std::printf("SNIPRAST (sixkit) %s\nCGA picture fragments to Apple II hi-res rasters\n%s",
-                sixkitVersion(), SNIPRAST_USAGE);
+                platform::sixkitVersion(), SNIPRAST_USAGE);
     return 0;
   }
   const std::string input = argv[1];
   Options options = readOptions(argc > 2 ? argv[2] : nullptr);
-  if (!setCgaMode()) {
+  if (!cga::setCgaMode()) {
     fail("cannot set the four-colour graphics mode");
     return 1;
   }
-  PutFragment fragment;
-  std::string fault = loadFault(readPutFragment(input, fragment), input, fragment);
+  fragments::PutFragment fragment;
+  std::string fault = loadFault(fragments::readPutFragment(input, fragment), input, fragment);
   if (!fault.empty()) {
-    setTextMode();
+    cga::setTextMode();
     fail(fault);
     return 1;
   }
-  if (options.fill) cgaFillMemory(fragment.array.size() > GET_HEADER_SIZE ? fragment.array[4] : 0);
-  cgaPut(fragment.array.data(), fragment.array.size(), 0, 0);
-  if (options.reverse) cgaInvertScreen();
+  if (options.fill)
+    cga::cgaFillMemory(fragment.array.size() > cga::GET_HEADER_SIZE ? fragment.array[4] : 0);
+  cga::cgaPut(fragment.array.data(), fragment.array.size(), 0, 0);
+  if (options.reverse) cga::cgaInvertScreen();
   if (!options.batch && !waitForKeys()) {
-    setTextMode();
+    cga::setTextMode();
     return 0;
   }
-  int W = rasterWidth(fragment.width);
-  uint8_t rowPalette[RASTER_MAX_ROWS];
+  int W = fragments::rasterWidth(fragment.width);
+  uint8_t rowPalette[fragments::RASTER_MAX_ROWS];
   for (uint8_t& bit : rowPalette) bit = options.colours.paletteBit;
   // Read from the standard input or a pipe, the outputs are named after the program.
-  const std::string base = namesDescriptor(input) ? "sniprast" : cutBaseName(input);
-  readRowPaletteMap(base + ".MAP", rowPalette, options.colours.paletteBit);
+  const std::string base =
+      platform::namesDescriptor(input) ? "sniprast" : platform::cutBaseName(input);
+  fragments::readRowPaletteMap(base + ".MAP", rowPalette, options.colours.paletteBit);
   std::vector<uint8_t> raster = readRaster(W, fragment.height, options.colours, rowPalette);
-  setTextMode();
+  cga::setTextMode();
   return writeOutputs(base, W, fragment.height, raster);
 }
+
+}  // namespace sniprast

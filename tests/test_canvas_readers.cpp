@@ -54,8 +54,8 @@ class CanvasReaders : public ::testing::Test {
   const std::string& dir = scratch.path();
   void SetUp() override { ASSERT_FALSE(dir.empty()); }
   // The runs' working colour maps, fresh for each test.
-  PcColourMap workingLores = defaultPcToLores;
-  PcColourMap workingApple = pc2dhgr::defaultPcToApple;
+  apple::PcColourMap workingLores = apple::defaultPcToLores;
+  apple::PcColourMap workingApple = pc2dhgr::defaultPcToApple;
   std::string put(const std::string& name, const std::string& bytes) {
     writeFileBytes(dir + "/" + name, bytes);
     return dir + "/" + name.substr(0, name.find('.'));
@@ -186,7 +186,7 @@ TEST_F(CanvasReaders, FilesCutShortAreDamagedAndSayWhatIsMissing) {
   };
   for (const Case& k : cases) {
     GuardedCanvas c;
-    PcColourMap map = pc2dhgr::defaultPcToApple;
+    apple::PcColourMap map = pc2dhgr::defaultPcToApple;
     pcimage::PictureRead read = k.reader(put(k.file, k.bytes), c.canvas, map);
     EXPECT_EQ(read.status, kDamaged) << k.file << " " << k.missing;
     EXPECT_EQ(read.reason, dir + "/" + k.file + " ends after " + k.missing + " its picture needs");
@@ -194,7 +194,7 @@ TEST_F(CanvasReaders, FilesCutShortAreDamagedAndSayWhatIsMissing) {
   }
   // Whole files of the same kinds are taken; the BSAVE screen without its last 192 bytes too.
   GuardedCanvas whole;
-  PcColourMap map = pc2dhgr::defaultPcToApple;
+  apple::PcColourMap map = pc2dhgr::defaultPcToApple;
   EXPECT_EQ(pcimage::readBsaveCanvas(put("W.BAS", bas.substr(0, 16199)), whole.canvas, map).status,
             kTaken);
   EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("W.BMP", tall24), whole.canvas, map).status,
@@ -387,7 +387,7 @@ TEST(ReferenceColours, TheTableGivesTheAnswersOfTheRule) {
   };
   std::vector<int> values = {0, 42, 43, 127, 128, 212, 213, 223, 224, 255};
   for (const auto& table : pc2dhgr::referencePalettes)
-    for (const Rgb& c : table)
+    for (const apple::Rgb& c : table)
       for (int v : {c.r, c.g, c.b})
         for (int n : {v - 1, v, v + 1})
           if (n >= 0 && n <= 255) values.push_back(n);

@@ -13,6 +13,8 @@
 #include "tests/support/cli.h"
 #include "tests/support/scratch_dir.h"
 
+using namespace fragments;
+
 namespace {
 
 std::vector<uint8_t> row(const RasterColours& colours, std::vector<uint8_t> pixels) {

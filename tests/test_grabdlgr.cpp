@@ -18,6 +18,8 @@
 #include "tests/support/pillow.h"
 #include "tests/support/scratch_dir.h"
 
+using namespace grabdlgr;
+
 namespace fs = std::filesystem;
 using grabfix::Picture;
 using grabfix::stamp;
@@ -27,7 +29,7 @@ namespace {
 
 class Grab : public InScratchDir {};
 
-Picture pictureOf(const LoresImage& image) {
+Picture pictureOf(const apple::LoresImage& image) {
   Picture p;
   std::memcpy(p.data(), image.pixels, p.size());
   return p;
@@ -63,7 +65,7 @@ TextSettings settingsOf(const std::vector<std::string>& args) {
 
 Picture renderLine(const std::string& text, int top, int line,
                    const std::vector<std::string>& args) {
-  static LoresImage image;
+  static apple::LoresImage image;
   std::memset(image.pixels, 0, sizeof image.pixels);
   renderTextLine(image, text, top, line, settingsOf(args));
   return pictureOf(image);
@@ -71,7 +73,7 @@ Picture renderLine(const std::string& text, int top, int line,
 
 Picture renderFile(const std::string& contents, const std::vector<std::string>& args) {
   EXPECT_TRUE(writeFileBytes("T.TXT", contents));
-  static LoresImage image;
+  static apple::LoresImage image;
   std::memset(image.pixels, 0, sizeof image.pixels);
   EXPECT_EQ(renderTextFile(image, "T", false, settingsOf(args)), 0);
   return pictureOf(image);
@@ -84,7 +86,7 @@ TEST_F(Grab, CaptureIsSampledAtTheTopLeftPixelOfEachBlock) {
   // pattern never uses.
   auto sampled = [](int x, int y) { return x % 7 == 0 && y % 8 == 0 ? pattern(x / 7, y / 8) : 15; };
   ASSERT_TRUE(writeFileBytes("CAP.BMP", grabfix::makeCapture(grabfix::emulatorPalette(), sampled)));
-  LoresImage image;
+  apple::LoresImage image;
   int version = 0;
   ASSERT_EQ(readAppleWinLoresCapture("CAP", false, version, image), 0);
   EXPECT_EQ(differences(patternPicture(), pictureOf(image)), "");
@@ -121,7 +123,7 @@ TEST_F(Grab, CaptureVersionIsToldByPaletteEntries16To21) {
   for (const Case& c : cases) {
     ASSERT_TRUE(
         writeFileBytes("V.BMP", grabfix::makeCapture(c.palette, [](int, int) { return 0; })));
-    LoresImage image;
+    apple::LoresImage image;
     int version = c.given;
     ASSERT_EQ(readAppleWinLoresCapture("V", false, version, image), 0);
     EXPECT_EQ(version, c.detected) << c.given;
@@ -134,19 +136,19 @@ TEST_F(Grab, Version116MapsItsEvenColumnsBackThroughMainColour) {
   palette[2] = {0x9D, 0x09, 0x66};  // the later version's magenta: unknown to version 116
   ASSERT_TRUE(writeFileBytes(
       "M.BMP", grabfix::makeCapture(palette, [](int, int y) { return y < 192 ? 1 : 2; })));
-  LoresImage image;
+  apple::LoresImage image;
   int version = 116;
   ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), 0);
   for (int x = 0; x < 80; ++x) {
-    EXPECT_EQ(getLoresPixel(image, x, 0), x % 2 ? 1 : 2) << x;
-    EXPECT_EQ(getLoresPixel(image, x, 47), 0) << x;
+    EXPECT_EQ(apple::getLoresPixel(image, x, 0), x % 2 ? 1 : 2) << x;
+    EXPECT_EQ(apple::getLoresPixel(image, x, 47), 0) << x;
   }
   // Any other version matches through the general matcher, column for column the same.
   version = 0;
   ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), 0);
   for (int x = 0; x < 80; ++x) {
-    EXPECT_EQ(getLoresPixel(image, x, 0), 1) << x;
-    EXPECT_EQ(getLoresPixel(image, x, 47), 1) << x;
+    EXPECT_EQ(apple::getLoresPixel(image, x, 0), 1) << x;
+    EXPECT_EQ(apple::getLoresPixel(image, x, 47), 1) << x;
   }
   EXPECT_EQ(matchCaptureColour(0xD0, 0x00, 0x30, true, 116), 1);
   EXPECT_EQ(matchCaptureColour(0xD0, 0x00, 0x30, false, 116), 2);
@@ -174,20 +176,20 @@ TEST_F(Grab, OnlyA560By384EightBitUncompressedCaptureIsRead) {
   // clang-format on
   for (const std::string& bytes : rejected) {
     ASSERT_TRUE(writeFileBytes("R.BMP", bytes));
-    LoresImage image;
+    apple::LoresImage image;
     std::memset(image.pixels, 9, sizeof image.pixels);
     int version = 0;
     EXPECT_EQ(readAppleWinLoresCapture("R", false, version, image), -1) << bytes.size();
     EXPECT_EQ(image.pixels[0], 9);
   }
-  LoresImage image;
+  apple::LoresImage image;
   int version = 0;
   EXPECT_EQ(readAppleWinLoresCapture("NONE", false, version, image), -1);
   // Rows cut off read as palette index 0 (here black).
   ASSERT_TRUE(writeFileBytes("R.BMP", good.substr(0, 1078 + 560 * 8)));
   ASSERT_EQ(readAppleWinLoresCapture("R", false, version, image), 0);
-  EXPECT_EQ(getLoresPixel(image, 3, 47), 5);
-  EXPECT_EQ(getLoresPixel(image, 3, 46), 0);
+  EXPECT_EQ(apple::getLoresPixel(image, 3, 47), 5);
+  EXPECT_EQ(apple::getLoresPixel(image, 3, 46), 0);
 }
 
 // ---- Options ----
@@ -412,7 +414,7 @@ TEST_F(Grab, ColourModes) {
 }
 
 TEST_F(Grab, TextFileFillFrameAndFallBack) {
-  LoresImage image;
+  apple::LoresImage image;
   std::memset(image.pixels, 7, sizeof image.pixels);
   TextSettings s = settingsOf({"FB3", "B5"});
   EXPECT_EQ(renderTextFile(image, "NONE", false, s), -1);
@@ -446,7 +448,7 @@ TEST_F(Grab, TextFileFillFrameAndFallBack) {
 // ---- Native files read back ----
 
 TEST_F(Grab, NativeFilesReadBack) {
-  LoresImage image;
+  apple::LoresImage image;
   // A mixed-mode file fills rows 0..39 and leaves the rest at 0.
   ASSERT_TRUE(writeFileBytes("M.DTO", lofix::expectedLinear(pattern, true, false)));
   ASSERT_EQ(readNativeLores("M.DTO", "M", image), 0);
@@ -482,7 +484,7 @@ TEST_F(Grab, NativeFilesReadBack) {
 }
 
 TEST_F(Grab, NativeFilesRefused) {
-  LoresImage image;
+  apple::LoresImage image;
   std::string bad = lofix::expectedLinear(pattern, false, false);
   bad[1] = 23;
   ASSERT_TRUE(writeFileBytes("B.DLO", bad));
@@ -537,10 +539,10 @@ TEST_F(Grab, BackUpRenamesAndDeletesTheOlderBackUp) {
   EXPECT_EQ(readFileBytes("Y.BMP"), "keep");
 }
 
-LoresImage patternImage() {
-  LoresImage image;
+apple::LoresImage patternImage() {
+  apple::LoresImage image;
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 80; ++x) setLoresPixel(image, x, y, pattern(x, y));
+    for (int x = 0; x < 80; ++x) apple::setLoresPixel(image, x, y, pattern(x, y));
   return image;
 }
 
@@ -550,7 +552,7 @@ TEST_F(Grab, NativeDoubleFilesBackUpTheOlderSetSingleFilesDoNot) {
   OutputOptions options;
   options.quiet = true;
   BackUpLog log;
-  LoresImage image = patternImage();
+  apple::LoresImage image = patternImage();
   ASSERT_EQ(writeNativeLores("N", image, options, log), 0);
   EXPECT_EQ(readFileBytes("N.DLO"), lofix::expectedLinear(pattern, false, false));
   EXPECT_EQ(readFileBytes("N.DL1"), lofix::expectedPage(pattern, true));
@@ -607,7 +609,7 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
       {true, false, 80, 64, 15414},
       {false, false, 80, 48, 11574},
   };
-  LoresImage image = patternImage();
+  apple::LoresImage image = patternImage();
   for (const Case& c : cases) {
     OutputOptions options;
     options.colourBars = c.bars;
@@ -647,7 +649,7 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
 }
 
 TEST_F(Grab, PillowReadsTheBmpBackToThePicture) {
-  LoresImage image = patternImage();
+  apple::LoresImage image = patternImage();
   ASSERT_EQ(writeLoresBmp(scratch_ / "B", image, OutputOptions{}), 0);
   pillow::Picture im = pillow::read(readFileBytes(scratch_ / "B.BMP"));
   if (!im.skip.empty()) GTEST_SKIP() << im.skip;

@@ -57,9 +57,9 @@ std::map<std::string, std::string> outputs(const CliResult& r, const std::string
 
 TEST(LoresFiles, HandWorkedBytesOfTheDoubleFiles) {
   ScratchDir dir;
-  LoresImage image;
+  apple::LoresImage image;
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 80; ++x) setLoresPixel(image, x, y, pattern(x, y));
+    for (int x = 0; x < 80; ++x) apple::setLoresPixel(image, x, y, pattern(x, y));
   std::string base = dir / "OUT";
   ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
   std::string dlo = readFileBytes(base + ".DLO");
@@ -91,7 +91,7 @@ TEST(LoresFiles, HandWorkedBytesOfTheDoubleFiles) {
 
 TEST(LoresFiles, AllWhitePagesAreFFExceptTheHoles) {
   ScratchDir dir;
-  LoresImage image;
+  apple::LoresImage image;
   std::memset(image.pixels, 15, sizeof image.pixels);
   std::string base = dir / "W";
   ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
@@ -151,12 +151,12 @@ TEST(Pc2lgr, DashedOptionsAreOptionsAndUnknownOnesAreRefused) {
 }
 
 TEST(Pc2lgrArguments, BaseNameIsCutAtTheFirstDotAfterANonDot) {
-  EXPECT_EQ(cutBaseName("PIC.BMP"), "PIC");
-  EXPECT_EQ(cutBaseName("..\\PIC.BMP"), "..\\PIC");
-  EXPECT_EQ(cutBaseName("../PIC.BMP"), "../PIC");
-  EXPECT_EQ(cutBaseName(".\\PIC.X.Y"), ".\\PIC");
-  EXPECT_EQ(cutBaseName("PIC"), "PIC");
-  EXPECT_EQ(cutBaseName("A..B"), "A");
+  EXPECT_EQ(platform::cutBaseName("PIC.BMP"), "PIC");
+  EXPECT_EQ(platform::cutBaseName("..\\PIC.BMP"), "..\\PIC");
+  EXPECT_EQ(platform::cutBaseName("../PIC.BMP"), "../PIC");
+  EXPECT_EQ(platform::cutBaseName(".\\PIC.X.Y"), ".\\PIC");
+  EXPECT_EQ(platform::cutBaseName("PIC"), "PIC");
+  EXPECT_EQ(platform::cutBaseName("A..B"), "A");
 }
 
 struct RunCase {

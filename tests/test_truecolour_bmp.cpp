@@ -47,7 +47,7 @@ class TrueColourBmp : public ::testing::Test {
 
   ScratchDir scratch_;
   const std::string& dir_ = scratch_.path();
-  LoresImage image_;
+  apple::LoresImage image_;
 };
 
 struct SizeCase {

@@ -20,14 +20,14 @@ namespace {
 // The preview colours the tests run with, as a program's run would own them.
 vga::PreviewColours colours;
 
-int px(int x, int y) { return vgaMemory()[y * 320 + x]; }
+int px(int x, int y) { return platform::vgaMemory()[y * 320 + x]; }
 
 // Mode 13h on the headless screen, filled with one colour.
 void headlessScreen(int fill) {
   setenv("SIXKIT_VIDEO", "headless", 1);
-  resetVideo();
+  platform::resetVideo();
   ASSERT_EQ(vga::setVideoMode(0x13), 0x13);
-  std::memset(vgaMemory(), fill, 64000);
+  std::memset(platform::vgaMemory(), fill, 64000);
 }
 
 std::string keys(std::initializer_list<int> bytes) {
@@ -108,18 +108,18 @@ TEST(VgaScreen, RectanglesTouchTheOutlineOnce) {
     }
   EXPECT_EQ(inverted, 2 * 80 + 2 * 46);
   vga::invertRectangle(10, 20, 89, 67);
-  for (int i = 0; i < 64000; ++i) ASSERT_EQ(vgaMemory()[i], 0);
+  for (int i = 0; i < 64000; ++i) ASSERT_EQ(platform::vgaMemory()[i], 0);
   // Clipped at the screen edges without wrapping.
   vga::drawRectangle(-5, -5, 400, 250, 9);
   EXPECT_EQ(px(0, 0), 0);
   vga::plotPixel(320, 0, 9);
   vga::plotPixel(0, 200, 9);
   vga::invertPixel(-1, 5);
-  for (int i = 0; i < 64000; ++i) ASSERT_EQ(vgaMemory()[i], 0);
+  for (int i = 0; i < 64000; ++i) ASSERT_EQ(platform::vgaMemory()[i], 0);
 }
 
 TEST(VgaScreen, PaletteAndToggles) {
-  vga::resetColourToggles(colours, loresPalette);
+  vga::resetColourToggles(colours, apple::loresPalette);
   vga::rebuildDacPalette(colours);
   // E3 1E 60 / 4 = 38 07 18; 255 white; the rest black.
   EXPECT_EQ(colours.dac[1][0], 0x38);
@@ -144,7 +144,7 @@ TEST(VgaScreen, PaletteAndToggles) {
 
 TEST(VgaScreen, HelpBoxLayout) {
   headlessScreen(7);
-  vga::resetColourToggles(colours, loresPalette);
+  vga::resetColourToggles(colours, apple::loresPalette);
   vga::rebuildDacPalette(colours);
   vga::drawHelpBox(testLines);
   EXPECT_EQ(vga::helpBoxTop(15), 31);
@@ -255,26 +255,26 @@ TEST(VgaScreen, HelpBoxOfTwentyLines) {
 
 TEST(VgaScreen, ShowHelpBoxConsumesTheClosingKeyOnly) {
   headlessScreen(0);
-  useKeyScript(keys({0, 0x4D}) + "Q");
+  platform::useKeyScript(keys({0, 0x4D}) + "Q");
   vga::showHelpBox(testLines);
-  EXPECT_EQ(readKey(), 'Q');
-  EXPECT_EQ(readKey(), 27);  // the script has run out
+  EXPECT_EQ(platform::readKey(), 'Q');
+  EXPECT_EQ(platform::readKey(), 27);  // the script has run out
 }
 
 namespace {
 
 // runClipBox on a canvas that is 0 in its left half and 5 in its right half.
 struct ClipRun {
-  std::array<uint8_t, VGA_MEMORY_SIZE> canvas{};
+  std::array<uint8_t, platform::VGA_MEMORY_SIZE> canvas{};
   vga::ClipBox box;
   vga::ClipOutcome outcome;
   explicit ClipRun(const std::string& script) {
     for (int y = 0; y < 200; ++y)
       for (int x = 160; x < 320; ++x) canvas[y * 320 + x] = 5;
     setenv("SIXKIT_VIDEO", "headless", 1);
-    resetVideo();
-    vga::resetColourToggles(colours, loresPalette);
-    useKeyScript(script);
+    platform::resetVideo();
+    vga::resetColourToggles(colours, apple::loresPalette);
+    platform::useKeyScript(script);
     box.x1 = box.y1 = -1;
     outcome = vga::runClipBox(canvas, testLines, colours, box);
   }
@@ -334,7 +334,7 @@ TEST(ClipBox, InvertedBoxOnTheScreen) {
   EXPECT_EQ(px(200, 4), 5);  // outside
   EXPECT_EQ(px(0, 0), 0);    // the old position was put back
   EXPECT_EQ(px(119, 4), 0);
-  const uint8_t* dac = dacRegisters();
+  const uint8_t* dac = platform::dacRegisters();
   for (int reg = 240; reg <= 254; ++reg)
     EXPECT_EQ(dac[reg * 3] | dac[reg * 3 + 1] | dac[reg * 3 + 2], 0) << reg;
   EXPECT_EQ(dac[255 * 3], 63);
@@ -363,7 +363,7 @@ TEST(ClipBox, ColourKeysEitherCase) {
   EXPECT_EQ(colours.toggle[3], 4);
   EXPECT_EQ(colours.toggle[10], 11);
   EXPECT_EQ(colours.toggle[11], 11);
-  const uint8_t* dac = dacRegisters();
+  const uint8_t* dac = platform::dacRegisters();
   EXPECT_EQ(dac[3 * 3 + 1], 0xA3 / 4);  // lo-res 4 is 00 A3 60
   EXPECT_EQ(dac[10 * 3], 0xFF / 4);     // lo-res 11 is FF A0 D0
   EXPECT_EQ(dac[10 * 3 + 1], 0xA0 / 4);
@@ -412,13 +412,13 @@ TEST(ClipBox, MovesByTheRulesItIsGiven) {
 
 TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
   setenv("SIXKIT_VIDEO", "none", 1);
-  resetVideo();
-  std::array<uint8_t, VGA_MEMORY_SIZE> canvas{};
+  platform::resetVideo();
+  std::array<uint8_t, platform::VGA_MEMORY_SIZE> canvas{};
   vga::ClipBox box;
-  useKeyScript(" S");
+  platform::useKeyScript(" S");
   EXPECT_EQ(vga::runClipBox(canvas, testLines, colours, box), vga::ClipOutcome::quit);
-  EXPECT_EQ(biosGetVideoMode(), 3);
-  EXPECT_EQ(readKey(), ' ');  // no key was read
+  EXPECT_EQ(platform::biosGetVideoMode(), 3);
+  EXPECT_EQ(platform::readKey(), ' ');  // no key was read
 }
 
 TEST(DhgrClip, KeyRules) {
@@ -465,10 +465,10 @@ TEST(DhgrClip, KeyRules) {
 
 TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
   setenv("SIXKIT_VIDEO", "headless", 1);
-  resetVideo();
+  platform::resetVideo();
   static pcimage::Canvas canvas;
-  vga::resetColourToggles(colours, loresPalette);
-  useKeyScript(" XS");
+  vga::resetColourToggles(colours, apple::loresPalette);
+  platform::useKeyScript(" XS");
   pc2dhgr::DhgrClip clip;
   ASSERT_EQ(pc2dhgr::runDhgrClipBox(canvas, colours, clip), pc2dhgr::DhgrOutcome::save);
   EXPECT_EQ(clip.scale, 1);
@@ -484,10 +484,10 @@ TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
 
 TEST(DhgrClip, HelpPutsThePictureAndTheBoxBack) {
   setenv("SIXKIT_VIDEO", "headless", 1);
-  resetVideo();
+  platform::resetVideo();
   static pcimage::Canvas canvas;
-  vga::resetColourToggles(colours, loresPalette);
-  useKeyScript(" h S");
+  vga::resetColourToggles(colours, apple::loresPalette);
+  platform::useKeyScript(" h S");
   pc2dhgr::DhgrClip clip;
   ASSERT_EQ(pc2dhgr::runDhgrClipBox(canvas, colours, clip), pc2dhgr::DhgrOutcome::save);
   // The starting box (20, 4)-(299, 195) is shown again; the help frame at (21, 12) is gone.

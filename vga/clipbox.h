@@ -22,8 +22,8 @@ namespace vga {
 
 constexpr int CLIP_WIDTH = 80;
 constexpr int CLIP_HEIGHT = 48;
-constexpr int CLIP_MAX_X = VGA_WIDTH - CLIP_WIDTH;    // 240
-constexpr int CLIP_MAX_Y = VGA_HEIGHT - CLIP_HEIGHT;  // 152
+constexpr int CLIP_MAX_X = platform::VGA_WIDTH - CLIP_WIDTH;    // 240
+constexpr int CLIP_MAX_Y = platform::VGA_HEIGHT - CLIP_HEIGHT;  // 152
 
 enum class ClipOutcome { quit, save };
 
@@ -35,7 +35,7 @@ struct ClipBox {
 
 // How the box moves: it stays inside columns 0..right-1 and rows 0..bottom-1.
 struct ClipRules {
-  int right = VGA_WIDTH, bottom = VGA_HEIGHT;
+  int right = platform::VGA_WIDTH, bottom = platform::VGA_HEIGHT;
   int backStep = 1;     // Left and Up
   int forwardStep = 4;  // Right and Down
 };

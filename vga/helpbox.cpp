@@ -48,7 +48,7 @@ void showHelpBox(HelpLines lines) {
   drawHelpBox(lines);
   flushKeyboard();
   // Waiting by reading: a scripted key is never "waiting", but it is there to be read.
-  if (readKey() == 0) readKey();
+  if (platform::readKey() == 0) platform::readKey();
   flushKeyboard();
 }
 

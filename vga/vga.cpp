@@ -10,22 +10,24 @@ namespace vga {
 
 namespace {
 
-bool onScreen(int x, int y) { return x >= 0 && x < VGA_WIDTH && y >= 0 && y < VGA_HEIGHT; }
+bool onScreen(int x, int y) {
+  return x >= 0 && x < platform::VGA_WIDTH && y >= 0 && y < platform::VGA_HEIGHT;
+}
 
 // Sets one pixel of `screen` (the video memory), nothing off the screen.
 inline void plotOn(uint8_t* screen, int x, int y, int colour) {
-  if (onScreen(x, y)) screen[y * VGA_WIDTH + x] = static_cast<uint8_t>(colour);
+  if (onScreen(x, y)) screen[y * platform::VGA_WIDTH + x] = static_cast<uint8_t>(colour);
 }
 
 }  // namespace
 
 int setVideoMode(int mode) {
-  biosSetVideoMode(mode);
-  return biosGetVideoMode();
+  platform::biosSetVideoMode(mode);
+  return platform::biosGetVideoMode();
 }
 
 void loadDacPalette(const PreviewColours& colours) {
-  biosSetDacBlock(0, DAC_REGISTERS, &colours.dac[0][0]);
+  platform::biosSetDacBlock(0, platform::DAC_REGISTERS, &colours.dac[0][0]);
 }
 
 void rebuildDacPalette(PreviewColours& colours) {
@@ -38,7 +40,7 @@ void rebuildDacPalette(PreviewColours& colours) {
   colours.dac[255][0] = colours.dac[255][1] = colours.dac[255][2] = 63;
 }
 
-void resetColourToggles(PreviewColours& colours, std::span<const Rgb, 16> palette) {
+void resetColourToggles(PreviewColours& colours, std::span<const apple::Rgb, 16> palette) {
   colours.togglePalette = palette;
   for (int i = 0; i < 16; ++i) {
     colours.display[i] = palette[i];
@@ -46,11 +48,11 @@ void resetColourToggles(PreviewColours& colours, std::span<const Rgb, 16> palett
   }
 }
 
-void plotPixel(int x, int y, int colour) { plotOn(vgaMemory(), x, y, colour); }
+void plotPixel(int x, int y, int colour) { plotOn(platform::vgaMemory(), x, y, colour); }
 
 void invertPixel(int x, int y) {
   if (onScreen(x, y)) {
-    uint8_t& p = vgaMemory()[y * VGA_WIDTH + x];
+    uint8_t& p = platform::vgaMemory()[y * platform::VGA_WIDTH + x];
     p = static_cast<uint8_t>(~p);
   }
 }
@@ -77,7 +79,7 @@ void invertRectangle(int x1, int y1, int x2, int y2) {
 
 void drawText(const char* text, int x, int y, int scale, int foreground, int background) {
   const Font& font = vgaFont();
-  uint8_t* screen = vgaMemory();
+  uint8_t* screen = platform::vgaMemory();
   for (int row = 0; row < 8; ++row) {
     int penX = x;
     int top = y + row * scale;
@@ -103,8 +105,8 @@ void drawCentredText(const char* text, int centreX, int y, int scale, int foregr
 }
 
 void flushKeyboard() {
-  while (keyWaiting()) {
-    if (readKey() == 0) readKey();
+  while (platform::keyWaiting()) {
+    if (platform::readKey() == 0) platform::readKey();
   }
 }
 
@@ -126,6 +128,8 @@ bool toggleColour(PreviewColours& colours, int key) {
   return true;
 }
 
-void showCanvas(ScreenPicture picture) { std::memcpy(vgaMemory(), picture.data(), picture.size()); }
+void showCanvas(ScreenPicture picture) {
+  std::memcpy(platform::vgaMemory(), picture.data(), picture.size());
+}
 
 }  // namespace vga
