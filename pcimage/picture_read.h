@@ -12,7 +12,7 @@ enum class PictureStatus {
   damaged,   // of the reader's kind but shorter than its picture needs: nothing is converted
 };
 
-struct PictureRead {
+struct [[nodiscard]] PictureRead {
   PictureStatus status = PictureStatus::notTaken;
   std::string reason;  // damaged: the file's name and what is missing; not taken: why a file of
                        // the reader's kind is refused ("P.BMP is a BMP with RLE8 compression"),
