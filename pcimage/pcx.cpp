@@ -10,13 +10,13 @@ namespace pcimage {
 
 constexpr int PCX_HEADER_SIZE = 128;
 
-bool checkCgaPcxHeader(const std::string& fileName) {
-  FILE* f = platform::openRead(fileName);
-  if (!f) return false;
+namespace {
+
+// True when the first PCX_HEADER_SIZE bytes of `f` (read from where it stands) are a CGA PCX
+// header.
+bool readsCgaPcxHeader(FILE* f) {
   uint8_t h[PCX_HEADER_SIZE] = {};
-  size_t got = std::fread(h, 1, sizeof h, f);
-  std::fclose(f);
-  if (got != sizeof h) return false;
+  if (std::fread(h, 1, sizeof h, f) != sizeof h) return false;
   // Differences of 16-bit fields, taken as the DOS program's 16-bit arithmetic would.
   uint16_t width = static_cast<uint16_t>(platform::readWord(h + 8) - platform::readWord(h + 4));
   uint16_t height = static_cast<uint16_t>(platform::readWord(h + 10) - platform::readWord(h + 6));
@@ -24,11 +24,26 @@ bool checkCgaPcxHeader(const std::string& fileName) {
          platform::readWord(h + 66) == 80;
 }
 
+}  // namespace
+
+bool checkCgaPcxHeader(const std::string& fileName) {
+  FILE* f = platform::openRead(fileName);
+  if (!f) return false;
+  const bool header = readsCgaPcxHeader(f);
+  std::fclose(f);
+  return header;
+}
+
 PictureRead readCgaPcx(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
-  if (name.empty() || !checkCgaPcxHeader(name)) return pcimage::pictureNotTaken();
+  if (name.empty()) return pictureNotTaken();
+  // One open for the header and the data.
   FILE* f = platform::openRead(name);
-  if (!f) return pcimage::pictureNotTaken();
+  if (!f) return pictureNotTaken();
+  if (!readsCgaPcxHeader(f)) {
+    std::fclose(f);
+    return pictureNotTaken();
+  }
   long length = platform::fileLength(f);
   std::fseek(f, PCX_HEADER_SIZE, SEEK_SET);
   long consumed = PCX_HEADER_SIZE;
