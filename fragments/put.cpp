@@ -17,32 +17,33 @@ constexpr size_t LARGEST_ARRAY = cga::GET_HEADER_SIZE + CGA_HEIGHT * CGA_ROW_BYT
 
 }  // namespace
 
-int parsePutFragment(const uint8_t* bytes, size_t size, PutFragment& fragment) {
-  if (size < cga::BSAVE_HEADER_BYTES + cga::GET_HEADER_SIZE || bytes[0] != 0xFD)
-    return PUT_NOT_FRAGMENT;
-  const uint8_t* array = bytes + cga::BSAVE_HEADER_BYTES;
-  unsigned bits = readWord(array), rows = readWord(array + 2);
-  if (bits / 2 > CGA_WIDTH || rows > CGA_HEIGHT) return PUT_TOO_LARGE;
+PutResult parsePutFragment(std::span<const uint8_t> bytes, PutFragment& fragment) {
+  if (bytes.size() < cga::BSAVE_HEADER_BYTES + cga::GET_HEADER_SIZE || bytes[0] != 0xFD)
+    return PutResult::NotFragment;
+  const std::span<const uint8_t> array = bytes.subspan(cga::BSAVE_HEADER_BYTES);
+  unsigned bits = readWord(array.data()), rows = readWord(array.data() + 2);
+  if (bits / 2 > CGA_WIDTH || rows > CGA_HEIGHT) return PutResult::TooLarge;
   size_t need = cga::getArraySize(bits, rows);
-  if (size - cga::BSAVE_HEADER_BYTES < need) return PUT_SHORT;
-  fragment.segment = readWord(bytes + 1);
-  fragment.offset = readWord(bytes + 3);
-  fragment.length = readWord(bytes + 5);
-  fragment.array.assign(array, array + need);
+  if (array.size() < need) return PutResult::Short;
+  fragment.segment = readWord(bytes.data() + 1);
+  fragment.offset = readWord(bytes.data() + 3);
+  fragment.length = readWord(bytes.data() + 5);
+  const std::span<const uint8_t> kept = array.first(need);
+  fragment.array.assign(kept.begin(), kept.end());
   fragment.width = static_cast<int>(bits / 2);
   fragment.height = static_cast<int>(rows);
-  return PUT_OK;
+  return PutResult::Ok;
 }
 
-int readPutFragment(const std::string& name, PutFragment& fragment) {
+PutResult readPutFragment(const std::string& name, PutFragment& fragment) {
   FILE* f = openReadOnce(name);
-  if (!f) return PUT_CANNOT_OPEN;
+  if (!f) return PutResult::CannotOpen;
   std::vector<uint8_t> bytes(cga::BSAVE_HEADER_BYTES + LARGEST_ARRAY);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) return PUT_CANNOT_OPEN;
-  return parsePutFragment(bytes.data(), got, fragment);
+  if (failed) return PutResult::CannotOpen;
+  return parsePutFragment(std::span<const uint8_t>(bytes).first(got), fragment);
 }
 
 int writePutFragment(const std::string& name, const std::vector<uint8_t>& array, uint16_t segment,

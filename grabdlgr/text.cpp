@@ -176,16 +176,16 @@ static bool readTextLine(FILE* f, std::string& line) {
   return any;
 }
 
-int renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
-                   const TextSettings& settings) {
+TextDrawn renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
+                         const TextSettings& settings) {
   FILE* f = openRead(baseName + ".TXT");
   if (!f) f = openRead(baseName + ".ASC");
-  if (!f) return -1;
+  if (!f) return TextDrawn::CannotOpen;
   std::vector<std::string> lines;
   std::string line;
   while (lines.size() < TEXT_LINES && readTextLine(f, line)) lines.push_back(line);
   std::fclose(f);
-  if (lines.empty()) return -1;
+  if (lines.empty()) return TextDrawn::NoLine;
 
   int top = (apple::LORES_HEIGHT - apple::TEXT_GLYPH_ROWS * static_cast<int>(lines.size())) / 2;
   if (!overlay) {
@@ -200,7 +200,7 @@ int renderTextFile(apple::LoresImage& image, const std::string& baseName, bool o
     if (!text.empty()) renderTextLine(image, text, top, n, settings);
     top += apple::TEXT_GLYPH_ROWS;
   }
-  return 0;
+  return TextDrawn::Drawn;
 }
 
 }  // namespace grabdlgr

@@ -72,14 +72,15 @@ bool waitForKeys() {
 }
 
 // Why a fragment cannot be converted, "" when it can.
-std::string loadFault(int result, const std::string& name, const fragments::PutFragment& fragment) {
+std::string loadFault(fragments::PutResult result, const std::string& name,
+                      const fragments::PutFragment& fragment) {
+  using fragments::PutResult;
   switch (result) {
-    case fragments::PUT_OK: break;
-    case fragments::PUT_CANNOT_OPEN: return "cannot read " + name;
-    case fragments::PUT_NOT_FRAGMENT:
-      return name + " is not a fragment file (no BSAVE marker 0xFD)";
-    case fragments::PUT_SHORT: return name + " is shorter than the rows its header names";
-    default: return name + " is larger than the screen";
+    case PutResult::Ok: break;
+    case PutResult::CannotOpen: return "cannot read " + name;
+    case PutResult::NotFragment: return name + " is not a fragment file (no BSAVE marker 0xFD)";
+    case PutResult::Short: return name + " is shorter than the rows its header names";
+    case PutResult::TooLarge: return name + " is larger than the screen";
   }
   if (fragment.width > fragments::RASTER_MAX_WIDTH ||
       fragment.height > fragments::RASTER_MAX_ROWS) {
@@ -168,7 +169,8 @@ int runSniprast(int argc, char** argv) {
   }
   if (options.fill)
     cga::cgaFillMemory(fragment.array.size() > cga::GET_HEADER_SIZE ? fragment.array[4] : 0);
-  cga::cgaPut(fragment.array.data(), fragment.array.size(), 0, 0);
+  // The reader took only fragments that fit on the screen.
+  (void)cga::cgaPut(fragment.array, 0, 0);
   if (options.reverse) cga::cgaInvertScreen();
   if (!options.batch && !waitForKeys()) {
     cga::setTextMode();
