@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RasterColours colours;
   for (int j = 0; j < fragment.height; ++j) {
     for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cgaPixel(k, j));
-    buildRasterRow(pixels.data(), W, colours, colours.paletteBit, out.data());
+    buildRasterRow(pixels, colours, colours.paletteBit, out);
   }
   return 0;
 }

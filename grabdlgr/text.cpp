@@ -23,7 +23,7 @@ int pick(int own, int global) { return own != UNSET ? own : global; }
 
 ResolvedLine resolveLine(const TextSettings& settings, int lineNumber) {
   const LineSettings& g = settings.global;
-  static const LineSettings none;
+  const LineSettings none;
   const LineSettings& l =
       lineNumber >= 0 && lineNumber < TEXT_LINES ? settings.lines[lineNumber] : none;
   return {pick(l.left, g.left) == 1,

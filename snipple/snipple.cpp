@@ -81,7 +81,7 @@ void drawMenu() {
     int row;
     const char* text;
   };
-  static const Line lines[] = {
+  constexpr Line lines[] = {
       {2, "SNIPPLE"},
       {3, "Fragment editor of sixkit"},
       {5, "    1)   Snipple a BSaved Image"},
@@ -263,7 +263,7 @@ namespace {
 // Operation 6: three strips saved under names made from the picture's, the picture loaded
 // again before the second and the third (the messages between have cleared the screen).
 void runStrips(Session& s) {
-  static const ClipBox strips[3] = {{14, 8, 209, 71}, {14, 72, 209, 141}, {14, 142, 209, 199}};
+  constexpr ClipBox strips[3] = {{14, 8, 209, 71}, {14, 72, 209, 141}, {14, 142, 209, 199}};
   keepScreen(s);
   drawBox(s, strips[0]);
   for (;;) {

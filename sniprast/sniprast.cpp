@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,13 +94,14 @@ std::string loadFault(fragments::PutResult result, const std::string& name,
 
 // The raster read back from the screen, row by row, each row with its palette bit.
 std::vector<uint8_t> readRaster(int W, int rows, const fragments::RasterColours& colours,
-                                const uint8_t* rowPalette) {
-  std::vector<uint8_t> raster(static_cast<size_t>(W / 7) * rows);
+                                std::span<const uint8_t, fragments::RASTER_MAX_ROWS> rowPalette) {
+  const size_t rowBytes = static_cast<size_t>(W / 7);
+  std::vector<uint8_t> raster(rowBytes * rows);
   std::vector<uint8_t> pixels(W);
   for (int j = 0; j < rows; ++j) {
     for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cga::cgaPixel(k, j));
-    fragments::buildRasterRow(pixels.data(), W, colours, rowPalette[j],
-                              raster.data() + j * (W / 7));
+    fragments::buildRasterRow(pixels, colours, rowPalette[j],
+                              std::span(raster).subspan(j * rowBytes, rowBytes));
   }
   return raster;
 }

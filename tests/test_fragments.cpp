@@ -19,8 +19,7 @@ namespace {
 
 std::vector<uint8_t> row(const RasterColours& colours, std::vector<uint8_t> pixels) {
   std::vector<uint8_t> out(pixels.size() / 7);
-  buildRasterRow(pixels.data(), static_cast<int>(pixels.size()), colours, colours.paletteBit,
-                 out.data());
+  buildRasterRow(pixels, colours, colours.paletteBit, out);
   return out;
 }
 
@@ -80,7 +79,7 @@ TEST(Raster, RunLengthEncoding) {
   // clang-format on
   for (const Case& c : cases) {
     std::vector<uint8_t> out = {0xAA};  // appended after what is there
-    encodeRax(c.in.data(), c.in.size(), out);
+    encodeRax(c.in, out);
     out.erase(out.begin());
     EXPECT_EQ(out, c.out);
   }
