@@ -48,7 +48,7 @@ bool inPicture(int x, int y) { return x >= 0 && x < DHGR_COLOUR_WIDTH && y >= 0 
 
 // Reads up to `size` bytes of the file into `dest`; -1 when it cannot be opened.
 int readInto(const std::string& name, uint8_t* dest, size_t size) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return -1;
   (void)std::fread(dest, 1, size, f);  // a short file fills what it holds
   std::fclose(f);
@@ -132,15 +132,15 @@ int writeDhgrFiles(const DhgrImage& image, const std::string& base, std::string*
   // The three are one set: each is held under its temporary name until all are complete.
   for (const Part& part : parts) {
     std::string name = base + part.extension;
-    FILE* f = createFile(name);
+    FILE* f = platform::createFile(name);
     bool written = f && std::fwrite(part.bytes, 1, part.size, f) == part.size;
-    if (!f || closeHeld(f, written) != 0) {
-      discardHeld();
+    if (!f || platform::closeHeld(f, written) != 0) {
+      platform::discardHeld();
       if (failedName) *failedName = name;
       return -1;
     }
   }
-  if (commitHeld() != 0) {
+  if (platform::commitHeld() != 0) {
     if (failedName) *failedName = base + parts[0].extension;
     return -1;
   }

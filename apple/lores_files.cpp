@@ -13,8 +13,8 @@ static int sourceColour(LoresPixelSource source, const void* context, int x, int
 
 static FILE* createLoresFile(const std::string& baseName, const char* extension) {
   std::string name = baseName + "." + extension;
-  if (name.size() >= NAME_BUFFER_SIZE) return nullptr;
-  return createFile(name);
+  if (name.size() >= platform::NAME_BUFFER_SIZE) return nullptr;
+  return platform::createFile(name);
 }
 
 // Linear file: byte 0 the row length (80 double, 40 single), byte 1 the text rows (24, or 20
@@ -85,11 +85,11 @@ static int writeFileSet(const std::string& baseName, LoresPixelSource source, co
 // The files are one set: each is held under its temporary name until all are complete.
 int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const void* context,
                     const LoresOptions& options) {
-  if (writeFileSet(baseName, source, context, options, closeHeld) != 0) {
-    discardHeld();
+  if (writeFileSet(baseName, source, context, options, platform::closeHeld) != 0) {
+    platform::discardHeld();
     return -1;
   }
-  return commitHeld();
+  return platform::commitHeld();
 }
 
 static int imagePixel(const void* context, int x, int y) {
@@ -98,7 +98,7 @@ static int imagePixel(const void* context, int x, int y) {
 
 int writeLoresFilesHeld(const std::string& baseName, const apple::LoresImage& image,
                         const LoresOptions& options) {
-  return writeFileSet(baseName, imagePixel, &image, options, closeHeld);
+  return writeFileSet(baseName, imagePixel, &image, options, platform::closeHeld);
 }
 
 int writeLoresFiles(const std::string& baseName, const apple::LoresImage& image,
@@ -171,13 +171,13 @@ int readNativeLores(const std::string& typedName, const std::string& baseName,
 
   if (third == 'O') {
     const char extension[] = {'.', kind, shape, 'O', '\0'};
-    if (FILE* f = openRead(baseName + extension)) return readLinearFile(f, image);
+    if (FILE* f = platform::openRead(baseName + extension)) return readLinearFile(f, image);
   }
 
   // The page files: .DL1 (auxiliary) and .DL2 (main) as a pair, or .SL2 alone.
   FILE* aux = nullptr;
-  if (kind == 'D' && !(aux = openRead(baseName + ".DL1"))) return -1;
-  FILE* mainFile = openRead(baseName + (kind == 'D' ? ".DL2" : ".SL2"));
+  if (kind == 'D' && !(aux = platform::openRead(baseName + ".DL1"))) return -1;
+  FILE* mainFile = platform::openRead(baseName + (kind == 'D' ? ".DL2" : ".SL2"));
   if (!mainFile) {
     if (aux) std::fclose(aux);
     return -1;

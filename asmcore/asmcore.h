@@ -411,7 +411,7 @@ AsmSymbol* segmentStartSymbol(AsmState& as, bool data);
 int parseExpression(AsmState& as);
 // An absolute value is encoded as the literal word: 0x11, low byte, high byte.
 inline bool exprIsAbsolute(const AsmState& as) { return (as.exprBuffer[0] >> 4) == 1; }
-inline uint16_t exprValue(const AsmState& as) { return readWord(as.exprBuffer + 1); }
+inline uint16_t exprValue(const AsmState& as) { return platform::readWord(as.exprBuffer + 1); }
 // The expression last parsed as a symbol plus a constant (sums and differences of constants and
 // one symbol counted once): false for any other form, absolute ones included.
 bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* offset);

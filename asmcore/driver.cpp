@@ -25,11 +25,11 @@ namespace {
 // files this run created go (they are still under their temporary names): an earlier module or
 // listing of the name stays as it was.
 void discardObject(AsmState& as) {
-  if (as.objectFile) discardFile(as.objectFile);
+  if (as.objectFile) platform::discardFile(as.objectFile);
   as.objectFile = nullptr;
-  if (as.listingFile) discardFile(as.listingFile);
+  if (as.listingFile) platform::discardFile(as.listingFile);
   as.listingFile = nullptr;
-  discardHeld();
+  platform::discardHeld();
 }
 
 }  // namespace
@@ -224,8 +224,8 @@ void listLine(AsmState& as) {
 void refuseBinary(AsmState& as, const SourceFile& src) {
   std::string hint;
   if (&src == &as.files[0] && !src.name.empty()) {
-    std::string text = replaceExtension(src.name, as.machine->sourceExt);
-    if (text != src.name && fileExists(text)) hint = "; the source is " + text;
+    std::string text = objfmt::replaceExtension(src.name, as.machine->sourceExt);
+    if (text != src.name && platform::fileExists(text)) hint = "; the source is " + text;
   }
   std::string name = src.name.empty() ? "The standard input" : src.name;
   if (as.console) std::fflush(as.console);
@@ -303,7 +303,7 @@ void runPass(AsmState& as) {
 // Forward branches whose label turned out to be of their own module and segment, and too far.
 void checkPendingBranches(AsmState& as) {
   for (const PendingBranch& b : as.pendingBranches) {
-    if (b.symbol->kind != (b.inData ? SYM_DATA : SYM_CODE)) continue;
+    if (b.symbol->kind != (b.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE)) continue;
     uint16_t target = static_cast<uint16_t>(b.symbol->value + b.offset);
     int d = static_cast<int16_t>(static_cast<uint16_t>(target - b.next));
     if (d > 127 || d < -128) reportErrorAt(as, b.place, "Branch out of range");
@@ -370,7 +370,8 @@ void addIncludeDir(AsmState& as, const std::string& dir) {
 // stops before the output's final name is touched. `fromFile`: the source is a named file, else
 // standard input.
 void refuseOverwrite(AsmState& as, const std::string& output, bool fromFile) {
-  bool same = fromFile ? sameFile(output, as.sourceName) : isStandardInput(output);
+  bool same =
+      fromFile ? platform::sameFile(output, as.sourceName) : platform::isStandardInput(output);
   if (same) fatalError(as, "Output file %s is the source file; nothing written.", output.c_str());
 }
 
@@ -378,17 +379,17 @@ void refuseOverwrite(AsmState& as, const std::string& output, bool fromFile) {
 FILE* openSource(AsmState& as, const std::string& word) {
   const AsmMachine& machine = *as.machine;
   errno = 0;
-  FILE* source = openRead(word);
+  FILE* source = platform::openRead(word);
   std::string opened = word;
   if (!source) {
-    opened = replaceExtension(word, machine.sourceExt);
+    opened = objfmt::replaceExtension(word, machine.sourceExt);
     errno = 0;
-    source = openRead(opened);
+    source = platform::openRead(opened);
   }
-  if (!source && (isSpecialFile(word) || isSpecialFile(opened)))
+  if (!source && (platform::isSpecialFile(word) || platform::isSpecialFile(opened)))
     fatalError(as, "Can't open input file %s: not a regular file.", word.c_str());
   if (!source) {
-    int err = fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
+    int err = platform::fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
     if (machine.dosErrorNumbers)
       fatalError(as, "Can't open input file %s. %d", word.c_str(), dosError(err, false));
     fatalError(as, "Can't open input file %s.", word.c_str());
@@ -441,7 +442,7 @@ void addDefine(AsmState& as, const std::string& definition) {
     fatalError(as, "Bad value in -D %s (a number from 0 to 65535: 12, $0C, 0x0C, %%1100).",
                definition.c_str());
   AsmSymbol* s = lookupSymbol(as, name.data(), static_cast<int>(name.size()));
-  s->kind = SYM_ABSOLUTE;  // a later -D of the same name wins
+  s->kind = objfmt::SYM_ABSOLUTE;  // a later -D of the same name wins
   s->value = value;
 }
 
@@ -495,7 +496,7 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
           as.objectName = words[++w];
           as.objectFromOption = true;
           if (haveSource) refuseOverwrite(as, as.objectName, true);
-          as.objectFile = createFile(as.objectName);
+          as.objectFile = platform::createFile(as.objectName);
           if (!as.objectFile) fatalError(as, "Can't open output file %s.", as.objectName.c_str());
         } else {
           int taken = machine.option ? machine.option(as, letter) : 0;
@@ -508,14 +509,14 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     if (haveSource || sawStandardInput) fatalError(as, "More than one input file, using first.");
     // /dev/stdin (or /dev/fd/0) is the standard input itself, read as if no source were named,
     // so the module is named after the assembler, not "/dev/stdin.r".
-    if (namesStandardInput(word)) {
+    if (platform::namesStandardInput(word)) {
       sawStandardInput = true;
       continue;
     }
     haveSource = true;
     pushSourceFile(as, openSource(as, word), true, as.sourceName);
   }
-  std::string incl = getEnv("INCL65");
+  std::string incl = platform::getEnv("INCL65");
   for (size_t i = 0; i < incl.size();) {
     size_t semi = incl.find(';', i);
     if (semi == std::string::npos) semi = incl.size();
@@ -531,10 +532,10 @@ void openOutputs(AsmState& as, const std::string& base) {
   const AsmMachine& machine = *as.machine;
   if (as.objectFromOption && as.sourceName.empty()) refuseOverwrite(as, as.objectName, false);
   if (!as.objectFromOption) {
-    as.objectName = replaceExtension(base, ".r");
+    as.objectName = objfmt::replaceExtension(base, ".r");
     refuseOverwrite(as, as.objectName, !as.sourceName.empty());
     errno = 0;
-    as.objectFile = createFile(as.objectName);
+    as.objectFile = platform::createFile(as.objectName);
     if (!as.objectFile) {
       if (machine.dosErrorNumbers)
         fatalError(as, "Unable to create output file, %s. %d", as.objectName.c_str(),
@@ -543,16 +544,16 @@ void openOutputs(AsmState& as, const std::string& base) {
     }
   }
   if (as.dependencyFile)
-    refuseOverwrite(as, replaceExtension(as.objectName, ".d"), !as.sourceName.empty());
+    refuseOverwrite(as, objfmt::replaceExtension(as.objectName, ".d"), !as.sourceName.empty());
   if (as.listing) {
-    as.listingName =
-        replaceExtension(machine.listNameFromObject ? as.objectName : base, machine.listExt);
+    as.listingName = objfmt::replaceExtension(machine.listNameFromObject ? as.objectName : base,
+                                              machine.listExt);
     refuseOverwrite(as, as.listingName, !as.sourceName.empty());
-    as.listingFile = createFile(as.listingName);
+    as.listingFile = platform::createFile(as.listingName);
     if (!as.listingFile)
       fatalError(as, "Unable to create listing file, %s.", as.listingName.c_str());
   }
-  static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
+  static const uint8_t placeholder[objfmt::MODULE_HEADER_SIZE] = {};
   bool writing = as.writeOutput;
   as.writeOutput = true;
   putObjectBytes(as, placeholder, sizeof placeholder);
@@ -578,18 +579,18 @@ bool writeDependencies(AsmState& as) {
   if (!as.sourceName.empty()) rule += " " + makeName(as.sourceName);
   for (const std::string& d : as.dependencies) rule += " \\\n " + makeName(d);
   rule += "\n";
-  std::string name = replaceExtension(as.objectName, ".d");
-  FILE* f = createFile(name);
+  std::string name = objfmt::replaceExtension(as.objectName, ".d");
+  FILE* f = platform::createFile(name);
   if (!f) return false;
   bool ok = std::fwrite(rule.data(), 1, rule.size(), f) == rule.size();
-  return closeHeld(f, ok) == 0;
+  return platform::closeHeld(f, ok) == 0;
 }
 
 // Closes every file of the run. The module, held under its temporary name, takes its final
 // name only when the run succeeded; the source goes with -ZAP. Returns the exit status.
 int finishRun(AsmState& as, int status) {
   // The header goes in last, so its bytes may still wait in the buffer when the file closes.
-  bool closed = closeHeld(as.objectFile, true) == 0;
+  bool closed = platform::closeHeld(as.objectFile, true) == 0;
   as.objectFile = nullptr;
   if (!closed && status == 0) {
     reportRunError(as, "Error writing to output file.");
@@ -597,14 +598,14 @@ int finishRun(AsmState& as, int status) {
     status = 1;
   }
   if (as.listingFile && as.stopped) {
-    discardFile(as.listingFile);  // a run that read no source text lists nothing
+    platform::discardFile(as.listingFile);  // a run that read no source text lists nothing
     as.listingFile = nullptr;
   }
   if (as.listingFile) {
-    bool listed = closeWritten(as.listingFile, true) == 0;
+    bool listed = platform::closeWritten(as.listingFile, true) == 0;
     as.listingFile = nullptr;
     if (!listed) {
-      discardHeld();  // the run fails: no module
+      platform::discardHeld();  // the run fails: no module
       fatalError(as, "Error writing to listing file.");
     }
   }
@@ -614,19 +615,19 @@ int finishRun(AsmState& as, int status) {
   if (status != 0) {
     if (!as.stopped) asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
     if (as.console) std::fflush(as.console);
-    discardHeld();
+    platform::discardHeld();
     return 1;
   }
   if (as.dependencyFile && !writeDependencies(as)) {
-    discardHeld();
+    platform::discardHeld();
     fatalError(as, "Unable to write dependency file %s.",
-               replaceExtension(as.objectName, ".d").c_str());
+               objfmt::replaceExtension(as.objectName, ".d").c_str());
   }
-  if (commitHeld() != 0) {
+  if (platform::commitHeld() != 0) {
     reportRunError(as, "Error writing to output file.");
     return 1;
   }
-  if (as.deleteSource) deleteFile(as.sourceName);
+  if (as.deleteSource) platform::deleteFile(as.sourceName);
   if (as.console) std::fflush(as.console);
   return 0;
 }
@@ -634,13 +635,13 @@ int finishRun(AsmState& as, int status) {
 int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
   // The environment sets the default layout; --diagnostics on the command line wins.
-  as.gnuDiagnostics = getEnv("SIXKIT_DIAGNOSTICS") == "gnu";
-  if (!quietRun()) asmPrint(as, "%s\n", machine.banner);
+  as.gnuDiagnostics = platform::getEnv("SIXKIT_DIAGNOSTICS") == "gnu";
+  if (!platform::quietRun()) asmPrint(as, "%s\n", machine.banner);
   bool fromStdin = !readCommandLine(as, args);
   if (fromStdin) {
     as.deleteSource = false;
     // Said on the error stream, so that it never mixes with a module or listing on the output.
-    if (standardInputIsTerminal())
+    if (platform::standardInputIsTerminal())
       std::fprintf(as.errorConsole,
                    "%s: reading the source from the terminal; end it with Ctrl-D (--help for the "
                    "usage).\n",

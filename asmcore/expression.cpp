@@ -43,7 +43,7 @@ ExprNode* parseTerm(AsmState& as) {
       case TOK_NUMBER: return newNode(as, EXPR_NODE_CONSTANT, as.tokenValue);
       case TOK_SYMBOL: {
         AsmSymbol* s = as.currentSymbol;
-        if (s->kind == SYM_ABSOLUTE) return newNode(as, EXPR_NODE_CONSTANT, s->value);
+        if (s->kind == objfmt::SYM_ABSOLUTE) return newNode(as, EXPR_NODE_CONSTANT, s->value);
         ExprNode* n = newNode(as, EXPR_NODE_SYMBOL, 0);
         if (n) n->symbol = s;
         return n;
@@ -95,10 +95,10 @@ void putReference(AsmState& as, AsmSymbol* s) {
     numberLocal(as, s);
   else
     numberNamed(as, s);
-  if (s->index >= static_cast<int32_t>(SYMBOL_INDEX_LIMIT))
+  if (s->index >= static_cast<int32_t>(objfmt::SYMBOL_INDEX_LIMIT))
     reportError(as, "Too many symbols in one module.");
   uint16_t k = static_cast<uint16_t>(s->index);
-  put(as, static_cast<uint8_t>((local ? EXPR_UNNAMED : EXPR_NAMED) + (k & 15)));
+  put(as, static_cast<uint8_t>((local ? objfmt::EXPR_UNNAMED : objfmt::EXPR_NAMED) + (k & 15)));
   put(as, static_cast<uint8_t>((k >> 4) & 0xFF));
 }
 
@@ -107,15 +107,15 @@ void encode(AsmState& as, const ExprNode* n) {
     case EXPR_NODE_CONSTANT: {
       int c = static_cast<int16_t>(n->value);
       if (c >= 0 && c <= 15) {
-        put(as, static_cast<uint8_t>(EXPR_SMALL + c));
+        put(as, static_cast<uint8_t>(objfmt::EXPR_SMALL + c));
       } else if (c >= -16 && c <= -1) {
-        put(as, static_cast<uint8_t>(EXPR_NEGATIVE + (-c - 1)));
+        put(as, static_cast<uint8_t>(objfmt::EXPR_NEGATIVE + (-c - 1)));
       } else if (c >= -2048 && c <= 2047) {
         int k = c + 2048;
-        put(as, static_cast<uint8_t>(EXPR_CONSTANT + (k & 15)));
+        put(as, static_cast<uint8_t>(objfmt::EXPR_CONSTANT + (k & 15)));
         put(as, static_cast<uint8_t>(k >> 4));
       } else {
-        put(as, EXPR_WORD);
+        put(as, objfmt::EXPR_WORD);
         put(as, static_cast<uint8_t>(n->value));
         put(as, static_cast<uint8_t>(n->value >> 8));
       }
@@ -123,15 +123,15 @@ void encode(AsmState& as, const ExprNode* n) {
     }
     case EXPR_NODE_SYMBOL: putReference(as, n->symbol); break;
     case EXPR_NODE_NEGATE:
-      put(as, EXPR_OPERATOR + VOP_NEG);
+      put(as, objfmt::EXPR_OPERATOR + objfmt::VOP_NEG);
       encode(as, n->right);
       break;
     default: {
-      uint8_t op = n->value == '+'   ? VOP_ADD
-                   : n->value == '-' ? VOP_SUB
-                   : n->value == '*' ? VOP_MUL
-                                     : VOP_DIV;
-      put(as, static_cast<uint8_t>(EXPR_OPERATOR + op));
+      uint8_t op = n->value == '+'   ? objfmt::VOP_ADD
+                   : n->value == '-' ? objfmt::VOP_SUB
+                   : n->value == '*' ? objfmt::VOP_MUL
+                                     : objfmt::VOP_DIV;
+      put(as, static_cast<uint8_t>(objfmt::EXPR_OPERATOR + op));
       encode(as, n->left);
       encode(as, n->right);
       break;

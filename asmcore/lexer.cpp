@@ -137,7 +137,7 @@ inline void takeHash(AsmState& as, AsmSymbol* symbol) {
   if (as.line[as.pos] != '#') return;
   ++as.pos;
   if (as.machine->hashTakesNext && as.line[as.pos] != '\n') ++as.pos;
-  symbol->flags = SYMF_GLOBAL;
+  symbol->flags = objfmt::SYMF_GLOBAL;
   numberNamed(as, symbol);
 }
 

@@ -183,7 +183,7 @@ bool directiveIfdef(AsmState& as, bool wanted) {
     openConditional(as, decide(as, false));
     return false;
   }
-  bool defined = as.currentSymbol->kind != SYM_UNDEFINED;
+  bool defined = as.currentSymbol->kind != objfmt::SYM_UNDEFINED;
   openConditional(as, decide(as, defined == wanted));
   return true;
 }

@@ -75,12 +75,12 @@ void flushBytes(AsmState& as) {
     size_t n = static_cast<size_t>(as.pendingCount);
     if (as.outCapacity - as.outCount > PENDING_MAX) {
       uint8_t* out = as.outBuffer.get() + as.outCount;
-      out[0] = static_cast<uint8_t>(ITEM_BYTES + n - 1);
+      out[0] = static_cast<uint8_t>(objfmt::ITEM_BYTES + n - 1);
       std::memcpy(out + 1, as.pending, PENDING_MAX);  // all of them: only n count
       as.outCount += n + 1;
       as.outPosition += static_cast<uint32_t>(n + 1);
     } else {
-      putRaw(as, static_cast<uint8_t>(ITEM_BYTES + n - 1));
+      putRaw(as, static_cast<uint8_t>(objfmt::ITEM_BYTES + n - 1));
       putObjectBytes(as, as.pending, n);
     }
   }
@@ -108,18 +108,18 @@ void emitValueByte(AsmState& as, bool high) {
     return;
   }
   flushBytes(as);
-  putObjectByte(as, ITEM_BYTE);
+  putObjectByte(as, objfmt::ITEM_BYTE);
   // The high byte is the value shifted right by the constant 8.
-  if (high) putObjectByte(as, EXPR_OPERATOR + VOP_SHR);
+  if (high) putObjectByte(as, objfmt::EXPR_OPERATOR + objfmt::VOP_SHR);
   putObjectBytes(as, as.exprBuffer, as.exprLength);
-  if (high) putObjectByte(as, EXPR_SMALL + 8);
+  if (high) putObjectByte(as, objfmt::EXPR_SMALL + 8);
   recordListed(as, -1);
   advanceLocation(as, 1);
 }
 
 void emitBranchItem(AsmState& as) {
   flushBytes(as);
-  putObjectByte(as, ITEM_BRANCH8);
+  putObjectByte(as, objfmt::ITEM_BRANCH8);
   putObjectBytes(as, as.exprBuffer, as.exprLength);
   recordListed(as, -1);
   advanceLocation(as, 1);
@@ -127,33 +127,33 @@ void emitBranchItem(AsmState& as) {
 
 void emitSegmentItem(AsmState& as, bool data) {
   flushBytes(as);
-  putObjectByte(as, data ? ITEM_DATA : ITEM_CODE);
+  putObjectByte(as, data ? objfmt::ITEM_DATA : objfmt::ITEM_CODE);
 }
 
 void emitReserve(AsmState& as, uint16_t size) {
   flushBytes(as);
   unsigned n = size;
   while (n > 4096) {
-    putObjectByte(as, ITEM_SKIP + 15);
+    putObjectByte(as, objfmt::ITEM_SKIP + 15);
     putObjectByte(as, 0xFF);
     n -= 4096;
   }
   if (n > 0) {
     unsigned k = n - 1;
-    putObjectByte(as, static_cast<uint8_t>(ITEM_SKIP + (k & 15)));
+    putObjectByte(as, static_cast<uint8_t>(objfmt::ITEM_SKIP + (k & 15)));
     putObjectByte(as, static_cast<uint8_t>(k >> 4));
   }
 }
 
 void emitEntry(AsmState& as) {
   flushBytes(as);
-  putObjectByte(as, ITEM_ENTRY);
+  putObjectByte(as, objfmt::ITEM_ENTRY);
   // The listing shows the entry word as it shows any word of a line, though the word takes no
   // room in the program.
   if (exprIsAbsolute(as)) {
     // A constant entry address goes out as the literal-word value expression.
     uint16_t v = exprValue(as);
-    putObjectByte(as, EXPR_WORD);
+    putObjectByte(as, objfmt::EXPR_WORD);
     putObjectByte(as, static_cast<uint8_t>(v));
     putObjectByte(as, static_cast<uint8_t>(v >> 8));
     recordListed(as, v & 0xFF);
@@ -167,7 +167,7 @@ void emitEntry(AsmState& as) {
 
 void emitEnd(AsmState& as) {
   flushBytes(as);
-  putObjectByte(as, ITEM_END);
+  putObjectByte(as, objfmt::ITEM_END);
 }
 
 namespace {
@@ -193,9 +193,10 @@ uint16_t writeSymbolTable(AsmState& as, AsmSymbol* head, bool named) {
   uint32_t count = 0;
   std::vector<uint8_t> entry;
   for (AsmSymbol* s = head; s; s = s->link) {
-    if (s->kind == SYM_UNDEFINED && !(s->flags & SYMF_GLOBAL)) reportUndefined(as, s);
+    if (s->kind == objfmt::SYM_UNDEFINED && !(s->flags & objfmt::SYMF_GLOBAL))
+      reportUndefined(as, s);
     entry.clear();
-    appendSymbolEntry(entry, s->kind, s->flags, s->value, named ? s->name : nullptr);
+    objfmt::appendSymbolEntry(entry, s->kind, s->flags, s->value, named ? s->name : nullptr);
     putObjectBytes(as, entry.data(), entry.size());
     ++count;
   }
@@ -206,7 +207,7 @@ uint16_t writeSymbolTable(AsmState& as, AsmSymbol* head, bool named) {
 
 void finishModule(AsmState& as) {
   int errorsBefore = as.errorCount;
-  ModuleHeader h;
+  objfmt::ModuleHeader h;
   h.symbolOffset = static_cast<uint16_t>(as.outPosition);
   uint32_t p1 = as.outPosition;
   h.namedCount = writeSymbolTable(as, as.namedHead, true);
@@ -223,12 +224,12 @@ void finishModule(AsmState& as) {
   uint32_t m = (p3 + 255) & ~uint32_t(255);
   while (as.outPosition < m) putObjectByte(as, 0);
   h.moduleSize = static_cast<uint16_t>(m);
-  h.magic = as.errorCount == errorsBefore ? OBJ_MAGIC : 0;
+  h.magic = as.errorCount == errorsBefore ? objfmt::OBJ_MAGIC : 0;
   h.codeSize = as.codeCounter;
   h.dataSize = as.dataCounter;
   h.udataSize = as.bssCounter;
-  uint8_t bytes[MODULE_HEADER_SIZE];
-  encodeModuleHeader(h, bytes);
+  uint8_t bytes[objfmt::MODULE_HEADER_SIZE];
+  objfmt::encodeModuleHeader(h, bytes);
   if (as.outCount == as.outPosition && as.outCount >= sizeof bytes) {
     // The whole module is still in the buffer: the header goes in front and the module out in
     // one write.

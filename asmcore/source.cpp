@@ -229,7 +229,7 @@ namespace {
 
 FILE* tryOpen(AsmState& as, const std::string& name) {
   if (name.empty() || name.size() > INSERT_PATH_MAX) return nullptr;
-  return as.openFile ? as.openFile(name) : openRead(name);
+  return as.openFile ? as.openFile(name) : platform::openRead(name);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ inline bool reportAndSkip(AsmState& as, const char* message) {
 bool directiveNameSize(AsmState& as, bool global) {
   if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
   AsmSymbol* s = as.currentSymbol;
-  if (!global && as.pass == 1 && s->kind != SYM_UNDEFINED &&
+  if (!global && as.pass == 1 && s->kind != objfmt::SYM_UNDEFINED &&
       as.machine->directives.bssRedefinitionChecked)
     return reportAndSkip(as, "Multiply defined symbol.");
   nextToken(as);  // the comma
@@ -31,12 +31,12 @@ bool directiveNameSize(AsmState& as, bool global) {
   if (!exprIsAbsolute(as)) return false;
   uint16_t size = exprValue(as);
   if (global) {
-    s->flags |= SYMF_GLOBAL;
-    if (s->kind == SYM_UNDEFINED && s->value < size) s->value = size;  // a common block
+    s->flags |= objfmt::SYMF_GLOBAL;
+    if (s->kind == objfmt::SYM_UNDEFINED && s->value < size) s->value = size;  // a common block
     numberNamed(as, s);
   } else {
     s->value = as.bssCounter;
-    s->kind = SYM_UDATA;
+    s->kind = objfmt::SYM_UDATA;
     as.bssCounter = static_cast<uint16_t>(as.bssCounter + size);
   }
   return true;
@@ -48,7 +48,7 @@ bool directiveNameList(AsmState& as) {
   for (;;) {
     if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
     AsmSymbol* s = as.currentSymbol;
-    s->flags |= SYMF_GLOBAL;
+    s->flags |= objfmt::SYMF_GLOBAL;
     numberNamed(as, s);
     int t = nextToken(as);
     if (t == TOK_EOL) return true;
@@ -63,7 +63,7 @@ bool directivePublic(AsmState& as) {
     int t = nextToken(as);
     if (t != TOK_SYMBOL && t != ',' && t != TOK_EOL) return false;
     if (AsmSymbol* s = as.currentSymbol) {
-      s->flags = SYMF_GLOBAL;
+      s->flags = objfmt::SYMF_GLOBAL;
       numberNamed(as, s);
     }
     if (t == TOK_EOL) return true;
@@ -94,7 +94,8 @@ bool relocatableEquate(AsmState& as, AsmSymbol* s, bool equ) {
     return false;
   }
   if (!exprSymbolPlusConstant(as, &label, &offset) ||
-      (label->kind != SYM_CODE && label->kind != SYM_DATA && label->kind != SYM_UDATA)) {
+      (label->kind != objfmt::SYM_CODE && label->kind != objfmt::SYM_DATA &&
+       label->kind != objfmt::SYM_UDATA)) {
     reportError(as, "equ needs an absolute value or a label plus a constant");
     return false;
   }
@@ -221,7 +222,7 @@ bool assembleStatement(AsmState& as) {
   int t = nextToken(as);
   if (t == TOK_LABEL) {
     AsmSymbol* s = as.currentSymbol;
-    if (s->kind != SYM_UNDEFINED && !as.redefineLabels) {
+    if (s->kind != objfmt::SYM_UNDEFINED && !as.redefineLabels) {
       reportError(as, "Multiply defined symbol.");
       return false;
     }
@@ -231,16 +232,16 @@ bool assembleStatement(AsmState& as) {
       if (!exprIsAbsolute(as)) return relocatableEquate(as, s, t == TOK_CLASS + CLASS_EQU);
       s->value = exprValue(as);
       if (t == TOK_CLASS + CLASS_EQU) {
-        s->kind = SYM_ABSOLUTE;
+        s->kind = objfmt::SYM_ABSOLUTE;
       } else {
-        s->kind = SYM_WEAK;
-        s->flags = SYMF_GLOBAL;
+        s->kind = objfmt::SYM_WEAK;
+        s->flags = objfmt::SYMF_GLOBAL;
         numberNamed(as, s);
       }
       return true;
     }
     s->value = as.location;
-    s->kind = as.inData ? SYM_DATA : SYM_CODE;
+    s->kind = as.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE;
     s->flags |= SYMF_LABEL;
     if (as.machine->onLabel) as.machine->onLabel(as, s);
   }

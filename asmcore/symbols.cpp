@@ -137,7 +137,7 @@ namespace {
   s->value = 0;
   s->branchIndex = 0;
   s->flags = 0;
-  s->kind = SYM_UNDEFINED;
+  s->kind = objfmt::SYM_UNDEFINED;
   s->nameLength = static_cast<uint8_t>(length);
   std::memcpy(s->name, name, length);
   s->name[length] = 0;
@@ -199,7 +199,7 @@ AsmSymbol* segmentStartSymbol(AsmState& as, bool data) {
   s->value = 0;
   s->branchIndex = 0;  // no branch stands before offset 0
   s->flags = SYMF_LABEL;
-  s->kind = data ? SYM_DATA : SYM_CODE;
+  s->kind = data ? objfmt::SYM_DATA : objfmt::SYM_CODE;
   s->nameLength = static_cast<uint8_t>(length);
   std::memcpy(s->name, name, static_cast<size_t>(length) + 1);
   return s;

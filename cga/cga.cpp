@@ -9,7 +9,9 @@ namespace cga {
 
 namespace {
 
-bool onScreen(int x, int y) { return x >= 0 && x < CGA_WIDTH && y >= 0 && y < CGA_HEIGHT; }
+bool onScreen(int x, int y) {
+  return x >= 0 && x < platform::CGA_WIDTH && y >= 0 && y < platform::CGA_HEIGHT;
+}
 
 int shiftOf(int x) { return 6 - 2 * (x & 3); }
 
@@ -35,29 +37,31 @@ struct Pen {
 }  // namespace
 
 bool setCgaMode() {
-  biosSetVideoMode(VIDEO_MODE_CGA);
-  return biosGetVideoMode() == VIDEO_MODE_CGA;
+  platform::biosSetVideoMode(platform::VIDEO_MODE_CGA);
+  return platform::biosGetVideoMode() == platform::VIDEO_MODE_CGA;
 }
 
-void setTextMode() { biosSetVideoMode(VIDEO_MODE_TEXT); }
+void setTextMode() { platform::biosSetVideoMode(platform::VIDEO_MODE_TEXT); }
 
 int cgaPixel(int x, int y) {
   if (!onScreen(x, y)) return 0;
-  return (cgaMemory()[cgaRowOffset(y) + (x >> 2)] >> shiftOf(x)) & 3;
+  return (platform::cgaMemory()[platform::cgaRowOffset(y) + (x >> 2)] >> shiftOf(x)) & 3;
 }
 
 void cgaPlot(int x, int y, int colour) {
   if (!onScreen(x, y)) return;
-  uint8_t& byte = cgaMemory()[cgaRowOffset(y) + (x >> 2)];
+  uint8_t& byte = platform::cgaMemory()[platform::cgaRowOffset(y) + (x >> 2)];
   int shift = shiftOf(x);
   byte = static_cast<uint8_t>((byte & ~(3 << shift)) | ((colour & 3) << shift));
 }
 
-void cgaFillMemory(uint8_t byte) { std::memset(cgaMemory(), byte, CGA_MEMORY_SIZE); }
+void cgaFillMemory(uint8_t byte) {
+  std::memset(platform::cgaMemory(), byte, platform::CGA_MEMORY_SIZE);
+}
 
 void cgaInvertScreen() {
-  uint8_t* memory = cgaMemory();
-  for (int i = 0; i < CGA_MEMORY_SIZE; ++i) memory[i] = static_cast<uint8_t>(~memory[i]);
+  uint8_t* memory = platform::cgaMemory();
+  for (int i = 0; i < platform::CGA_MEMORY_SIZE; ++i) memory[i] = static_cast<uint8_t>(~memory[i]);
 }
 
 void cgaBox(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
@@ -82,7 +86,7 @@ void cgaFilledBox(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) 
 }
 
 void cgaText(int row, int column, const char* text, int colour) {
-  const Font& font = vgaFont();
+  const vga::Font& font = vga::vgaFont();
   int y = (row - 1) * 8;
   for (int col = column; *text && col <= TEXT_COLUMNS; ++text, ++col) {
     if (col < 1) continue;

@@ -8,11 +8,11 @@ namespace cga {
 std::string readScreenLine(int row, int column, size_t limit) {
   std::string line;
   for (;;) {
-    int key = readKey();
-    if (key == KEY_ENTER || key == '\n') return line;
-    if (key == KEY_ESCAPE) return "";
+    int key = platform::readKey();
+    if (key == platform::KEY_ENTER || key == '\n') return line;
+    if (key == platform::KEY_ESCAPE) return "";
     if (key == 0) {
-      readKey();
+      platform::readKey();
     } else if (key == 8 || key == 127) {
       if (!line.empty()) {
         line.pop_back();

@@ -12,35 +12,36 @@ namespace cga {
 void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t segment,
                       uint16_t offset, uint16_t length) {
   header[0] = 0xFD;
-  writeWord(header.data() + 1, segment);
-  writeWord(header.data() + 3, offset);
-  writeWord(header.data() + 5, length);
+  platform::writeWord(header.data() + 1, segment);
+  platform::writeWord(header.data() + 3, offset);
+  platform::writeWord(header.data() + 5, length);
 }
 
 ScreenLoad loadCgaScreen(const std::string& name) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return ScreenLoad::CannotOpen;
   uint8_t header[BSAVE_HEADER_BYTES];
   bool ok = std::fread(header, 1, sizeof header, f) == sizeof header && header[0] == 0xFD;
   // Read aside first, so a file that is no screen leaves the screen as it was.
-  std::vector<uint8_t> bytes(CGA_MEMORY_SIZE);
+  std::vector<uint8_t> bytes(platform::CGA_MEMORY_SIZE);
   size_t got = ok ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
   std::fclose(f);
   if (!ok) return ScreenLoad::NotBsave;
   if (got == 0) return ScreenLoad::NoScreenBytes;
-  uint8_t* memory = cgaMemory();
+  uint8_t* memory = platform::cgaMemory();
   for (size_t i = 0; i < got; ++i) memory[i] = bytes[i];
   return ScreenLoad::Loaded;
 }
 
 int saveCgaScreen(const std::string& name) {
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) return -1;
   uint8_t header[BSAVE_HEADER_BYTES];
-  writeBsaveHeader(header, 0xB800, 0, CGA_MEMORY_SIZE);
+  writeBsaveHeader(header, 0xB800, 0, platform::CGA_MEMORY_SIZE);
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-            std::fwrite(cgaMemory(), 1, CGA_MEMORY_SIZE, f) == CGA_MEMORY_SIZE;
-  return closeWritten(f, ok);
+            std::fwrite(platform::cgaMemory(), 1, platform::CGA_MEMORY_SIZE, f) ==
+                platform::CGA_MEMORY_SIZE;
+  return platform::closeWritten(f, ok);
 }
 
 }  // namespace cga

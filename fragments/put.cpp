@@ -13,7 +13,8 @@ namespace fragments {
 namespace {
 
 // The largest array a screen gives, and so the most of a file that is ever read.
-constexpr size_t LARGEST_ARRAY = cga::GET_HEADER_SIZE + CGA_HEIGHT * CGA_ROW_BYTES;
+constexpr size_t LARGEST_ARRAY =
+    cga::GET_HEADER_SIZE + platform::CGA_HEIGHT * platform::CGA_ROW_BYTES;
 
 }  // namespace
 
@@ -21,13 +22,13 @@ PutResult parsePutFragment(std::span<const uint8_t> bytes, PutFragment& fragment
   if (bytes.size() < cga::BSAVE_HEADER_BYTES + cga::GET_HEADER_SIZE || bytes[0] != 0xFD)
     return PutResult::NotFragment;
   const std::span<const uint8_t> array = bytes.subspan(cga::BSAVE_HEADER_BYTES);
-  unsigned bits = readWord(array.data()), rows = readWord(array.data() + 2);
-  if (bits / 2 > CGA_WIDTH || rows > CGA_HEIGHT) return PutResult::TooLarge;
+  unsigned bits = platform::readWord(array.data()), rows = platform::readWord(array.data() + 2);
+  if (bits / 2 > platform::CGA_WIDTH || rows > platform::CGA_HEIGHT) return PutResult::TooLarge;
   size_t need = cga::getArraySize(bits, rows);
   if (array.size() < need) return PutResult::Short;
-  fragment.segment = readWord(bytes.data() + 1);
-  fragment.offset = readWord(bytes.data() + 3);
-  fragment.length = readWord(bytes.data() + 5);
+  fragment.segment = platform::readWord(bytes.data() + 1);
+  fragment.offset = platform::readWord(bytes.data() + 3);
+  fragment.length = platform::readWord(bytes.data() + 5);
   const std::span<const uint8_t> kept = array.first(need);
   fragment.array.assign(kept.begin(), kept.end());
   fragment.width = static_cast<int>(bits / 2);
@@ -36,7 +37,7 @@ PutResult parsePutFragment(std::span<const uint8_t> bytes, PutFragment& fragment
 }
 
 PutResult readPutFragment(const std::string& name, PutFragment& fragment) {
-  FILE* f = openReadOnce(name);
+  FILE* f = platform::openReadOnce(name);
   if (!f) return PutResult::CannotOpen;
   std::vector<uint8_t> bytes(cga::BSAVE_HEADER_BYTES + LARGEST_ARRAY);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
@@ -48,7 +49,7 @@ PutResult readPutFragment(const std::string& name, PutFragment& fragment) {
 
 int writePutFragment(const std::string& name, const std::vector<uint8_t>& array, uint16_t segment,
                      uint16_t offset) {
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) return -1;
   uint8_t header[cga::BSAVE_HEADER_BYTES];
   cga::writeBsaveHeader(header, segment, offset, static_cast<uint16_t>(array.size() + 1));
@@ -56,7 +57,7 @@ int writePutFragment(const std::string& name, const std::vector<uint8_t>& array,
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
             std::fwrite(array.data(), 1, array.size(), f) == array.size() &&
             std::fwrite(&pad, 1, 1, f) == 1;
-  return closeWritten(f, ok);
+  return platform::closeWritten(f, ok);
 }
 
 }  // namespace fragments

@@ -59,7 +59,7 @@ std::string ratText(const std::string& baseName, const std::vector<uint8_t>& rag
                     const std::vector<uint8_t>& rax) {
   // The arrays are named by a C identifier made from the name; the comment keeps the name, with
   // a "*/" in it broken up so that it cannot end the comment.
-  const std::string name = cIdentifier(baseName);
+  const std::string name = platform::cIdentifier(baseName);
   std::string shown = baseName;
   for (size_t at = shown.find("*/"); at != std::string::npos; at = shown.find("*/", at))
     shown.insert(at + 1, " ");
@@ -92,10 +92,10 @@ std::string ratText(const std::string& baseName, const std::vector<uint8_t>& rag
 }
 
 int writeBinaryFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  FILE* f = createFile(fileName);
+  FILE* f = platform::createFile(fileName);
   if (!f) return -1;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return closeWritten(f, ok);
+  return platform::closeWritten(f, ok);
 }
 
 int writeDosText(const std::string& fileName, const std::string& text) {
@@ -132,7 +132,7 @@ void applyMapLine(const char* line, RowPalette rowPalette, uint8_t paletteBit) {
 }
 
 int readRowPaletteMap(const std::string& fileName, RowPalette rowPalette, uint8_t paletteBit) {
-  FILE* f = openRead(fileName);
+  FILE* f = platform::openRead(fileName);
   if (!f) return -1;
   // Lines of up to 127 characters; a longer one is taken in pieces of that size.
   char line[128];

@@ -15,6 +15,7 @@
 namespace {
 
 FILE* setUp() {
+  // Set-up once per process: the working directory and a sink for what the run prints.
   static FILE* sink = [] {
     if (chdir(fuzzScratchPath(".").c_str()) != 0) std::abort();
     if (!std::freopen("/dev/null", "rb", stdin)) std::abort();
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MachineState state;
   runAssembler(sixasmMachine, args, &state, sink, sink);
   // Whatever the run created goes, so that the directory stays small.
-  for (const std::string& name : listMatches("*"))
-    if (name != "inc") deleteFile(name);
+  for (const std::string& name : platform::listMatches("*"))
+    if (name != "inc") platform::deleteFile(name);
   return 0;
 }

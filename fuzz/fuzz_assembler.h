@@ -10,6 +10,7 @@
 #include "asmcore/asmcore.h"
 
 inline FILE* fuzzNullListing() {
+  // Set-up once per process: a sink for what the runs print, nothing read back.
   static FILE* f = std::fopen("/dev/null", "wb");
   return f;
 }
@@ -32,7 +33,8 @@ void fuzzAssemble(const AsmMachine& machine, MachineState& state, const uint8_t*
     return fmemopen(const_cast<uint8_t*>(data), size, "rb");
   };
   setup(as);
-  static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
+  // Read-only: the zeros standing for the module header.
+  static const uint8_t placeholder[objfmt::MODULE_HEADER_SIZE] = {};
   bool writing = as.writeOutput;
   as.writeOutput = true;
   putObjectBytes(as, placeholder, sizeof placeholder);

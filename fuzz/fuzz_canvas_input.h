@@ -7,25 +7,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "pcimage/canvas.h"
 
 inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t size,
-                             CanvasReader reader) {
+                             pcimage::CanvasReader reader) {
   static const std::string base = fuzzScratchPath("IN");
   writeFuzzInput(base + extension, data, size);
-  static uint8_t* canvas = allocateCanvas();
-  std::memset(canvas, 0, CANVAS_PIXELS);
-  std::memset(canvas + CANVAS_PIXELS, 0x77, CANVAS_SIZE - CANVAS_PIXELS);
+  static uint8_t* canvas = pcimage::allocateCanvas();
+  std::memset(canvas, 0, pcimage::CANVAS_PIXELS);
+  std::memset(canvas + pcimage::CANVAS_PIXELS, 0x77, pcimage::CANVAS_SIZE - pcimage::CANVAS_PIXELS);
   apple::PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
   pcimage::PictureRead read = reader(base, canvas, map);
   for (uint8_t colour : map)
     if (colour > 15) std::abort();
   if ((read.damaged() && read.reason.empty()) || (read.taken() && !read.reason.empty()))
     std::abort();
-  for (int i = 0; i < CANVAS_PIXELS; ++i)
+  for (int i = 0; i < pcimage::CANVAS_PIXELS; ++i)
     if (canvas[i] > 15) std::abort();
-  for (int i = CANVAS_PIXELS; i < CANVAS_SIZE; ++i)
+  for (int i = pcimage::CANVAS_PIXELS; i < pcimage::CANVAS_SIZE; ++i)
     if (canvas[i] != 0x77) std::abort();
 }

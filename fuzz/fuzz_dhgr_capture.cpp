@@ -10,15 +10,16 @@
 #include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string name = fuzzScratchPath("CAP.BMP");
   writeFuzzInput(name, data, size);
 
-  static DhgrImage image;
-  FILE* f = openRead(name);
+  DhgrImage image{};
+  FILE* f = platform::openRead(name);
   if (!f) std::abort();
-  int result = readAppleWinCapture(f, image);
+  const bool capture = pcimage::readAppleWinCapture(f, image);
   std::fclose(f);
-  if (result == 0)
+  if (capture)
     for (size_t i = 0; i < DHGR_IMAGE_SIZE; ++i)
       if ((image.bytes[i] & 0x80) || ((i % 128) >= 120 && image.bytes[i])) std::abort();
   return 0;

@@ -11,16 +11,17 @@
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("IN");
   writeFuzzInput(base + ".2FC", data, size);
   size_t half = size / 2;
   writeFuzzInput(base + ".AUX", data, half);
   writeFuzzInput(base + ".BIN", data + half, size - half);
 
-  static DhgrImage image;
+  DhgrImage image;
   clearDhgrImage(image);
-  int whole = readWhole2fc(image, base);
-  if ((whole == 0) != (size == DHGR_IMAGE_SIZE)) std::abort();
+  const bool whole = dhgr2pc::readWhole2fc(image, base) == dhgr2pc::Whole2fcRead::read;
+  if (whole != (size == DHGR_IMAGE_SIZE)) std::abort();
   if (readDhgr2fc(image, base) != 0) std::abort();
   if (readDhgrPair(image, base) != 0) std::abort();
   uint8_t dots[DHGR_DOTS];

@@ -13,6 +13,7 @@
 
 // The path of `name` inside the scratch directory.
 inline std::string fuzzScratchPath(const char* name) {
+  // Set-up once per process: the scratch directory's name.
   static std::string dir;
   if (dir.empty()) {
     const char* base = std::getenv("TMPDIR");

@@ -10,13 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
+  // Set-up once per process: the module needing the library's symbols, never written again.
   static bool ready = false;
   if (!ready) {
     const std::vector<uint8_t> m = fuzzModule(0, {0x00},
-                                              {{SYM_UNDEFINED, "a"},
-                                               {SYM_UNDEFINED, "b"},
-                                               {SYM_UNDEFINED, "c"},
-                                               {SYM_UNDEFINED, "_start"}});
+                                              {{objfmt::SYM_UNDEFINED, "a"},
+                                               {objfmt::SYM_UNDEFINED, "b"},
+                                               {objfmt::SYM_UNDEFINED, "c"},
+                                               {objfmt::SYM_UNDEFINED, "_start"}});
     writeFuzzInput("need.r", m.data(), m.size());
     ready = true;
   }

@@ -10,20 +10,22 @@
 #include "packagers/package.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch paths are made once per process.
   static const std::string input = fuzzScratchPath("PROG");
   static const std::string output = fuzzScratchPath("PROG.PRG");
-  static uint8_t picture[PICTURE_SIZE];
-  for (size_t i = 0; i < PICTURE_SIZE; ++i) picture[i] = static_cast<uint8_t>(i * 5 + 1);
+  uint8_t picture[packagers::PICTURE_SIZE];
+  for (size_t i = 0; i < packagers::PICTURE_SIZE; ++i) picture[i] = static_cast<uint8_t>(i * 5 + 1);
   writeFuzzInput(input, data, size);
   for (const uint8_t* title :
        {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(picture)}) {
     std::remove(output.c_str());
-    PackageReport report;
-    int result = packageProgram(input, output, title, report);
+    packagers::PackageReport report;
+    const bool written = packagers::packageProgram(input, output, title, report) ==
+                         packagers::PackageStatus::Written;
     FILE* f = std::fopen(output.c_str(), "rb");
     bool sound = size >= 4 && static_cast<size_t>(data[2] | data[3] << 8) + 4 == size;
-    if (result != 0 || !sound) {
-      if (f || result == 0 || sound) std::abort();
+    if (!written || !sound) {
+      if (f || written || sound) std::abort();
       continue;
     }
     if (!f) std::abort();
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     if (bytes.size() != size - 4) std::abort();
     for (size_t i = 0; i < bytes.size(); ++i) {
-      bool onPicture = title && i >= 0x1800 && i < 0x1800 + PICTURE_SIZE;
+      bool onPicture = title && i >= 0x1800 && i < 0x1800 + packagers::PICTURE_SIZE;
       uint8_t expected = onPicture ? picture[i - 0x1800] : data[i + 4];
       if (static_cast<uint8_t>(bytes[i]) != expected) std::abort();
     }

@@ -12,10 +12,11 @@
 using namespace grabdlgr;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("CAP");
   writeFuzzInput(base + ".BMP", data, size);
 
-  static apple::LoresImage image;
+  apple::LoresImage image{};
   int version = size && (data[size - 1] & 1) ? 116 : 0;
   const int given = version;
   if (readAppleWinLoresCapture(base, false, version, image) == CaptureRead::Read) {

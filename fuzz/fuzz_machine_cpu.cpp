@@ -9,7 +9,7 @@
 #include "machine/cpu.h"
 #include "machine/iie.h"
 
-using namespace sixkit::machine;
+using namespace machine;
 
 namespace {
 

@@ -8,6 +8,7 @@
 using namespace fragments;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string path = fuzzScratchPath("F.MAP");
   writeFuzzInput(path, data, size);
   // Guard bytes on both sides of the 192 rows catch a store outside them.

@@ -10,7 +10,9 @@
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("N");
+  // Read-only: the extensions the reader is asked for.
   static const char* const typed[] = {".DLO", ".DTO", ".SLO", ".STO", ".DL1",
                                       ".DL2", ".SL2", ".dt1", ".sLo", ".DLX"};
   if (size == 0) return 0;
@@ -18,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* name : {".DLO", ".DTO", ".SLO", ".STO", ".DL1", ".DL2", ".SL2"})
     writeFuzzInput(base + name, data + 1, size - 1);
 
-  static apple::LoresImage image;
+  apple::LoresImage image{};
   if (readNativeLores(base + extension, base, image) == 0)
     for (uint8_t pixel : image.pixels)
       if (pixel > 15) std::abort();

@@ -22,6 +22,7 @@ void must(bool ok) {
 }
 
 const std::vector<uint8_t>& baseVolume() {
+  // Read-only set-up: the volume every input is laid over, made once and copied per input.
   static const std::vector<uint8_t> volume = [] {
     std::vector<uint8_t> v;
     ProdosDate now = prodosDate(2024, 5, 6, 7, 8);

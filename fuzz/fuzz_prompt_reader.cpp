@@ -10,6 +10,7 @@
 #include "platform/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string path = fuzzScratchPath("PROMPT");
   writeFuzzInput(path, data, size);
   if (!std::freopen(path.c_str(), "rb", stdin)) std::abort();
@@ -17,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) lineEnds += data[i] == '\n';
   size_t returned = 0, lines = 0;
   while (!std::feof(stdin)) {
-    std::string line = readLine();
-    if (line.size() > LINE_LIMIT || line.find('\n') != std::string::npos) std::abort();
+    std::string line = platform::readLine();
+    if (line.size() > platform::LINE_LIMIT || line.find('\n') != std::string::npos) std::abort();
     returned += line.size();
     if (++lines > size + 1) std::abort();  // every call uses at least one byte until the end
   }
   // A CR is dropped only before a line end or at the end of a line piece.
   if (returned + lineEnds > size || returned + lineEnds + lines < size) std::abort();
-  if (!readLine().empty()) std::abort();
+  if (!platform::readLine().empty()) std::abort();
   return 0;
 }

@@ -14,6 +14,7 @@ using namespace cga;
 using namespace fragments;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string path = fuzzScratchPath("F.PUT");
   writeFuzzInput(path, data, size);
   PutFragment fragment;

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
-  const std::vector<uint8_t> good = fuzzModule(1, {0x10, 0x60, 0x00}, {{SYM_CODE, "g"}});
+  const std::vector<uint8_t> good = fuzzModule(1, {0x10, 0x60, 0x00}, {{objfmt::SYM_CODE, "g"}});
   writeFuzzInput("good.r", good.data(), good.size());
   writeFuzzInput("x.lib", data, size);
   runLibrarian({"-t", "x.lib"}, sink, sink);

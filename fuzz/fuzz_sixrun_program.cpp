@@ -39,16 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned address = size >= 2 ? static_cast<unsigned>(data[0] | data[1] << 8) : 0x800;
   check(sixrun::loadBare(file, address, p), p);
 
-  static std::vector<uint8_t> sound;
-  if (sound.empty()) {
-    DiskImage disk;
-    newDisk(disk, DEFAULT_VOLUME);
+  // Read-only set-up: the disk every input is laid over, made once.
+  static const std::vector<uint8_t> sound = [] {
+    sixdisk::DiskImage disk;
+    sixdisk::newDisk(disk, sixdisk::DEFAULT_VOLUME);
     std::vector<uint8_t> program = {0x00, 0x08, 0x00, 0x03};  // 0x300 bytes at 0x800
     for (int i = 0; i < 0x300; ++i) program.push_back(static_cast<uint8_t>(i * 7));
-    DiskProblem problem;
-    if (addFile(disk, "PROG", TYPE_BINARY, program, problem) != 0) std::abort();
-    sound = disk.bytes;
-  }
+    sixdisk::DiskProblem problem;
+    if (sixdisk::addFile(disk, "PROG", sixdisk::TYPE_BINARY, program, problem) != 0) std::abort();
+    return disk.bytes;
+  }();
   std::vector<uint8_t> image = sound;
   if (size >= 2) {
     const size_t at = (static_cast<size_t>(data[0] << 8 | data[1]) * 64) % image.size();

@@ -23,6 +23,7 @@ namespace {
 // The scratch directory as the working directory, with PIC.BAS (a screen of stripes) and
 // F.PUT (an 8 x 4 piece of it).
 void setUp() {
+  // Set-up once per process (the working directory and its two files, read-only afterwards).
   static bool done = false;
   if (done) return;
   done = true;
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string keys(reinterpret_cast<const char*>(data), size);
   for (char& c : keys)
     if (c == '/' || c == '\\') c = 'A';
-  useKeyScript(keys);
+  platform::useKeyScript(keys);
   int status = runSnipple();
   if (status != 0 && status != 1) std::abort();
   return 0;

@@ -13,6 +13,7 @@
 using namespace grabdlgr;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("T");
   std::string input(reinterpret_cast<const char*>(data), size);
   size_t end = input.find('\n');
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   applyLineColourRule(options.text);
   options.text.single = options.output.single;
 
-  static apple::LoresImage image;
+  apple::LoresImage image{};
   (void)renderTextFile(image, base, options.overlayText, options.text);
   drawFrame(image, options.text);
   for (int top = -8; top <= 48; top += 7) renderTextLine(image, text, top, top & 7, options.text);

@@ -9,11 +9,12 @@
 #include "pcimage/truecolour.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("IN");
   writeFuzzInput(base + ".BMP", data, size);
 
   static apple::LoresImage image;
-  pcimage::PictureRead read = readTrueColourBmp(base, image);
+  pcimage::PictureRead read = pcimage::readTrueColourBmp(base, image);
   // A damaged file says why; a picture taken has nothing to say.
   if ((read.damaged() && read.reason.empty()) || (read.taken() && !read.reason.empty()))
     std::abort();

@@ -52,7 +52,7 @@ static const char* const backUpWarning =
     "And may HAL be merciful!\n";
 
 static void printBanner() {
-  if (quietRun()) return;
+  if (platform::quietRun()) return;
   std::fputs(
       "GRABDLGR Version 1.0 - AppleWin captures, lo-res files and text to Apple II double "
       "lo-res - (c) the sixkit developers\n",
@@ -167,8 +167,8 @@ bool applyGrabOption(const std::string& arg, GrabOptions& options) {
 }
 
 static bool canOpen(const std::string& name) {
-  if (name.size() >= NAME_BUFFER_SIZE) return false;
-  FILE* f = openRead(name);
+  if (name.size() >= platform::NAME_BUFFER_SIZE) return false;
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -232,20 +232,20 @@ static std::optional<int> readArguments(const std::vector<std::string>& args, Gr
     std::fputs(grabdlgrUsage, stdout);
     for (;;) {
       prompt("Enter Input FileName (Blank to Exit): ");
-      run.input = readLine();
+      run.input = platform::readLine();
       if (run.input.empty()) {
-        printFarewell();
+        platform::printFarewell();
         return 1;
       }
       if (canOpen(run.input)) break;
       std::printf("%s could not be opened!\n", run.input.c_str());
     }
     prompt("Enter Version Number (Blank for None) : ");
-    run.options.versionText = readLine();
+    run.options.versionText = platform::readLine();
     return std::nullopt;
   }
   run.input = args[0];
-  if (refuseLongName(stdout, run.input)) return 1;
+  if (platform::refuseLongName(stdout, run.input)) return 1;
   if (!canOpen(run.input)) {
     std::printf("%s could not be opened!\n", run.input.c_str());
     std::puts("Here are some things to look for besides spelling errors...");
@@ -278,7 +278,7 @@ static bool nativeFilesOverInput(const GrabRun& run) {
   LoresOptions nativeFiles;
   nativeFiles.low = run.options.output.single;
   for (const std::string& name : loresFileNames(run.base, nativeFiles))
-    if (refuseOutputOverInput(stdout, name)) return true;
+    if (platform::refuseOutputOverInput(stdout, name)) return true;
   return false;
 }
 
@@ -342,7 +342,7 @@ static bool convertCapture(GrabRun& run, bool fromBackUp) {
 }
 
 int runGrabdlgr(const std::vector<std::string>& args) {
-  clearScreen();
+  platform::clearScreen();
   printBanner();
 
   GrabRun run;
@@ -375,7 +375,7 @@ int runGrabdlgr(const std::vector<std::string>& args) {
   }
 
   if (run.log.deleted != 0 && !run.options.output.quiet) std::fputs(backUpWarning, stdout);
-  printFarewell();
+  platform::printFarewell();
   return failed ? 1 : 0;
 }
 

@@ -5,12 +5,12 @@
 #include "platform/cli.h"
 
 int main(int argc, char** argv) {
-  const ProgramInfo info = {
+  const platform::ProgramInfo info = {
       "grabdlgr",
       "emulator screen captures, lo-res files and six lines of text to double lo-res files and "
       "BMPs",
       grabdlgr::grabdlgrUsage};
-  if (answerInfoOption(argc, argv, info)) return 0;
+  if (platform::answerInfoOption(argc, argv, info)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   return grabdlgr::runGrabdlgr(args);
 }

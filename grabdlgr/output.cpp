@@ -14,17 +14,17 @@ int backUpFile(const std::string& baseName, const char* extension, const char* b
                const OutputOptions& options, BackUpLog& log) {
   const std::string name = baseName + "." + extension;
   const std::string backUp = baseName + "." + backUpExtension;
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return 0;
   std::fclose(f);
-  if (FILE* old = openRead(backUp)) {
+  if (FILE* old = platform::openRead(backUp)) {
     std::fclose(old);
-    (void)deleteFile(backUp);
+    (void)platform::deleteFile(backUp);
     ++log.deleted;
     if (!options.quiet) std::printf("Abandoned File %s Deleted!\n", backUp.c_str());
   }
   // A failed rename leaves the file where it was: say nothing of a rename that did not happen.
-  if (renameFile(name, backUp) != 0 && fileExists(name)) return -1;
+  if (platform::renameFile(name, backUp) != 0 && platform::fileExists(name)) return -1;
   if (!options.quiet) std::printf("%s Renamed to %s.\n", name.c_str(), backUp.c_str());
   return 0;
 }
@@ -37,16 +37,16 @@ SaveResult writeNativeLores(const std::string& baseName, const apple::LoresImage
     return writeLoresFiles(baseName, image, files) == 0 ? SaveResult::Saved
                                                         : SaveResult::NotWritten;
   if (writeLoresFilesHeld(baseName, image, files) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return SaveResult::NotWritten;
   }
   if (backUpFile(baseName, "DLO", "BLO", options, log) != 0 ||
       backUpFile(baseName, "DL1", "BL1", options, log) != 0 ||
       backUpFile(baseName, "DL2", "BL2", options, log) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return SaveResult::NotBackedUp;
   }
-  return commitHeld() == 0 ? SaveResult::Saved : SaveResult::NotWritten;
+  return platform::commitHeld() == 0 ? SaveResult::Saved : SaveResult::NotWritten;
 }
 
 namespace {
@@ -63,14 +63,14 @@ int writeBmpFile(const std::string& baseName, const apple::LoresImage& image,
   const int height = apple::LORES_HEIGHT * scale + barRows;
 
   const std::string name = baseName + ".BMP";
-  if (name.size() >= NAME_BUFFER_SIZE) return -1;
-  FILE* f = createFile(name);
+  if (name.size() >= platform::NAME_BUFFER_SIZE) return -1;
+  FILE* f = platform::createFile(name);
   if (!f) return -1;
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  makeBmpHeaders(width, height, 24, 0, file, info);
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  platform::makeBmpHeaders(width, height, 24, 0, file, info);
   info.imageSize = 0;  // grabdlgr's BMPs have always left the image size to the reader
-  bool ok = writeBmpHeaders(f, file, info) == 0;
+  bool ok = platform::writeBmpHeaders(f, file, info) == 0;
 
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   auto fillRow = [&](int x, int colour) {
@@ -99,21 +99,21 @@ int writeBmpFile(const std::string& baseName, const apple::LoresImage& image,
 
 int writeLoresBmp(const std::string& baseName, const apple::LoresImage& image,
                   const OutputOptions& options) {
-  return writeBmpFile(baseName, image, options, closeWritten);
+  return writeBmpFile(baseName, image, options, platform::closeWritten);
 }
 
 SaveResult writeLoresBmpBackingUp(const std::string& baseName, const apple::LoresImage& image,
                                   const OutputOptions& options, const char* backUpExtension,
                                   BackUpLog& log) {
-  if (writeBmpFile(baseName, image, options, closeHeld) != 0) {
-    discardHeld();
+  if (writeBmpFile(baseName, image, options, platform::closeHeld) != 0) {
+    platform::discardHeld();
     return SaveResult::NotWritten;
   }
   if (backUpFile(baseName, "BMP", backUpExtension, options, log) != 0) {
-    discardHeld();
+    platform::discardHeld();
     return SaveResult::NotBackedUp;
   }
-  return commitHeld() == 0 ? SaveResult::Saved : SaveResult::NotWritten;
+  return platform::commitHeld() == 0 ? SaveResult::Saved : SaveResult::NotWritten;
 }
 
 }  // namespace grabdlgr

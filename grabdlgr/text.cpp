@@ -178,8 +178,8 @@ static bool readTextLine(FILE* f, std::string& line) {
 
 TextDrawn renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
                          const TextSettings& settings) {
-  FILE* f = openRead(baseName + ".TXT");
-  if (!f) f = openRead(baseName + ".ASC");
+  FILE* f = platform::openRead(baseName + ".TXT");
+  if (!f) f = platform::openRead(baseName + ".ASC");
   if (!f) return TextDrawn::CannotOpen;
   std::vector<std::string> lines;
   std::string line;

@@ -1,6 +1,6 @@
 #include "isa/opcodes.h"
 
-namespace sixkit::isa {
+namespace isa {
 
 namespace {
 
@@ -125,4 +125,4 @@ const Decoded& decodeOpcode(uint8_t opcode) { return DECODE.op[opcode]; }
 
 bool is65C02Opcode(uint8_t opcode) { return CMOS.is[opcode]; }
 
-}  // namespace sixkit::isa
+}  // namespace isa

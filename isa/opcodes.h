@@ -7,24 +7,24 @@
 
 #include <cstdint>
 
-namespace sixkit::isa {
+namespace isa {
 
-// Opcode slots of a row; 0xFF marks a form the mnemonic lacks, except in the one slot of the bit
-// kinds, which always holds the opcode (bbs7's is 0xFF).
-enum : int {
-  SLOT_IND,  // (zp) for alu and store, (abs) for jmp, the opcode itself for implied and shifts
-  SLOT_ACC,
-  SLOT_IMM,
-  SLOT_ZP,    // also the branch opcode of the branch kinds, the opcode of the bit kinds
-  SLOT_INDX,  // (zp,x); (abs,x) for jmp
-  SLOT_INDY,
-  SLOT_ZPX,
-  SLOT_ZPY,
-  SLOT_ABS,
-  SLOT_ABSX,
-  SLOT_ABSY,
-  SLOT_COUNT
-};
+// Opcode slots of a row, as indexes into InstructionRow::slot (plain constants: the assembler picks
+// and computes slots as numbers); 0xFF marks a form the mnemonic lacks, except in the one slot of
+// the bit kinds, which always holds the opcode (bbs7's is 0xFF).
+constexpr int SLOT_IND = 0;  // (zp) for alu and store, (abs) for jmp; implied and shifts' opcode
+constexpr int SLOT_ACC = 1;
+constexpr int SLOT_IMM = 2;
+// Also the branch opcode of the branch kinds, the opcode of the bit kinds.
+constexpr int SLOT_ZP = 3;
+constexpr int SLOT_INDX = 4;  // (zp,x); (abs,x) for jmp
+constexpr int SLOT_INDY = 5;
+constexpr int SLOT_ZPX = 6;
+constexpr int SLOT_ZPY = 7;
+constexpr int SLOT_ABS = 8;
+constexpr int SLOT_ABSX = 9;
+constexpr int SLOT_ABSY = 10;
+constexpr int SLOT_COUNT = 11;
 
 constexpr uint8_t NO_OPCODE = 0xFF;
 
@@ -210,4 +210,4 @@ const Decoded& decodeOpcode(uint8_t opcode);
 // instructions and wai, stp.
 bool is65C02Opcode(uint8_t opcode);
 
-}  // namespace sixkit::isa
+}  // namespace isa

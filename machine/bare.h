@@ -5,8 +5,8 @@
 
 #include "machine/cpu.h"
 
-namespace sixkit::machine {
+namespace machine {
 
 using Bare = FlatRam;
 
-}  // namespace sixkit::machine
+}  // namespace machine

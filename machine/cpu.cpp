@@ -1,6 +1,6 @@
 #include "machine/cpu.h"
 
-namespace sixkit::machine {
+namespace machine {
 
 uint8_t baseCycles(CpuKind kind, uint8_t opcode) {
   return kind == CpuKind::Cmos65C02 ? core::CMOS_CYCLES[opcode] : core::NMOS_CYCLES[opcode];
@@ -10,4 +10,4 @@ bool documented(CpuKind kind, uint8_t opcode) {
   return kind == CpuKind::Cmos65C02 || core::NMOS_CYCLES[opcode] != 0;
 }
 
-}  // namespace sixkit::machine
+}  // namespace machine

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-namespace sixkit::machine {
+namespace machine {
 
 enum class CpuKind : uint8_t { Nmos6502, Cmos65C02 };
 
@@ -90,6 +90,6 @@ struct FlatRam {
   void write(uint16_t address, uint8_t value) { bytes[address] = value; }
 };
 
-}  // namespace sixkit::machine
+}  // namespace machine
 
 #include "machine/cpu_core.h"

@@ -4,7 +4,7 @@
 #include <concepts>
 #include <cstdint>
 
-namespace sixkit::machine {
+namespace machine {
 namespace core {
 
 // Base cycles by opcode. NMOS: 0 marks an opcode the 6502 does not document.
@@ -795,4 +795,4 @@ bool interrupt(Cpu& cpu, Mem& mem, bool nmi) {
   return true;
 }
 
-}  // namespace sixkit::machine
+}  // namespace machine

@@ -4,7 +4,7 @@
 
 #include "machine/miniasm.h"
 
-namespace sixkit::machine {
+namespace machine {
 
 namespace {
 
@@ -806,4 +806,4 @@ const uint8_t* firmwareImage() { return built().image; }
 
 const std::string& firmwareProblem() { return built().problem; }
 
-}  // namespace sixkit::machine
+}  // namespace machine

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sixkit::machine {
+namespace machine {
 
 // The firmware for $C000-$FFFF (16 KB; $C000-$C0FF is the I/O page and stays zero). Built once,
 // by the first call.
@@ -51,4 +51,4 @@ constexpr uint16_t ID_MACHINE = 0xFBB3;  // $06: a IIe (or later)
 constexpr uint16_t ID_VERSION = 0xFBC0;  // $E0: the enhanced IIe
 constexpr uint16_t ID_SUBVERSION = 0xFBBF;
 
-}  // namespace sixkit::machine
+}  // namespace machine

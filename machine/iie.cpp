@@ -4,7 +4,7 @@
 
 #include "machine/firmware.h"
 
-namespace sixkit::machine {
+namespace machine {
 
 void Iie::remap() {
   uint8_t* const mainRam = ram[0];
@@ -228,4 +228,4 @@ bool boot(Cpu& cpu, Iie& m) {
   return entered;
 }
 
-}  // namespace sixkit::machine
+}  // namespace machine

@@ -32,7 +32,7 @@
 
 #include "machine/cpu.h"
 
-namespace sixkit::machine {
+namespace machine {
 
 // What the video circuits show, from the display switches.
 struct DisplayState {
@@ -127,4 +127,4 @@ uint8_t peek(const Iie& machine, uint16_t address);
 // firmware did not get there (a fault of ours).
 [[nodiscard]] bool boot(Cpu& cpu, Iie& machine);
 
-}  // namespace sixkit::machine
+}  // namespace machine

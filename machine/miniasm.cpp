@@ -1,42 +1,61 @@
 #include "machine/miniasm.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "isa/opcodes.h"
 
-namespace sixkit::machine {
+namespace machine {
 
 namespace {
 
-enum Form { IMP, IMM, ZP, ZPX, ZPY, ABS, ABX, ABY, IND, IZX, IZY, REL, FORMS };
+// The forms of the firmware's syntax; Row::op holds an opcode for each, in this order.
+enum class Form : uint8_t {
+  Implied,
+  Immediate,
+  ZeroPage,
+  ZeroPageX,
+  ZeroPageY,
+  Absolute,
+  AbsoluteX,
+  AbsoluteY,
+  Indirect,
+  IndexedIndirect,
+  IndirectIndexed,
+  Relative,
+};
+constexpr size_t FORM_COUNT = static_cast<size_t>(Form::Relative) + 1;
 constexpr uint8_t NO = 0xFF;  // 0xFF is no NMOS opcode, so it marks a missing form
 
 struct Row {
   std::string name;
-  uint8_t op[FORMS];
+  uint8_t op[FORM_COUNT];
+  uint8_t& of(Form form) { return op[static_cast<size_t>(form)]; }
+  uint8_t of(Form form) const { return op[static_cast<size_t>(form)]; }
 };
 
-// The form the firmware's syntax writes for an addressing mode of the shared table; FORMS for
+// The form the firmware's syntax writes for an addressing mode of the shared table; none for
 // the 65C02's own modes, which the firmware does not use.
-Form formOf(isa::Mode mode) {
+std::optional<Form> formOf(isa::Mode mode) {
   switch (mode) {
     case isa::Mode::Implied:
-    case isa::Mode::Accumulator: return IMP;
-    case isa::Mode::Immediate: return IMM;
-    case isa::Mode::ZeroPage: return ZP;
-    case isa::Mode::ZeroPageX: return ZPX;
-    case isa::Mode::ZeroPageY: return ZPY;
-    case isa::Mode::Absolute: return ABS;
-    case isa::Mode::AbsoluteX: return ABX;
-    case isa::Mode::AbsoluteY: return ABY;
-    case isa::Mode::Indirect: return IND;
-    case isa::Mode::IndexedIndirect: return IZX;
-    case isa::Mode::IndirectIndexed: return IZY;
-    case isa::Mode::Relative: return REL;
-    default: return FORMS;
+    case isa::Mode::Accumulator: return Form::Implied;
+    case isa::Mode::Immediate: return Form::Immediate;
+    case isa::Mode::ZeroPage: return Form::ZeroPage;
+    case isa::Mode::ZeroPageX: return Form::ZeroPageX;
+    case isa::Mode::ZeroPageY: return Form::ZeroPageY;
+    case isa::Mode::Absolute: return Form::Absolute;
+    case isa::Mode::AbsoluteX: return Form::AbsoluteX;
+    case isa::Mode::AbsoluteY: return Form::AbsoluteY;
+    case isa::Mode::Indirect: return Form::Indirect;
+    case isa::Mode::IndexedIndirect: return Form::IndexedIndirect;
+    case isa::Mode::IndirectIndexed: return Form::IndirectIndexed;
+    case isa::Mode::Relative: return Form::Relative;
+    default: return std::nullopt;
   }
 }
 
@@ -50,9 +69,9 @@ bool findRow(const std::string& name, Row& row) {
   for (int op = 0; op < 256; ++op) {
     const isa::Decoded& d = isa::decodeOpcode(static_cast<uint8_t>(op));
     if (!d.mnemonic || d.cmosOnly || name != d.mnemonic) continue;
-    const Form form = formOf(d.mode);
-    if (form == FORMS) continue;
-    row.op[form] = static_cast<uint8_t>(op);
+    const std::optional<Form> form = formOf(d.mode);
+    if (!form) continue;
+    row.of(*form) = static_cast<uint8_t>(op);
     found = true;
   }
   return found;
@@ -149,26 +168,26 @@ struct Assembler {
     int value = 0;
     bool known = true;
     if (!*s) {
-      form = IMP;
+      form = Form::Implied;
     } else if (*s == '#') {
       ++s;
       if (!expr(s, value, known)) return false;
-      form = IMM;
+      form = Form::Immediate;
     } else if (*s == '(') {
       ++s;
       if (!expr(s, value, known)) return false;
       if (std::strncmp(s, ",x)", 3) == 0)
-        form = IZX, s += 3;
+        form = Form::IndexedIndirect, s += 3;
       else if (std::strncmp(s, "),y", 3) == 0)
-        form = IZY, s += 3;
+        form = Form::IndirectIndexed, s += 3;
       else if (*s == ')')
-        form = IND, ++s;
+        form = Form::Indirect, ++s;
       else
         return fail("bad indirect operand");
     } else {
       if (!expr(s, value, known)) return false;
-      if (row.op[REL] != NO) {
-        form = REL;
+      if (row.of(Form::Relative) != NO) {
+        form = Form::Relative;
       } else {
         int index = 0;
         if (std::strncmp(s, ",x", 2) == 0)
@@ -177,32 +196,33 @@ struct Assembler {
           index = 2, s += 2;
         bool isWide;
         if (pass == 1) {
-          static constexpr Form ZP_FORMS[] = {ZP, ZPX, ZPY};
-          isWide = !known || value > 0xFF || row.op[ZP_FORMS[index]] == NO;
+          static constexpr Form ZP_FORMS[] = {Form::ZeroPage, Form::ZeroPageX, Form::ZeroPageY};
+          isWide = !known || value > 0xFF || row.of(ZP_FORMS[index]) == NO;
           wide.push_back(isWide);
         } else {
           isWide = wide.at(wideIndex++);
         }
-        static constexpr Form FORMS_BY[2][3] = {{ZP, ZPX, ZPY}, {ABS, ABX, ABY}};
+        static constexpr Form FORMS_BY[2][3] = {{Form::ZeroPage, Form::ZeroPageX, Form::ZeroPageY},
+                                                {Form::Absolute, Form::AbsoluteX, Form::AbsoluteY}};
         form = FORMS_BY[isWide][index];
       }
     }
     while (*s == ' ') ++s;
     if (*s) return fail("unexpected text after the operand");
-    uint8_t op = row.op[form];
+    uint8_t op = row.of(form);
     if (op == NO) return fail(std::string("no such form of ") + row.name);
     if (!emit(op)) return false;
     switch (form) {
-      case IMP: return true;
-      case IMM:
-      case ZP:
-      case ZPX:
-      case ZPY:
-      case IZX:
-      case IZY:
+      case Form::Implied: return true;
+      case Form::Immediate:
+      case Form::ZeroPage:
+      case Form::ZeroPageX:
+      case Form::ZeroPageY:
+      case Form::IndexedIndirect:
+      case Form::IndirectIndexed:
         if (pass == 2 && (value < -128 || value > 0xFF)) return fail("value out of range");
         return emit(static_cast<uint8_t>(value));
-      case REL: {
+      case Form::Relative: {
         int offset = value - static_cast<int>(pc + 1);
         if (pass == 2 && (offset < -128 || offset > 127)) return fail("branch out of range");
         return emit(static_cast<uint8_t>(offset));
@@ -318,4 +338,4 @@ MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t b
   return result;
 }
 
-}  // namespace sixkit::machine
+}  // namespace machine

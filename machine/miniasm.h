@@ -17,7 +17,7 @@
 #include <map>
 #include <string>
 
-namespace sixkit::machine {
+namespace machine {
 
 struct MiniAsmResult {
   bool ok = false;
@@ -31,4 +31,4 @@ struct MiniAsmResult {
 [[nodiscard]] MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t base,
                                          uint32_t size);
 
-}  // namespace sixkit::machine
+}  // namespace machine

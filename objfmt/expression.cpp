@@ -1,6 +1,8 @@
 #include "objfmt/items.h"
 #include "platform/bytes.h"
 
+namespace objfmt {
+
 uint16_t applyBinaryOperator(uint8_t op, uint16_t left, uint16_t right) {
   const int32_t l = static_cast<int16_t>(left);
   const int32_t r = static_cast<int16_t>(right);
@@ -51,7 +53,7 @@ int readByte(Evaluation& e, uint8_t& b) {
 int readWordOperand(Evaluation& e, uint16_t& w) {
   uint8_t bytes[2];
   if (readByte(e, bytes[0]) != EXPR_OK || readByte(e, bytes[1]) != EXPR_OK) return EXPR_SHORT;
-  w = readWord(bytes);
+  w = platform::readWord(bytes);
   return EXPR_OK;
 }
 
@@ -168,3 +170,5 @@ int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& con
   value = 0;
   return evaluate(e, first, value, 0);
 }
+
+}  // namespace objfmt

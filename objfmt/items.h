@@ -7,6 +7,8 @@
 
 #include "objfmt/source.h"
 
+namespace objfmt {
+
 // Item bytes. Ranges carry a 12-bit number K in their low nibble and the next byte.
 constexpr uint8_t ITEM_END = 0x00;         // 0x00-0x0F
 constexpr uint8_t ITEM_BYTES = 0x10;       // 0x10-0x1F: (T & 15) + 1 literal bytes follow
@@ -126,3 +128,5 @@ int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& con
 // The operators on 16-bit values, exposed for the assemblers' folding and for tests.
 uint16_t applyBinaryOperator(uint8_t op, uint16_t left, uint16_t right);
 uint16_t applyUnaryOperator(uint8_t op, uint16_t operand);
+
+}  // namespace objfmt

@@ -5,19 +5,21 @@
 #include "objfmt/module.h"
 #include "platform/bytes.h"
 
+namespace objfmt {
+
 namespace {
 
 void appendWord(std::vector<uint8_t>& out, uint16_t v) {
   const size_t at = out.size();
   out.resize(at + 2);
-  writeWord(out.data() + at, v);
+  platform::writeWord(out.data() + at, v);
 }
 
 }  // namespace
 
 int nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position, LibraryEntry& entry) {
   if (position + 2 > length) return LIB_UNTERMINATED;
-  entry.block = readWord(bytes + position);
+  entry.block = platform::readWord(bytes + position);
   if (entry.block == 0 || entry.block == 0xFFFF) {
     position += 2;
     return LIB_END;
@@ -74,7 +76,7 @@ std::vector<uint8_t> buildLibrary(const std::vector<LibraryMember>& members) {
 }
 
 size_t libraryExtent(const uint8_t* dictionary, size_t length) {
-  if (length < LIB_DICTIONARY_START || readWord(dictionary) != LIB_MAGIC) return length;
+  if (length < LIB_DICTIONARY_START || platform::readWord(dictionary) != LIB_MAGIC) return length;
   size_t position = LIB_DICTIONARY_START, extent = length;
   LibraryEntry e;
   // An entry read before a failing one still counts: readLibrary looks at its member first.
@@ -85,7 +87,8 @@ size_t libraryExtent(const uint8_t* dictionary, size_t length) {
 
 int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members) {
   members.clear();
-  if (size < LIB_DICTIONARY_START || readWord(bytes) != LIB_MAGIC) return LIB_NOT_A_LIBRARY;
+  if (size < LIB_DICTIONARY_START || platform::readWord(bytes) != LIB_MAGIC)
+    return LIB_NOT_A_LIBRARY;
   const size_t length = size < LIB_DICTIONARY_SIZE ? size : LIB_DICTIONARY_SIZE;
   size_t position = LIB_DICTIONARY_START;
   for (;;) {
@@ -102,7 +105,7 @@ int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView
       member->block = e.block;
       member->offset = static_cast<size_t>(e.block) * LIB_BLOCK_SIZE;
       if (member->offset > size || size - member->offset < MODULE_HEADER_SIZE ||
-          !isModuleMagic(readWord(bytes + member->offset)))
+          !isModuleMagic(platform::readWord(bytes + member->offset)))
         return LIB_BAD_MEMBER;
     }
     member->names.emplace_back(e.name, e.nameLength);
@@ -117,3 +120,5 @@ int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView
   }
   return LIB_READ;
 }
+
+}  // namespace objfmt

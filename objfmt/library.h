@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace objfmt {
+
 constexpr size_t LIB_DICTIONARY_SIZE = 2048;  // the whole dictionary lies in these bytes
 constexpr size_t LIB_BLOCK_SIZE = 128;        // a member starts at block x 128
 constexpr size_t LIB_DICTIONARY_START = 4;
@@ -81,3 +83,5 @@ constexpr size_t LIB_MEMBER_REACH = 0x10000;
 // Splits a library file into its members, in the order their first entries stand in the
 // dictionary; entries of one block belong to one member wherever they stand.
 int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members);
+
+}  // namespace objfmt

@@ -4,39 +4,41 @@
 
 #include "platform/bytes.h"
 
+namespace objfmt {
+
 bool isModuleMagic(uint16_t magic) {
   return magic == OBJ_MAGIC || magic == OBJ_MAGIC_PARA || magic == RSM_MAGIC;
 }
 
 // Layout: see ModuleHeader in module.h (30 bytes, words little-endian).
 void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header) {
-  header.magic = readWord(bytes);
+  header.magic = platform::readWord(bytes);
   std::memcpy(header.name, bytes + 2, MODULE_NAME_SIZE);
-  header.codeSize = readWord(bytes + 10);
-  header.dataSize = readWord(bytes + 12);
-  header.udataSize = readWord(bytes + 14);
-  header.symbolOffset = readWord(bytes + 16);
-  header.namedCount = readWord(bytes + 18);
-  header.unnamedOffset = readWord(bytes + 20);
-  header.unnamedCount = readWord(bytes + 22);
-  header.tablesEnd = readWord(bytes + 24);
-  header.moduleSize = readWord(bytes + 26);
-  header.reserved = readWord(bytes + 28);
+  header.codeSize = platform::readWord(bytes + 10);
+  header.dataSize = platform::readWord(bytes + 12);
+  header.udataSize = platform::readWord(bytes + 14);
+  header.symbolOffset = platform::readWord(bytes + 16);
+  header.namedCount = platform::readWord(bytes + 18);
+  header.unnamedOffset = platform::readWord(bytes + 20);
+  header.unnamedCount = platform::readWord(bytes + 22);
+  header.tablesEnd = platform::readWord(bytes + 24);
+  header.moduleSize = platform::readWord(bytes + 26);
+  header.reserved = platform::readWord(bytes + 28);
 }
 
 void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes) {
-  writeWord(bytes, header.magic);
+  platform::writeWord(bytes, header.magic);
   std::memcpy(bytes + 2, header.name, MODULE_NAME_SIZE);
-  writeWord(bytes + 10, header.codeSize);
-  writeWord(bytes + 12, header.dataSize);
-  writeWord(bytes + 14, header.udataSize);
-  writeWord(bytes + 16, header.symbolOffset);
-  writeWord(bytes + 18, header.namedCount);
-  writeWord(bytes + 20, header.unnamedOffset);
-  writeWord(bytes + 22, header.unnamedCount);
-  writeWord(bytes + 24, header.tablesEnd);
-  writeWord(bytes + 26, header.moduleSize);
-  writeWord(bytes + 28, header.reserved);
+  platform::writeWord(bytes + 10, header.codeSize);
+  platform::writeWord(bytes + 12, header.dataSize);
+  platform::writeWord(bytes + 14, header.udataSize);
+  platform::writeWord(bytes + 16, header.symbolOffset);
+  platform::writeWord(bytes + 18, header.namedCount);
+  platform::writeWord(bytes + 20, header.unnamedOffset);
+  platform::writeWord(bytes + 22, header.unnamedCount);
+  platform::writeWord(bytes + 24, header.tablesEnd);
+  platform::writeWord(bytes + 26, header.moduleSize);
+  platform::writeWord(bytes + 28, header.reserved);
 }
 
 int readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header) {
@@ -77,10 +79,10 @@ int readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named) {
   if (source.read(bytes, 4) != 4) return OBJ_READ_SHORT;
   entry.type = bytes[0];
   entry.flags = bytes[1];
-  entry.value = readWord(bytes + 2);
+  entry.value = platform::readWord(bytes + 2);
   if (entry.flags & SYMF_BASED) {
     if (source.read(bytes, 2) != 2) return OBJ_READ_SHORT;
-    entry.baseIndex = readWord(bytes);
+    entry.baseIndex = platform::readWord(bytes);
   }
   if (!named) return OBJ_READ_OK;
   return readSymbolName(source, entry.name, entry.nameLength);
@@ -114,7 +116,7 @@ void appendSymbolEntry(std::vector<uint8_t>& out, uint8_t type, uint8_t flags, u
 bool findModules(const uint8_t* bytes, size_t size, std::vector<ModuleSpan>& modules) {
   modules.clear();
   size_t offset = 0;
-  while (size - offset >= MODULE_HEADER_SIZE && isModuleMagic(readWord(bytes + offset))) {
+  while (size - offset >= MODULE_HEADER_SIZE && isModuleMagic(platform::readWord(bytes + offset))) {
     ModuleSpan m;
     m.offset = offset;
     decodeModuleHeader(bytes + offset, m.header);
@@ -138,3 +140,5 @@ int readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& head
   }
   return OBJ_READ_OK;
 }
+
+}  // namespace objfmt

@@ -9,6 +9,8 @@
 
 #include "objfmt/source.h"
 
+namespace objfmt {
+
 // First word of a file or module.
 constexpr uint16_t OBJ_MAGIC = 0x5466;       // ordinary module
 constexpr uint16_t OBJ_MAGIC_PARA = 0x020C;  // code addressed by paragraph and offset
@@ -116,3 +118,5 @@ bool findModules(const uint8_t* bytes, size_t size, std::vector<ModuleSpan>& mod
 // OBJ_READ_SHORT when the table runs past the bytes, or OBJ_NAME_TOO_LONG.
 int readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& header,
                    std::vector<SymbolEntry>& entries);
+
+}  // namespace objfmt

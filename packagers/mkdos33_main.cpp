@@ -2,6 +2,6 @@
 #include "packagers/run.h"
 
 int main(int argc, char** argv) {
-  if (answerInfoOption(argc, argv, MKDOS33_INFO)) return 0;
-  return runPackager(argc, argv, false);
+  if (platform::answerInfoOption(argc, argv, packagers::MKDOS33_INFO)) return 0;
+  return packagers::runPackager(argc, argv, false);
 }

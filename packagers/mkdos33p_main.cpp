@@ -3,6 +3,6 @@
 #include "packagers/run.h"
 
 int main(int argc, char** argv) {
-  if (answerInfoOption(argc, argv, MKDOS33P_INFO)) return 0;
-  return runPackager(argc, argv, true);
+  if (platform::answerInfoOption(argc, argv, packagers::MKDOS33P_INFO)) return 0;
+  return packagers::runPackager(argc, argv, true);
 }

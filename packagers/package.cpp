@@ -9,6 +9,8 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+namespace packagers {
+
 std::string cutPictureName(const std::string& name) {
   size_t end = 0;
   while (end < name.size() && static_cast<unsigned char>(name[end]) >= 32) ++end;
@@ -64,9 +66,9 @@ PictureResult readPicture(const std::string& name, uint8_t* buffer) {
   PictureResult result;
   std::string cut = cutPictureName(name);
   errno = 0;
-  FILE* f = openRead(cut);
+  FILE* f = platform::openRead(cut);
   if (!f) {
-    result.error = openReadError(cut);
+    result.error = platform::openReadError(cut);
     return result;
   }
   result.load = loadPicture(f, pictureRowCount(cut), buffer);
@@ -77,18 +79,18 @@ PictureResult readPicture(const std::string& name, uint8_t* buffer) {
 
 // Input: the linker's default format, a 4-byte header (load address, image size) and then the
 // image from the load address up. Output: the image alone.
-int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
-                   PackageReport& report) {
+PackageStatus packageProgram(const std::string& input, const std::string& output,
+                             const uint8_t* picture, PackageReport& report) {
   report = PackageReport();
   errno = 0;
   // Read once, whole: a link is at most its header and 64 KiB, and a pipe or <(...) cannot be
   // asked for its length or read twice.
-  FILE* in = openReadOnce(input);
+  FILE* in = platform::openReadOnce(input);
   if (!in) {
-    report.error = openReadError(input);
-    return PACKAGE_NO_INPUT;
+    report.error = platform::openReadError(input);
+    return PackageStatus::NoInput;
   }
-  const long stated = fileLength(in);
+  const long stated = platform::fileLength(in);
   std::vector<uint8_t> bytes(PROGRAM_HEADER_SIZE + 0x10000 + 1);
   const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
   const bool readFailed = std::ferror(in) != 0;
@@ -96,24 +98,24 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   std::fclose(in);
   if (readFailed) {
     report.error = readErrno ? readErrno : EIO;
-    return PACKAGE_READ_ERROR;
+    return PackageStatus::ReadError;
   }
   bytes.resize(got);
   const long length = stated >= 0 ? stated : static_cast<long>(got);
   report.length = length;
   if (length < PROGRAM_HEADER_SIZE || static_cast<long>(got) != length ||
-      readWord(bytes.data() + 2) + PROGRAM_HEADER_SIZE != length) {
+      platform::readWord(bytes.data() + 2) + PROGRAM_HEADER_SIZE != length) {
     // A link cut short (a full disk, a killed linker) or a file that is no link at all.
-    report.declared = got >= PROGRAM_HEADER_SIZE ? readWord(bytes.data() + 2) : -1;
-    return PACKAGE_BAD_HEADER;
+    report.declared = got >= PROGRAM_HEADER_SIZE ? platform::readWord(bytes.data() + 2) : -1;
+    return PackageStatus::BadHeader;
   }
-  report.base = readWord(bytes.data());
-  FILE* out = createFile(output);
+  report.base = platform::readWord(bytes.data());
+  FILE* out = platform::createFile(output);
   if (!out) {
     report.error = errno;
-    return PACKAGE_NO_OUTPUT;
+    return PackageStatus::NoOutput;
   }
-  int result = 0;
+  PackageStatus result = PackageStatus::Written;
   std::vector<uint8_t> image(bytes.begin() + PROGRAM_HEADER_SIZE, bytes.end());
   if (picture) {
     for (size_t i = 0; i < image.size(); ++i) {
@@ -132,11 +134,14 @@ int packageProgram(const std::string& input, const std::string& output, const ui
   }
   if (!image.empty() && std::fwrite(image.data(), 1, image.size(), out) != image.size()) {
     report.error = errno;
-    result = PACKAGE_WRITE_ERROR;
+    result = PackageStatus::WriteError;
   }
-  if (closeWritten(out, result == 0) != 0 && result == 0) {
+  if (platform::closeWritten(out, result == PackageStatus::Written) != 0 &&
+      result == PackageStatus::Written) {
     report.error = errno;
-    result = PACKAGE_WRITE_ERROR;
+    result = PackageStatus::WriteError;
   }
   return result;
 }
+
+}  // namespace packagers

@@ -10,6 +10,8 @@
 
 #include "apple/hires.h"
 
+namespace packagers {
+
 // The picture buffer holds hi-res page 1 as Apple II memory lays it out.
 constexpr size_t PICTURE_SIZE = 8192;
 // The picture replaces the image from this offset: address 0x2000 with the usual base of 0x800.
@@ -58,12 +60,15 @@ struct PictureResult {
 // Clears the buffer and reads the picture into it in the form its name chooses.
 [[nodiscard]] PictureResult readPicture(const std::string& name, uint8_t* buffer);
 
-// Result codes of packageProgram besides 0.
-constexpr int PACKAGE_NO_INPUT = -1;     // the input cannot be opened
-constexpr int PACKAGE_NO_OUTPUT = -2;    // the output cannot be created
-constexpr int PACKAGE_WRITE_ERROR = -3;  // writing failed part way
-constexpr int PACKAGE_BAD_HEADER = -4;   // the header's image size + 4 is not the input's length
-constexpr int PACKAGE_READ_ERROR = -5;   // reading failed part way
+// What packageProgram did.
+enum class PackageStatus {
+  Written,
+  NoInput,     // the input cannot be opened
+  NoOutput,    // the output cannot be created
+  WriteError,  // writing failed part way
+  BadHeader,   // the header's image size + 4 is not the input's length
+  ReadError,   // reading failed part way
+};
 
 // What packageProgram found besides its result.
 struct PackageReport {
@@ -79,5 +84,7 @@ struct PackageReport {
 // Writes output as input without its first four bytes, once the header's image size is found
 // to match the input's length. With a picture, the output bytes from image offset 0x1800 on are
 // the picture's, for as far as the image reaches; the output is never longer than the image.
-int packageProgram(const std::string& input, const std::string& output, const uint8_t* picture,
-                   PackageReport& report);
+[[nodiscard]] PackageStatus packageProgram(const std::string& input, const std::string& output,
+                                           const uint8_t* picture, PackageReport& report);
+
+}  // namespace packagers

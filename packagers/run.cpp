@@ -9,7 +9,9 @@
 #include "packagers/package.h"
 #include "platform/files.h"
 
-const ProgramInfo MKDOS33_INFO = {
+namespace packagers {
+
+const platform::ProgramInfo MKDOS33_INFO = {
     "mkdos33",
     "a linked program without its 4-byte header, as NAME.PRG for a DOS 3.3 disk",
     "usage: mkdos33 NAME\n"
@@ -18,7 +20,7 @@ const ProgramInfo MKDOS33_INFO = {
     "    could not be read (or its header does not match its length) or NAME.PRG not written.\n",
 };
 
-const ProgramInfo MKDOS33P_INFO = {
+const platform::ProgramInfo MKDOS33P_INFO = {
     "mkdos33p",
     "a linked program as NAME.PRG for a DOS 3.3 disk, with a hi-res title picture at 0x2000",
     "usage: mkdos33p NAME [PICTURE]\n"
@@ -48,19 +50,19 @@ bool nameFits(const std::string& name, size_t limit) {
 
 // Says on the error output why packageProgram failed. An input that cannot be opened is named by
 // `inputLabel`; a header that does not match and a failed output by their own names.
-void reportFailure(int result, const PackageReport& report, const std::string& inputLabel,
+void reportFailure(PackageStatus result, const PackageReport& report, const std::string& inputLabel,
                    const std::string& input, const std::string& output) {
-  if (result == PACKAGE_NO_INPUT) {
+  if (result == PackageStatus::NoInput) {
     std::fprintf(stderr, "%s: %s\n", inputLabel.c_str(), std::strerror(report.error));
-  } else if (result == PACKAGE_BAD_HEADER && report.declared < 0) {
+  } else if (result == PackageStatus::BadHeader && report.declared < 0) {
     std::fprintf(stderr, "%s: %ld bytes, too short for the linker's 4-byte header\n", input.c_str(),
                  report.length);
-  } else if (result == PACKAGE_BAD_HEADER) {
+  } else if (result == PackageStatus::BadHeader) {
     std::fprintf(stderr,
                  "%s: its header says %ld bytes of image but %ld follow it: not a complete "
                  "link\n",
                  input.c_str(), report.declared, report.length - PROGRAM_HEADER_SIZE);
-  } else if (result == PACKAGE_READ_ERROR) {
+  } else if (result == PackageStatus::ReadError) {
     std::fprintf(stderr, "%s: %s\n", input.c_str(),
                  std::strerror(report.error ? report.error : EIO));
   } else {
@@ -125,7 +127,7 @@ void warnAboutPicture(const PackageReport& report, const std::string& output) {
 
 // An output that is one of the inputs would replace it.
 bool overwritesInput(const std::string& input, const std::string& output) {
-  if (!outputReplaces(output, input)) return false;
+  if (!platform::outputReplaces(output, input)) return false;
   std::fprintf(stderr, "%s: would be overwritten by the output %s\n", input.c_str(),
                output.c_str());
   return true;
@@ -153,7 +155,8 @@ int runPackager(int argc, char** argv, bool withPicture) {
   // A program handed over as a descriptor ("<(...)", /dev/stdin) has no name to put .PRG after:
   // the output is named after the program, as the other readers of such inputs do.
   std::string output =
-      (namesDescriptor(name) ? std::string(withPicture ? "mkdos33p" : "mkdos33") : name) + ".PRG";
+      (platform::namesDescriptor(name) ? std::string(withPicture ? "mkdos33p" : "mkdos33") : name) +
+      ".PRG";
   if (overwritesInput(name, output)) return 1;
   std::vector<uint8_t> picture(PICTURE_SIZE);  // the run's own, not a function static
   bool havePicture = false;
@@ -172,11 +175,14 @@ int runPackager(int argc, char** argv, bool withPicture) {
     havePicture = true;
   }
   PackageReport report;
-  int result = packageProgram(name, output, havePicture ? picture.data() : nullptr, report);
-  if (result == 0) {
+  const PackageStatus result =
+      packageProgram(name, output, havePicture ? picture.data() : nullptr, report);
+  if (result == PackageStatus::Written) {
     if (havePicture) warnAboutPicture(report, output);
     return 0;
   }
   reportFailure(result, report, withPicture ? name : "Sorry..", name, output);
   return 1;
 }
+
+}  // namespace packagers

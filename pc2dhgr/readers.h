@@ -10,6 +10,8 @@
 #include "apple/lores.h"
 #include "pcimage/picture_read.h"
 
+namespace pc2dhgr {
+
 // PC colour number -> double hi-res colour number. Unlike the lo-res map, the light grey PC 8
 // stays light grey (10).
 inline constexpr apple::PcColourMap defaultPcToApple = {0,  2, 4,  6,  1, 3,  8,  5,
@@ -63,3 +65,5 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
 // opened or is not of this kind; damaged when it ends before the last row read.
 pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
                                              apple::PcColourMap& pcToApple);
+
+}  // namespace pc2dhgr

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "pcimage/canvas.h"
+#include "vga/clipbox.h"
 #include "vga/vga.h"
+
+namespace pc2lgr {
 
 // Tries the canvas readers in order (CGA PCX "%s.PCX", BSAVE screen "%s.BAS", 16-colour BMP
 // "%s.BMP") up to the first that takes the picture into the canvas or finds its file damaged.
@@ -22,9 +25,12 @@ struct CanvasClip {
 };
 
 // Shows the canvas with the help box and lets the user place the clip box, the preview's
-// colours kept in `colours`. 1 when the user saves (clip filled in), 0 when the user quits or
-// the VGA mode cannot be set. Text mode is restored when the VGA mode was set.
-int clipCanvas(const uint8_t* canvas, PreviewColours& colours, CanvasClip& clip);
+// colours kept in `colours`. Save when the user saves (clip filled in), quit when the user quits
+// or the VGA mode cannot be set. Text mode is restored when the VGA mode was set.
+[[nodiscard]] vga::ClipOutcome clipCanvas(const uint8_t* canvas, vga::PreviewColours& colours,
+                                          CanvasClip& clip);
 
 // Pixel source for writeLoresFiles: toggle[canvas[(top + y) * 320 + left + x]].
 int clippedCanvasPixel(const void* context, int x, int y);
+
+}  // namespace pc2lgr

@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/video.h"
 
+namespace pcimage {
+
 namespace {
 
 constexpr size_t BSAVE_HEADER_SIZE = 7;
@@ -20,28 +22,32 @@ void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
 
 }  // namespace
 
-pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
+PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
   if (name.empty()) return pcimage::pictureNotTaken();
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return pcimage::pictureNotTaken();
   uint8_t header[BSAVE_HEADER_SIZE] = {};
   size_t got = std::fread(header, 1, sizeof header, f);
   if (got < 3 || header[0] != 0xFD || header[1] != 0x00 || header[2] != 0xB8) {
     std::fclose(f);
-    return pcimage::pictureNotTaken();
+    return pictureNotTaken();
   }
   // The screen memory as far as the file holds it; each row is found where the CGA interleave
   // puts it.
-  std::vector<uint8_t> screen(CGA_MEMORY_SIZE);
+  std::vector<uint8_t> screen(platform::CGA_MEMORY_SIZE);
   size_t held = got == sizeof header ? std::fread(screen.data(), 1, screen.size(), f) : 0;
   std::fclose(f);
   // The odd rows end 8192 + 100 x 80 bytes in: a file that stops short of that is damaged.
-  const size_t need = static_cast<size_t>(cgaRowOffset(CANVAS_HEIGHT - 1) + CGA_ROW_BYTES);
+  const size_t need =
+      static_cast<size_t>(platform::cgaRowOffset(CANVAS_HEIGHT - 1) + platform::CGA_ROW_BYTES);
   if (held < need)
-    return pcimage::pictureCutShort(name, static_cast<long>(got + held),
-                                    static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
+    return pictureCutShort(name, static_cast<long>(got + held),
+                           static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
   for (int y = 0; y < CANVAS_HEIGHT; ++y)
-    expandRow(screen.data() + cgaRowOffset(y), CGA_ROW_BYTES, canvas + y * CANVAS_WIDTH);
+    expandRow(screen.data() + platform::cgaRowOffset(y), platform::CGA_ROW_BYTES,
+              canvas + y * CANVAS_WIDTH);
   return pcimage::pictureTaken();
 }
+
+}  // namespace pcimage

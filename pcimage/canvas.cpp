@@ -5,6 +5,8 @@
 #include "pcimage/bsave.h"
 #include "pcimage/pcx.h"
 
+namespace pcimage {
+
 uint8_t* allocateCanvas() { return new (std::nothrow) uint8_t[CANVAS_SIZE](); }
 
 void freeCanvas(uint8_t* canvas) { delete[] canvas; }
@@ -23,3 +25,5 @@ pcimage::PictureRead readBsaveCanvas(const std::string& baseName, uint8_t* canva
                                      apple::PcColourMap&) {
   return readBsaveScreen(baseName, canvas);
 }
+
+}  // namespace pcimage

@@ -12,6 +12,8 @@
 #include "pcimage/picture_read.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 constexpr int CANVAS_SIZE = 65000;
 constexpr int CANVAS_WIDTH = 320;
 constexpr int CANVAS_HEIGHT = 200;
@@ -33,7 +35,7 @@ pcimage::PictureRead readCanvasWith(const CanvasReader (&readers)[N], const std:
   pcimage::PictureRead read;
   for (CanvasReader reader : readers) {
     read = reader(baseName, canvas, map);
-    if (read.status != pcimage::PictureStatus::notTaken) break;
+    if (read.status != PictureStatus::notTaken) break;
   }
   return read;
 }
@@ -51,8 +53,12 @@ uint8_t* allocateCanvas();
 void freeCanvas(uint8_t* canvas);
 
 // True when the name fits the name buffers of the picture programs, terminating zero included.
-inline bool fitsNameBuffer(const std::string& name) { return name.size() < NAME_BUFFER_SIZE; }
+inline bool fitsNameBuffer(const std::string& name) {
+  return name.size() < platform::NAME_BUFFER_SIZE;
+}
 
 // "<baseName><extension>" when it fits the name buffers of the picture converters; "" otherwise,
 // which readers treat as a file that cannot be opened.
 std::string canvasFileName(const std::string& baseName, const char* extension);
+
+}  // namespace pcimage

@@ -7,6 +7,8 @@
 #include "pcimage/match.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
                    const apple::PcColourMap& defaults, apple::PcColourMap& map) {
   for (int i = 0; i < 16; ++i) {
@@ -24,27 +26,27 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
                                     apple::PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return pcimage::pictureNotTaken();
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return pcimage::pictureNotTaken();
   BmpFileHeader file;
   BmpInfoHeader info;
   BmpLayout layout;
   readBmpHeaders(f, file, info);
-  bool ok = bmpHeadersAccepted(file, info, 4) && findBmpLayout(file, info, 64, layout) == 0;
+  bool ok = bmpHeadersAccepted(file, info, 4) && findBmpLayout(file, info, 64, layout);
   int width = static_cast<uint16_t>(layout.width);
   int height = static_cast<uint16_t>(layout.height);
   if (!ok || width < 1 || width > CANVAS_WIDTH || height < 1 || height > CANVAS_HEIGHT) {
     std::fclose(f);
-    return pcimage::pictureNotTaken();
+    return pictureNotTaken();
   }
   int rowBytes = ((width + 1) / 2 + 3) / 4 * 4;
   // Up to the last pixel of the last row: its padding may be missing.
   const long need =
       layout.pixelOffset + static_cast<long>(rowBytes) * (height - 1) + (width + 1) / 2;
-  const long length = fileLength(f);
+  const long length = platform::fileLength(f);
   if (length < need) {
     std::fclose(f);
-    return pcimage::pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
+    return pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
   }
 
   uint8_t palette[16 * 4] = {};
@@ -63,5 +65,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
     }
   }
   std::fclose(f);
-  return pcimage::pictureTaken();
+  return pictureTaken();
 }
+
+}  // namespace pcimage

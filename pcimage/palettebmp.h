@@ -18,6 +18,8 @@
 #include "apple/lores.h"
 #include "pcimage/picture_read.h"
 
+namespace pcimage {
+
 // The 16 palette entries (blue, green, red, reserved) of a 16-colour BMP as a map from palette
 // index to target colour: entry i that `match` finds as PC colour p maps to defaults[p]; if any
 // entry is not found (-1), the palette is taken as the standard PC order and the map is
@@ -31,3 +33,5 @@ void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, ui
 // before the last of its rows.
 pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas,
                                     apple::PcColourMap& pcToLores);
+
+}  // namespace pcimage

@@ -6,12 +6,14 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 bool answerPictureInfo(int& argc, char** argv, const PictureProgram& program) {
-  return answerInfoOption(argc, argv, program.info);
+  return platform::answerInfoOption(argc, argv, program.info);
 }
 
 void printBanner(const PictureProgram& program) {
-  if (!quietRun()) std::fputs(program.banner, stdout);
+  if (!platform::quietRun()) std::fputs(program.banner, stdout);
 }
 
 void printUsage(const PictureProgram& program) { std::fputs(program.info.usage, stdout); }
@@ -19,7 +21,7 @@ void printUsage(const PictureProgram& program) { std::fputs(program.info.usage, 
 std::string promptLine(const char* prompt) {
   std::fputs(prompt, stdout);
   std::fflush(stdout);
-  return readLine();
+  return platform::readLine();
 }
 
 void printUnsupported(const std::string& input) {
@@ -31,25 +33,25 @@ bool refuseLongNames(const std::string& input, const std::vector<std::string>& o
   std::vector<std::string> names = outputs;
   names.insert(names.begin(), input);
   for (const std::string& name : names) {
-    if (name.size() < NAME_BUFFER_SIZE) continue;
+    if (name.size() < platform::NAME_BUFFER_SIZE) continue;
     if (program) printBanner(*program);
-    return refuseLongName(stdout, name);
+    return platform::refuseLongName(stdout, name);
   }
   return false;
 }
 
-int printDamaged(const pcimage::PictureRead& read) {
+int printDamaged(const PictureRead& read) {
   std::printf("%s; nothing written.\n", read.reason.c_str());
   return 1;
 }
 
-void explainRefusal(const pcimage::PictureRead& read, const char* accepted) {
+void explainRefusal(const PictureRead& read, const char* accepted) {
   if (!read.reason.empty()) std::printf("%s; %s.\n", read.reason.c_str(), accepted);
 }
 
 bool refuseOutputsOverInputs(const std::vector<std::string>& outputs) {
   for (const std::string& output : outputs)
-    if (refuseOutputOverInput(stdout, output)) return true;
+    if (platform::refuseOutputOverInput(stdout, output)) return true;
   return false;
 }
 
@@ -71,5 +73,8 @@ std::vector<std::string> dhgrFileNames(const std::string& base) {
 }
 
 void printCannotCreate(const std::string& name) {
-  if (!refuseOutputOverInput(stdout, name)) std::printf("%s cannot be created.\n", name.c_str());
+  if (!platform::refuseOutputOverInput(stdout, name))
+    std::printf("%s cannot be created.\n", name.c_str());
 }
+
+}  // namespace pcimage

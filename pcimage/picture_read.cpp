@@ -12,9 +12,9 @@ PictureRead pictureCutShort(const std::string& name, long have, long need, const
 }
 
 PictureRead fileHoldsPicture(const std::string& name, long need) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return pictureNotTaken();
-  long length = fileLength(f);
+  long length = platform::fileLength(f);
   std::fclose(f);
   if (length < need) return pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
   return pictureTaken();

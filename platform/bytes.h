@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace platform {
+
 inline uint16_t readWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 inline uint32_t readDword(const uint8_t* p) {
@@ -21,3 +23,5 @@ inline void writeDword(uint8_t* p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace platform {
+
 #ifndef SIXKIT_VERSION
 #define SIXKIT_VERSION "0"
 #endif
@@ -38,3 +40,5 @@ bool answerInfoOption(int& argc, char** argv, const ProgramInfo& info) {
   }
   return false;
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 // that no DOS-style option letter changes meaning.
 #pragma once
 
+namespace platform {
+
 struct ProgramInfo {
   const char* name;     // "pc2lgr"
   const char* summary;  // one line on what the program does, without a line end
@@ -22,3 +24,5 @@ bool quietRun();
 
 // The toolkit's version, as --version prints it.
 const char* sixkitVersion();
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include "platform/cli.h"
 
+namespace platform {
+
 // Clearing by default would wipe the user's scrollback (a make log among it), so it is asked for.
 void clearScreen() {
   const char* wanted = std::getenv("SIXKIT_CLEAR");
@@ -53,3 +55,5 @@ void printFarewell() {
   }
   std::fflush(stdout);
 }
+
+}  // namespace platform

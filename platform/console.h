@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace platform {
+
 // Sends the terminal's clear sequence, only when standard output is a terminal and SIXKIT_CLEAR=1
 // is set: piped or captured output holds just the program's own text, and a terminal keeps its
 // scrollback unless the user asks.
@@ -25,3 +27,5 @@ void printFarewell();
 
 // True when the locale asks for UTF-8 (LC_ALL, then LC_CTYPE, then LANG).
 bool localeIsUtf8();
+
+}  // namespace platform

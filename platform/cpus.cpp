@@ -4,7 +4,7 @@
 
 #include <thread>
 
-namespace sixkit::platform {
+namespace platform {
 
 int usableProcessors() {
   cpu_set_t mask;
@@ -17,4 +17,4 @@ int usableProcessors() {
   return machine > 0 ? static_cast<int>(machine) : 1;
 }
 
-}  // namespace sixkit::platform
+}  // namespace platform

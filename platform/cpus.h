@@ -1,10 +1,10 @@
 // The processors this process may run on.
 #pragma once
 
-namespace sixkit::platform {
+namespace platform {
 
 // How many processors the process's affinity mask allows (taskset, a container's cpuset), at
 // least 1; where the mask cannot be read, the machine's count.
 int usableProcessors();
 
-}  // namespace sixkit::platform
+}  // namespace platform

@@ -16,6 +16,8 @@
 #include <iterator>
 #include <string_view>
 
+namespace platform {
+
 std::string hostPath(const std::string& name) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -582,3 +584,5 @@ bool outputReplaces(const std::string& output, const std::string& input) {
   return stat(hostPath(output).c_str(), &so) == 0 && stat(in.c_str(), &si) == 0 &&
          so.st_dev == si.st_dev && so.st_ino == si.st_ino;
 }
+
+}  // namespace platform

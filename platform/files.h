@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // The longest path the system takes, terminator included (PATH_MAX): the picture programs take
 // any name shorter than this; a longer one is refused (see refuseLongName), never cut.
 constexpr size_t NAME_BUFFER_SIZE = PATH_MAX;
@@ -160,3 +162,5 @@ std::string hostPath(const std::string& name);
 // finds it: the same device and inode. Unlike sameFile, the output is not looked up ignoring
 // case, because createFile never does so.
 bool outputReplaces(const std::string& output, const std::string& input);
+
+}  // namespace platform

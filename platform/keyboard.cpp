@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 
 #include "platform/video.h"
 #include "platform/window.h"
+
+namespace platform {
 
 namespace {
 
@@ -79,17 +82,18 @@ void enterRawMode() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &rawTermios) == 0) rawMode = true;
 }
 
-// A byte from the terminal within the given time; -1 for none, -2 at end of input.
-int terminalByte(int timeoutMilliseconds) {
+// A byte from the terminal within the given time; none when none came in time or at the end of
+// input, which sets terminalEnded.
+std::optional<uint8_t> terminalByte(int timeoutMilliseconds) {
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
   int ready = poll(&fd, 1, timeoutMilliseconds);
-  if (ready == 0 || (ready < 0 && errno == EINTR)) return -1;
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return std::nullopt;
   unsigned char c;
   ssize_t n = read(STDIN_FILENO, &c, 1);
   if (n == 1) return c;
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return -1;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
   terminalEnded = true;
-  return -2;
+  return std::nullopt;
 }
 
 // Bytes from the terminal not decoded yet: the start of an escape sequence still coming in.
@@ -108,11 +112,11 @@ void readTerminal() {
       pending.push_back(KEY_ESCAPE);
       break;
     }
-    int c = terminalByte(undecoded.empty() ? -1 : 50);
-    if (c >= 0) undecoded.push_back(static_cast<char>(c));
+    const std::optional<uint8_t> c = terminalByte(undecoded.empty() ? -1 : 50);
+    if (c) undecoded.push_back(static_cast<char>(*c));
     if (undecoded.empty()) continue;
     // A pause or the end of input: what came is all of the sequence.
-    bool more = c >= 0;
+    bool more = c.has_value();
     std::string keys;
     size_t used = decodeTerminalBytes(reinterpret_cast<const uint8_t*>(undecoded.data()),
                                       undecoded.size(), more, keys);
@@ -252,3 +256,5 @@ bool keyWaiting() {
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
+
+}  // namespace platform

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_ENTER = 13;
 constexpr int SCAN_HOME = 0x47;
@@ -56,3 +58,5 @@ size_t decodeTerminalBytes(const uint8_t* bytes, size_t size, bool more, std::st
 
 // Puts the terminal back as it was found, if raw mode was entered (also done at exit).
 void restoreTerminal();
+
+}  // namespace platform

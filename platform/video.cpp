@@ -11,11 +11,13 @@
 #include "platform/files.h"
 #include "platform/window.h"
 
+namespace platform {
+
 namespace {
 
-enum Backend { BACKEND_UNCHOSEN, BACKEND_WINDOW, BACKEND_HEADLESS, BACKEND_NONE };
+enum class Backend { Unchosen, Window, Headless, None };
 
-Backend backend = BACKEND_UNCHOSEN;
+Backend backend = Backend::Unchosen;
 int currentMode = VIDEO_MODE_TEXT;
 bool windowShown = false;
 uint8_t dac[DAC_REGISTERS * 3];
@@ -31,31 +33,31 @@ void chooseBackend() {
   if (named && *named) {
     std::string name = named;
     if (name == "headless") {
-      backend = BACKEND_HEADLESS;
+      backend = Backend::Headless;
     } else if (name == "none") {
-      backend = BACKEND_NONE;
+      backend = Backend::None;
       hint("no graphics screen (SIXKIT_VIDEO=none)");
     } else if (name == "window") {
       if (windowOpen(reason)) {
-        backend = BACKEND_WINDOW;
+        backend = Backend::Window;
         windowShown = true;
       } else {
-        backend = BACKEND_NONE;
+        backend = Backend::None;
         hint("no graphics screen: the window cannot be opened (" + reason + ")");
       }
     } else {
-      backend = BACKEND_NONE;
+      backend = Backend::None;
       hint("no graphics screen: SIXKIT_VIDEO=" + name + " is not window, headless or none");
     }
     return;
   }
   if (!isatty(STDIN_FILENO)) {
-    backend = BACKEND_HEADLESS;
+    backend = Backend::Headless;
   } else if (windowOpen(reason)) {
-    backend = BACKEND_WINDOW;
+    backend = Backend::Window;
     windowShown = true;
   } else {
-    backend = BACKEND_NONE;
+    backend = Backend::None;
     hint("no graphics screen: the window cannot be opened (" + reason +
          "); SIXKIT_VIDEO=headless runs without one");
   }
@@ -128,14 +130,14 @@ void atExit() {
 
 void biosSetVideoMode(int mode) {
   if (mode == VIDEO_MODE_VGA || mode == VIDEO_MODE_CGA) {
-    if (backend == BACKEND_UNCHOSEN) {
+    if (backend == Backend::Unchosen) {
       static bool exitHandlerSet = false;
       if (!exitHandlerSet) std::atexit(atExit);
       exitHandlerSet = true;
       chooseBackend();
     }
-    if (backend == BACKEND_NONE) return;
-    if (backend == BACKEND_WINDOW && !windowShown) {
+    if (backend == Backend::None) return;
+    if (backend == Backend::Window && !windowShown) {
       std::string reason;
       if (!windowOpen(reason)) {
         hint("no graphics screen: the window cannot be opened (" + reason + ")");
@@ -191,9 +193,9 @@ void presentScreen() {
 
 const char* videoBackendName() {
   switch (backend) {
-    case BACKEND_WINDOW: return "window";
-    case BACKEND_HEADLESS: return "headless";
-    case BACKEND_NONE: return "none";
+    case Backend::Window: return "window";
+    case Backend::Headless: return "headless";
+    case Backend::None: return "none";
     default: return "";
   }
 }
@@ -202,7 +204,7 @@ bool videoWindowOpen() { return windowShown; }
 
 void resetVideo() {
   biosSetVideoMode(VIDEO_MODE_TEXT);
-  backend = BACKEND_UNCHOSEN;
+  backend = Backend::Unchosen;
 }
 
 // 24-bit BMP, bottom row first, 960 bytes per row (already a multiple of 4). A 6-bit DAC
@@ -234,3 +236,5 @@ int writeScreenBmp(const char* fileName) {
   }
   return closeWritten(f, ok);
 }
+
+}  // namespace platform

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+namespace platform {
+
 constexpr int VIDEO_MODE_TEXT = 3;
 constexpr int VIDEO_MODE_CGA = 5;  // CGA 320 x 200 four colours
 constexpr int VIDEO_MODE_VGA = 0x13;
@@ -80,3 +82,5 @@ uint8_t* cgaMemory();
 
 // The standard four colours of mode 5 (black, cyan, magenta, white) as 8-bit red, green, blue.
 extern const uint8_t cgaPalette[4][3];
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <deque>
 #include <string>
 
+namespace platform {
+
 // Opens (or shows again) the window; false with a reason when it cannot be opened, also when
 // no display is named or the window would show nowhere (SDL2's offscreen and dummy drivers).
 bool windowOpen(std::string& reason);
@@ -22,3 +24,5 @@ void windowPresentRgb(const uint8_t* rgb, int width, int height);
 // Turns window events into key bytes appended to keys (an extended key as 0 and its scan code).
 // Waits up to waitMilliseconds for an event. Closing the window reads as Esc.
 void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds);
+
+}  // namespace platform

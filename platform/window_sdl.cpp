@@ -11,6 +11,8 @@
 
 #include "platform/window.h"
 
+namespace platform {
+
 namespace {
 
 // clang-format off
@@ -258,3 +260,5 @@ void windowPollKeys(std::deque<uint8_t>& keys, int waitMilliseconds) {
     got = sdl.SDL_PollEvent(&event) != 0;
   }
 }
+
+}  // namespace platform

@@ -4,7 +4,7 @@
 
 #include "sixasm/opcodes.h"
 
-using namespace sixkit::isa;
+using namespace isa;
 
 namespace {
 
@@ -14,7 +14,7 @@ inline bool isRegister(int t, int reg, const AsmState& as) {
 
 // An opcode, unless -C refuses it.
 void emitChecked(AsmState& as, uint8_t op) {
-  if (as.state->cpuCheck && sixkit::isa::is65C02Opcode(op)) {
+  if (as.state->cpuCheck && isa::is65C02Opcode(op)) {
     reportError(as, "65C02 opcode or addressing mode");
     return;
   }
@@ -188,10 +188,10 @@ bool branchTarget(AsmState& as) {
     uint16_t offset = 0;
     if (exprSymbolPlusConstant(as, &label, &offset)) {
       uint16_t next = static_cast<uint16_t>(as.location + 1);
-      if (label->kind == (as.inData ? SYM_DATA : SYM_CODE)) {
+      if (label->kind == (as.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE)) {
         int d = displacement(static_cast<uint16_t>(label->value + offset), next);
         if (d > 127 || d < -128) reportError(as, "Branch out of range");
-      } else if (label->kind == SYM_UNDEFINED && !(label->flags & SYMF_GLOBAL)) {
+      } else if (label->kind == objfmt::SYM_UNDEFINED && !(label->flags & objfmt::SYMF_GLOBAL)) {
         as.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
       }
     }

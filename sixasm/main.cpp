@@ -3,7 +3,7 @@
 #include "sixasm/opcodes.h"
 
 int main(int argc, char** argv) {
-  static const ProgramInfo info = {
+  static const platform::ProgramInfo info = {
       "sixasm", "assemble 6502 and 65C02 source into a relocatable object module for sixlink",
       "usage: sixasm [-L] [-C] [-O OBJECT] [-IDIR] [-ZAP] [-DNAME[=VALUE]] [-MD]\n"
       "       [--diagnostics=gnu] [SOURCE]\n"
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
       "  --diagnostics=gnu  report FILE:LINE:COLUMN: error: ... for editors (also\n"
       "      SIXKIT_DIAGNOSTICS=gnu)\n"
       "  SOURCE is tried as typed, then with .a; without it standard input is read\n"};
-  if (answerInfoOption(argc, argv, info)) return 0;
+  if (platform::answerInfoOption(argc, argv, info)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   MachineState state;
   return runAssembler(sixasmMachine, args, &state);

@@ -39,11 +39,11 @@ constexpr DirectiveRow DIRECTIVES[] = {
 };
 // clang-format on
 constexpr int DIRECTIVE_ROWS = sizeof DIRECTIVES / sizeof DIRECTIVES[0];
-constexpr int ROWS = sixkit::isa::INSTRUCTION_ROWS + DIRECTIVE_ROWS;
+constexpr int ROWS = isa::INSTRUCTION_ROWS + DIRECTIVE_ROWS;
 
 constexpr const char* rowName(int i) {
-  return i < sixkit::isa::INSTRUCTION_ROWS ? sixkit::isa::instructionRows[i].mnemonic
-                                           : DIRECTIVES[i - sixkit::isa::INSTRUCTION_ROWS].name;
+  return i < isa::INSTRUCTION_ROWS ? isa::instructionRows[i].mnemonic
+                                   : DIRECTIVES[i - isa::INSTRUCTION_ROWS].name;
 }
 
 }  // namespace
@@ -113,10 +113,9 @@ int lookupOpcode(const char* name, int length, const void** row) {
     int i = SLOT_TABLE.row[s];
     if (i < 0) return -1;
     if (KEYS.key[i] == key) {
-      if (i >= sixkit::isa::INSTRUCTION_ROWS)
-        return DIRECTIVES[i - sixkit::isa::INSTRUCTION_ROWS].cls;
-      *row = &sixkit::isa::instructionRows[i];
-      return instructionClass(sixkit::isa::instructionRows[i].kind);
+      if (i >= isa::INSTRUCTION_ROWS) return DIRECTIVES[i - isa::INSTRUCTION_ROWS].cls;
+      *row = &isa::instructionRows[i];
+      return instructionClass(isa::instructionRows[i].kind);
     }
   }
 }

@@ -7,8 +7,8 @@
 #include "asmcore/asmcore.h"
 #include "isa/opcodes.h"
 
-using sixkit::isa::InstructionRow;
-using sixkit::isa::Kind;
+using isa::InstructionRow;
+using isa::Kind;
 
 // An instruction row's class is CLASS_MACHINE plus its kind.
 constexpr int instructionClass(Kind kind) { return CLASS_MACHINE + static_cast<int>(kind); }

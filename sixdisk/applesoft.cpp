@@ -55,7 +55,7 @@ bool isTokenisedProgram(const std::vector<uint8_t>& program, uint16_t start) {
   size_t at = 0;
   for (;;) {
     if (at + 2 > program.size()) return false;
-    unsigned link = readWord(program.data() + at);
+    unsigned link = platform::readWord(program.data() + at);
     if (link == 0) return true;
     if (link < start || link - start <= at + 4 || link - start > program.size()) return false;
     size_t end = link - start - 1;  // where the line's 0x00 must be
@@ -190,7 +190,7 @@ TokeniseResult tokeniseListing(const std::vector<uint8_t>& text, std::vector<uin
       result.status = TokeniseStatus::TooLong;
       return result;
     }
-    writeWord(program.data() + lineStart, static_cast<uint16_t>(next));
+    platform::writeWord(program.data() + lineStart, static_cast<uint16_t>(next));
   }
   program.insert(program.end(), {0, 0});
   result.line = 0;
@@ -202,9 +202,9 @@ std::string listProgram(const std::vector<uint8_t>& program, uint16_t start) {
   std::string out;
   size_t at = 0;
   while (at + 4 <= program.size()) {
-    unsigned link = readWord(program.data() + at);
+    unsigned link = platform::readWord(program.data() + at);
     if (link == 0) break;
-    out += std::to_string(readWord(program.data() + at + 2)) + " ";
+    out += std::to_string(platform::readWord(program.data() + at + 2)) + " ";
     size_t bodyStart = out.size();
     size_t i = at + 4;
     bool literal = false, inString = false;  // REM's rest; DATA's items up to a colon

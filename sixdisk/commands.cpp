@@ -17,7 +17,9 @@
 #include "sixdisk/image.h"
 #include "sixdisk/prodos.h"
 
-const ProgramInfo SIXDISK_INFO = {
+namespace sixdisk {
+
+const platform::ProgramInfo SIXDISK_INFO = {
     "sixdisk",
     "make, fill, list and read DOS 3.3 and ProDOS disk images",
     "SYNOPSIS\n"
@@ -81,8 +83,6 @@ const ProgramInfo SIXDISK_INFO = {
 
 namespace {
 
-using namespace sixdisk;
-
 const char* const SHORT_USAGE =
     "usage: sixdisk new|put|catalog|get|mkdir|delete|lock|unlock|rename DISK ... (sixdisk "
     "--help)\n";
@@ -121,13 +121,13 @@ bool readInput(const std::string& name, size_t limit, std::vector<uint8_t>& byte
 
 bool writeWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   errno = 0;
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) {
     fileError(name, std::strerror(errno ? errno : EACCES));
     return false;
   }
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (closeWritten(f, ok) != 0) {
+  if (platform::closeWritten(f, ok) != 0) {
     fileError(name, std::strerror(errno ? errno : EIO));
     return false;
   }
@@ -240,7 +240,7 @@ int parseArgs(const std::string& command, const std::vector<std::string>& args,
 // same image twice, else the time of the run on the local clock. false when the variable holds
 // no number of seconds.
 bool runDate(ProdosDate& date) {
-  std::string epoch = getEnv("SOURCE_DATE_EPOCH");
+  std::string epoch = platform::getEnv("SOURCE_DATE_EPOCH");
   std::time_t t = std::time(nullptr);
   if (!epoch.empty()) {
     long long seconds = 0;
@@ -305,13 +305,13 @@ std::string imageProblem(const ImageResult& r) {
 bool loadDisk(const std::string& name, Disk& disk, bool forChange) {
   disk.name = name;
   if (forChange) {
-    if (isSpecialFile(name)) {
+    if (platform::isSpecialFile(name)) {
       fileError(name, "not a regular file; an image to change must be one");
       return false;
     }
-    std::string path = findFile(name);
+    std::string path = platform::findFile(name);
     if (path.empty()) {
-      fileError(name, std::strerror(openReadError(name)));
+      fileError(name, std::strerror(platform::openReadError(name)));
       return false;
     }
     disk.lock = platform::lockExclusive(path, LOCK_WAIT_SECONDS);
@@ -354,7 +354,7 @@ bool loadDisk(const std::string& name, Disk& disk, bool forChange) {
 }
 
 int saveDisk(const Disk& disk) {
-  std::string path = findFile(disk.name);
+  std::string path = platform::findFile(disk.name);
   if (!writeWholeFile(path.empty() ? disk.name : path, imageFileBytes(disk.image)))
     return fileError(disk.name, "not changed");
   return 0;
@@ -375,7 +375,7 @@ bool outputName(const Disk& disk, const Args& a, const std::string& fileName, st
     fileError(disk.name, shown(fileName) + " cannot be a file name here; give an OUTFILE");
     return false;
   }
-  if (outputReplaces(out, disk.name)) {
+  if (platform::outputReplaces(out, disk.name)) {
     fileError(out, "is the disk image itself; give another OUTFILE");
     return false;
   }
@@ -419,19 +419,19 @@ bool applesoftProgram(const std::string& name, const std::vector<uint8_t>& file,
 bool textForDisk(const std::string& name, const std::vector<uint8_t>& file,
                  std::vector<uint8_t>& data, const char* system) {
   size_t at = 0;
-  int result = textFromPc(file, data, at);
-  if (result == CONTENTS_NUL)
+  const TextStatus result = textFromPc(file, data, at);
+  if (result == TextStatus::HoldsNul)
     fileError(name, "byte " + std::to_string(at) + " is NUL, which ends a " + system +
                         " text file; put it as type " +
                         (std::strcmp(system, "DOS") == 0 ? "B" : "BIN"));
-  if (result == CONTENTS_NOT_ASCII) {
+  if (result == TextStatus::NotAscii) {
     char code[8];
     std::snprintf(code, sizeof code, "0x%02X", file[at]);
     fileError(name, "byte " + std::to_string(at) + " (" + code + ") is not 7-bit ASCII, which a " +
                         system + " text file cannot hold; put it as type " +
                         (std::strcmp(system, "DOS") == 0 ? "B" : "BIN"));
   }
-  return result == 0;
+  return result == TextStatus::Converted;
 }
 
 // sixlink's default output as a B file's data, its header included; false (with the message
@@ -444,8 +444,8 @@ bool linkedProgram(const std::string& name, const std::vector<uint8_t>& file,
                         " bytes, too short for the 4-byte header of load address and "
                         "length; to put a bare image, give its load address with -a");
   else
-    fileError(name, "its header says " + std::to_string(readWord(file.data() + 2)) + " bytes but " +
-                        std::to_string(file.size() - 4) +
+    fileError(name, "its header says " + std::to_string(platform::readWord(file.data() + 2)) +
+                        " bytes but " + std::to_string(file.size() - 4) +
                         " follow it; to put a bare image, give its load address with -a");
   return false;
 }
@@ -467,45 +467,46 @@ std::string trackSector(int track, int sector) {
 
 std::string describe(const DiskProblem& p, const std::string& newName) {
   switch (p.status) {
-    case DISK_OK: return "";
-    case DISK_BAD_SIZE:
+    case DiskStatus::Ok: return "";
+    case DiskStatus::BadSize:
       return "not a DOS 3.3 disk image: " + std::to_string(p.value) + " bytes, not " +
              std::to_string(DISK_IMAGE_SIZE);
-    case DISK_BAD_VTOC: {
+    case DiskStatus::BadVtoc: {
       char field[8];
       std::snprintf(field, sizeof field, "0x%02X", p.offset);
       return std::string("damaged VTOC: byte ") + field + " holds " + std::to_string(p.value) +
              ", not " + std::to_string(p.need);
     }
-    case DISK_CATALOG_OUTSIDE:
+    case DiskStatus::CatalogOutside:
       return "damaged catalog: a link to " + trackSector(p.track, p.sector) + ", outside the disk";
-    case DISK_CATALOG_LOOP:
+    case DiskStatus::CatalogLoop:
       return "damaged catalog: its chain comes back to " + trackSector(p.track, p.sector);
-    case DISK_CATALOG_INTO_VTOC:
+    case DiskStatus::CatalogIntoVtoc:
       return "damaged catalog: a link to " + trackSector(p.track, p.sector) + ", the VTOC";
-    case DISK_LIST_OUTSIDE:
+    case DiskStatus::ListOutside:
       return "damaged file " + p.name + ": a track/sector list link to " +
              trackSector(p.track, p.sector) + ", outside the disk";
-    case DISK_LIST_LOOP:
+    case DiskStatus::ListLoop:
       return "damaged file " + p.name + ": its track/sector list chain comes back to " +
              trackSector(p.track, p.sector);
-    case DISK_DATA_OUTSIDE:
+    case DiskStatus::DataOutside:
       return "damaged file " + p.name + ": a data sector at " + trackSector(p.track, p.sector) +
              ", outside the disk";
-    case DISK_MARKED_FREE:
+    case DiskStatus::MarkedFree:
       return "damaged free-sector bitmap: " + trackSector(p.track, p.sector) + " of " +
              (p.name.empty() ? std::string("the catalog") : p.name) + " is marked free";
-    case DISK_SHARED:
+    case DiskStatus::Shared:
       return "damaged image: " + trackSector(p.track, p.sector) + " belongs to both " +
              (p.other.empty() ? std::string("the catalog") : p.other) + " and " +
              (p.name.empty() ? std::string("the catalog") : p.name);
-    case DISK_FULL:
+    case DiskStatus::Full:
       return "disk full: " + newName + " needs " + std::to_string(p.need) + " sectors, " +
              std::to_string(p.have) + " are free";
-    case DISK_CATALOG_FULL: return "catalog full: it holds " + std::to_string(p.value) + " files";
-    case DISK_DUPLICATE: return p.name + " is already on the disk";
-    case DISK_NOT_FOUND: return "no file " + p.name + " on the disk";
-    case DISK_LOCKED: return p.name + " is locked; unlock it first";
+    case DiskStatus::CatalogFull:
+      return "catalog full: it holds " + std::to_string(p.value) + " files";
+    case DiskStatus::Duplicate: return p.name + " is already on the disk";
+    case DiskStatus::NotFound: return "no file " + p.name + " on the disk";
+    case DiskStatus::Locked: return p.name + " is locked; unlock it first";
   }
   return "";
 }
@@ -610,7 +611,7 @@ int dosCatalog(const Disk& disk, const Args& a) {
   std::fputs(out.c_str(), stdout);
   // DOS lists the files before a broken link too, then stops with an error; the listing is all
   // there is to have, so it counts as done, with the damage named.
-  if (catalog.damage.status != DISK_OK)
+  if (catalog.damage.status != DiskStatus::Ok)
     std::fprintf(stderr, "%s: %s; the files before it are listed\n", disk.name.c_str(),
                  describe(catalog.damage, "").c_str());
   return 0;
@@ -624,7 +625,7 @@ int dosGet(const Disk& disk, const Args& a) {
   if (readCatalog(image, catalog, problem) != 0) return diskError(disk.name, problem);
   int index = findCatalogFile(catalog, a.names[1]);
   if (index < 0) {
-    problem.status = DISK_NOT_FOUND;
+    problem.status = DiskStatus::NotFound;
     problem.name = a.names[1];
     return diskError(disk.name, problem);
   }
@@ -797,7 +798,7 @@ int prodosPut(Disk& disk, const Args& a, const std::string& fileName, const std:
   if (loaded && !a.haveAddress) {
     std::vector<uint8_t> linkedData;
     if (!linkedProgram(fileName, file, linkedData)) return 1;
-    f.aux = readWord(file.data());
+    f.aux = platform::readWord(file.data());
     if (type == PRODOS_SYS && f.aux != 0x2000) {
       char at[8];
       std::snprintf(at, sizeof at, "$%04X", f.aux);
@@ -1024,7 +1025,7 @@ int commandNew(const std::vector<std::string>& args) {
     if (!a.haveName) {
       // The file's base name when ProDOS can hold it.
       size_t slash = name.find_last_of("/\\");
-      volumeName = cutBaseName(name.substr(slash == std::string::npos ? 0 : slash + 1));
+      volumeName = platform::cutBaseName(name.substr(slash == std::string::npos ? 0 : slash + 1));
       if (!prodosNameFault(volumeName).empty()) volumeName = "BLANK";
     }
     std::string fault = prodosNameFault(volumeName);
@@ -1041,7 +1042,7 @@ int commandNew(const std::vector<std::string>& args) {
     image.twoMg = true;
     image.before = twoMgHeader(image.volume.size(), image.order);
   }
-  if (fileExists(name) || isSpecialFile(name))
+  if (platform::fileExists(name) || platform::isSpecialFile(name))
     // A typo must not wipe a disk full of files.
     return fileError(name, "already exists; delete it first to make a new disk there");
   return writeWholeFile(name, imageFileBytes(image)) ? 0 : 1;
@@ -1087,3 +1088,5 @@ int runSixdisk(int argc, char** argv) {
     if (command == c) return commandOnDisk(command, args);
   return usageError("unknown command ", command);
 }
+
+}  // namespace sixdisk

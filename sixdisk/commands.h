@@ -3,8 +3,12 @@
 
 #include "platform/cli.h"
 
-extern const ProgramInfo SIXDISK_INFO;
+namespace sixdisk {
+
+extern const platform::ProgramInfo SIXDISK_INFO;
 
 // Runs one command line (argv[1] the command); returns the exit code: 0 done, 1 an input could
 // not be read, an output not written or the disk refused the change, 2 a wrong command line.
 int runSixdisk(int argc, char** argv);
+
+}  // namespace sixdisk

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-// Result codes besides 0 and -1.
-constexpr int CONTENTS_NUL = -2;        // a text holds a NUL byte
-constexpr int CONTENTS_NOT_ASCII = -3;  // a text holds a byte of 0x80 or above
+namespace sixdisk {
+
+// What textFromPc made of a PC text.
+enum class TextStatus {
+  Converted,
+  HoldsNul,  // a text holds a NUL byte
+  NotAscii,  // a text holds a byte of 0x80 or above
+};
 
 // A B file from sixlink's default output: its 4-byte header (load address, length) is the B
 // file's own, so the bytes go to the disk as they are. -1 when the header's length + 4 is not
@@ -20,9 +25,10 @@ int binaryFromImage(unsigned address, const std::vector<uint8_t>& image,
                     std::vector<uint8_t>& data);
 
 // A T file from PC text: every byte with its high bit set, each line end (LF or CR LF) one
-// carriage return. CONTENTS_NUL or CONTENTS_NOT_ASCII (with `at` the offending byte's offset)
+// carriage return. HoldsNul or NotAscii (with `at` the offending byte's offset)
 // for text DOS could not give back as it was.
-int textFromPc(const std::vector<uint8_t>& text, std::vector<uint8_t>& data, size_t& at);
+[[nodiscard]] TextStatus textFromPc(const std::vector<uint8_t>& text, std::vector<uint8_t>& data,
+                                    size_t& at);
 
 // An A or I file from a tokenised program: its length word, then the program. -1 when longer
 // than a word can count.
@@ -44,3 +50,5 @@ std::vector<uint8_t> recordTextToPc(const std::vector<uint8_t>& data);
 // An A or I file's data back to the tokenised program. -1 when the data is shorter than its
 // length word says.
 int basicToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& program);
+
+}  // namespace sixdisk

@@ -5,6 +5,8 @@
 
 #include "platform/bytes.h"
 
+namespace sixdisk {
+
 namespace {
 
 constexpr int SECTOR_COUNT = DISK_TRACKS * DISK_SECTORS;
@@ -116,11 +118,11 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
 int checkCatalogStart(const DiskImage& disk, DiskProblem& problem) {
   if (disk.bytes.size() != DISK_IMAGE_SIZE) {
     problem.value = static_cast<long>(disk.bytes.size());
-    return fail(problem, DISK_BAD_SIZE);
+    return fail(problem, DiskStatus::BadSize);
   }
   int track = vtoc(disk)[VTOC_CATALOG_TRACK], sector = vtoc(disk)[VTOC_CATALOG_SECTOR];
   if (track == 0 || !onDisk(track, sector))
-    return failAt(problem, DISK_CATALOG_OUTSIDE, track, sector);
+    return failAt(problem, DiskStatus::CatalogOutside, track, sector);
   return 0;
 }
 
@@ -135,7 +137,7 @@ int checkGeometry(const DiskImage& disk, DiskProblem& problem) {
   } fields[] = {
       {VTOC_TRACKS, DISK_TRACKS, v[VTOC_TRACKS]},
       {VTOC_SECTORS, DISK_SECTORS, v[VTOC_SECTORS]},
-      {VTOC_SECTOR_SIZE, SECTOR_SIZE, readWord(v + VTOC_SECTOR_SIZE)},
+      {VTOC_SECTOR_SIZE, SECTOR_SIZE, platform::readWord(v + VTOC_SECTOR_SIZE)},
       {VTOC_PAIRS, LIST_PAIRS, v[VTOC_PAIRS]},
   };
   for (const Field& f : fields) {
@@ -143,7 +145,7 @@ int checkGeometry(const DiskImage& disk, DiskProblem& problem) {
       problem.offset = f.offset;
       problem.value = f.actual;
       problem.need = f.expected;
-      return fail(problem, DISK_BAD_VTOC);
+      return fail(problem, DiskStatus::BadVtoc);
     }
   }
   return 0;
@@ -161,7 +163,7 @@ int findFileOrFail(const DiskCatalog& catalog, const std::string& name, DiskProb
   int index = findCatalogFile(catalog, name);
   if (index < 0) {
     problem.name = name;
-    fail(problem, DISK_NOT_FOUND);
+    fail(problem, DiskStatus::NotFound);
   }
   return index;
 }
@@ -181,7 +183,7 @@ void newDisk(DiskImage& disk, int volume) {
   v[VTOC_DIRECTION] = 1;
   v[VTOC_TRACKS] = DISK_TRACKS;
   v[VTOC_SECTORS] = DISK_SECTORS;
-  writeWord(v + VTOC_SECTOR_SIZE, SECTOR_SIZE);
+  platform::writeWord(v + VTOC_SECTOR_SIZE, SECTOR_SIZE);
   for (int t = 1; t < DISK_TRACKS; ++t)
     if (t != VTOC_TRACK)
       for (int s = 0; s < DISK_SECTORS; ++s) markFree(disk, t, s, true);
@@ -199,11 +201,11 @@ int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& proble
   std::vector<bool> seen(SECTOR_COUNT, false);
   int track = vtoc(disk)[VTOC_CATALOG_TRACK], sector = vtoc(disk)[VTOC_CATALOG_SECTOR];
   while (track != 0) {
-    DiskStatus damage = !onDisk(track, sector)                ? DISK_CATALOG_OUTSIDE
-                        : track == VTOC_TRACK && sector == 0  ? DISK_CATALOG_INTO_VTOC
-                        : seen[track * DISK_SECTORS + sector] ? DISK_CATALOG_LOOP
-                                                              : DISK_OK;
-    if (damage != DISK_OK) {
+    DiskStatus damage = !onDisk(track, sector)                ? DiskStatus::CatalogOutside
+                        : track == VTOC_TRACK && sector == 0  ? DiskStatus::CatalogIntoVtoc
+                        : seen[track * DISK_SECTORS + sector] ? DiskStatus::CatalogLoop
+                                                              : DiskStatus::Ok;
+    if (damage != DiskStatus::Ok) {
       failAt(catalog.damage, damage, track, sector);
       break;
     }
@@ -220,7 +222,7 @@ int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& proble
       file.listSector = e[1];
       file.type = e[ENTRY_TYPE];
       file.name = entryName(e);
-      file.sectorCount = readWord(e + ENTRY_COUNT);
+      file.sectorCount = platform::readWord(e + ENTRY_COUNT);
       catalog.files.push_back(file);
     }
     const uint8_t* c = sectorAt(disk, track, sector);
@@ -244,9 +246,10 @@ int walkFile(const DiskImage& disk, const CatalogEntry& file, FileSectors& secto
   std::vector<bool> seen(SECTOR_COUNT, false);
   int track = file.listTrack, sector = file.listSector;
   while (track != 0) {
-    if (!onDisk(track, sector)) return failAt(problem, DISK_LIST_OUTSIDE, track, sector, file.name);
+    if (!onDisk(track, sector))
+      return failAt(problem, DiskStatus::ListOutside, track, sector, file.name);
     if (seen[track * DISK_SECTORS + sector])
-      return failAt(problem, DISK_LIST_LOOP, track, sector, file.name);
+      return failAt(problem, DiskStatus::ListLoop, track, sector, file.name);
     seen[track * DISK_SECTORS + sector] = true;
     sectors.lists.push_back(track * DISK_SECTORS + sector);
     const uint8_t* list = sectorAt(disk, track, sector);
@@ -256,7 +259,7 @@ int walkFile(const DiskImage& disk, const CatalogEntry& file, FileSectors& secto
         sectors.data.push_back(-1);
         continue;
       }
-      if (!onDisk(t, s)) return failAt(problem, DISK_DATA_OUTSIDE, t, s, file.name);
+      if (!onDisk(t, s)) return failAt(problem, DiskStatus::DataOutside, t, s, file.name);
       sectors.data.push_back(t * DISK_SECTORS + s);
     }
     track = list[1];
@@ -294,7 +297,7 @@ int sectorsForSize(size_t size) {
 
 int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem) {
   if (readCatalog(disk, catalog, problem) != 0) return -1;
-  if (catalog.damage.status != DISK_OK) {
+  if (catalog.damage.status != DiskStatus::Ok) {
     problem = catalog.damage;
     return -1;
   }
@@ -306,10 +309,11 @@ int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& prob
     std::string name = who >= 0 ? catalog.files[who].name : "";
     if (owner[at] != -2) {
       problem.other = owner[at] >= 0 ? catalog.files[owner[at]].name : "";
-      return failAt(problem, DISK_SHARED, track, sector, name);
+      return failAt(problem, DiskStatus::Shared, track, sector, name);
     }
     owner[at] = who;
-    if (isFree(disk, track, sector)) return failAt(problem, DISK_MARKED_FREE, track, sector, name);
+    if (isFree(disk, track, sector))
+      return failAt(problem, DiskStatus::MarkedFree, track, sector, name);
     return 0;
   };
   if (claim(VTOC_TRACK * DISK_SECTORS, -1) != 0) return -1;
@@ -333,7 +337,7 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
   for (const CatalogEntry& file : catalog.files) {
     if (file.name == name) {
       problem.name = name;
-      return fail(problem, DISK_DUPLICATE);
+      return fail(problem, DiskStatus::Duplicate);
     }
   }
   // The first slot never used or freed by a delete takes the new entry.
@@ -347,7 +351,7 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
   }
   if (!entry) {
     problem.value = static_cast<long>(catalog.sectors.size()) * CATALOG_SLOTS;
-    return fail(problem, DISK_CATALOG_FULL);
+    return fail(problem, DiskStatus::CatalogFull);
   }
   int total = sectorsForSize(data.size());
   std::vector<int> given;
@@ -358,7 +362,7 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
   if (static_cast<int>(given.size()) < total) {
     problem.need = total;
     problem.have = freeSectorCount(disk);
-    return fail(problem, DISK_FULL);
+    return fail(problem, DiskStatus::Full);
   }
   // Nothing has been changed so far; from here on nothing can fail. Each list sector comes
   // before the data sectors it names.
@@ -370,7 +374,7 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
     int listAt = given[next++];
     uint8_t* list = sectorAt(disk, listAt / DISK_SECTORS, listAt % DISK_SECTORS);
     std::memset(list, 0, SECTOR_SIZE);
-    writeWord(list + LIST_OFFSET, static_cast<uint16_t>(d));
+    platform::writeWord(list + LIST_OFFSET, static_cast<uint16_t>(d));
     if (previousList) {
       previousList[1] = static_cast<uint8_t>(listAt / DISK_SECTORS);
       previousList[2] = static_cast<uint8_t>(listAt % DISK_SECTORS);
@@ -398,7 +402,7 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
   entry[ENTRY_TYPE] = type;
   for (size_t i = 0; i < FILE_NAME_LENGTH; ++i)
     entry[ENTRY_NAME + i] = static_cast<uint8_t>((i < name.size() ? name[i] : ' ') | 0x80);
-  writeWord(entry + ENTRY_COUNT, static_cast<uint16_t>(total));
+  platform::writeWord(entry + ENTRY_COUNT, static_cast<uint16_t>(total));
   return 0;
 }
 
@@ -410,7 +414,7 @@ int removeFile(DiskImage& disk, const std::string& name, DiskProblem& problem) {
   const CatalogEntry& file = catalog.files[index];
   if (file.type & TYPE_LOCKED) {
     problem.name = file.name;
-    return fail(problem, DISK_LOCKED);
+    return fail(problem, DiskStatus::Locked);
   }
   FileSectors sectors;
   if (walkFile(disk, file, sectors, problem) != 0) return -1;
@@ -444,15 +448,17 @@ int renameCatalogFile(DiskImage& disk, const std::string& name, const std::strin
   const CatalogEntry& file = catalog.files[index];
   if (file.type & TYPE_LOCKED) {
     problem.name = file.name;
-    return fail(problem, DISK_LOCKED);
+    return fail(problem, DiskStatus::Locked);
   }
   for (size_t i = 0; i < catalog.files.size(); ++i)
     if (static_cast<int>(i) != index && catalog.files[i].name == newName) {
       problem.name = newName;
-      return fail(problem, DISK_DUPLICATE);
+      return fail(problem, DiskStatus::Duplicate);
     }
   uint8_t* e = entryAt(disk, file.entryTrack, file.entrySector, file.slot);
   for (size_t i = 0; i < FILE_NAME_LENGTH; ++i)
     e[ENTRY_NAME + i] = static_cast<uint8_t>((i < newName.size() ? newName[i] : ' ') | 0x80);
   return 0;
 }
+
+}  // namespace sixdisk

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace sixdisk {
+
 constexpr int DISK_TRACKS = 35;
 constexpr int DISK_SECTORS = 16;
 constexpr int SECTOR_SIZE = 256;
@@ -31,27 +33,27 @@ struct DiskImage {
 };
 
 // What went wrong, for the program's message. Fields that do not apply stay -1 or empty.
-enum DiskStatus {
-  DISK_OK = 0,
-  DISK_BAD_SIZE,           // value: the image's size
-  DISK_BAD_VTOC,           // offset: the VTOC field; value: what it holds; need: what it must
-  DISK_CATALOG_OUTSIDE,    // track, sector: a catalog link outside the disk
-  DISK_CATALOG_LOOP,       // track, sector: a catalog sector met twice
-  DISK_LIST_OUTSIDE,       // name; track, sector: a track/sector list link outside the disk
-  DISK_LIST_LOOP,          // name; track, sector: a list sector met twice
-  DISK_DATA_OUTSIDE,       // name; track, sector: a data sector outside the disk
-  DISK_MARKED_FREE,        // name ("" for the catalog); track, sector: in use, marked free
-  DISK_SHARED,             // name, other; track, sector: a sector two owners claim
-  DISK_FULL,               // need, have: sectors
-  DISK_CATALOG_FULL,       // value: the entries the catalog holds
-  DISK_DUPLICATE,          // name
-  DISK_NOT_FOUND,          // name
-  DISK_LOCKED,             // name
-  DISK_CATALOG_INTO_VTOC,  // track, sector: a catalog link to the VTOC, which is no catalog sector
+enum class DiskStatus {
+  Ok = 0,
+  BadSize,          // value: the image's size
+  BadVtoc,          // offset: the VTOC field; value: what it holds; need: what it must
+  CatalogOutside,   // track, sector: a catalog link outside the disk
+  CatalogLoop,      // track, sector: a catalog sector met twice
+  ListOutside,      // name; track, sector: a track/sector list link outside the disk
+  ListLoop,         // name; track, sector: a list sector met twice
+  DataOutside,      // name; track, sector: a data sector outside the disk
+  MarkedFree,       // name ("" for the catalog); track, sector: in use, marked free
+  Shared,           // name, other; track, sector: a sector two owners claim
+  Full,             // need, have: sectors
+  CatalogFull,      // value: the entries the catalog holds
+  Duplicate,        // name
+  NotFound,         // name
+  Locked,           // name
+  CatalogIntoVtoc,  // track, sector: a catalog link to the VTOC, which is no catalog sector
 };
 
 struct DiskProblem {
-  DiskStatus status = DISK_OK;
+  DiskStatus status = DiskStatus::Ok;
   std::string name, other;
   int track = -1, sector = -1;
   int offset = -1;
@@ -73,7 +75,7 @@ struct DiskCatalog {
   std::vector<CatalogEntry> files;
   std::vector<std::pair<int, int>> sectors;  // the catalog chain, in order
   // What ended the chain early (a link off the disk, back into the chain or to the VTOC), or
-  // DISK_OK when it ended with a track of 0. The entries before the damage are in `files`.
+  // DiskStatus::Ok when it ended with a track of 0. The entries before the damage are in `files`.
   DiskProblem damage;
 };
 
@@ -135,3 +137,5 @@ int setFileLock(DiskImage& disk, const std::string& name, bool locked, DiskProbl
 // belongs to two owners, and none in use is marked free, so that a change cannot hand out a
 // sector that holds data.
 int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
+
+}  // namespace sixdisk

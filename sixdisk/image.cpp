@@ -93,11 +93,12 @@ unsigned prodosHeaderBlocks(const std::vector<uint8_t>& volume) {
   const uint8_t* key = volume.data() + 2 * BLOCK_SIZE;
   const uint8_t* h = key + 4;
   int length = h[0] & 0x0F;
-  if (readWord(key) != 0 || (h[0] >> 4) != 0xF || length == 0 || h[0x1F] != 0x27 || h[0x20] != 0x0D)
+  if (platform::readWord(key) != 0 || (h[0] >> 4) != 0xF || length == 0 || h[0x1F] != 0x27 ||
+      h[0x20] != 0x0D)
     return 0;
   for (int i = 0; i < length; ++i)
     if (!isProdosNameChar(h[1 + i], i == 0)) return 0;
-  unsigned total = readWord(h + 0x25), bitmap = readWord(h + 0x23);
+  unsigned total = platform::readWord(h + 0x25), bitmap = platform::readWord(h + 0x23);
   if (total == 0 || bitmap < 3 || bitmap >= total) return 0;
   return total;
 }
@@ -110,13 +111,13 @@ int prodosScore(const std::vector<uint8_t>& volume) {
   if (total == 0 || total > blocks) return 0;
   // The directory's chain, each block pointing back at the one before.
   int score = 10;
-  unsigned previous = 2, next = readWord(key + 2);
+  unsigned previous = 2, next = platform::readWord(key + 2);
   while (next != 0 && next < total && score < 40) {
     const uint8_t* b = volume.data() + next * BLOCK_SIZE;
-    if (readWord(b) != previous) break;
+    if (platform::readWord(b) != previous) break;
     ++score;
     previous = next;
-    next = readWord(b + 2);
+    next = platform::readWord(b + 2);
   }
   return score;
 }
@@ -135,8 +136,9 @@ ImageResult readImageFile(const std::vector<uint8_t>& bytes, const std::string& 
   bool orderFixed = false;
   if (bytes.size() >= TWOMG_HEADER_SIZE && std::memcmp(bytes.data(), TWOMG_MAGIC, 4) == 0) {
     const uint8_t* h = bytes.data();
-    unsigned headerSize = readWord(h + 0x08);
-    uint32_t format = readDword(h + 0x0C), offset = readDword(h + 0x18), size = readDword(h + 0x1C);
+    unsigned headerSize = platform::readWord(h + 0x08);
+    uint32_t format = platform::readDword(h + 0x0C), offset = platform::readDword(h + 0x18),
+             size = platform::readDword(h + 0x1C);
     if (headerSize != TWOMG_HEADER_SIZE) {
       result.status = ImageStatus::TwoMgHeaderSize;
       result.value = headerSize;
@@ -148,7 +150,8 @@ ImageResult readImageFile(const std::vector<uint8_t>& bytes, const std::string& 
       return result;
     }
     // Some writers leave the data length 0 and give the blocks only.
-    if (size == 0 && format == 1) size = readDword(h + 0x14) * static_cast<uint32_t>(BLOCK_SIZE);
+    if (size == 0 && format == 1)
+      size = platform::readDword(h + 0x14) * static_cast<uint32_t>(BLOCK_SIZE);
     if (offset < TWOMG_HEADER_SIZE || offset > bytes.size() || size > bytes.size() - offset ||
         size == 0 || size % BLOCK_SIZE != 0) {
       result.status = ImageStatus::TwoMgData;
@@ -234,13 +237,13 @@ std::vector<uint8_t> twoMgHeader(size_t bytes, SectorOrder order) {
   std::vector<uint8_t> h(TWOMG_HEADER_SIZE, 0);
   std::memcpy(h.data(), TWOMG_MAGIC, 4);
   std::memcpy(h.data() + 4, TWOMG_CREATOR, 4);
-  writeWord(h.data() + 0x08, static_cast<uint16_t>(TWOMG_HEADER_SIZE));
-  writeWord(h.data() + 0x0A, 1);
+  platform::writeWord(h.data() + 0x08, static_cast<uint16_t>(TWOMG_HEADER_SIZE));
+  platform::writeWord(h.data() + 0x0A, 1);
   bool prodos = order == SectorOrder::Prodos;
-  writeDword(h.data() + 0x0C, prodos ? 1 : 0);
-  writeDword(h.data() + 0x14, static_cast<uint32_t>(prodos ? bytes / BLOCK_SIZE : 0));
-  writeDword(h.data() + 0x18, static_cast<uint32_t>(TWOMG_HEADER_SIZE));
-  writeDword(h.data() + 0x1C, static_cast<uint32_t>(bytes));
+  platform::writeDword(h.data() + 0x0C, prodos ? 1 : 0);
+  platform::writeDword(h.data() + 0x14, static_cast<uint32_t>(prodos ? bytes / BLOCK_SIZE : 0));
+  platform::writeDword(h.data() + 0x18, static_cast<uint32_t>(TWOMG_HEADER_SIZE));
+  platform::writeDword(h.data() + 0x1C, static_cast<uint32_t>(bytes));
   return h;
 }
 

@@ -3,6 +3,6 @@
 #include "sixdisk/commands.h"
 
 int main(int argc, char** argv) {
-  if (answerInfoOption(argc, argv, SIXDISK_INFO)) return 0;
-  return runSixdisk(argc, argv);
+  if (platform::answerInfoOption(argc, argv, sixdisk::SIXDISK_INFO)) return 0;
+  return sixdisk::runSixdisk(argc, argv);
 }

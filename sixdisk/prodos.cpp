@@ -48,8 +48,12 @@ uint8_t* entryAt(std::vector<uint8_t>& v, size_t block, int index) {
 }
 const uint8_t* volumeHeader(const std::vector<uint8_t>& v) { return entryAt(v, VOLUME_KEY, 0); }
 
-size_t totalBlocks(const std::vector<uint8_t>& v) { return readWord(volumeHeader(v) + H_TOTAL); }
-size_t bitmapBlock(const std::vector<uint8_t>& v) { return readWord(volumeHeader(v) + H_BITMAP); }
+size_t totalBlocks(const std::vector<uint8_t>& v) {
+  return platform::readWord(volumeHeader(v) + H_TOTAL);
+}
+size_t bitmapBlock(const std::vector<uint8_t>& v) {
+  return platform::readWord(volumeHeader(v) + H_BITMAP);
+}
 size_t bitmapBlocks(size_t total) {
   return (total + BITS_PER_BITMAP_BLOCK - 1) / BITS_PER_BITMAP_BLOCK;
 }
@@ -71,10 +75,10 @@ void write3(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
 }
-ProdosDate readDate(const uint8_t* p) { return {readWord(p), readWord(p + 2)}; }
+ProdosDate readDate(const uint8_t* p) { return {platform::readWord(p), platform::readWord(p + 2)}; }
 void writeDate(uint8_t* p, ProdosDate d) {
-  writeWord(p, d.date);
-  writeWord(p + 2, d.time);
+  platform::writeWord(p, d.date);
+  platform::writeWord(p + 2, d.time);
 }
 
 // An index block's n-th block number: low byte in the first half, high byte in the second.
@@ -100,14 +104,14 @@ ProdosEntry entryFrom(const uint8_t* e, size_t block, int index) {
   entry.name = nameOf(e);
   entry.storage = e[0] >> 4;
   entry.type = e[E_TYPE];
-  entry.key = readWord(e + E_KEY);
-  entry.blocksUsed = readWord(e + E_USED);
+  entry.key = platform::readWord(e + E_KEY);
+  entry.blocksUsed = platform::readWord(e + E_USED);
   entry.eof = read3(e + E_EOF);
   entry.created = readDate(e + E_CREATED);
   entry.access = e[E_ACCESS];
-  entry.aux = readWord(e + E_AUX);
+  entry.aux = platform::readWord(e + E_AUX);
   entry.modified = readDate(e + E_MODIFIED);
-  entry.headerPointer = readWord(e + E_HEADER);
+  entry.headerPointer = platform::readWord(e + E_HEADER);
   entry.block = block;
   entry.index = index;
   return entry;
@@ -169,13 +173,13 @@ ProdosResult directoryChain(const std::vector<uint8_t>& v, size_t key, const std
     if (seen[block])
       return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(block),
                        "a chain that comes back");
-    if (readWord(blockAt(v, block)) != previous)
+    if (platform::readWord(blockAt(v, block)) != previous)
       return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(block),
                        "a block that does not point back");
     seen[block] = true;
     blocks.push_back(block);
     previous = block;
-    block = readWord(blockAt(v, block) + 2);
+    block = platform::readWord(blockAt(v, block) + 2);
   }
   return {};
 }
@@ -198,7 +202,7 @@ ProdosResult readDirectoryAt(const std::vector<uint8_t>& v, size_t key, const st
     return failureAt(ProdosStatus::DirectoryDamaged, name, static_cast<long>(key),
                      "entries not of 39 bytes, 13 a block");
   dir.name = nameOf(h);
-  dir.fileCount = readWord(h + H_FILE_COUNT);
+  dir.fileCount = platform::readWord(h + H_FILE_COUNT);
   for (size_t block : dir.blocks)
     for (int i = block == key ? 1 : 0; i < ENTRIES_PER_BLOCK; ++i) {
       const uint8_t* e = entryAt(v, block, i);
@@ -320,7 +324,8 @@ ProdosResult fileBlocks(const std::vector<uint8_t>& v, const ProdosEntry& e,
     if (f[0] < STORAGE_SEEDLING || f[0] > STORAGE_TREE)
       return failureAt(ProdosStatus::FileDamaged, name, e.key, "a fork of no known storage type");
     FileBlocks forkPart;
-    if (ProdosResult r = forkBlocks(v, f[0], readWord(f + 1), name, forkPart); !r.ok()) return r;
+    if (ProdosResult r = forkBlocks(v, f[0], platform::readWord(f + 1), name, forkPart); !r.ok())
+      return r;
     blocks.index.insert(blocks.index.end(), forkPart.index.begin(), forkPart.index.end());
     if (fork == 0)
       blocks.data = forkPart.data;
@@ -357,7 +362,8 @@ void freeFile(std::vector<uint8_t>& v, const FileBlocks& blocks) {
 
 void addToFileCount(std::vector<uint8_t>& v, size_t key, int delta) {
   uint8_t* h = entryAt(v, key, 0);
-  writeWord(h + H_FILE_COUNT, static_cast<uint16_t>(readWord(h + H_FILE_COUNT) + delta));
+  platform::writeWord(h + H_FILE_COUNT,
+                      static_cast<uint16_t>(platform::readWord(h + H_FILE_COUNT) + delta));
 }
 
 // A free entry of the directory for a new name: the first unused slot, else (a subdirectory only;
@@ -392,10 +398,10 @@ ProdosResult findSlot(const Located& at, Slot& slot) {
 
 void addDirectoryBlock(std::vector<uint8_t>& v, Located& at, Slot& slot, size_t block) {
   size_t last = at.directory.blocks.back();
-  writeWord(blockAt(v, last) + 2, static_cast<uint16_t>(block));
-  writeWord(blockAt(v, block), static_cast<uint16_t>(last));
+  platform::writeWord(blockAt(v, last) + 2, static_cast<uint16_t>(block));
+  platform::writeWord(blockAt(v, block), static_cast<uint16_t>(last));
   uint8_t* e = entryAt(v, at.directoryEntry.block, at.directoryEntry.index);
-  writeWord(e + E_USED, static_cast<uint16_t>(readWord(e + E_USED) + 1));
+  platform::writeWord(e + E_USED, static_cast<uint16_t>(platform::readWord(e + E_USED) + 1));
   write3(e + E_EOF, read3(e + E_EOF) + static_cast<uint32_t>(BLOCK_SIZE));
   slot = {block, 0, false};
 }
@@ -512,9 +518,10 @@ void newProdosVolume(std::vector<uint8_t>& v, const std::string& name, size_t bl
                      ProdosDate now) {
   v.assign(blocks * BLOCK_SIZE, 0);
   for (size_t b = VOLUME_KEY; b < VOLUME_KEY + VOLUME_DIRECTORY_BLOCKS; ++b) {
-    writeWord(blockAt(v, b), static_cast<uint16_t>(b == VOLUME_KEY ? 0 : b - 1));
-    writeWord(blockAt(v, b) + 2,
-              static_cast<uint16_t>(b + 1 < VOLUME_KEY + VOLUME_DIRECTORY_BLOCKS ? b + 1 : 0));
+    platform::writeWord(blockAt(v, b), static_cast<uint16_t>(b == VOLUME_KEY ? 0 : b - 1));
+    platform::writeWord(
+        blockAt(v, b) + 2,
+        static_cast<uint16_t>(b + 1 < VOLUME_KEY + VOLUME_DIRECTORY_BLOCKS ? b + 1 : 0));
   }
   uint8_t* h = entryAt(v, VOLUME_KEY, 0);
   writeName(h, STORAGE_VOLUME_HEADER, prodosName(name));
@@ -522,8 +529,8 @@ void newProdosVolume(std::vector<uint8_t>& v, const std::string& name, size_t bl
   h[E_ACCESS] = ACCESS_UNLOCKED;
   h[H_ENTRY_LENGTH] = ENTRY_LENGTH;
   h[H_PER_BLOCK] = ENTRIES_PER_BLOCK;
-  writeWord(h + H_BITMAP, static_cast<uint16_t>(BITMAP_START));
-  writeWord(h + H_TOTAL, static_cast<uint16_t>(blocks));
+  platform::writeWord(h + H_BITMAP, static_cast<uint16_t>(BITMAP_START));
+  platform::writeWord(h + H_TOTAL, static_cast<uint16_t>(blocks));
   size_t used = BITMAP_START + bitmapBlocks(blocks);
   for (size_t b = used; b < blocks; ++b) markBlock(v, b, true);
 }
@@ -716,14 +723,14 @@ ProdosResult putProdosFile(std::vector<uint8_t>& volume, const std::string& path
   std::memset(e, 0, ENTRY_LENGTH);
   writeName(e, layout.storage, name);
   e[E_TYPE] = file.type;
-  writeWord(e + E_KEY, static_cast<uint16_t>(key));
-  writeWord(e + E_USED, static_cast<uint16_t>(layout.blocksNeeded));
+  platform::writeWord(e + E_KEY, static_cast<uint16_t>(key));
+  platform::writeWord(e + E_USED, static_cast<uint16_t>(layout.blocksNeeded));
   write3(e + E_EOF, static_cast<uint32_t>(file.data.size()));
   writeDate(e + E_CREATED, now);
   e[E_ACCESS] = ACCESS_UNLOCKED;
-  writeWord(e + E_AUX, file.aux);
+  platform::writeWord(e + E_AUX, file.aux);
   writeDate(e + E_MODIFIED, now);
-  writeWord(e + E_HEADER, static_cast<uint16_t>(at.directoryKey));
+  platform::writeWord(e + E_HEADER, static_cast<uint16_t>(at.directoryKey));
   if (!at.found) addToFileCount(v, at.directoryKey, 1);
   volume.swap(v);
   return {};
@@ -757,20 +764,20 @@ ProdosResult makeProdosDirectory(std::vector<uint8_t>& volume, const std::string
   h[E_ACCESS] = ACCESS_UNLOCKED;
   h[H_ENTRY_LENGTH] = ENTRY_LENGTH;
   h[H_PER_BLOCK] = ENTRIES_PER_BLOCK;
-  writeWord(h + H_PARENT, static_cast<uint16_t>(slot.block));
+  platform::writeWord(h + H_PARENT, static_cast<uint16_t>(slot.block));
   h[H_PARENT_ENTRY] = static_cast<uint8_t>(slot.index + 1);
   h[H_PARENT_LENGTH] = ENTRY_LENGTH;
   uint8_t* e = entryAt(v, slot.block, slot.index);
   std::memset(e, 0, ENTRY_LENGTH);
   writeName(e, STORAGE_DIRECTORY, name);
   e[E_TYPE] = PRODOS_DIR;
-  writeWord(e + E_KEY, static_cast<uint16_t>(key));
-  writeWord(e + E_USED, 1);
+  platform::writeWord(e + E_KEY, static_cast<uint16_t>(key));
+  platform::writeWord(e + E_USED, 1);
   write3(e + E_EOF, static_cast<uint32_t>(BLOCK_SIZE));
   writeDate(e + E_CREATED, now);
   e[E_ACCESS] = ACCESS_UNLOCKED;
   writeDate(e + E_MODIFIED, now);
-  writeWord(e + E_HEADER, static_cast<uint16_t>(at.directoryKey));
+  platform::writeWord(e + E_HEADER, static_cast<uint16_t>(at.directoryKey));
   addToFileCount(v, at.directoryKey, 1);
   volume.swap(v);
   return {};

@@ -79,12 +79,12 @@ bool readMore(FILE* f, std::vector<uint8_t>& bytes, size_t count) {
 // by mistake, a file grown sparse) costs no more memory than the largest library or object file.
 // Library: the dictionary, then as far as libraryExtent says.
 bool readLibraryBytes(const std::string& name, std::vector<uint8_t>& bytes) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   bytes.clear();
-  bool ok = readMore(f, bytes, LIB_DICTIONARY_SIZE);
-  if (ok && bytes.size() == LIB_DICTIONARY_SIZE) {
-    const size_t extent = libraryExtent(bytes.data(), bytes.size());
+  bool ok = readMore(f, bytes, objfmt::LIB_DICTIONARY_SIZE);
+  if (ok && bytes.size() == objfmt::LIB_DICTIONARY_SIZE) {
+    const size_t extent = objfmt::libraryExtent(bytes.data(), bytes.size());
     ok = readMore(f, bytes, extent - bytes.size());
   }
   std::fclose(f);
@@ -95,22 +95,23 @@ bool readLibraryBytes(const std::string& name, std::vector<uint8_t>& bytes) {
 // findModules walks them; a last module of no usable size takes what follows it up to the reach
 // of a 16-bit size.
 bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   bytes.clear();
   bool ok = true;
   size_t offset = 0;
   for (;;) {
-    if (bytes.size() < offset + MODULE_HEADER_SIZE &&
-        !(ok = readMore(f, bytes, offset + MODULE_HEADER_SIZE - bytes.size())))
+    if (bytes.size() < offset + objfmt::MODULE_HEADER_SIZE &&
+        !(ok = readMore(f, bytes, offset + objfmt::MODULE_HEADER_SIZE - bytes.size())))
       break;
-    if (bytes.size() < offset + MODULE_HEADER_SIZE ||
-        !isModuleMagic(readWord(bytes.data() + offset)))
+    if (bytes.size() < offset + objfmt::MODULE_HEADER_SIZE ||
+        !objfmt::isModuleMagic(platform::readWord(bytes.data() + offset)))
       break;
-    ModuleHeader h;
-    decodeModuleHeader(bytes.data() + offset, h);
+    objfmt::ModuleHeader h;
+    objfmt::decodeModuleHeader(bytes.data() + offset, h);
     const size_t step = h.moduleSize;
-    const size_t end = offset + (step >= MODULE_HEADER_SIZE ? step : LIB_MEMBER_REACH);
+    const size_t end =
+        offset + (step >= objfmt::MODULE_HEADER_SIZE ? step : objfmt::LIB_MEMBER_REACH);
     if (!(ok = readMore(f, bytes, end - bytes.size()))) break;
     if (step == 0 || bytes.size() < end) break;  // the last module
     offset += step;
@@ -120,19 +121,20 @@ bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
 }
 
 bool isEmptyFile(const std::string& name) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
-  const bool empty = fileLength(f) == 0;
+  const bool empty = platform::fileLength(f) == 0;
   std::fclose(f);
   return empty;
 }
 
 // True when the file begins with the library magic.
 bool isLibraryFile(const std::string& name) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   uint8_t magic[2];
-  const bool library = std::fread(magic, 1, 2, f) == 2 && readWord(magic) == LIB_MAGIC;
+  const bool library =
+      std::fread(magic, 1, 2, f) == 2 && platform::readWord(magic) == objfmt::LIB_MAGIC;
   std::fclose(f);
   return library;
 }
@@ -142,20 +144,21 @@ bool isLibraryFile(const std::string& name) {
 // modules of one file end in their number.
 std::string nameFromFile(const std::string& file, size_t module) {
   const size_t slash = file.find_last_of("/\\");
-  std::string base = cutBaseName(slash == std::string::npos ? file : file.substr(slash + 1));
-  if (module == 0) return base.substr(0, MODULE_NAME_SIZE);
+  std::string base =
+      platform::cutBaseName(slash == std::string::npos ? file : file.substr(slash + 1));
+  if (module == 0) return base.substr(0, objfmt::MODULE_NAME_SIZE);
   const std::string number = std::to_string(module + 1);
-  return base.substr(0, MODULE_NAME_SIZE - number.size()) + number;
+  return base.substr(0, objfmt::MODULE_NAME_SIZE - number.size()) + number;
 }
 
 std::string nameField(const uint8_t* module) {
   const char* field = reinterpret_cast<const char*>(module + 2);
-  return std::string(field, strnlen(field, MODULE_NAME_SIZE));
+  return std::string(field, strnlen(field, objfmt::MODULE_NAME_SIZE));
 }
 
 void setNameField(std::vector<uint8_t>& module, const std::string& name) {
-  std::memset(module.data() + 2, 0, MODULE_NAME_SIZE);
-  std::memcpy(module.data() + 2, name.data(), std::min(name.size(), MODULE_NAME_SIZE));
+  std::memset(module.data() + 2, 0, objfmt::MODULE_NAME_SIZE);
+  std::memcpy(module.data() + 2, name.data(), std::min(name.size(), objfmt::MODULE_NAME_SIZE));
 }
 
 void addOnce(std::vector<std::string>& list, const std::string& name) {
@@ -168,33 +171,34 @@ void addOnce(std::vector<std::string>& list, const std::string& name) {
 // that load a library member in the linker are needs: references (with or without a common
 // size) and type-4 entries of size 0; a common block of a size is neither.
 bool describeMember(Run& run, Member& m) {
-  ModuleHeader h;
-  decodeModuleHeader(m.module.data(), h);
+  objfmt::ModuleHeader h;
+  objfmt::decodeModuleHeader(m.module.data(), h);
   m.code = h.codeSize;
   m.data = h.dataSize;
   m.udata = h.udataSize;
-  std::vector<SymbolEntry> entries;
-  const int rc = readNamedTable(m.module.data(), m.module.size(), h, entries);
-  if (rc != OBJ_READ_OK) {
+  std::vector<objfmt::SymbolEntry> entries;
+  const int rc = objfmt::readNamedTable(m.module.data(), m.module.size(), h, entries);
+  if (rc != objfmt::OBJ_READ_OK) {
     complainAbout(run, m.source, "module %s: %s", m.name.c_str(),
-                  rc == OBJ_NAME_TOO_LONG ? "a symbol name is longer than 256 characters"
-                                          : "its symbol table runs past the end of the module");
+                  rc == objfmt::OBJ_NAME_TOO_LONG
+                      ? "a symbol name is longer than 256 characters"
+                      : "its symbol table runs past the end of the module");
     return false;
   }
-  for (const SymbolEntry& e : entries) {
-    if (!(e.flags & SYMF_GLOBAL)) continue;
+  for (const objfmt::SymbolEntry& e : entries) {
+    if (!(e.flags & objfmt::SYMF_GLOBAL)) continue;
     const std::string name(e.name, e.nameLength);
     const int kind = e.type & 0x0F;
-    if (kind == 0 || kind > SYM_UDATA) {
+    if (kind == 0 || kind > objfmt::SYM_UDATA) {
       complainAbout(run, m.source, "module %s: unsupported symbol type %d for %s", m.name.c_str(),
                     kind, name.c_str());
       return false;
     }
-    if (e.flags & SYMF_FIXED)
+    if (e.flags & objfmt::SYMF_FIXED)
       addOnce(m.defines, name);
-    else if (kind == SYM_UNDEFINED || (kind == SYM_COMMON && e.value == 0))
+    else if (kind == objfmt::SYM_UNDEFINED || (kind == objfmt::SYM_COMMON && e.value == 0))
       addOnce(m.needs, name);
-    else if (kind != SYM_COMMON)
+    else if (kind != objfmt::SYM_COMMON)
       addOnce(m.defines, name);
   }
   std::erase_if(m.needs, [&](const std::string& n) {
@@ -212,8 +216,8 @@ bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& memb
     complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
     return false;
   }
-  std::vector<ModuleSpan> spans;
-  if (!findModules(bytes.data(), bytes.size(), spans)) {
+  std::vector<objfmt::ModuleSpan> spans;
+  if (!objfmt::findModules(bytes.data(), bytes.size(), spans)) {
     complainAbout(run, file, "not an object file");
     return false;
   }
@@ -239,23 +243,24 @@ bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& mem
     complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
     return false;
   }
-  std::vector<LibraryMemberView> views;
-  const int rc = readLibrary(bytes.data(), bytes.size(), views);
-  if (rc != LIB_READ) {
+  std::vector<objfmt::LibraryMemberView> views;
+  const int rc = objfmt::readLibrary(bytes.data(), bytes.size(), views);
+  if (rc != objfmt::LIB_READ) {
     complainAbout(run, file, "%s",
-                  rc == LIB_NOT_A_LIBRARY   ? "not a library"
-                  : rc == LIB_BAD_MEMBER    ? "a dictionary entry points to no module"
-                  : rc == LIB_NAME_TOO_LONG ? "a dictionary name is longer than 256 characters"
-                                            : "the dictionary does not end within 2048 bytes");
+                  rc == objfmt::LIB_NOT_A_LIBRARY ? "not a library"
+                  : rc == objfmt::LIB_BAD_MEMBER  ? "a dictionary entry points to no module"
+                  : rc == objfmt::LIB_NAME_TOO_LONG
+                      ? "a dictionary name is longer than 256 characters"
+                      : "the dictionary does not end within 2048 bytes");
     return false;
   }
-  for (const LibraryMemberView& v : views) {
+  for (const objfmt::LibraryMemberView& v : views) {
     Member m;
     m.source = file;
     m.module.assign(bytes.begin() + static_cast<long>(v.offset),
                     bytes.begin() + static_cast<long>(v.offset + v.length));
     m.name = nameField(m.module.data());
-    if (m.name.empty()) m.name = v.names.front().substr(0, MODULE_NAME_SIZE);
+    if (m.name.empty()) m.name = v.names.front().substr(0, objfmt::MODULE_NAME_SIZE);
     if (!describeMember(run, m)) return false;
     members.push_back(std::move(m));
   }
@@ -264,21 +269,21 @@ bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& mem
 
 // An output replaces an existing file only under its exact name.
 bool isInput(const std::string& output, const std::vector<std::string>& inputs) {
-  const std::string found = findFile(output);
-  if (found.empty() || (found != output && found != hostPath(output))) return false;
+  const std::string found = platform::findFile(output);
+  if (found.empty() || (found != output && found != platform::hostPath(output))) return false;
   for (const std::string& input : inputs)
-    if (sameFile(found, input)) return true;
+    if (platform::sameFile(found, input)) return true;
   return false;
 }
 
 bool writeFile(Run& run, const std::string& name, const std::vector<uint8_t>& bytes) {
-  FILE* f = createFile(name);
+  FILE* f = platform::createFile(name);
   if (!f) {
     complain(run, PROBLEM_ERROR, name, "cannot create", "cannot create " + name);
     return false;
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (closeWritten(f, ok) != 0) {
+  if (platform::closeWritten(f, ok) != 0) {
     complain(run, PROBLEM_ERROR, name, "cannot write", "cannot write " + name);
     return false;
   }
@@ -328,11 +333,11 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         nameList(ordered, c.members).c_str(), times.c_str());
     complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
   }
-  std::vector<LibraryMember> parts;
+  std::vector<objfmt::LibraryMember> parts;
   for (const Member& m : ordered) parts.push_back({m.module, m.defines});
-  LibraryLayout layout;
-  const int rc = layoutLibrary(parts, layout);
-  if (rc == LIB_DICTIONARY_FULL) {
+  objfmt::LibraryLayout layout;
+  const int rc = objfmt::layoutLibrary(parts, layout);
+  if (rc == objfmt::LIB_DICTIONARY_FULL) {
     complainAbout(
         run, library,
         "the dictionary of %zu symbols needs %zu bytes, more than its "
@@ -340,7 +345,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
     return false;
   }
-  if (rc != LIB_BUILT) {
+  if (rc != objfmt::LIB_BUILT) {
     complainAbout(run, library, "the members pass the last block a dictionary can name (8 MiB)");
     return false;
   }
@@ -350,9 +355,9 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
   }
   // "sixlib a.r b.r" meant as two inputs would replace a.r: only a library is replaced, or an
   // empty file (which holds nothing; a run that locked a library it was to make leaves one).
-  const std::string found = findFile(library);
-  if (!found.empty() && (found == library || found == hostPath(library)) && !isEmptyFile(found) &&
-      !isLibraryFile(found)) {
+  const std::string found = platform::findFile(library);
+  if (!found.empty() && (found == library || found == platform::hostPath(library)) &&
+      !isEmptyFile(found) && !isLibraryFile(found)) {
     complainAbout(run, library, "the file exists and is not a library, so it is not replaced");
     return false;
   }
@@ -494,7 +499,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   if (command == 'c' || command == 'r' || command == 'd') {
     // The file the run will read: a library found under another case is locked, not a new
     // empty file made under the name as typed.
-    const std::string found = findFile(library);
+    const std::string found = platform::findFile(library);
     held.library = found.empty() ? library : found;
     held.lock = platform::lockExclusive(held.library, LOCK_SECONDS);
     if (held.lock.status == platform::LockStatus::TimedOut) {
@@ -517,7 +522,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     complain(run, PROBLEM_ERROR, library, "cannot open", "cannot open " + library);
     return 1;
   }
-  if (command == 'r' && (!fileExists(library) || isEmptyFile(library))) {
+  if (command == 'r' && (!platform::fileExists(library) || isEmptyFile(library))) {
     for (const std::string& file : rest)
       if (!readObjectFile(run, file, members)) return 1;
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;

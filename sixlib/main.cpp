@@ -6,9 +6,9 @@
 #include "sixlib/librarian.h"
 
 int main(int argc, char** argv) {
-  const ProgramInfo info = {"sixlib", "make, list, extract and change libraries of object modules",
-                            librarianUsage()};
-  if (answerInfoOption(argc, argv, info)) return 0;
+  const platform::ProgramInfo info = {
+      "sixlib", "make, list, extract and change libraries of object modules", librarianUsage()};
+  if (platform::answerInfoOption(argc, argv, info)) return 0;
   const int code = runLibrarian(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
   std::fflush(stdout);
   return code;

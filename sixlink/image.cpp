@@ -83,7 +83,7 @@ int getBuffer(Link& link, int page) {
 }  // namespace
 
 bool openImage(Link& link, uint32_t length) {
-  FILE* f = createFile(link.outputName);  // read back as pages are written back
+  FILE* f = platform::createFile(link.outputName);  // read back as pages are written back
   if (!f) {
     fatal(link, "Cannot create output file: %s", link.outputName.c_str());
     return false;
@@ -144,12 +144,12 @@ bool flushImage(Link& link) {
 }
 
 bool closeImage(Link& link) {
-  const bool ok = closeWritten(link.output, true) == 0;
+  const bool ok = platform::closeWritten(link.output, true) == 0;
   link.output = nullptr;
   return ok;
 }
 
 void discardImage(Link& link) {
-  discardFile(link.output);
+  platform::discardFile(link.output);
   link.output = nullptr;
 }

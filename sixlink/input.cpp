@@ -14,11 +14,11 @@ bool openInput(const std::string& name, InputFile& input) {
     case platform::OpenOutcome::Failed: return false;
     case platform::OpenOutcome::Read:
       input.bytes = std::move(opened.bytes);
-      input.source = ByteSource::ofBytes(input.bytes.data(), input.bytes.size());
+      input.source = objfmt::ByteSource::ofBytes(input.bytes.data(), input.bytes.size());
       break;
     case platform::OpenOutcome::LeftOpen:  // empty, unsized or large: read it as it is
       input.f = opened.file;
-      input.source = ByteSource::ofFile(input.f);
+      input.source = objfmt::ByteSource::ofFile(input.f);
       break;
   }
   input.id = opened.id;
@@ -28,12 +28,12 @@ bool openInput(const std::string& name, InputFile& input) {
 void reopenInput(std::vector<uint8_t>&& bytes, InputFile& input) {
   closeInput(input);
   input.bytes = std::move(bytes);
-  input.source = ByteSource::ofBytes(input.bytes.data(), input.bytes.size());
+  input.source = objfmt::ByteSource::ofBytes(input.bytes.data(), input.bytes.size());
 }
 
 void closeInput(InputFile& input) {
   if (input.f) std::fclose(input.f);
   input.f = nullptr;
   input.bytes.clear();
-  input.source = ByteSource{};
+  input.source = objfmt::ByteSource{};
 }

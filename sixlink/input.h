@@ -13,8 +13,8 @@
 struct InputFile {
   FILE* f = nullptr;  // open only for a file read from the disk as it stands
   std::vector<uint8_t> bytes;
-  ByteSource source;    // over `bytes`, or over `f`
-  platform::FileId id;  // the file's device and inode when it was opened
+  objfmt::ByteSource source;  // over `bytes`, or over `f`
+  platform::FileId id;        // the file's device and inode when it was opened
 };
 
 // Opens the file as platform::openInput finds it; false when it cannot be opened or read.

@@ -26,7 +26,7 @@ struct LinkSymbol {
   // Where the symbol was first referred to (a reference or a common block), for the editor
   // layout of "Undefined symbol": an index into Link::fileNames, and the module's name.
   uint32_t useFile = NO_FILE;
-  char useModule[MODULE_NAME_SIZE] = {};
+  char useModule[objfmt::MODULE_NAME_SIZE] = {};
   static constexpr uint32_t NO_FILE = UINT32_MAX;
 };
 
@@ -34,7 +34,7 @@ struct LinkSymbol {
 // from their starts (turned into addresses when the map is written) and sizes.
 struct MapModule {
   uint32_t file;
-  char name[MODULE_NAME_SIZE + 1];
+  char name[objfmt::MODULE_NAME_SIZE + 1];
   uint32_t code;
   uint16_t codeSize, data, dataSize, udata, udataSize;
 };
@@ -103,7 +103,7 @@ struct Link {
   // Messages.
   bool fileCurrent = false;
   std::string currentFile;
-  char moduleName[MODULE_NAME_SIZE + 1] = {};
+  char moduleName[objfmt::MODULE_NAME_SIZE + 1] = {};
   unsigned errors = 0;
   bool fatal = false;
 
@@ -135,7 +135,7 @@ struct Link {
   uint32_t imageSize = 0;
 
   // Pass two.
-  std::vector<IndexPair> namedIndex, unnamedIndex;
+  std::vector<objfmt::IndexPair> namedIndex, unnamedIndex;
   std::vector<PageBuffer> buffers;
   PageEntry pages[PAGE_COUNT];
   uint64_t clock = 0;
@@ -180,7 +180,7 @@ struct Placement {
 };
 bool placeModule(Link& link, uint16_t codeSize, Placement& place);
 // The module of a header becomes the one messages name.
-void setModuleName(Link& link, const ModuleHeader& h);
+void setModuleName(Link& link, const objfmt::ModuleHeader& h);
 // The fatal message for a failed symbol-entry read (OBJ_NAME_TOO_LONG or OBJ_READ_SHORT).
 void symbolReadFailed(Link& link, int rc);
 bool finishPassOne(Link& link);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr ProgramInfo INFO = {
+constexpr platform::ProgramInfo INFO = {
     "sixlink", "link 6502 object modules and libraries into an Apple II program",
     "usage: SIXLINK [options] FILE ... [-lNAME ...]\n"
     "  Words are read from left to right; each object file or library is read when met.\n"
@@ -30,7 +30,7 @@ constexpr ProgramInfo INFO = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (answerInfoOption(argc, argv, INFO)) return 0;
+  if (platform::answerInfoOption(argc, argv, INFO)) return 0;
   std::vector<std::string> words(argv + 1, argv + argc);
   const int code = runLink(words, stdout, stderr);
   std::fflush(stdout);

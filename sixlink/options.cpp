@@ -223,7 +223,7 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
         }
         std::string word;
         if (!valueWord(link, w, word)) return false;
-        w.file = openRead(word);
+        w.file = platform::openRead(word);
         if (!w.file) {
           fatal(link, "Cannot open -f file: %s", word.c_str());
           return false;
@@ -306,9 +306,9 @@ bool overwritesInput(Link& link, const std::string& output) {
 bool outputsSpareInputs(Link& link) {
   link.fileCurrent = false;
   if (overwritesInput(link, link.outputName)) return false;
-  if (link.writeSym && overwritesInput(link, replaceExtension(link.outputName, ".sym")))
+  if (link.writeSym && overwritesInput(link, objfmt::replaceExtension(link.outputName, ".sym")))
     return false;
-  if (link.writeRsm && overwritesInput(link, replaceExtension(link.outputName, ".rsm")))
+  if (link.writeRsm && overwritesInput(link, objfmt::replaceExtension(link.outputName, ".rsm")))
     return false;
   if (!link.mapName.empty() && overwritesInput(link, link.mapName)) return false;
   return true;
@@ -323,7 +323,7 @@ void explainImageFormat(Link& link) {
        "The output %s is linked as a bare image (no header, base %04x) because its "
        "extension .%s names no output format; for a program with its 4-byte header, "
        "give a name without an extension with -o.",
-       link.outputName.c_str(), link.base, fileExtension(link.outputName).c_str());
+       link.outputName.c_str(), link.base, objfmt::fileExtension(link.outputName).c_str());
 }
 
 // The run after the words: pass one's end, the summary, the symbol files and pass two.
@@ -334,7 +334,7 @@ int finishLink(Link& link) {
   link.buffers.resize(PAGE_BUFFERS);
   note(link, "pass2 (%d)", PAGE_BUFFERS);
   if (link.outputName.empty())
-    link.outputName = replaceExtension(link.firstInput, link.defaultExtension);
+    link.outputName = objfmt::replaceExtension(link.firstInput, link.defaultExtension);
   if (!outputsSpareInputs(link)) return EXIT_AFTER_FATAL;
   chooseFormat(link);
   finishPassOne(link);
@@ -355,11 +355,11 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   Link& link = *owned;
   link.out = out;
   link.err = err;
-  if (!quietRun()) std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
+  if (!platform::quietRun()) std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
   // Read before the other words, so that every message is in the layout asked for.
   if (!chooseLayout(link, args)) return EXIT_AFTER_FATAL;
   startPassOne(link);
-  link.libraryPrefix = getEnv("ORVLIB65");
+  link.libraryPrefix = platform::getEnv("ORVLIB65");
   Words w{args, 0, nullptr, std::string(), false, std::string(), false};
   std::string word;
   while (!link.fatal && nextWord(w, word)) {

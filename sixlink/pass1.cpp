@@ -62,7 +62,7 @@ LinkSymbol* sentinel(Link& link, const char* name, uint8_t type) {
   return s;
 }
 
-void defineSymbol(Link& link, LinkSymbol* s, const SymbolEntry& e, int kind,
+void defineSymbol(Link& link, LinkSymbol* s, const objfmt::SymbolEntry& e, int kind,
                   const Placement& place) {
   s->type = e.type;
   s->flags = e.flags;
@@ -70,35 +70,35 @@ void defineSymbol(Link& link, LinkSymbol* s, const SymbolEntry& e, int kind,
   s->segment = 0;
   SymbolListId list = LIST_ABSOLUTE;
   switch (kind) {
-    case SYM_CODE:
+    case objfmt::SYM_CODE:
       s->value = static_cast<uint16_t>(s->value + place.codeBase);
       s->segment = place.codeSegment;
       list = LIST_CODE;
       break;
-    case SYM_DATA:
+    case objfmt::SYM_DATA:
       s->value = static_cast<uint16_t>(s->value + link.dataOffset);
       list = LIST_DATA;
       break;
-    case SYM_UDATA:
+    case objfmt::SYM_UDATA:
       s->value = static_cast<uint16_t>(s->value + link.udataOffset);
       list = LIST_UDATA;
       break;
-    case SYM_COMMON:
-    case SYM_UNDEFINED: list = LIST_UNDEFINED; break;
-    case SYM_FIXED: {
+    case objfmt::SYM_COMMON:
+    case objfmt::SYM_UNDEFINED: list = LIST_UNDEFINED; break;
+    case objfmt::SYM_FIXED: {
       const int t = e.type & 0x0F;
-      if (t == SYM_CODE) {
+      if (t == objfmt::SYM_CODE) {
         s->segment = place.codeSegment;
         list = LIST_CODE;
-      } else if (t == SYM_DATA || t == SYM_UDATA) {
+      } else if (t == objfmt::SYM_DATA || t == objfmt::SYM_UDATA) {
         list = LIST_DATA;
       } else {
-        s->segment = SEGMENT_ABSOLUTE;
+        s->segment = objfmt::SEGMENT_ABSOLUTE;
       }
       break;
     }
     default:  // absolute, relative, weak
-      s->segment = SEGMENT_ABSOLUTE;
+      s->segment = objfmt::SEGMENT_ABSOLUTE;
       break;
   }
   appendToList(link, s, list);
@@ -123,34 +123,35 @@ void multiplyDefined(Link& link, const LinkSymbol* s) {
   warning(link, "%s multiply defined", s->name.c_str());
 }
 
-bool enterNamedEntry(Link& link, ByteSource& f, const Placement& place) {
-  SymbolEntry e;
-  const int rc = readSymbolEntry(f, e, true);
-  if (rc != OBJ_READ_OK) {  // a long name, or the file ends inside the named table
+bool enterNamedEntry(Link& link, objfmt::ByteSource& f, const Placement& place) {
+  objfmt::SymbolEntry e;
+  const int rc = objfmt::readSymbolEntry(f, e, true);
+  if (rc != objfmt::OBJ_READ_OK) {  // a long name, or the file ends inside the named table
     symbolReadFailed(link, rc);
     return false;
   }
-  if (!(e.flags & SYMF_GLOBAL)) return true;
+  if (!(e.flags & objfmt::SYMF_GLOBAL)) return true;
   int kind = e.type & 0x0F;
-  if (kind == SYM_UNDEFINED && e.value != 0) kind = SYM_COMMON;
+  if (kind == objfmt::SYM_UNDEFINED && e.value != 0) kind = objfmt::SYM_COMMON;
   if (kind == 0 || kind > 9) {
     fatal(link, "Unsupported symbol type for %s.", e.name);
     return false;
   }
-  if (e.flags & SYMF_FIXED) kind = SYM_FIXED;
+  if (e.flags & objfmt::SYMF_FIXED) kind = objfmt::SYM_FIXED;
   LinkSymbol* s = lookupSymbol(link, e.name, e.nameLength);
   const bool fresh = s == nullptr;
   if (fresh) {
     s = newSymbol(link, e.name, e.nameLength, true);
     defineSymbol(link, s, e, kind, place);
   }
-  if ((kind == SYM_UNDEFINED || kind == SYM_COMMON) && s->useFile == LinkSymbol::NO_FILE) {
+  if ((kind == objfmt::SYM_UNDEFINED || kind == objfmt::SYM_COMMON) &&
+      s->useFile == LinkSymbol::NO_FILE) {
     s->useFile = static_cast<uint32_t>(link.fileNames.size() - 1);
-    std::memcpy(s->useModule, link.moduleName, MODULE_NAME_SIZE);
+    std::memcpy(s->useModule, link.moduleName, objfmt::MODULE_NAME_SIZE);
   }
   if (fresh) return true;
   int column = s->type & 0x0F;
-  if (column < 1 || column > 9) column = SYM_ABSOLUTE;  // cannot happen: kinds are checked
+  if (column < 1 || column > 9) column = objfmt::SYM_ABSOLUTE;  // cannot happen: kinds are checked
   switch (decisionTable[kind - 1][column - 1]) {
     case KEEP: break;
     case WARN: multiplyDefined(link, s); break;
@@ -174,9 +175,9 @@ bool enterNamedEntry(Link& link, ByteSource& f, const Placement& place) {
   return true;
 }
 
-bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& h) {
+bool readModule(Link& link, objfmt::ByteSource& f, uint32_t offset, const objfmt::ModuleHeader& h) {
   setModuleName(link, h);
-  const bool para = h.magic == OBJ_MAGIC_PARA;
+  const bool para = h.magic == objfmt::OBJ_MAGIC_PARA;
   if (link.model == MODEL_NONE) {
     link.model = para ? MODEL_PARAGRAPH : MODEL_ORDINARY;
   } else if (para != (link.model == MODEL_PARAGRAPH)) {
@@ -190,7 +191,7 @@ bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& 
   }
   if (h.namedCount > link.maxNamed) link.maxNamed = h.namedCount;
   if (h.unnamedCount > link.maxUnnamed) link.maxUnnamed = h.unnamedCount;
-  const bool root = h.magic == RSM_MAGIC;
+  const bool root = h.magic == objfmt::RSM_MAGIC;
   Placement place;
   if (!placeModule(link, root ? 0 : h.codeSize, place)) return false;
   for (unsigned i = 0; i < h.namedCount; ++i)
@@ -213,7 +214,7 @@ bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& 
               h.dataSize,
               link.udataOffset,
               h.udataSize};
-  std::memcpy(m.name, link.moduleName, MODULE_NAME_SIZE);
+  std::memcpy(m.name, link.moduleName, objfmt::MODULE_NAME_SIZE);
   link.mapModules.push_back(m);
   link.areas[place.area].low += h.codeSize;
   link.dataOffset = static_cast<uint16_t>(link.dataOffset + ((h.dataSize + 1u) & ~1u));
@@ -222,24 +223,24 @@ bool readModule(Link& link, ByteSource& f, uint32_t offset, const ModuleHeader& 
   return true;
 }
 
-bool scanLibrary(Link& link, ByteSource& f) {
-  uint8_t dictionary[LIB_DICTIONARY_SIZE];
+bool scanLibrary(Link& link, objfmt::ByteSource& f) {
+  uint8_t dictionary[objfmt::LIB_DICTIONARY_SIZE];
   if (!f.seek(0)) {
     fatal(link, "library format is invalid!");
     return false;
   }
   const size_t length = f.read(dictionary, sizeof dictionary);
-  size_t position = LIB_DICTIONARY_START;
+  size_t position = objfmt::LIB_DICTIONARY_START;
   long lastBlock = -1;
   for (;;) {
-    LibraryEntry e;
-    const int rc = nextLibraryEntry(dictionary, length, position, e);
-    if (rc == LIB_END) return true;
-    if (rc == LIB_NAME_TOO_LONG) {
+    objfmt::LibraryEntry e;
+    const int rc = objfmt::nextLibraryEntry(dictionary, length, position, e);
+    if (rc == objfmt::LIB_END) return true;
+    if (rc == objfmt::LIB_NAME_TOO_LONG) {
       fatal(link, "Symbol name too long.");
       return false;
     }
-    if (rc != LIB_ENTRY) {
+    if (rc != objfmt::LIB_ENTRY) {
       // The dictionary must end within its 2048 bytes; a library that does not is damaged.
       fatal(link, "library format is invalid!");
       return false;
@@ -248,11 +249,11 @@ bool scanLibrary(Link& link, ByteSource& f) {
     const LinkSymbol* s = lookupSymbol(link, e.name, e.nameLength);
     if (!s) continue;
     const int kind = s->type & 0x0F;
-    if (!(kind == SYM_UNDEFINED || (kind == SYM_COMMON && s->value == 0))) continue;
+    if (!(kind == objfmt::SYM_UNDEFINED || (kind == objfmt::SYM_COMMON && s->value == 0))) continue;
     lastBlock = e.block;
-    const uint32_t offset = static_cast<uint32_t>(e.block) * LIB_BLOCK_SIZE;
-    ModuleHeader h;
-    if (readModuleHeader(f, offset, h) != 0 || !isModuleMagic(h.magic)) {
+    const uint32_t offset = static_cast<uint32_t>(e.block) * objfmt::LIB_BLOCK_SIZE;
+    objfmt::ModuleHeader h;
+    if (objfmt::readModuleHeader(f, offset, h) != 0 || !objfmt::isModuleMagic(h.magic)) {
       fatal(link, "library format is invalid!");
       return false;
     }
@@ -273,10 +274,10 @@ void startPassOne(Link& link) {
     else
       link.tails[i / 2] = s;
   }
-  link.heads[LIST_ABSOLUTE] = sentinel(link, "", SYM_ABSOLUTE);
-  link.tails[LIST_ABSOLUTE] = sentinel(link, "", SYM_ABSOLUTE);
-  link.heads[LIST_UNDEFINED] = sentinel(link, "", SYM_UNDEFINED);
-  link.tails[LIST_UNDEFINED] = sentinel(link, "", SYM_UNDEFINED);
+  link.heads[LIST_ABSOLUTE] = sentinel(link, "", objfmt::SYM_ABSOLUTE);
+  link.tails[LIST_ABSOLUTE] = sentinel(link, "", objfmt::SYM_ABSOLUTE);
+  link.heads[LIST_UNDEFINED] = sentinel(link, "", objfmt::SYM_UNDEFINED);
+  link.tails[LIST_UNDEFINED] = sentinel(link, "", objfmt::SYM_UNDEFINED);
   for (int i = 0; i < LIST_COUNT; ++i) {
     link.heads[i]->next = link.tails[i];
     link.tails[i]->prev = link.heads[i];
@@ -284,13 +285,13 @@ void startPassOne(Link& link) {
   link.areas.assign(1, Area{0, 0xFFFF, 0xFFFF});
 }
 
-void setModuleName(Link& link, const ModuleHeader& h) {
-  std::memcpy(link.moduleName, h.name, MODULE_NAME_SIZE);
-  link.moduleName[MODULE_NAME_SIZE] = 0;
+void setModuleName(Link& link, const objfmt::ModuleHeader& h) {
+  std::memcpy(link.moduleName, h.name, objfmt::MODULE_NAME_SIZE);
+  link.moduleName[objfmt::MODULE_NAME_SIZE] = 0;
 }
 
 void symbolReadFailed(Link& link, int rc) {
-  fatal(link, rc == OBJ_NAME_TOO_LONG ? "Symbol name too long." : "Object file is bad!");
+  fatal(link, rc == objfmt::OBJ_NAME_TOO_LONG ? "Symbol name too long." : "Object file is bad!");
 }
 
 bool placeModule(Link& link, uint16_t codeSize, Placement& place) {
@@ -339,10 +340,10 @@ bool readInputFile(Link& link, const std::string& name) {
   const uint32_t file = static_cast<uint32_t>(link.fileNames.size());
   link.inputs.emplace(input.id, file);
   link.fileNames.push_back(name);
-  ByteSource& f = input.source;
-  ModuleHeader h;
-  const bool ok = readModuleHeader(f, 0, h) == 0;
-  if (!ok || !(isModuleMagic(h.magic) || h.magic == LIB_MAGIC)) {
+  objfmt::ByteSource& f = input.source;
+  objfmt::ModuleHeader h;
+  const bool ok = objfmt::readModuleHeader(f, 0, h) == 0;
+  if (!ok || !(objfmt::isModuleMagic(h.magic) || h.magic == objfmt::LIB_MAGIC)) {
     closeInput(input);
     fatal(link, "Not an object file!");
     return false;
@@ -350,7 +351,7 @@ bool readInputFile(Link& link, const std::string& name) {
   link.work.push_back({true, file, 0, {}});
   const size_t record = link.work.size() - 1;
   bool result = true;
-  if (h.magic == LIB_MAGIC) {
+  if (h.magic == objfmt::LIB_MAGIC) {
     note(link, "pass1 library: %s", name.c_str());
     result = scanLibrary(link, f);
   } else {
@@ -364,7 +365,7 @@ bool readInputFile(Link& link, const std::string& name) {
       // A module size of 0 cannot lead to another module: it ends the file.
       if (h.moduleSize == 0) break;
       offset += h.moduleSize;
-      if (readModuleHeader(f, offset, h) != 0 || !isModuleMagic(h.magic)) break;
+      if (objfmt::readModuleHeader(f, offset, h) != 0 || !objfmt::isModuleMagic(h.magic)) break;
     }
   }
   link.work[record].bytes = std::move(input.bytes);
@@ -387,20 +388,20 @@ bool finishPassOne(Link& link) {
     removeFromList(s);
     if (s->value != 0) {
       if ((s->value & 1) == 0 && (link.udataOffset & 1) != 0) ++link.udataOffset;
-      s->type = SYM_UDATA;
+      s->type = objfmt::SYM_UDATA;
       const uint16_t size = s->value;
       s->value = link.udataOffset;
       link.udataOffset = static_cast<uint16_t>(link.udataOffset + size);
       appendToList(link, s, LIST_UDATA);
     } else if (s->name == "STKTOP") {
-      s->type = SYM_ABSOLUTE;
+      s->type = objfmt::SYM_ABSOLUTE;
       s->value = link.stackTop;
-      s->segment = SEGMENT_ABSOLUTE;
+      s->segment = objfmt::SEGMENT_ABSOLUTE;
       appendToList(link, s, LIST_ABSOLUTE);
     } else {
       const bool used = s->useFile != LinkSymbol::NO_FILE;
-      char module[MODULE_NAME_SIZE + 1] = {};
-      if (used) std::memcpy(module, s->useModule, MODULE_NAME_SIZE);
+      char module[objfmt::MODULE_NAME_SIZE + 1] = {};
+      if (used) std::memcpy(module, s->useModule, objfmt::MODULE_NAME_SIZE);
       errorAt(link, used ? link.fileNames[s->useFile].c_str() : nullptr, module,
               "Undefined symbol: %s", s->name.c_str());
     }
@@ -412,14 +413,17 @@ bool finishPassOne(Link& link) {
   } else {
     codeEnd->value = static_cast<uint16_t>(link.codeExtent);
     for (LinkSymbol* s = link.heads[LIST_CODE]; s; s = s->next)
-      if (!(s->flags & SYMF_FIXED)) s->value = static_cast<uint16_t>(s->value + link.codeStart);
+      if (!(s->flags & objfmt::SYMF_FIXED))
+        s->value = static_cast<uint16_t>(s->value + link.codeStart);
   }
   link.tails[LIST_DATA]->value = link.dataOffset;
   for (LinkSymbol* s = link.heads[LIST_DATA]; s; s = s->next)
-    if (!(s->flags & SYMF_FIXED)) s->value = static_cast<uint16_t>(s->value + link.dataStart);
+    if (!(s->flags & objfmt::SYMF_FIXED))
+      s->value = static_cast<uint16_t>(s->value + link.dataStart);
   link.tails[LIST_UDATA]->value = link.udataOffset;
   for (LinkSymbol* s = link.heads[LIST_UDATA]; s; s = s->next)
-    if (!(s->flags & SYMF_FIXED)) s->value = static_cast<uint16_t>(s->value + link.udataStart);
+    if (!(s->flags & objfmt::SYMF_FIXED))
+      s->value = static_cast<uint16_t>(s->value + link.udataStart);
   link.udataEnd = link.tails[LIST_UDATA]->value;
 
   link.areas[0].low = link.codeStart;

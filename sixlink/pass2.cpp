@@ -12,7 +12,7 @@
 constexpr int64_t OUTSIDE_IMAGE = int64_t{1} << 20;
 
 void chooseFormat(Link& link) {
-  std::string ext = fileExtension(link.outputName);
+  std::string ext = objfmt::fileExtension(link.outputName);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext.empty() || ext == "ovr") {
     link.format = ext.empty() ? FORMAT_DEFAULT : FORMAT_OVERLAY;
@@ -80,8 +80,8 @@ enum Mode { MODE_CODE, MODE_DATA };
 // after a fatal message (link.fatal), or when the file ended inside the items (fileEnded).
 struct Runner {
   Link& link;
-  ByteSource& f;
-  ExprContext context;
+  objfmt::ByteSource& f;
+  objfmt::ExprContext context;
   uint32_t counters[3];  // code, data, scratch
   int current;           // index of the current counter
   uint32_t location;
@@ -130,17 +130,17 @@ bool readByte(Runner& r, uint8_t& b) {
 bool readWordIn(Runner& r, uint16_t& w) {
   uint8_t bytes[2];
   if (!readByte(r, bytes[0]) || !readByte(r, bytes[1])) return false;
-  w = readWord(bytes);
+  w = platform::readWord(bytes);
   return true;
 }
 
 bool expression(Runner& r, uint8_t first, uint16_t& value, uint16_t& segment) {
   uint8_t bad = 0;
-  const int rc = evaluateExpression(r.f, first, r.context, value, segment, bad);
-  if (rc == EXPR_OK) return true;
-  if (rc == EXPR_SHORT)
+  const int rc = objfmt::evaluateExpression(r.f, first, r.context, value, segment, bad);
+  if (rc == objfmt::EXPR_OK) return true;
+  if (rc == objfmt::EXPR_SHORT)
     r.fileEnded = true;
-  else if (rc == EXPR_UNKNOWN)
+  else if (rc == objfmt::EXPR_UNKNOWN)
     fatal(r.link, "Unknown loader item (%02x).", bad);
   else
     fatal(r.link, "Object file is bad!");
@@ -177,8 +177,8 @@ bool valueWord(Runner& r, uint8_t t) {
 bool counterItem(Runner& r, uint8_t t) {
   uint8_t next;
   if (!readByte(r, next)) return false;
-  const uint16_t k = itemK(t, next);
-  if (t < ITEM_SEGMENT) {
+  const uint16_t k = objfmt::itemK(t, next);
+  if (t < objfmt::ITEM_SEGMENT) {
     setLocation(r, r.location + k + 1);
     return true;
   }
@@ -194,14 +194,14 @@ bool counterItem(Runner& r, uint8_t t) {
 // The items of a code of their own, 0xF0-0xFF (and the invalid 0xE0-0xEF).
 bool singleItem(Runner& r, uint8_t t) {
   Link& link = r.link;
-  const ExprContext& c = r.context;
+  const objfmt::ExprContext& c = r.context;
   uint16_t value = 0, segment = 0, w = 0;
   switch (t) {
-    case ITEM_SEGDATA: return putWord(r, c.dataSegment);
-    case ITEM_SEGCODE: return putWord(r, c.codeSegment);
-    case ITEM_BYTE:
+    case objfmt::ITEM_SEGDATA: return putWord(r, c.dataSegment);
+    case objfmt::ITEM_SEGCODE: return putWord(r, c.codeSegment);
+    case objfmt::ITEM_BYTE:
       return nextExpression(r, value, segment) && putByte(r, static_cast<uint8_t>(value));
-    case ITEM_BRANCH8: {
+    case objfmt::ITEM_BRANCH8: {
       if (!nextExpression(r, value, segment)) return false;
       const int16_t d = static_cast<int16_t>(value - (r.location + 1));
       if (!putByte(r, static_cast<uint8_t>(d))) return false;
@@ -209,32 +209,32 @@ bool singleItem(Runner& r, uint8_t t) {
       checkSegment(r, segment);
       return true;
     }
-    case ITEM_BRANCH16:
+    case objfmt::ITEM_BRANCH16:
       if (!nextExpression(r, value, segment) ||
           !putWord(r, static_cast<uint16_t>(value - (r.location + 2))))
         return false;
       checkSegment(r, segment);
       return true;
-    case ITEM_WORD: return readWordIn(r, w) && putWord(r, w);
-    case ITEM_CODE: makeCurrent(r, 0, c.codeSegment, MODE_CODE); return true;
-    case ITEM_DATA: makeCurrent(r, 1, c.dataSegment, MODE_DATA); return true;
-    case ITEM_ENTRY:
+    case objfmt::ITEM_WORD: return readWordIn(r, w) && putWord(r, w);
+    case objfmt::ITEM_CODE: makeCurrent(r, 0, c.codeSegment, MODE_CODE); return true;
+    case objfmt::ITEM_DATA: makeCurrent(r, 1, c.dataSegment, MODE_DATA); return true;
+    case objfmt::ITEM_ENTRY:
       if (!nextExpression(r, value, segment)) return false;
       link.entry = value;
       return true;
-    case ITEM_CODEREL16:
-    case ITEM_DATAREL16:
-    case ITEM_UDATAREL16: {
+    case objfmt::ITEM_CODEREL16:
+    case objfmt::ITEM_DATAREL16:
+    case objfmt::ITEM_UDATAREL16: {
       if (!readWordIn(r, w)) return false;
-      const uint16_t b = t == ITEM_CODEREL16   ? c.codeBase
-                         : t == ITEM_DATAREL16 ? c.dataBase
-                                               : c.udataBase;
+      const uint16_t b = t == objfmt::ITEM_CODEREL16   ? c.codeBase
+                         : t == objfmt::ITEM_DATAREL16 ? c.dataBase
+                                                       : c.udataBase;
       return putWord(r, static_cast<uint16_t>(b + w));
     }
-    case ITEM_CALLOP: return putByte(r, link.callOp);
-    case ITEM_FAR:
+    case objfmt::ITEM_CALLOP: return putByte(r, link.callOp);
+    case objfmt::ITEM_FAR:
       return nextExpression(r, value, segment) && putWord(r, value) && putWord(r, segment);
-    case ITEM_NOP: return true;
+    case objfmt::ITEM_NOP: return true;
     default:  // 0xE0-0xEF, 0xFC
       fatal(link, "Unknown loader item (%02x).", t);
       return false;
@@ -246,20 +246,20 @@ bool runItems(Runner& r) {
   for (;;) {
     uint8_t t;
     if (!readByte(r, t)) return false;
-    if (isEndItem(t)) return true;
-    const bool goOn = isBytesItem(t)     ? copyBytes(r, t)
-                      : isValueItem(t)   ? valueWord(r, t)
-                      : isCounterItem(t) ? counterItem(r, t)
-                                         : singleItem(r, t);
+    if (objfmt::isEndItem(t)) return true;
+    const bool goOn = objfmt::isBytesItem(t)     ? copyBytes(r, t)
+                      : objfmt::isValueItem(t)   ? valueWord(r, t)
+                      : objfmt::isCounterItem(t) ? counterItem(r, t)
+                                                 : singleItem(r, t);
     if (!goOn) return false;
   }
 }
 
 // Resolves one entry of either table into its index pair. Returns false on a fatal error.
-bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint16_t udata,
-                  IndexPair& out) {
-  const ExprContext& c = r.context;
-  auto baseEntry = [&](IndexPair& pair) {
+bool resolveEntry(Link& link, Runner& r, const objfmt::SymbolEntry& e, bool named, uint16_t udata,
+                  objfmt::IndexPair& out) {
+  const objfmt::ExprContext& c = r.context;
+  auto baseEntry = [&](objfmt::IndexPair& pair) {
     if (e.baseIndex >= c.namedCount) {
       fatal(link, "Object file is bad!");
       return false;
@@ -268,21 +268,23 @@ bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint1
     pair.value = static_cast<uint16_t>(pair.value + e.value);
     return true;
   };
-  const bool fixed = e.flags & SYMF_FIXED;
-  if (named && (e.flags & SYMF_GLOBAL)) {
-    if (e.type == SYM_RELATIVE && !fixed) return baseEntry(out);
+  const bool fixed = e.flags & objfmt::SYMF_FIXED;
+  if (named && (e.flags & objfmt::SYMF_GLOBAL)) {
+    if (e.type == objfmt::SYM_RELATIVE && !fixed) return baseEntry(out);
     const LinkSymbol* s = lookupSymbol(link, e.name, e.nameLength);
     if (!s) {
       error(link, "can't find symbol, %s, on pass two", e.name);
-      out = {0, SEGMENT_ABSOLUTE};
+      out = {0, objfmt::SEGMENT_ABSOLUTE};
       return true;
     }
     out = {s->value, s->segment};
-    if ((e.type == SYM_CODE || e.type == SYM_DATA || e.type == SYM_UDATA) && !fixed) {
-      const uint16_t expected = static_cast<uint16_t>(e.value + (e.type == SYM_CODE   ? c.codeBase
-                                                                 : e.type == SYM_DATA ? c.dataBase
-                                                                                      : udata));
-      const uint16_t expectedSegment = e.type == SYM_CODE ? c.codeSegment : c.dataSegment;
+    if ((e.type == objfmt::SYM_CODE || e.type == objfmt::SYM_DATA || e.type == objfmt::SYM_UDATA) &&
+        !fixed) {
+      const uint16_t expected =
+          static_cast<uint16_t>(e.value + (e.type == objfmt::SYM_CODE   ? c.codeBase
+                                           : e.type == objfmt::SYM_DATA ? c.dataBase
+                                                                        : udata));
+      const uint16_t expectedSegment = e.type == objfmt::SYM_CODE ? c.codeSegment : c.dataSegment;
       if (s->type != e.type) {
         error(link, "symbol type differ on pass two: %s", e.name);
       } else {
@@ -296,19 +298,24 @@ bool resolveEntry(Link& link, Runner& r, const SymbolEntry& e, bool named, uint1
     return true;
   }
   switch (e.type) {
-    case SYM_CODE: out = {static_cast<uint16_t>(c.codeBase + e.value), c.codeSegment}; break;
-    case SYM_DATA: out = {static_cast<uint16_t>(c.dataBase + e.value), c.dataSegment}; break;
-    case SYM_UDATA: out = {static_cast<uint16_t>(udata + e.value), c.dataSegment}; break;
-    case SYM_RELATIVE: return baseEntry(out);
-    default: out = {e.value, SEGMENT_ABSOLUTE}; break;
+    case objfmt::SYM_CODE:
+      out = {static_cast<uint16_t>(c.codeBase + e.value), c.codeSegment};
+      break;
+    case objfmt::SYM_DATA:
+      out = {static_cast<uint16_t>(c.dataBase + e.value), c.dataSegment};
+      break;
+    case objfmt::SYM_UDATA: out = {static_cast<uint16_t>(udata + e.value), c.dataSegment}; break;
+    case objfmt::SYM_RELATIVE: return baseEntry(out);
+    default: out = {e.value, objfmt::SEGMENT_ABSOLUTE}; break;
   }
   return true;
 }
 
-bool runModule(Link& link, ByteSource& f, uint32_t offset, uint16_t& dataAddress,
+bool runModule(Link& link, objfmt::ByteSource& f, uint32_t offset, uint16_t& dataAddress,
                uint16_t& udataAddress) {
-  ModuleHeader h;
-  if (readModuleHeader(f, offset, h) != 0 || (h.magic != OBJ_MAGIC && h.magic != OBJ_MAGIC_PARA)) {
+  objfmt::ModuleHeader h;
+  if (objfmt::readModuleHeader(f, offset, h) != 0 ||
+      (h.magic != objfmt::OBJ_MAGIC && h.magic != objfmt::OBJ_MAGIC_PARA)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
@@ -322,33 +329,33 @@ bool runModule(Link& link, ByteSource& f, uint32_t offset, uint16_t& dataAddress
   r.context.dataBase = dataAddress;
   r.context.udataBase = udataAddress;
   r.context.dataSegment = 0;
-  if (h.symbolOffset != MODULE_HEADER_SIZE && h.namedCount + h.unnamedCount > 0 &&
+  if (h.symbolOffset != objfmt::MODULE_HEADER_SIZE && h.namedCount + h.unnamedCount > 0 &&
       !f.seek(static_cast<size_t>(offset) + h.symbolOffset)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
-  link.namedIndex.assign(h.namedCount, IndexPair{0, 0});
-  link.unnamedIndex.assign(h.unnamedCount, IndexPair{0, 0});
+  link.namedIndex.assign(h.namedCount, objfmt::IndexPair{0, 0});
+  link.unnamedIndex.assign(h.unnamedCount, objfmt::IndexPair{0, 0});
   r.context.named = link.namedIndex.data();
   r.context.namedCount = h.namedCount;
   r.context.unnamed = link.unnamedIndex.data();
   r.context.unnamedCount = h.unnamedCount;
-  SymbolEntry e;
+  objfmt::SymbolEntry e;
   for (int table = 0; table < 2; ++table) {
     const bool named = table == 0;
     const unsigned count = named ? h.namedCount : h.unnamedCount;
     for (unsigned i = 0; i < count; ++i) {
-      const int rc = readSymbolEntry(f, e, named);
-      if (rc != OBJ_READ_OK) {
+      const int rc = objfmt::readSymbolEntry(f, e, named);
+      if (rc != objfmt::OBJ_READ_OK) {
         symbolReadFailed(link, rc);
         return false;
       }
-      IndexPair& pair = named ? link.namedIndex[i] : link.unnamedIndex[i];
+      objfmt::IndexPair& pair = named ? link.namedIndex[i] : link.unnamedIndex[i];
       if (!resolveEntry(link, r, e, named, udataAddress, pair)) return false;
     }
   }
-  if (h.symbolOffset != MODULE_HEADER_SIZE &&
-      !f.seek(static_cast<size_t>(offset) + MODULE_HEADER_SIZE)) {
+  if (h.symbolOffset != objfmt::MODULE_HEADER_SIZE &&
+      !f.seek(static_cast<size_t>(offset) + objfmt::MODULE_HEADER_SIZE)) {
     fatal(link, "Cannot read module on pass2.");
     return false;
   }
@@ -411,10 +418,10 @@ static bool writeOutput(Link& link) {
   if (!ok) return false;
   note(link, "pass2 cleanup");
   const LinkSymbol* memry = lookupSymbol(link, std::string("MEMRY"));
-  if (memry && (memry->type == SYM_CODE || memry->type == SYM_DATA) &&
-      !(memry->flags & SYMF_FIXED)) {
+  if (memry && (memry->type == objfmt::SYM_CODE || memry->type == objfmt::SYM_DATA) &&
+      !(memry->flags & objfmt::SYMF_FIXED)) {
     int64_t pos = static_cast<int64_t>(memry->value) + link.offsetOfZero;
-    if (memry->type == SYM_CODE) pos += static_cast<int64_t>(memry->segment) * 16;
+    if (memry->type == objfmt::SYM_CODE) pos += static_cast<int64_t>(memry->segment) * 16;
     if (pos < 0 || pos > static_cast<int64_t>(link.fileLength)) pos = OUTSIDE_IMAGE;
     link.position = pos;
     const uint16_t v = static_cast<uint16_t>(link.udataEnd + link.memryData);
@@ -432,13 +439,13 @@ static bool writeOutput(Link& link) {
                                static_cast<uint8_t>(entry >> 8)};
       for (uint8_t b : jump) done = done && putImageByte(link, b);
     }
-    writeWord(header, link.base);
-    writeWord(header + 2, static_cast<uint16_t>(link.imageSize));
+    platform::writeWord(header, link.base);
+    platform::writeWord(header + 2, static_cast<uint16_t>(link.imageSize));
     done = done && writeHeaderBytes(link, header, 4);
   } else if (link.format == FORMAT_OVERLAY) {
     const uint16_t words[5] = {0x00F1, link.base, static_cast<uint16_t>(link.imageSize),
                                link.headerUdata, entry};
-    for (int i = 0; i < 5; ++i) writeWord(header + 2 * i, words[i]);
+    for (int i = 0; i < 5; ++i) platform::writeWord(header + 2 * i, words[i]);
     done = writeHeaderBytes(link, header, 10);
   }
   done = done && flushImage(link);

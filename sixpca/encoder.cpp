@@ -88,7 +88,7 @@ bool field(AsmState& as, const PcodeEntry& row) {
 
 bool call(AsmState& as) {
   flushBytes(as);
-  putObjectByte(as, ITEM_CALLOP);
+  putObjectByte(as, objfmt::ITEM_CALLOP);
   recordListed(as, -1);  // the linker writes the program's call opcode
   advanceLocation(as, 1);
   if (!operand(as)) return false;
@@ -210,7 +210,7 @@ inline int32_t growthBefore(const MachineState& m, int branchIndex) {
 
 void moveSymbols(const MachineState& m, AsmSymbol* head) {
   for (AsmSymbol* s = head; s; s = s->link)
-    if (s->kind == SYM_CODE)
+    if (s->kind == objfmt::SYM_CODE)
       s->value = static_cast<uint16_t>(s->value + growthBefore(m, s->branchIndex));
 }
 
@@ -219,7 +219,7 @@ void analyse(AsmState& as) {
   for (int i = 0; i < m.used; ++i) {
     SqueezeEntry& e = m.table[i];
     e.grown = 0;
-    bool codeLabel = (e.target->flags & SYMF_LABEL) && e.target->kind == SYM_CODE;
+    bool codeLabel = (e.target->flags & SYMF_LABEL) && e.target->kind == objfmt::SYM_CODE;
     e.distance = codeLabel ? static_cast<int32_t>(e.target->value) - e.distance : FAR_DISTANCE;
   }
   for (int i = 0; i < m.used; ++i)
@@ -235,7 +235,7 @@ void analyse(AsmState& as) {
   // Where every label of the first pass must land in the second: moved by the growth before
   // it if it is a code label.
   for (LabelCheck& c : m.labels)
-    if (c.symbol->kind == SYM_CODE)
+    if (c.symbol->kind == objfmt::SYM_CODE)
       c.expected = static_cast<uint16_t>(c.expected + growthBefore(m, c.symbol->branchIndex));
   moveSymbols(m, as.namedHead);
   moveSymbols(m, as.localHead);

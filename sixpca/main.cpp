@@ -3,7 +3,7 @@
 #include "sixpca/pcode.h"
 
 int main(int argc, char** argv) {
-  static const ProgramInfo info = {
+  static const platform::ProgramInfo info = {
       "sixpca", "assemble pseudo-code into a relocatable object module for sixlink",
       "usage: sixpca [-L] [-S] [-O OBJECT] [-IDIR] [-ZAP] [-DNAME[=VALUE]] [-MD]\n"
       "       [--diagnostics=gnu] [SOURCE]\n"
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
       "  --diagnostics=gnu  report FILE:LINE:COLUMN: error: ... for editors (also\n"
       "      SIXKIT_DIAGNOSTICS=gnu)\n"
       "  SOURCE is tried as typed, then with .asm; without it standard input is read\n"};
-  if (answerInfoOption(argc, argv, info)) return 0;
+  if (platform::answerInfoOption(argc, argv, info)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
   MachineState state;
   return runAssembler(sixpcaMachine, args, &state);

@@ -25,13 +25,32 @@ struct Carry {
   Linear next{}, after{};
 };
 
+// How far outside the palette's hull (in linear light, along a face's normal) the wanted colour
+// with its error may stray before it is brought back in at its own hue (as the other modes'
+// dithers do).
+constexpr float STRAY_MARGIN = 0.9f;
+
 struct Diffusion {
   bool floyd, atkinson;
+  const MatchPalette* palette;  // whose hull the wanted colours are brought into
 
-  // The wanted colour with the carried error, kept inside 0..1 so that errors cannot run away.
+  // The wanted colour with the carried error. One that strays far outside the palette's reach is
+  // brought back in at its own hue first: cutting each channel to 0..1 alone would change the
+  // hue, and the error left over would run the colour further off. A pale yellow (#FEFBBD) lost
+  // the red that a green dot leaves owing, so its rows went white, white, green. Then it is kept
+  // inside 0..1 so that errors cannot run away.
   Linear with(const Linear& want, const Carry& c) const {
     if (!floyd && !atkinson) return want;
-    return {clamp01(want.r + c.next.r), clamp01(want.g + c.next.g), clamp01(want.b + c.next.b)};
+    Linear v{want.r + c.next.r, want.g + c.next.g, want.b + c.next.b};
+    // Inside 0..1 a colour is near enough: the hull holds the greys from black to white, and no
+    // colour of the cube is more than 0.82 from them.
+    if (v.r >= 0 && v.r <= 1 && v.g >= 0 && v.g <= 1 && v.b >= 0 && v.b <= 1) return v;
+    for (const HullFace& f : palette->hull)
+      if (f.nx * v.r + f.ny * v.g + f.nz * v.b > f.offset + STRAY_MARGIN) {
+        v = intoHull(*palette, v);
+        break;
+      }
+    return {clamp01(v.r), clamp01(v.g), clamp01(v.b)};
   }
 
   // The carry for the following dot once this dot's error is known.
@@ -96,8 +115,10 @@ inline void blurLab(const MatchPalette& palette, Lab (&out)[6][6][6]) {
 constexpr float GAP_WEIGHT = 0.5f;
 
 // How much the row above counts against the dot's own row: its look is final once this row is
-// chosen, while the own row's error still goes on to the rows below.
-constexpr float ABOVE_WEIGHT = 3.0f;
+// chosen, while the own row's error still goes on to the rows below. 5 rather than 3: with the
+// colours kept in reach the error along the row counts for less, and the rows' looks for more
+// (the bench's pictures 1 to 6 points closer to the picture).
+constexpr float ABOVE_WEIGHT = 5.0f;
 
 // One row's search: the wanted colours of its dots for either palette bit, the bytes chosen so
 // far, and the error handed on along it.

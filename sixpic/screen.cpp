@@ -61,13 +61,13 @@ int writeHiresFiles(const uint8_t* page, const std::string& base, std::string& f
   } files[] = {{"BIN", page, HIRES_PAGE_SIZE}, {"BOT", rows.data(), rows.size()}};
   for (const auto& file : files) {
     failed = base + "." + file.extension;
-    FILE* f = createFile(failed);
-    if (!f || closeHeld(f, std::fwrite(file.bytes, 1, file.size, f) == file.size) != 0) {
-      discardHeld();
+    FILE* f = platform::createFile(failed);
+    if (!f || platform::closeHeld(f, std::fwrite(file.bytes, 1, file.size, f) == file.size) != 0) {
+      platform::discardHeld();
       return -1;
     }
   }
-  if (commitHeld() != 0) return -1;
+  if (platform::commitHeld() != 0) return -1;
   failed.clear();
   return 0;
 }
@@ -108,7 +108,7 @@ namespace {
 
 // Up to `limit` bytes of a file; -1 when it cannot be opened.
 long readUpTo(const std::string& name, uint8_t* buffer, size_t limit) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return -1;
   size_t got = std::fread(buffer, 1, limit, f);
   std::fclose(f);
@@ -117,9 +117,9 @@ long readUpTo(const std::string& name, uint8_t* buffer, size_t limit) {
 
 // The length of a file, -1 when it cannot be opened.
 long lengthOf(const std::string& name) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return -1;
-  const long length = fileLength(f);
+  const long length = platform::fileLength(f);
   std::fclose(f);
   return length;
 }
@@ -227,7 +227,7 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
     reason = "cannot be opened";
     return -1;
   }
-  if (ext == "AUX" || (ext == "BIN" && fileExists(base + ".AUX"))) {
+  if (ext == "AUX" || (ext == "BIN" && platform::fileExists(base + ".AUX"))) {
     screen.mode = dhgrMode;
     const long aux = lengthOf(base + ".AUX"), main = lengthOf(base + ".BIN");
     if (aux >= 0 && main >= 0 &&

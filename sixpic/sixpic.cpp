@@ -41,7 +41,7 @@ const char* const USAGE =
     "\n"
     "Exit status: 0 when every file was written, 1 otherwise.\n";
 
-const ProgramInfo INFO = {
+const platform::ProgramInfo INFO = {
     "sixpic", "pictures to Apple II lo-res, double lo-res, double hi-res and hi-res", USAGE};
 
 struct Arguments {
@@ -124,7 +124,7 @@ struct Progress {
   const char* what = "reading";
   const char* name = "";
   bool shown = false;
-  bool toTerminal = standardErrorIsTerminal();
+  bool toTerminal = platform::standardErrorIsTerminal();
 };
 
 double secondsSince(const Progress& p) {
@@ -155,8 +155,8 @@ int writePreview(const AppleScreen& screen, const std::string& name) {
                         : ntsc
                             ? "Apple II double hi-res in the measured NTSC colours"
                             : "Apple II double hi-res in the toolkit's colours (pc2dhgr, dhgr2pc)";
-  FILE* f = createFile(name);
-  if (!f || closeWritten(f, writePng(f, renderScreen(screen), comment) == 0) != 0) {
+  FILE* f = platform::createFile(name);
+  if (!f || platform::closeWritten(f, writePng(f, renderScreen(screen), comment) == 0) != 0) {
     std::fprintf(stderr, "sixpic: %s cannot be written\n", name.c_str());
     return 1;
   }
@@ -168,7 +168,7 @@ int writePreview(const AppleScreen& screen, const std::string& name) {
 }
 
 bool replacesInput(const std::string& output, const std::string& input) {
-  if (!sameFile(output, input) && !outputReplaces(output, input)) return false;
+  if (!platform::sameFile(output, input) && !platform::outputReplaces(output, input)) return false;
   std::fprintf(stderr, "sixpic: %s is the input; give another name with -o or --preview\n",
                output.c_str());
   return true;
@@ -180,7 +180,7 @@ bool replacesInput(const std::string& output, const std::string& input) {
 std::string writtenPath(const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code e;
-  fs::path p = fs::absolute(hostPath(name), e);
+  fs::path p = fs::absolute(platform::hostPath(name), e);
   for (int links = 0; links < 40 && fs::is_symlink(p, e); ++links) {
     const fs::path target = fs::read_symlink(p, e);
     if (e) break;
@@ -213,7 +213,7 @@ bool isDirectoryName(const std::string& name) {
 // under the input's own base name and the extension, never as a hidden "sub/.SLO".
 std::string inDirectory(const std::string& name, const std::string& input, const char* extension) {
   if (!isDirectoryName(name)) return name;
-  std::string leaf = cutBaseName(input);
+  std::string leaf = platform::cutBaseName(input);
   const size_t slash = leaf.find_last_of("/\\");
   if (slash != std::string::npos) leaf = leaf.substr(slash + 1);
   const char last = name.back();
@@ -228,11 +228,11 @@ int runView(const Arguments& a) {
     return 1;
   }
   screen.colours = a.colours;
-  const std::string preview =
-      a.preview.empty() ? cutBaseName(a.view) + ".PNG" : inDirectory(a.preview, a.view, ".PNG");
+  const std::string preview = a.preview.empty() ? platform::cutBaseName(a.view) + ".PNG"
+                                                : inDirectory(a.preview, a.view, ".PNG");
   // Every file the screen was read from (a .BIN beside its .AUX, a .DL1 beside its .DL2).
   if (replacesInput(preview, a.view)) return 1;
-  if (isRunInput(preview)) {
+  if (platform::isRunInput(preview)) {
     std::fprintf(stderr, "sixpic: %s is an input; give --preview another name\n", preview.c_str());
     return 1;
   }
@@ -241,7 +241,8 @@ int runView(const Arguments& a) {
 
 int runConvert(const Arguments& a) {
   const Mode mode = static_cast<Mode>(a.mode);
-  const std::string base = a.base.empty() ? cutBaseName(a.input) : inDirectory(a.base, a.input, "");
+  const std::string base =
+      a.base.empty() ? platform::cutBaseName(a.input) : inDirectory(a.base, a.input, "");
   const std::string preview = a.preview.empty() ? "" : inDirectory(a.preview, a.input, ".PNG");
   for (int i = 0; !screenFileNames(mode, base, i).empty(); ++i)
     if (replacesInput(screenFileNames(mode, base, i), a.input)) return 1;
@@ -249,10 +250,10 @@ int runConvert(const Arguments& a) {
     return 1;
 
   // Read where needed, never whole: a picture of any size costs its grid and a few rows.
-  FILE* file = openRead(a.input);
-  const long length = file ? fileLength(file) : -1;
+  FILE* file = platform::openRead(a.input);
+  const long length = file ? platform::fileLength(file) : -1;
   if (length < 0) {
-    const int why = file ? errno : openReadError(a.input);
+    const int why = file ? errno : platform::openReadError(a.input);
     if (file) std::fclose(file);
     std::fprintf(stderr, "sixpic: %s cannot be opened: %s\n", a.input.c_str(), std::strerror(why));
     return 1;
@@ -305,7 +306,7 @@ int runConvert(const Arguments& a) {
 }  // namespace
 
 int runSixpic(int argc, char** argv) {
-  if (answerInfoOption(argc, argv, INFO)) return 0;
+  if (platform::answerInfoOption(argc, argv, INFO)) return 0;
   Arguments a;
   if (int code = parseArguments(argc, argv, a)) return code;
   return a.view.empty() ? runConvert(a) : runView(a);

@@ -6,10 +6,10 @@
 
 namespace sixrun {
 
-using sixkit::isa::Mode;
+using isa::Mode;
 
 std::string disassemble(const uint8_t bytes[3], uint16_t pc, bool cmos, int& length) {
-  const sixkit::isa::Decoded& d = sixkit::isa::decodeOpcode(bytes[0]);
+  const isa::Decoded& d = isa::decodeOpcode(bytes[0]);
   char text[32];
   if (!d.mnemonic || (d.cmosOnly && !cmos)) {
     length = 1;

@@ -2,6 +2,6 @@
 #include "sixrun/sixrun.h"
 
 int main(int argc, char** argv) {
-  if (answerInfoOption(argc, argv, sixrun::SIXRUN_INFO)) return 0;
+  if (platform::answerInfoOption(argc, argv, sixrun::SIXRUN_INFO)) return 0;
   return sixrun::runSixrun(argc, argv);
 }

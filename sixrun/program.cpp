@@ -10,9 +10,9 @@
 namespace sixrun {
 
 LoadResult loadLinked(const std::vector<uint8_t>& file, Program& program) {
-  if (file.size() < 4 || readWord(file.data() + 2) + 4u != file.size())
+  if (file.size() < 4 || platform::readWord(file.data() + 2) + 4u != file.size())
     return {LoadStatus::BadHeader, ""};
-  program.load = readWord(file.data());
+  program.load = platform::readWord(file.data());
   program.bytes.assign(file.begin() + 4, file.end());
   if (program.bytes.empty()) return {LoadStatus::Empty, ""};
   if (program.load + program.bytes.size() > 0x10000) return {LoadStatus::PastTop, ""};
@@ -29,29 +29,31 @@ LoadResult loadBare(const std::vector<uint8_t>& file, unsigned address, Program&
 
 namespace {
 
-std::string at(const DiskProblem& p) {
+std::string at(const sixdisk::DiskProblem& p) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "track %d sector %d", p.track, p.sector);
   return buffer;
 }
 
 // The faults readCatalog, walkFile and readFileData report, in words.
-std::string describeDisk(const DiskProblem& p) {
+std::string describeDisk(const sixdisk::DiskProblem& p) {
   const std::string file = "the file " + p.name;
   switch (p.status) {
-    case DISK_BAD_SIZE:
+    case sixdisk::DiskStatus::BadSize:
       return "is " + std::to_string(p.value) + " bytes, not the " +
-             std::to_string(DISK_IMAGE_SIZE) + " of a DOS 3.3 image";
-    case DISK_BAD_VTOC:
+             std::to_string(sixdisk::DISK_IMAGE_SIZE) + " of a DOS 3.3 image";
+    case sixdisk::DiskStatus::BadVtoc:
       return "has a damaged VTOC (byte " + std::to_string(p.offset) + " holds " +
              std::to_string(p.value) + ", not " + std::to_string(p.need) + ")";
-    case DISK_CATALOG_OUTSIDE: return "has a catalog link outside the disk (" + at(p) + ")";
-    case DISK_CATALOG_LOOP: return "has a loop in its catalog (" + at(p) + " met twice)";
-    case DISK_LIST_OUTSIDE:
+    case sixdisk::DiskStatus::CatalogOutside:
+      return "has a catalog link outside the disk (" + at(p) + ")";
+    case sixdisk::DiskStatus::CatalogLoop:
+      return "has a loop in its catalog (" + at(p) + " met twice)";
+    case sixdisk::DiskStatus::ListOutside:
       return "is damaged: " + file + " has a sector list outside the disk (" + at(p) + ")";
-    case DISK_LIST_LOOP:
+    case sixdisk::DiskStatus::ListLoop:
       return "is damaged: " + file + " has a loop in its sector lists (" + at(p) + ")";
-    case DISK_DATA_OUTSIDE:
+    case sixdisk::DiskStatus::DataOutside:
       return "is damaged: " + file + " has a data sector outside the disk (" + at(p) + ")";
     default: return "is damaged";
   }
@@ -61,21 +63,21 @@ std::string describeDisk(const DiskProblem& p) {
 
 LoadResult loadFromDisk(const std::vector<uint8_t>& image, const std::string& name,
                         Program& program) {
-  DiskImage disk;
+  sixdisk::DiskImage disk;
   disk.bytes = image;
-  DiskCatalog catalog;
-  DiskProblem problem;
-  if (readCatalog(disk, catalog, problem) != 0)
+  sixdisk::DiskCatalog catalog;
+  sixdisk::DiskProblem problem;
+  if (sixdisk::readCatalog(disk, catalog, problem) != 0)
     return {LoadStatus::DiskDamaged, describeDisk(problem)};
-  const int index = findCatalogFile(catalog, name);
+  const int index = sixdisk::findCatalogFile(catalog, name);
   if (index < 0) return {LoadStatus::NotOnDisk, name};
-  const CatalogEntry& entry = catalog.files[static_cast<size_t>(index)];
-  if ((entry.type & 0x7F) != TYPE_BINARY) {
+  const sixdisk::CatalogEntry& entry = catalog.files[static_cast<size_t>(index)];
+  if ((entry.type & 0x7F) != sixdisk::TYPE_BINARY) {
     const int bits = entry.type & 0x7F;
-    std::string type = bits == TYPE_TEXT        ? "T"
-                       : bits == TYPE_INTEGER   ? "I"
-                       : bits == TYPE_APPLESOFT ? "A"
-                                                : "";
+    std::string type = bits == sixdisk::TYPE_TEXT        ? "T"
+                       : bits == sixdisk::TYPE_INTEGER   ? "I"
+                       : bits == sixdisk::TYPE_APPLESOFT ? "A"
+                                                         : "";
     if (type.empty()) {
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "0x%02X", bits);
@@ -84,9 +86,9 @@ LoadResult loadFromDisk(const std::vector<uint8_t>& image, const std::string& na
     return {LoadStatus::NotBinary, entry.name + ", of type " + type};
   }
   std::vector<uint8_t> data, file;
-  if (readFileData(disk, entry, data, problem) != 0)
+  if (sixdisk::readFileData(disk, entry, data, problem) != 0)
     return {LoadStatus::DiskDamaged, describeDisk(problem)};
-  if (binaryToPc(data, file) != 0)
+  if (sixdisk::binaryToPc(data, file) != 0)
     return {LoadStatus::DiskDamaged,
             "is damaged: the file " + entry.name + " is shorter than its header says"};
   return loadLinked(file, program);

@@ -7,7 +7,7 @@
 
 namespace sixrun {
 
-using namespace sixkit::machine;
+using namespace machine;
 
 namespace {
 

@@ -40,9 +40,9 @@ struct RunSetup {
 
 struct RunOutcome {
   Ending ending = Ending::Returned;
-  sixkit::machine::Registers registers;  // at the end (pc where the run stopped)
-  uint16_t at = 0;                       // the instruction the run stopped at
-  uint16_t from = 0;                     // MissingRom: the caller; Exited: where the jump was
+  machine::Registers registers;  // at the end (pc where the run stopped)
+  uint16_t at = 0;               // the instruction the run stopped at
+  uint16_t from = 0;             // MissingRom: the caller; Exited: where the jump was
   uint8_t opcode = 0;
   uint64_t cycles = 0;
   std::vector<uint64_t> clicks;               // the speaker's flips, by cycle
@@ -71,7 +71,7 @@ RunOutcome runBare(const Program& program, const RunSetup& setup);
 RunOutcome runIie(const Program& program, const RunSetup& setup);
 
 // One trace line: cycle count, address and label, bytes, the instruction, registers and flags.
-void writeTraceLine(FILE* f, uint64_t cycles, const sixkit::machine::Registers& r,
-                    const uint8_t bytes[3], bool cmos, const Symbols* symbols);
+void writeTraceLine(FILE* f, uint64_t cycles, const machine::Registers& r, const uint8_t bytes[3],
+                    bool cmos, const Symbols* symbols);
 
 }  // namespace sixrun

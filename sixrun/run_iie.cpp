@@ -17,7 +17,7 @@
 
 namespace sixrun {
 
-using namespace sixkit::machine;
+using namespace machine;
 
 namespace {
 
@@ -149,7 +149,7 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
   bool window = false;
   if (setup.window) {
     std::string reason;
-    window = windowOpen(reason);
+    window = platform::windowOpen(reason);
     if (!window)
       std::fprintf(stderr,
                    "sixkit: no graphics screen: the window cannot be opened (%s); the run goes on "
@@ -212,8 +212,8 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
           ended = true;
         } else if (window && cpu.cycles >= nextFrame) {
           const std::vector<uint8_t> frame = screenOf(*m, setup.mono, cpu.cycles);
-          windowPresentRgb(frame.data(), apple::SCREEN_WIDTH, apple::SCREEN_HEIGHT);
-          windowPollKeys(typed, 0);
+          platform::windowPresentRgb(frame.data(), apple::SCREEN_WIDTH, apple::SCREEN_HEIGHT);
+          platform::windowPollKeys(typed, 0);
           if (const std::string keys = appleKeys(typed); !keys.empty()) {
             queueKeys(*m, keys);
             m->emptyPollLimit = 0;
@@ -269,7 +269,7 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
         break;
     }
   }
-  if (window) windowClose();
+  if (window) platform::windowClose();
   o.registers = cpu.r;
   o.cycles = cpu.cycles;
   o.at = r == StepResult::Stopped || r == StepResult::Waiting ? cpu.lastPc : cpu.r.pc;

@@ -14,7 +14,7 @@
 
 namespace sixrun {
 
-const ProgramInfo SIXRUN_INFO = {
+const platform::ProgramInfo SIXRUN_INFO = {
     "sixrun",
     "runs an Apple II program on a built-in enhanced Apple IIe with sixkit's own firmware",
     SIXRUN_USAGE,
@@ -26,7 +26,7 @@ constexpr int EXIT_INPUT = 1;
 constexpr int EXIT_USAGE = 2;
 
 bool readWhole(const std::string& name, std::vector<uint8_t>& bytes) {
-  FILE* f = openRead(name);
+  FILE* f = platform::openRead(name);
   if (!f) return false;
   bytes.clear();
   uint8_t buffer[65536];
@@ -48,13 +48,13 @@ int inputError(const std::string& message) {
 // Writes a file through the platform layer (complete or not at all); false on failure.
 template <class Write>
 bool writeOutput(const std::string& name, Write write) {
-  FILE* f = createFile(name);
-  return f && closeWritten(f, write(f)) == 0;
+  FILE* f = platform::createFile(name);
+  return f && platform::closeWritten(f, write(f)) == 0;
 }
 
 // FILE.png -> FILE-N.png for the screens taken during the run.
 std::string numberedName(const std::string& name, size_t n) {
-  const size_t dot = baseNameDot(name);
+  const size_t dot = platform::baseNameDot(name);
   const std::string suffix = "-" + std::to_string(n);
   return dot == std::string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
 }
@@ -129,7 +129,7 @@ int runSixrun(int argc, char** argv) {
   for (size_t i = 1; i <= o.screenAt.size() + setup.keys.size() && !o.screenFile.empty(); ++i)
     outputs.push_back(numberedName(o.screenFile, i));
   for (const std::string& name : outputs)
-    if (!name.empty() && isRunInput(name)) {
+    if (!name.empty() && platform::isRunInput(name)) {
       std::fprintf(stderr, "sixrun: %s is an input of this run; give the output another name\n",
                    name.c_str());
       return EXIT_USAGE;

@@ -5,7 +5,7 @@
 
 namespace sixrun {
 
-extern const ProgramInfo SIXRUN_INFO;
+extern const platform::ProgramInfo SIXRUN_INFO;
 
 // Runs one command line and returns the exit code (see SIXRUN_USAGE).
 int runSixrun(int argc, char** argv);

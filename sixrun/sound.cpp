@@ -42,17 +42,17 @@ bool writeWav(FILE* f, const std::vector<int16_t>& samples) {
   const uint32_t dataBytes = static_cast<uint32_t>(2 * samples.size());
   uint8_t header[44] = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
                         'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   1,   0};
-  writeDword(header + 4, 36 + dataBytes);
-  writeDword(header + 24, SAMPLE_RATE);
-  writeDword(header + 28, 2 * SAMPLE_RATE);
-  writeWord(header + 32, 2);   // bytes a frame
-  writeWord(header + 34, 16);  // bits a sample
+  platform::writeDword(header + 4, 36 + dataBytes);
+  platform::writeDword(header + 24, SAMPLE_RATE);
+  platform::writeDword(header + 28, 2 * SAMPLE_RATE);
+  platform::writeWord(header + 32, 2);   // bytes a frame
+  platform::writeWord(header + 34, 16);  // bits a sample
   header[36] = 'd', header[37] = 'a', header[38] = 't', header[39] = 'a';
-  writeDword(header + 40, dataBytes);
+  platform::writeDword(header + 40, dataBytes);
   if (std::fwrite(header, 1, sizeof header, f) != sizeof header) return false;
   std::vector<uint8_t> bytes(dataBytes);
   for (size_t i = 0; i < samples.size(); ++i)
-    writeWord(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
+    platform::writeWord(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
   return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
 }
 

@@ -69,7 +69,7 @@ void addNames(Symbols& symbols, const std::vector<std::pair<uint16_t, std::strin
 }
 
 const std::vector<std::pair<uint16_t, std::string>>& firmwareNames() {
-  using namespace sixkit::machine::entry;
+  using namespace machine::entry;
   // clang-format off
   static const std::vector<std::pair<uint16_t, std::string>> names = {
       {PLOT, "PLOT"},       {HLINE, "HLINE"},     {VLINE, "VLINE"},       {CLRSCR, "CLRSCR"},

@@ -3,6 +3,6 @@
 #include "snd2c/run.h"
 
 int main(int argc, char** argv) {
-  if (answerInfoOption(argc, argv, SND2C_INFO)) return 0;
-  return runSnd2c(argc, argv);
+  if (platform::answerInfoOption(argc, argv, snd2c::SND2C_INFO)) return 0;
+  return snd2c::runSnd2c(argc, argv);
 }

@@ -9,7 +9,9 @@
 #include "platform/files.h"
 #include "snd2c/sound.h"
 
-const ProgramInfo SND2C_INFO = {
+namespace snd2c {
+
+const platform::ProgramInfo SND2C_INFO = {
     "snd2c",
     "a sound file of tones to a C array of octave, note and duration triples",
     "usage: snd2c FILE\n"
@@ -26,7 +28,7 @@ namespace {
 // failure.
 bool writeOutput(const std::string& name, const std::function<void(const SoundSink&)>& fill) {
   errno = 0;
-  FILE* out = createFile(name);
+  FILE* out = platform::createFile(name);
   if (!out) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(errno ? errno : EACCES));
     return false;
@@ -34,7 +36,7 @@ bool writeOutput(const std::string& name, const std::function<void(const SoundSi
   bool ok = true;
   fill(
       [&](const char* bytes, size_t size) { ok = ok && std::fwrite(bytes, 1, size, out) == size; });
-  if (closeWritten(out, ok) != 0) {
+  if (platform::closeWritten(out, ok) != 0) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(errno ? errno : EIO));
     return false;
   }
@@ -56,14 +58,14 @@ int runSnd2c(int argc, char** argv) {
   }
   std::string fileName = argv[1];
   errno = 0;
-  FILE* in = openReadOnce(fileName);
+  FILE* in = platform::openReadOnce(fileName);
   if (!in) {
-    int error = openReadError(fileName);
+    int error = platform::openReadError(fileName);
     std::fprintf(stderr, "%s: %s\n", fileName.c_str(), std::strerror(error));
     return 1;
   }
   // Read from the standard input or a pipe, the outputs are named after the program.
-  std::string base = namesDescriptor(fileName) ? "snd2c" : soundBase(fileName);
+  std::string base = platform::namesDescriptor(fileName) ? "snd2c" : soundBase(fileName);
   if (base.empty()) {
     // ".SND" or ".hidden" would give outputs named ".TXT" and ".BIN".
     std::fclose(in);
@@ -75,7 +77,7 @@ int runSnd2c(int argc, char** argv) {
   // TUNE.TXT or TUNE.BIN given as the sound file is also an output: writing it would destroy the
   // input, so nothing is written.
   for (const std::string& output : {textName, binaryName}) {
-    if (outputReplaces(output, fileName)) {
+    if (platform::outputReplaces(output, fileName)) {
       std::fclose(in);
       std::fprintf(stderr, "%s: the sound file would be overwritten by the output %s\n",
                    fileName.c_str(), output.c_str());
@@ -83,9 +85,9 @@ int runSnd2c(int argc, char** argv) {
     }
   }
   SoundData data;
-  int result = readSound(in, data);
+  const SoundStatus result = readSound(in, data);
   std::fclose(in);
-  if (result == SOUND_TOO_LONG) {
+  if (result == SoundStatus::TooLong) {
     std::fprintf(stderr, "%s: more than %zu notes, too many for the count of %s.BIN\n",
                  fileName.c_str(), SOUND_TRIPLE_LIMIT, base.c_str());
     return 1;
@@ -104,3 +106,5 @@ int runSnd2c(int argc, char** argv) {
   });
   return written ? 0 : 1;
 }
+
+}  // namespace snd2c

@@ -8,6 +8,8 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+namespace snd2c {
+
 namespace {
 
 // Lowest frequency of each note, C of the lowest octave first; the last note reaches to 4096.
@@ -84,7 +86,7 @@ int noteForFrequency(uint16_t frequency) {
 // Sound file: records of 3 bytes, read until the end of the file
 //   0  frequency in hertz (16-bit little-endian; 0xFFFF ends the list)
 //   2  duration (0: the record is skipped)
-int readSound(FILE* f, SoundData& data) {
+SoundStatus readSound(FILE* f, SoundData& data) {
   data.triples.clear();
   data.cutShort = false;
   // Read in large blocks and split into records here: reading record by record through stdio
@@ -99,10 +101,10 @@ int readSound(FILE* f, SoundData& data) {
     size_t at = 0;
     for (; at + 3 <= got; at += 3) {
       const uint8_t* record = block + at;
-      if (readWord(record) == 0xFFFF) return 0;
+      if (platform::readWord(record) == 0xFFFF) return SoundStatus::Read;
       if (record[2] == 0) continue;
-      if (data.triples.size() == SOUND_TRIPLE_LIMIT) return SOUND_TOO_LONG;
-      int note = noteForFrequency(readWord(record));
+      if (data.triples.size() == SOUND_TRIPLE_LIMIT) return SoundStatus::TooLong;
+      int note = noteForFrequency(platform::readWord(record));
       SoundTriple t;
       t.octave = note == NO_NOTE ? SILENT_OCTAVE : static_cast<uint8_t>(note / 12);
       t.note = note == NO_NOTE ? SILENT_NOTE : static_cast<uint8_t>(note % 12);
@@ -112,9 +114,9 @@ int readSound(FILE* f, SoundData& data) {
     kept = got - at;
     if (atEnd) {
       // What is left is shorter than a record: nothing, the end mark, or a record cut short.
-      if (kept >= 2 && readWord(block + at) == 0xFFFF) return 0;
+      if (kept >= 2 && platform::readWord(block + at) == 0xFFFF) return SoundStatus::Read;
       data.cutShort = kept > 0;
-      return 0;
+      return SoundStatus::Read;
     }
     std::memmove(block, block + at, kept);
   }
@@ -178,7 +180,7 @@ std::string formatSoundText(const std::string& fileName, const std::string& arra
 std::vector<uint8_t> encodeSoundBinary(const SoundData& data) {
   size_t count = data.triples.size() * 3 + 3;
   std::vector<uint8_t> bytes(2 + count);
-  writeWord(bytes.data(), static_cast<uint16_t>(count));
+  platform::writeWord(bytes.data(), static_cast<uint16_t>(count));
   size_t at = 2;
   for (const SoundTriple& t : data.triples) {
     bytes[at++] = t.octave;
@@ -210,5 +212,7 @@ std::string soundBase(const std::string& argument) {
 }
 
 std::string soundArrayName(const std::string& base) {
-  return cIdentifier(base.substr(lastComponentStart(base)));
+  return platform::cIdentifier(base.substr(lastComponentStart(base)));
 }
+
+}  // namespace snd2c

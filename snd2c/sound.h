@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace snd2c {
+
 constexpr int NOTE_COUNT = 72;  // six octaves of twelve notes, note 0 the C at about 65 Hz
 constexpr int NO_NOTE = -1;
 // The octave and note written for a frequency outside the scale.
@@ -32,12 +34,14 @@ struct SoundData {
   bool cutShort = false;  // the file ended inside a record; that record was dropped
 };
 
-// Result codes of readSound besides 0.
-constexpr int SOUND_TOO_LONG = -1;  // more triples than the binary file's count can hold
+enum class SoundStatus {
+  Read,
+  TooLong,  // more triples than the binary file's count can hold
+};
 
 // Reads 3-byte records (frequency word, duration byte) to the end of the file or to a frequency
 // of 0xFFFF. Records of duration 0 are left out.
-int readSound(FILE* f, SoundData& data);
+[[nodiscard]] SoundStatus readSound(FILE* f, SoundData& data);
 
 // Takes the pieces of an output as they are made.
 using SoundSink = std::function<void(const char* bytes, size_t size)>;
@@ -61,3 +65,5 @@ std::string soundBase(const std::string& argument);
 // A C identifier made from the base's last path component: characters other than letters, digits
 // and '_' become '_', a leading digit gets a '_' in front and a C keyword a '_' behind.
 std::string soundArrayName(const std::string& base);
+
+}  // namespace snd2c

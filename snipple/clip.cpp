@@ -25,16 +25,16 @@ ClipBox moveCorner(ClipBox b, int corner, int scan, int step) {
   ClipBox moved = b;
   if (corner == 1) {
     switch (scan) {
-      case SCAN_UP:
+      case platform::SCAN_UP:
         if (b.y1 != 0) moved.y1 = b.y1 - step;
         break;
-      case SCAN_DOWN:
+      case platform::SCAN_DOWN:
         if (b.y2 - step >= b.y1) moved.y1 = b.y1 + step;
         break;
-      case SCAN_LEFT:
+      case platform::SCAN_LEFT:
         if (b.x1 != 0) moved.x1 = b.x1 - step;
         break;
-      case SCAN_RIGHT:
+      case platform::SCAN_RIGHT:
         if (b.x2 - step >= b.x1) moved.x1 = b.x1 + step;
         break;
       default: break;
@@ -44,16 +44,16 @@ ClipBox moveCorner(ClipBox b, int corner, int scan, int step) {
     moved.y1 = clamp(moved.y1, 0, b.y2);
   } else {
     switch (scan) {
-      case SCAN_UP:
+      case platform::SCAN_UP:
         if (b.y1 + step < b.y2) moved.y2 = b.y2 - step;
         break;
-      case SCAN_DOWN:
+      case platform::SCAN_DOWN:
         if (b.y2 != SCREEN_MAX_Y) moved.y2 = b.y2 + step;
         break;
-      case SCAN_LEFT:
+      case platform::SCAN_LEFT:
         if (b.x1 + step < b.x2) moved.x2 = b.x2 - step;
         break;
-      case SCAN_RIGHT:
+      case platform::SCAN_RIGHT:
         if (b.x2 != SCREEN_MAX_X) moved.x2 = b.x2 + step;
         break;
       default: break;
@@ -77,16 +77,16 @@ ClipBox adjustCorner(ClipBox b, int corner, int letter) {
 ClipBox moveFixedBox(ClipBox b, int scan) {
   int dx = 0, dy = 0;
   switch (scan) {
-    case SCAN_UP:
+    case platform::SCAN_UP:
       if (b.y1 != 0) dy = -4;
       break;
-    case SCAN_DOWN:
+    case platform::SCAN_DOWN:
       if (b.y2 + 4 < 200) dy = 4;
       break;
-    case SCAN_LEFT:
+    case platform::SCAN_LEFT:
       if (b.x1 != 0) dx = -4;
       break;
-    case SCAN_RIGHT:
+    case platform::SCAN_RIGHT:
       if (b.x2 + 4 < 320) dx = 4;
       break;
     default: break;

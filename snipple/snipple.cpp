@@ -28,7 +28,7 @@ const char* const SNIPPLE_USAGE =
 namespace {
 
 // Replies are kept to the length of the name buffers.
-constexpr size_t REPLY_LIMIT = NAME_BUFFER_SIZE - 5;
+constexpr size_t REPLY_LIMIT = platform::NAME_BUFFER_SIZE - 5;
 constexpr int TEXT_COLOUR = 3;
 
 // The menu's six operations, numbered as their keys.
@@ -65,8 +65,8 @@ std::string prompt(int row, int column, const std::string& text) {
 void report(const std::string& name, const char* what) {
   topBar();
   cga::cgaText(2, 2, (name + what).c_str(), TEXT_COLOUR);
-  int key = readKey();
-  if (key == 0) readKey();
+  int key = platform::readKey();
+  if (key == 0) platform::readKey();
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ namespace {
 // out of the list (they can still be typed).
 void listFiles(const char* title, const char* pattern) {
   cga::cgaText(1, 1, title, TEXT_COLOUR);
-  std::vector<std::string> names = listMatches(pattern);
+  std::vector<std::string> names = platform::listMatches(pattern);
   for (size_t i = 0; i < names.size() && i < 57; ++i) {
     std::string shown = names[i].substr(0, 12);
     cga::cgaText(3 + static_cast<int>(i / 3), 2 + 13 * static_cast<int>(i % 3), shown.c_str(),
@@ -156,9 +156,9 @@ bool loadStep(Session& s, Operation op) {
   if (fragment) {
     fragments::PutFragment f;
     // Centred across the screen: (640 - width in bits) / 4.
-    loaded =
-        loadFragmentFile(s.loadedName, f) &&
-        cga::cgaPut(f.array, (640 - readWord(f.array.data())) / 4, 0) == cga::ArrayResult::Done;
+    loaded = loadFragmentFile(s.loadedName, f) &&
+             cga::cgaPut(f.array, (640 - platform::readWord(f.array.data())) / 4, 0) ==
+                 cga::ArrayResult::Done;
   } else {
     loaded = loadScreenFile(s.loadedName);
   }
@@ -200,7 +200,7 @@ void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
   }
   // There is no segment here: the header says 0000:0000, which readers do not use.
   // A name that leads to a file loaded in this run (a symbolic link to the picture) is refused.
-  bool refused = refuseOutputOverInput(stderr, name);
+  bool refused = platform::refuseOutputOverInput(stderr, name);
   saveReport(s, name, refused ? -1 : fragments::writePutFragment(name, s.work, 0, 0));
 }
 
@@ -212,13 +212,13 @@ bool runCornerBox(Session& s, ClipBox& b, int step, bool adjust) {
   int corner = 1;
   drawBox(s, b);
   for (;;) {
-    int key = readKey();
+    int key = platform::readKey();
     ClipBox moved = b;
     if (key == 0) {
-      moved = moveCorner(b, corner, readKey(), step);
-    } else if (key == KEY_ESCAPE) {
+      moved = moveCorner(b, corner, platform::readKey(), step);
+    } else if (key == platform::KEY_ESCAPE) {
       return false;
-    } else if (key == KEY_ENTER) {
+    } else if (key == platform::KEY_ENTER) {
       if (corner == 2) return true;
       corner = 2;
     } else if (key == 'R' || key == 'r') {
@@ -239,13 +239,13 @@ bool runFixedBox(Session& s, ClipBox& b) {
   b = ClipBox{0, 0, FIXED_BOX_WIDTH - 1, FIXED_BOX_HEIGHT - 1};
   drawBox(s, b);
   for (;;) {
-    int key = readKey();
+    int key = platform::readKey();
     ClipBox moved = b;
     if (key == 0) {
-      moved = moveFixedBox(b, readKey());
-    } else if (key == KEY_ESCAPE) {
+      moved = moveFixedBox(b, platform::readKey());
+    } else if (key == platform::KEY_ESCAPE) {
       return false;
-    } else if (key == KEY_ENTER) {
+    } else if (key == platform::KEY_ENTER) {
       return true;
     } else if (key == 'R' || key == 'r') {
       reverseKeptScreen(s);
@@ -267,10 +267,10 @@ void runStrips(Session& s) {
   keepScreen(s);
   drawBox(s, strips[0]);
   for (;;) {
-    int key = readKey();
-    if (key == KEY_ESCAPE) return;
-    if (key == KEY_ENTER) break;
-    if (key == 0) readKey();
+    int key = platform::readKey();
+    if (key == platform::KEY_ESCAPE) return;
+    if (key == platform::KEY_ENTER) break;
+    if (key == 0) platform::readKey();
   }
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
@@ -293,7 +293,7 @@ void runBsave(Session& s) {
   if (reply.empty()) return;
   std::string name = replyFileName(reply, "BAS");
   restoreScreen(s);
-  bool refused = refuseOutputOverInput(stderr, name);
+  bool refused = platform::refuseOutputOverInput(stderr, name);
   saveReport(s, name, refused ? -1 : cga::saveCgaScreen(name));
 }
 
@@ -310,8 +310,8 @@ void runOperation(Session& s, Operation op) {
       break;
     case Operation::Strips: runStrips(s); break;
     case Operation::Show: {
-      int key = readKey();
-      if (key == 0) readKey();
+      int key = platform::readKey();
+      if (key == 0) platform::readKey();
       break;
     }
     case Operation::Bsave: runBsave(s); break;
@@ -322,11 +322,11 @@ void runOperation(Session& s, Operation op) {
 
 // The base name as DOS cuts it, so a directory in front ("../PIC.BAS") keeps its dots.
 std::string replyFileName(const std::string& reply, const char* extension) {
-  return cutBaseName(reply) + "." + extension;
+  return platform::cutBaseName(reply) + "." + extension;
 }
 
 std::string stripFileName(const std::string& loadedName, char suffix) {
-  return cutBaseName(loadedName) + suffix + ".PUT";
+  return platform::cutBaseName(loadedName) + suffix + ".PUT";
 }
 
 int runSnipple() {
@@ -337,8 +337,8 @@ int runSnipple() {
   Session s;
   for (;;) {
     drawMenu();
-    int key = readKey();
-    if (key == 0) readKey();
+    int key = platform::readKey();
+    if (key == 0) platform::readKey();
     if (key < '1' || key > '6') break;
     s.loadedName.clear();
     const Operation op = static_cast<Operation>(key - '0');

@@ -2,8 +2,9 @@
 #include "sniprast/sniprast.h"
 
 int main(int argc, char** argv) {
-  const ProgramInfo info = {"sniprast", "CGA picture fragments (.PUT) to Apple II hi-res rasters",
-                            sniprast::SNIPRAST_USAGE};
-  if (answerInfoOption(argc, argv, info)) return 0;
+  const platform::ProgramInfo info = {"sniprast",
+                                      "CGA picture fragments (.PUT) to Apple II hi-res rasters",
+                                      sniprast::SNIPRAST_USAGE};
+  if (platform::answerInfoOption(argc, argv, info)) return 0;
   return sniprast::runSniprast(argc, argv);
 }

@@ -61,10 +61,10 @@ void fail(const std::string& message) { std::fprintf(stderr, "sniprast: %s\n", m
 // extended key with its second byte dropped.
 bool waitForKeys() {
   for (;;) {
-    int key = readKey();
-    if (key == KEY_ESCAPE) return false;
+    int key = platform::readKey();
+    if (key == platform::KEY_ESCAPE) return false;
     if (key == 0) {
-      readKey();
+      platform::readKey();
       return true;
     }
     if (std::toupper(key) != 'R') return true;
@@ -112,30 +112,30 @@ int writeOutputs(const std::string& base, int W, int rows, const std::vector<uin
   const std::string rag = base + ".RAG", rax = base + ".RAX", rat = base + ".RAT";
   // Every input read (the fragment, its .MAP) is checked, through any symbolic link.
   for (const std::string& out : {rag, rax, rat})
-    if (refuseOutputOverInput(stderr, out)) return 1;
+    if (platform::refuseOutputOverInput(stderr, out)) return 1;
   std::vector<uint8_t> ragData = fragments::ragBytes(W / 7, rows, raster);
   std::vector<uint8_t> raxData = fragments::raxBytes(W / 7, rows, raster);
-  FILE* ragFile = createFile(rag);
+  FILE* ragFile = platform::createFile(rag);
   if (!ragFile) {
     fail("cannot create " + rag);
     return 1;
   }
-  FILE* raxFile = createFile(rax);
+  FILE* raxFile = platform::createFile(rax);
   if (!raxFile) {
-    discardFile(ragFile);
+    platform::discardFile(ragFile);
     fail("cannot create " + rax);
     return 1;
   }
   bool ragOk = std::fwrite(ragData.data(), 1, ragData.size(), ragFile) == ragData.size();
   bool raxOk = std::fwrite(raxData.data(), 1, raxData.size(), raxFile) == raxData.size();
-  ragOk = closeHeld(ragFile, ragOk) == 0;
-  raxOk = closeHeld(raxFile, raxOk) == 0;
+  ragOk = platform::closeHeld(ragFile, ragOk) == 0;
+  raxOk = platform::closeHeld(raxFile, raxOk) == 0;
   if (!ragOk || !raxOk) {
-    discardHeld();
+    platform::discardHeld();
     fail("cannot write " + (ragOk ? rax : rag));
     return 1;
   }
-  if (commitHeld() != 0) {
+  if (platform::commitHeld() != 0) {
     fail("cannot write " + rag + " and " + rax);
     return 1;
   }
@@ -153,7 +153,7 @@ int writeOutputs(const std::string& base, int W, int rows, const std::vector<uin
 int runSniprast(int argc, char** argv) {
   if (argc < 2) {
     std::printf("SNIPRAST (sixkit) %s\nCGA picture fragments to Apple II hi-res rasters\n%s",
-                sixkitVersion(), SNIPRAST_USAGE);
+                platform::sixkitVersion(), SNIPRAST_USAGE);
     return 0;
   }
   const std::string input = argv[1];
@@ -182,7 +182,8 @@ int runSniprast(int argc, char** argv) {
   uint8_t rowPalette[fragments::RASTER_MAX_ROWS];
   for (uint8_t& bit : rowPalette) bit = options.colours.paletteBit;
   // Read from the standard input or a pipe, the outputs are named after the program.
-  const std::string base = namesDescriptor(input) ? "sniprast" : cutBaseName(input);
+  const std::string base =
+      platform::namesDescriptor(input) ? "sniprast" : platform::cutBaseName(input);
   fragments::readRowPaletteMap(base + ".MAP", rowPalette, options.colours.paletteBit);
   std::vector<uint8_t> raster = readRaster(W, fragment.height, options.colours, rowPalette);
   cga::setTextMode();

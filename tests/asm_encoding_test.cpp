@@ -177,8 +177,7 @@ TEST(AsmEncoding, EveryInstructionMatchesCa65) {
     size_t length = 0;
     size_t instructions = std::count(cases[k].ca65.begin(), cases[k].ca65.end(), '\n') + 1u;
     for (size_t i = 0; i < instructions && length < BLOCK; ++i)
-      length += sixkit::isa::decodeOpcode(static_cast<uint8_t>(reference.image[k * BLOCK + length]))
-                    .length;
+      length += isa::decodeOpcode(static_cast<uint8_t>(reference.image[k * BLOCK + length])).length;
     ASSERT_LT(length, size_t{BLOCK}) << cases[k].ca65;
     source += "\t" + cases[k].sixasm + "\n\trmb " + std::to_string(BLOCK - length) + "\n";
   }
@@ -233,8 +232,8 @@ TEST(AsmEncoding, OptionCRefusesExactlyThe65C02Opcodes) {
 // The decoding view of the table: every opcode it names, written back as source in the mode it
 // gives, must be assembled by ca65 to that opcode and exactly `length` bytes; ca65 set to the
 // plain 6502 must refuse exactly the lines the table marks as 65C02-only.
-std::string operandText(sixkit::isa::Mode mode, const std::string& target) {
-  using sixkit::isa::Mode;
+std::string operandText(isa::Mode mode, const std::string& target) {
+  using isa::Mode;
   switch (mode) {
     case Mode::Implied: return "";
     case Mode::Accumulator: return " a";
@@ -263,7 +262,7 @@ TEST(IsaDecode, EveryOpcodeReadsBackThroughCa65) {
   std::vector<int> opcodes;
   std::set<int> cmosLines;
   for (int op = 0; op < 256; ++op) {
-    const sixkit::isa::Decoded& d = sixkit::isa::decodeOpcode(static_cast<uint8_t>(op));
+    const isa::Decoded& d = isa::decodeOpcode(static_cast<uint8_t>(op));
     if (!d.mnemonic) continue;
     char target[16];
     std::snprintf(target, sizeof target, "$%04X",
@@ -289,7 +288,7 @@ TEST(IsaDecode, EveryOpcodeReadsBackThroughCa65) {
   const std::string& image = ld.files["all.bin"];
   ASSERT_EQ(image.size(), opcodes.size() * BLOCK);
   for (size_t k = 0; k < opcodes.size(); ++k) {
-    const sixkit::isa::Decoded& d = sixkit::isa::decodeOpcode(static_cast<uint8_t>(opcodes[k]));
+    const isa::Decoded& d = isa::decodeOpcode(static_cast<uint8_t>(opcodes[k]));
     std::string block = image.substr(k * BLOCK, BLOCK);
     EXPECT_EQ(static_cast<uint8_t>(block[0]), opcodes[k]) << d.mnemonic;
     EXPECT_EQ(block.find('\xEE', 1), size_t{d.length}) << d.mnemonic << " " << hex(block);

@@ -107,7 +107,7 @@ TinyRun assembleTiny(const std::string& source, bool twoPasses) {
   as.console = open_memstream(&text, &textSize);
   as.objectFile = std::tmpfile();
   if (twoPasses) tinyOption(as, 'T');
-  static const uint8_t placeholder[MODULE_HEADER_SIZE] = {};
+  static const uint8_t placeholder[objfmt::MODULE_HEADER_SIZE] = {};
   bool writing = as.writeOutput;
   as.writeOutput = true;
   putObjectBytes(as, placeholder, sizeof placeholder);

@@ -4,7 +4,7 @@
 
 namespace machinetest {
 
-using namespace sixkit::machine;
+using namespace machine;
 
 RunOutput runOnCore(const std::vector<uint8_t>& image, uint16_t start, CpuKind kind) {
   RunOutput result;

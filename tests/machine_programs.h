@@ -12,7 +12,7 @@
 
 namespace machinetest {
 
-using sixkit::machine::CpuKind;
+using machine::CpuKind;
 
 constexpr uint16_t HOOK_WRITE = 0xFFF7;
 constexpr uint16_t HOOK_EXIT = 0xFFF9;

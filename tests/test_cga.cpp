@@ -23,7 +23,7 @@ namespace {
 void headlessCga() {
   setenv("SIXKIT_VIDEO", "headless", 1);
   setenv("SIXKIT_SCREENSHOT", "", 1);
-  resetVideo();
+  platform::resetVideo();
   ASSERT_TRUE(setCgaMode());
 }
 
@@ -38,26 +38,26 @@ std::vector<int> bmpRgb(const std::string& bmp, int x, int y) {
 
 TEST(CgaScreen, ModeFiveOnEachBackend) {
   setenv("SIXKIT_VIDEO", "none", 1);
-  resetVideo();
+  platform::resetVideo();
   EXPECT_FALSE(setCgaMode());
-  EXPECT_EQ(biosGetVideoMode(), VIDEO_MODE_TEXT);
+  EXPECT_EQ(platform::biosGetVideoMode(), platform::VIDEO_MODE_TEXT);
 
   headlessCga();
-  EXPECT_STREQ(videoBackendName(), "headless");
-  EXPECT_EQ(biosGetVideoMode(), VIDEO_MODE_CGA);
-  cgaMemory()[100] = 0xFF;
+  EXPECT_STREQ(platform::videoBackendName(), "headless");
+  EXPECT_EQ(platform::biosGetVideoMode(), platform::VIDEO_MODE_CGA);
+  platform::cgaMemory()[100] = 0xFF;
   ASSERT_TRUE(setCgaMode());  // setting the mode again clears the screen
-  EXPECT_EQ(cgaMemory()[100], 0);
+  EXPECT_EQ(platform::cgaMemory()[100], 0);
   setTextMode();
-  EXPECT_EQ(biosGetVideoMode(), VIDEO_MODE_TEXT);
+  EXPECT_EQ(platform::biosGetVideoMode(), platform::VIDEO_MODE_TEXT);
 }
 
 TEST(CgaScreen, RowsInterleaveAndPixelsPackLeftmostHigh) {
-  EXPECT_EQ(cgaRowOffset(0), 0);
-  EXPECT_EQ(cgaRowOffset(1), 8192);
-  EXPECT_EQ(cgaRowOffset(2), 80);
-  EXPECT_EQ(cgaRowOffset(198), 7920);
-  EXPECT_EQ(cgaRowOffset(199), 16112);
+  EXPECT_EQ(platform::cgaRowOffset(0), 0);
+  EXPECT_EQ(platform::cgaRowOffset(1), 8192);
+  EXPECT_EQ(platform::cgaRowOffset(2), 80);
+  EXPECT_EQ(platform::cgaRowOffset(198), 7920);
+  EXPECT_EQ(platform::cgaRowOffset(199), 16112);
   headlessCga();
   cgaPlot(5, 3, 2);      // row 3: 8192 + 80, byte 1, pixel 1 of it: bits 5-4
   cgaPlot(0, 0, 3);      // bits 7-6 of byte 0
@@ -65,16 +65,16 @@ TEST(CgaScreen, RowsInterleaveAndPixelsPackLeftmostHigh) {
   cgaPlot(320, 0, 3);    // off the screen: nothing
   cgaPlot(-1, 5, 3);
   cgaPlot(0, 200, 3);
-  const uint8_t* m = cgaMemory();
+  const uint8_t* m = platform::cgaMemory();
   EXPECT_EQ(m[8273], 0x20);
   EXPECT_EQ(m[0], 0xC0);
   EXPECT_EQ(m[16191], 0x01);
   int set = 0;
-  for (int i = 0; i < CGA_MEMORY_SIZE; ++i) set += m[i] != 0;
+  for (int i = 0; i < platform::CGA_MEMORY_SIZE; ++i) set += m[i] != 0;
   EXPECT_EQ(set, 3);
   EXPECT_EQ(cgaPixel(5, 3), 2);
-  EXPECT_EQ(biosReadPixel(5, 3), 2);
-  EXPECT_EQ(biosReadPixel(319, 199), 1);
+  EXPECT_EQ(platform::biosReadPixel(5, 3), 2);
+  EXPECT_EQ(platform::biosReadPixel(319, 199), 1);
   EXPECT_EQ(cgaPixel(4, 3), 0);
   EXPECT_EQ(cgaPixel(400, 3), 0);
   cgaPlot(5, 3, 1);  // replaces, never mixes
@@ -94,7 +94,8 @@ TEST(CgaScreen, FillAndInvert) {
   EXPECT_EQ(cgaPixel(1, 7), 2);
   EXPECT_EQ(cgaPixel(318, 199), 1);
   EXPECT_EQ(cgaPixel(319, 0), 0);
-  for (int i = 0; i < CGA_MEMORY_SIZE; ++i) ASSERT_EQ(cgaMemory()[i], 0xE4) << i;
+  for (int i = 0; i < platform::CGA_MEMORY_SIZE; ++i)
+    ASSERT_EQ(platform::cgaMemory()[i], 0xE4) << i;
   setTextMode();
 }
 
@@ -128,7 +129,7 @@ TEST(CgaScreen, TextUsesTheSharedFontInCells) {
   headlessCga();
   cgaFilledBox(0, 0, 319, 199, 2, LINE_SOLID);
   cgaText(2, 3, "A", 3);  // row 2 column 3: the cell at (16, 8)
-  const Font& font = vgaFont();
+  const vga::Font& font = vga::vgaFont();
   for (int r = 0; r < 8; ++r) {
     for (int b = 0; b < 8; ++b) {
       int expected = (font.glyphs[static_cast<unsigned char>('A')][r] & (0x80 >> b)) ? 3 : 0;
@@ -215,15 +216,15 @@ TEST(CgaScreen, BsaveFilesOfTheScreen) {
   ASSERT_TRUE(
       writeFileBytes(dir / "SHORT.BAS", std::string("\xFD\x00\xB8\x00\x00\x00\x40\xFF", 8)));
   ASSERT_EQ(loadCgaScreen(dir / "SHORT.BAS"), ScreenLoad::Loaded);
-  EXPECT_EQ(cgaMemory()[0], 0xFF);
-  EXPECT_EQ(cgaMemory()[1], 0x55);
+  EXPECT_EQ(platform::cgaMemory()[0], 0xFF);
+  EXPECT_EQ(platform::cgaMemory()[1], 0x55);
   // No marker, no screen byte, no file: nothing loaded, the screen as it was.
   ASSERT_TRUE(writeFileBytes(dir / "BAD.BAS", std::string("\xFE\x00\xB8\x00\x00\x00\x40\xFF", 8)));
   ASSERT_TRUE(writeFileBytes(dir / "EMPTY.BAS", std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7)));
   EXPECT_EQ(loadCgaScreen(dir / "BAD.BAS"), ScreenLoad::NotBsave);
   EXPECT_EQ(loadCgaScreen(dir / "EMPTY.BAS"), ScreenLoad::NoScreenBytes);
   EXPECT_EQ(loadCgaScreen(dir / "NONE.BAS"), ScreenLoad::CannotOpen);
-  EXPECT_EQ(cgaMemory()[0], 0xFF);
+  EXPECT_EQ(platform::cgaMemory()[0], 0xFF);
   EXPECT_EQ(saveCgaScreen(dir / "no/such/dir.BAS"), -1);
   setTextMode();
 }
@@ -234,7 +235,7 @@ TEST(CgaScreen, ScreenshotShowsTheFourColours) {
   cgaPlot(1, 0, 1);
   cgaPlot(2, 0, 2);
   cgaPlot(3, 199, 3);
-  ASSERT_EQ(writeScreenBmp((dir / "SHOT.BMP").c_str()), 0);
+  ASSERT_EQ(platform::writeScreenBmp((dir / "SHOT.BMP").c_str()), 0);
   std::string shot = readFileBytes(dir / "SHOT.BMP");
   ASSERT_EQ(shot.size(), 54u + 320u * 200u * 3u);
   EXPECT_EQ(bmpRgb(shot, 0, 0), (std::vector<int>{0, 0, 0}));

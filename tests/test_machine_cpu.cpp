@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace sixkit::machine;
+using namespace machine;
 using namespace machinetest;
 
 constexpr uint16_t CODE = 0x0800;
@@ -359,7 +359,7 @@ TEST(CpuDecimal, CmosFlagsFollowTheDecimalResult) {
 
 namespace {
 
-using namespace sixkit::machine;
+using namespace machine;
 using namespace machinetest;
 
 struct Bench {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace sixkit::machine;
+using namespace machine;
 
 // A booted IIe that runs a program at $0800 until it jumps to itself.
 struct Apple {
@@ -34,7 +34,7 @@ struct Apple {
     for (size_t i = 0; i < code.size(); ++i) m->ram[0][0x0800 + i] = code[i];
     cpu.r.pc = 0x0800;
     cpu.r.s = 0xFF;
-    StepResult r = sixkit::machine::run(cpu, *m, cpu.cycles + limit);
+    StepResult r = machine::run(cpu, *m, cpu.cycles + limit);
     return r;
   }
   void runToEnd(std::vector<uint8_t> code) {
@@ -272,7 +272,7 @@ TEST(Firmware, RdkeyWaitsForAKeyAndTheRunStopsWhenNoneAreLeft) {
   // A key arriving lets it go on, and the character under the cursor comes back.
   a.m->stop = false;
   queueKeys(*a.m, "r");
-  ASSERT_EQ(sixkit::machine::run(a.cpu, *a.m, a.cpu.cycles + 100000), StepResult::SelfLoop);
+  ASSERT_EQ(machine::run(a.cpu, *a.m, a.cpu.cycles + 100000), StepResult::SelfLoop);
   EXPECT_EQ(a.zp(0x07), 0xF2);
   EXPECT_EQ(a.m->ram[0][0x400], 0xA0);
 }
@@ -318,7 +318,7 @@ TEST(Firmware, WaitTakesItsDocumentedTime) {
     // Again, counted: the lda (2 cycles) and the closing jmp (3) taken away.
     a.cpu.cycles = 0;
     a.cpu.r.pc = 0x0800;
-    ASSERT_EQ(sixkit::machine::run(a.cpu, *a.m, 1'000'000), StepResult::SelfLoop);
+    ASSERT_EQ(machine::run(a.cpu, *a.m, 1'000'000), StepResult::SelfLoop);
     long long count = n;
     EXPECT_EQ(static_cast<long long>(a.cpu.cycles) - 5, (26 + 27 * count + 5 * count * count) / 2)
         << n;
@@ -370,7 +370,7 @@ TEST(Firmware, BellClicksTheSpeakerAndGraphicsModes) {
 
 namespace {
 
-using namespace sixkit::machine;
+using namespace machine;
 
 // A runner learns what a program prints by watching page $FD: every character enters COUT by a
 // jump, call or branch, never by falling into it, so each one stops the run at $FDED.
@@ -391,7 +391,7 @@ TEST(Firmware, EveryCharacterEntersCoutByAControlTransfer) {
   StepResult r = a.run(code);
   while (r == StepResult::Watch) {
     if (a.cpu.r.pc == entry::COUT) seen += static_cast<char>(a.cpu.r.a & 0x7F);
-    r = sixkit::machine::run(a.cpu, *a.m, a.cpu.cycles + 5'000'000);
+    r = machine::run(a.cpu, *a.m, a.cpu.cycles + 5'000'000);
   }
   EXPECT_EQ(r, StepResult::SelfLoop);
   // GETLNZ: a return, the prompt (PROMPT is still 0 after the boot), the echo, a return.
@@ -402,7 +402,7 @@ TEST(Firmware, EveryCharacterEntersCoutByAControlTransfer) {
 
 namespace {
 
-using namespace sixkit::machine;
+using namespace machine;
 
 // The firmware's assembler: the bytes of each form, and the faults it must refuse rather than
 // assemble into a firmware with an entry point overwritten.
@@ -460,7 +460,7 @@ later:  .byte <later, >later, "OK"
 
 namespace {
 
-using namespace sixkit::machine;
+using namespace machine;
 
 // Line `row` of the 80-column screen: even columns from auxiliary memory, odd ones from main.
 std::string line80(const Apple& a, int row) {

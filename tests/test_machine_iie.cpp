@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace sixkit::machine;
+using namespace machine;
 
 std::unique_ptr<Iie> fresh() {
   auto m = std::make_unique<Iie>();

@@ -201,7 +201,7 @@ TEST(Packagers, PictureRowCountsFromTheName) {
       {"TITLE.XB", 192},
       {"TITLE.BIX.B", 192},
   };
-  for (const Case& c : cases) EXPECT_EQ(pictureRowCount(c.name), c.rows) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(packagers::pictureRowCount(c.name), c.rows) << c.name;
 }
 
 // A picture past the end of the image is laid as far as the image reaches, with a warning

@@ -127,7 +127,7 @@ TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {
       {{"PIC", "-", "-TT"}, "", false, false, "-"},
   };
   for (const Case& c : cases) {
-    Pc2lgrArguments a = parsePc2lgrArguments(c.args);
+    pc2lgr::Pc2lgrArguments a = pc2lgr::parsePc2lgrArguments(c.args);
     EXPECT_EQ(a.inputName, "PIC");
     EXPECT_EQ(a.outputBase, c.out) << c.args.size();
     EXPECT_EQ(a.top, c.top) << c.out;
@@ -151,12 +151,12 @@ TEST(Pc2lgr, DashedOptionsAreOptionsAndUnknownOnesAreRefused) {
 }
 
 TEST(Pc2lgrArguments, BaseNameIsCutAtTheFirstDotAfterANonDot) {
-  EXPECT_EQ(cutBaseName("PIC.BMP"), "PIC");
-  EXPECT_EQ(cutBaseName("..\\PIC.BMP"), "..\\PIC");
-  EXPECT_EQ(cutBaseName("../PIC.BMP"), "../PIC");
-  EXPECT_EQ(cutBaseName(".\\PIC.X.Y"), ".\\PIC");
-  EXPECT_EQ(cutBaseName("PIC"), "PIC");
-  EXPECT_EQ(cutBaseName("A..B"), "A");
+  EXPECT_EQ(platform::cutBaseName("PIC.BMP"), "PIC");
+  EXPECT_EQ(platform::cutBaseName("..\\PIC.BMP"), "..\\PIC");
+  EXPECT_EQ(platform::cutBaseName("../PIC.BMP"), "../PIC");
+  EXPECT_EQ(platform::cutBaseName(".\\PIC.X.Y"), ".\\PIC");
+  EXPECT_EQ(platform::cutBaseName("PIC"), "PIC");
+  EXPECT_EQ(platform::cutBaseName("A..B"), "A");
 }
 
 struct RunCase {

@@ -41,14 +41,14 @@ class TempDir : public InScratchDir {
 
 TEST(Bytes, LittleEndianRoundTrip) {
   uint8_t b[4];
-  writeWord(b, 0x1234);
+  platform::writeWord(b, 0x1234);
   EXPECT_EQ(b[0], 0x34);
   EXPECT_EQ(b[1], 0x12);
-  EXPECT_EQ(readWord(b), 0x1234);
-  writeDword(b, 0xA1B2C3D4u);
+  EXPECT_EQ(platform::readWord(b), 0x1234);
+  platform::writeDword(b, 0xA1B2C3D4u);
   EXPECT_EQ(b[0], 0xD4);
   EXPECT_EQ(b[3], 0xA1);
-  EXPECT_EQ(readDword(b), 0xA1B2C3D4u);
+  EXPECT_EQ(platform::readDword(b), 0xA1B2C3D4u);
 }
 
 using Files = TempDir;
@@ -71,54 +71,54 @@ TEST_F(Files, OpenReadFindsAnyCaseAndBackslashPaths) {
                {"sub/MIXED.PCX", "mixed"},
                {"sub\\mixed.pcx", "mixed"}};
   for (const auto& c : cases) {
-    FILE* f = openRead(c.typed);
+    FILE* f = platform::openRead(c.typed);
     ASSERT_NE(f, nullptr) << c.typed;
     EXPECT_EQ(readAll(f), c.content) << c.typed;
     std::fclose(f);
   }
-  EXPECT_EQ(openRead("PIC.PCX"), nullptr);
-  EXPECT_EQ(openRead(""), nullptr);
-  EXPECT_EQ(findFile("SUB/MIXED.PCX"), "") << "only the last component ignores case";
+  EXPECT_EQ(platform::openRead("PIC.PCX"), nullptr);
+  EXPECT_EQ(platform::openRead(""), nullptr);
+  EXPECT_EQ(platform::findFile("SUB/MIXED.PCX"), "") << "only the last component ignores case";
 }
 
 TEST_F(Files, DirectoriesAreNotFiles) {
   fs::create_directory("PIC.BMP");
-  EXPECT_EQ(openRead("PIC.BMP"), nullptr);
-  EXPECT_EQ(openRead("pic.bmp"), nullptr);
-  EXPECT_FALSE(fileExists("PIC.BMP"));
+  EXPECT_EQ(platform::openRead("PIC.BMP"), nullptr);
+  EXPECT_EQ(platform::openRead("pic.bmp"), nullptr);
+  EXPECT_FALSE(platform::fileExists("PIC.BMP"));
 }
 
 TEST_F(Files, CreateUsesTheExactNameAndLengthRenameDelete) {
-  FILE* f = createFile("Out.DLO");
+  FILE* f = platform::createFile("Out.DLO");
   ASSERT_NE(f, nullptr);
   std::fputs("abcde", f);
-  EXPECT_EQ(fileLength(f), 5);
-  EXPECT_EQ(closeWritten(f, true), 0);
+  EXPECT_EQ(platform::fileLength(f), 5);
+  EXPECT_EQ(platform::closeWritten(f, true), 0);
   EXPECT_TRUE(fs::exists("Out.DLO"));
   EXPECT_FALSE(fs::exists("OUT.DLO"));
   fs::create_directory("d");
-  f = createFile("d\\X.BIN");
+  f = platform::createFile("d\\X.BIN");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(closeWritten(f, true), 0);
+  EXPECT_EQ(platform::closeWritten(f, true), 0);
   EXPECT_TRUE(fs::exists("d/X.BIN"));
 
   // Read part way, the length is the whole file and the next byte is where reading stopped.
-  f = openRead("OUT.dlo");
+  f = platform::openRead("OUT.dlo");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(std::fgetc(f), 'a');
   EXPECT_EQ(std::fgetc(f), 'b');
-  EXPECT_EQ(fileLength(f), 5);
+  EXPECT_EQ(platform::fileLength(f), 5);
   EXPECT_EQ(std::fgetc(f), 'c');
   std::fclose(f);
 
-  EXPECT_EQ(renameFile("out.dlo", "NEW.DLO"), 0);
+  EXPECT_EQ(platform::renameFile("out.dlo", "NEW.DLO"), 0);
   EXPECT_TRUE(fs::exists("NEW.DLO"));
   EXPECT_FALSE(fs::exists("Out.DLO"));
-  EXPECT_EQ(renameFile("missing", "X"), -1);
-  EXPECT_EQ(deleteFile("new.dlo"), 0);
+  EXPECT_EQ(platform::renameFile("missing", "X"), -1);
+  EXPECT_EQ(platform::deleteFile("new.dlo"), 0);
   EXPECT_FALSE(fs::exists("NEW.DLO"));
-  EXPECT_EQ(deleteFile("new.dlo"), -1);
-  EXPECT_EQ(createFile("nodir/X.BIN"), nullptr);
+  EXPECT_EQ(platform::deleteFile("new.dlo"), -1);
+  EXPECT_EQ(platform::createFile("nodir/X.BIN"), nullptr);
 }
 
 // Every name in the directory, so a test can see that no temporary file is left.
@@ -132,63 +132,63 @@ static std::vector<std::string> directoryNames(const char* dir = ".") {
 TEST_F(Files, AnOutputTakesItsNameOnlyWhenComplete) {
   writeFileBytes("OUT.BIN", "old");
   fs::permissions("OUT.BIN", fs::perms(0640), fs::perm_options::replace);
-  FILE* f = createFile("OUT.BIN");
+  FILE* f = platform::createFile("OUT.BIN");
   ASSERT_NE(f, nullptr);
   std::fputs("new bytes", f);
   std::fflush(f);
   EXPECT_EQ(readFileBytes("OUT.BIN"), "old")
       << "the earlier file stays while the new one is written";
   EXPECT_EQ(directoryNames().size(), 2u) << "a temporary file beside it";
-  EXPECT_EQ(closeWritten(f, true), 0);
+  EXPECT_EQ(platform::closeWritten(f, true), 0);
   EXPECT_EQ(readFileBytes("OUT.BIN"), "new bytes");
   EXPECT_EQ(fs::status("OUT.BIN").permissions() & fs::perms::all, fs::perms(0640))
       << "an existing file keeps its mode";
   EXPECT_EQ(directoryNames(), std::vector<std::string>{"OUT.BIN"});
 
   // A failed write, a discarded file and a held set that is discarded leave the old file alone.
-  f = createFile("OUT.BIN");
+  f = platform::createFile("OUT.BIN");
   std::fputs("partial", f);
-  EXPECT_EQ(closeWritten(f, false), -1);
-  f = createFile("OUT.BIN");
-  discardFile(f);
-  f = createFile("OUT.BIN");
-  FILE* g = createFile("NEW.BIN");
-  EXPECT_EQ(closeHeld(f, true), 0);
-  EXPECT_EQ(closeHeld(g, true), 0);
-  discardHeld();
+  EXPECT_EQ(platform::closeWritten(f, false), -1);
+  f = platform::createFile("OUT.BIN");
+  platform::discardFile(f);
+  f = platform::createFile("OUT.BIN");
+  FILE* g = platform::createFile("NEW.BIN");
+  EXPECT_EQ(platform::closeHeld(f, true), 0);
+  EXPECT_EQ(platform::closeHeld(g, true), 0);
+  platform::discardHeld();
   EXPECT_EQ(readFileBytes("OUT.BIN"), "new bytes");
   EXPECT_EQ(directoryNames(), std::vector<std::string>{"OUT.BIN"});
 
   // A held set takes its names together.
-  f = createFile("OUT.BIN");
-  g = createFile("NEW.BIN");
+  f = platform::createFile("OUT.BIN");
+  g = platform::createFile("NEW.BIN");
   std::fputs("1", f);
   std::fputs("2", g);
-  EXPECT_EQ(closeHeld(f, true), 0);
-  EXPECT_EQ(closeHeld(g, true), 0);
+  EXPECT_EQ(platform::closeHeld(f, true), 0);
+  EXPECT_EQ(platform::closeHeld(g, true), 0);
   EXPECT_EQ(readFileBytes("OUT.BIN"), "new bytes");
-  EXPECT_EQ(commitHeld(), 0);
+  EXPECT_EQ(platform::commitHeld(), 0);
   EXPECT_EQ(readFileBytes("OUT.BIN"), "1");
   EXPECT_EQ(readFileBytes("NEW.BIN"), "2");
 
   // A full disk is no success, and nothing of it stays.
-  f = createFile("OUT.BIN");
+  f = platform::createFile("OUT.BIN");
   ASSERT_NE(f, nullptr);
   std::vector<char> big(1 << 16, 'x');
   bool ok = std::fwrite(big.data(), 1, big.size(), f) == big.size();
-  EXPECT_EQ(closeWritten(f, ok), 0);
+  EXPECT_EQ(platform::closeWritten(f, ok), 0);
   EXPECT_EQ(fs::file_size("OUT.BIN"), big.size());
 
   fs::create_directory("DIR.BIN");
-  EXPECT_EQ(createFile("DIR.BIN"), nullptr) << "a directory is no file to write";
+  EXPECT_EQ(platform::createFile("DIR.BIN"), nullptr) << "a directory is no file to write";
 }
 
 TEST_F(Files, ANewOutputHasThePlainCreateMode) {
   mode_t old = umask(022);
-  FILE* f = createFile("NEW.BIN");
+  FILE* f = platform::createFile("NEW.BIN");
   umask(old);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(closeWritten(f, true), 0);
+  EXPECT_EQ(platform::closeWritten(f, true), 0);
   EXPECT_EQ(fs::status("NEW.BIN").permissions() & fs::perms::all, fs::perms(0644));
 }
 
@@ -196,26 +196,26 @@ TEST_F(Files, SameFileSeesThroughSpellingsAndLinks) {
   writeFileBytes("A.SRC", "x");
   writeFileBytes("B.SRC", "x");
   fs::create_hard_link("A.SRC", "LINK.R");
-  EXPECT_TRUE(sameFile("A.SRC", "a.src"));
-  EXPECT_TRUE(sameFile("./A.SRC", "LINK.R"));
-  EXPECT_FALSE(sameFile("A.SRC", "B.SRC"));
-  EXPECT_FALSE(sameFile("A.SRC", "MISSING"));
+  EXPECT_TRUE(platform::sameFile("A.SRC", "a.src"));
+  EXPECT_TRUE(platform::sameFile("./A.SRC", "LINK.R"));
+  EXPECT_FALSE(platform::sameFile("A.SRC", "B.SRC"));
+  EXPECT_FALSE(platform::sameFile("A.SRC", "MISSING"));
 }
 
 TEST_F(Files, WildcardsMatchLikeDos) {
   for (const char* n : {"A.PUT", "b.put", "C.BAS", "NOEXT", "AB.PUT"}) writeFileBytes(n, "");
   fs::create_directory("D.PUT");
   using V = std::vector<std::string>;
-  EXPECT_EQ(listMatches("*.PUT"), (V{"A.PUT", "AB.PUT", "b.put"}));
-  EXPECT_EQ(listMatches("?.put"), (V{"A.PUT", "b.put"}));
-  EXPECT_EQ(listMatches("*.*"), (V{"A.PUT", "AB.PUT", "C.BAS", "NOEXT", "b.put"}));
-  EXPECT_EQ(listMatches("NOEXT.*"), (V{"NOEXT"}));
-  EXPECT_EQ(listMatches("./c*"), (V{"./C.BAS"}));
-  EXPECT_TRUE(listMatches("missing/*").empty());
-  EXPECT_EQ(listMatches("a*t"), (V{"A.PUT", "AB.PUT"}));
-  EXPECT_EQ(listMatches("**.B?S"), (V{"C.BAS"}));
-  EXPECT_EQ(listMatches("*P*T*"), (V{"A.PUT", "AB.PUT", "b.put"}));
-  EXPECT_EQ(listMatches("*.PU"), V{});
+  EXPECT_EQ(platform::listMatches("*.PUT"), (V{"A.PUT", "AB.PUT", "b.put"}));
+  EXPECT_EQ(platform::listMatches("?.put"), (V{"A.PUT", "b.put"}));
+  EXPECT_EQ(platform::listMatches("*.*"), (V{"A.PUT", "AB.PUT", "C.BAS", "NOEXT", "b.put"}));
+  EXPECT_EQ(platform::listMatches("NOEXT.*"), (V{"NOEXT"}));
+  EXPECT_EQ(platform::listMatches("./c*"), (V{"./C.BAS"}));
+  EXPECT_TRUE(platform::listMatches("missing/*").empty());
+  EXPECT_EQ(platform::listMatches("a*t"), (V{"A.PUT", "AB.PUT"}));
+  EXPECT_EQ(platform::listMatches("**.B?S"), (V{"C.BAS"}));
+  EXPECT_EQ(platform::listMatches("*P*T*"), (V{"A.PUT", "AB.PUT", "b.put"}));
+  EXPECT_EQ(platform::listMatches("*.PU"), V{});
 }
 
 // Many stars against a long name that nearly matches: each star must not retry every split.
@@ -224,14 +224,14 @@ TEST_F(Files, WildcardsWithManyStarsDoNotBlowUp) {
   writeFileBytes(name, "");
   std::string stars;
   for (int i = 0; i < 12; ++i) stars += "*a";
-  EXPECT_EQ(listMatches(stars + "*b"), std::vector<std::string>{});
-  EXPECT_EQ(listMatches(stars + "*"), std::vector<std::string>{name});
+  EXPECT_EQ(platform::listMatches(stars + "*b"), std::vector<std::string>{});
+  EXPECT_EQ(platform::listMatches(stars + "*"), std::vector<std::string>{name});
 }
 
 TEST_F(Files, OfSeveralSpellingsTheFirstInByteOrderIsFound) {
   for (const char* n : {"pic.bmp", "Pic.Bmp", "PIC.bmp"}) ASSERT_TRUE(writeFileBytes(n, n));
-  EXPECT_EQ(findFile("PIC.BMP"), "PIC.bmp");
-  EXPECT_EQ(findFile("pic.bmp"), "pic.bmp");  // the name as built comes first
+  EXPECT_EQ(platform::findFile("PIC.BMP"), "PIC.bmp");
+  EXPECT_EQ(platform::findFile("pic.bmp"), "pic.bmp");  // the name as built comes first
 }
 
 TEST(BaseName, CutInTheLastPathComponentOnly) {
@@ -246,59 +246,59 @@ TEST(BaseName, CutInTheLastPathComponentOnly) {
                {"..", ".."},
                {"dir/.hidden", "dir/.hidden"},
                {"A..B", "A"}};
-  for (const auto& c : cases) EXPECT_EQ(cutBaseName(c.name), c.base) << c.name;
-  EXPECT_EQ(baseNameDot("v1.0/rose"), std::string::npos);
+  for (const auto& c : cases) EXPECT_EQ(platform::cutBaseName(c.name), c.base) << c.name;
+  EXPECT_EQ(platform::baseNameDot("v1.0/rose"), std::string::npos);
 }
 
 TEST_F(Files, TheTypedSpellingComesFirstThenTheBuiltNameThenAnyCase) {
   for (const char* n : {"pic.bmp", "PIC.BMP", "pic.BMP"}) ASSERT_TRUE(writeFileBytes(n, n));
-  noteTypedName("pic.bmp");
-  EXPECT_EQ(findFile("pic.BMP"), "pic.bmp") << "built from the typed name";
-  EXPECT_EQ(findFile("pic.PCX"), "") << "another extension is not the typed name";
-  EXPECT_EQ(findFile("PIC.BMP"), "PIC.BMP") << "not built from the typed base";
-  noteTypedName("Pic.bmp");  // typed, but not there: the name as built
-  EXPECT_EQ(findFile("Pic.BMP"), "PIC.BMP");
-  noteTypedName("");
+  platform::noteTypedName("pic.bmp");
+  EXPECT_EQ(platform::findFile("pic.BMP"), "pic.bmp") << "built from the typed name";
+  EXPECT_EQ(platform::findFile("pic.PCX"), "") << "another extension is not the typed name";
+  EXPECT_EQ(platform::findFile("PIC.BMP"), "PIC.BMP") << "not built from the typed base";
+  platform::noteTypedName("Pic.bmp");  // typed, but not there: the name as built
+  EXPECT_EQ(platform::findFile("Pic.BMP"), "PIC.BMP");
+  platform::noteTypedName("");
   std::remove("pic.BMP");
-  EXPECT_EQ(findFile("pic.BMP"), "PIC.BMP") << "then the first case-blind match";
+  EXPECT_EQ(platform::findFile("pic.BMP"), "PIC.BMP") << "then the first case-blind match";
 }
 
 TEST_F(Files, OpenedInputsAreKnownWhateverTheSpelling) {
   writeFileBytes("IN.PCX", "x");
   writeFileBytes("OTHER", "y");
   fs::create_hard_link("IN.PCX", "alias");
-  EXPECT_FALSE(isRunInput("IN.PCX"));
-  FILE* f = openRead("in.pcx");
+  EXPECT_FALSE(platform::isRunInput("IN.PCX"));
+  FILE* f = platform::openRead("in.pcx");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  EXPECT_TRUE(isRunInput("IN.PCX"));
-  EXPECT_TRUE(isRunInput("./alias"));
-  EXPECT_FALSE(isRunInput("OTHER"));
-  EXPECT_FALSE(isRunInput("MISSING"));
+  EXPECT_TRUE(platform::isRunInput("IN.PCX"));
+  EXPECT_TRUE(platform::isRunInput("./alias"));
+  EXPECT_FALSE(platform::isRunInput("OTHER"));
+  EXPECT_FALSE(platform::isRunInput("MISSING"));
 }
 
 TEST_F(Files, ALinkToAnInputIsNotWrittenThroughUnlessTheInputWasOpenedThroughIt) {
   writeFileBytes("IN", "data");
   fs::create_symlink("IN", "OUT");
-  EXPECT_EQ(inputReplacedBy("OUT"), "");
-  FILE* in = openRead("IN");
+  EXPECT_EQ(platform::inputReplacedBy("OUT"), "");
+  FILE* in = platform::openRead("IN");
   ASSERT_NE(in, nullptr);
   std::fclose(in);
-  EXPECT_EQ(inputReplacedBy("OUT"), "IN");
+  EXPECT_EQ(platform::inputReplacedBy("OUT"), "IN");
   errno = 0;
-  EXPECT_EQ(createFile("OUT"), nullptr);
+  EXPECT_EQ(platform::createFile("OUT"), nullptr);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(readFileBytes("IN"), "data");
 
   // A file updated in place through the link it was opened by (a library, a disk image).
   writeFileBytes("REAL", "old");
   fs::create_symlink("REAL", "LIB");
-  FILE* lib = openRead("LIB");
+  FILE* lib = platform::openRead("LIB");
   ASSERT_NE(lib, nullptr);
   std::fclose(lib);
-  FILE* out = createFile("LIB");
+  FILE* out = platform::createFile("LIB");
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(std::fputs("new", out) >= 0 ? closeWritten(out, true) : -1, 0);
+  EXPECT_EQ(std::fputs("new", out) >= 0 ? platform::closeWritten(out, true) : -1, 0);
   EXPECT_EQ(readFileBytes("REAL"), "new");
   EXPECT_TRUE(fs::is_symlink("LIB"));
 }
@@ -327,8 +327,8 @@ TEST(TerminalBytes, EscapeSequencesBecomeScanCodes) {
   };
   for (const auto& c : cases) {
     std::string keys;
-    size_t used = decodeTerminalBytes(reinterpret_cast<const uint8_t*>(c.bytes.data()),
-                                      c.bytes.size(), c.more, keys);
+    size_t used = platform::decodeTerminalBytes(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                                c.bytes.size(), c.more, keys);
     EXPECT_EQ(keys, c.keys) << c.bytes.substr(1);
     EXPECT_EQ(used, c.used) << c.bytes.substr(1);
   }
@@ -339,33 +339,33 @@ using Console = TempDir;
 TEST_F(Console, ReadLineStripsLineEndsAndEndOfInputIsEmpty) {
   ASSERT_TRUE(writeFileBytes("in.txt", "first\r\nsecond\nlast"));
   ASSERT_NE(std::freopen("in.txt", "rb", stdin), nullptr);
-  EXPECT_EQ(readLine(), "first");
-  EXPECT_EQ(readLine(), "second");
-  EXPECT_EQ(readLine(), "last");
-  EXPECT_EQ(readLine(), "");
-  EXPECT_EQ(readLine(), "");
+  EXPECT_EQ(platform::readLine(), "first");
+  EXPECT_EQ(platform::readLine(), "second");
+  EXPECT_EQ(platform::readLine(), "last");
+  EXPECT_EQ(platform::readLine(), "");
+  EXPECT_EQ(platform::readLine(), "");
 }
 
 TEST_F(Console, AnEndlessLineComesInPieces) {
   ASSERT_TRUE(writeFileBytes("in.txt", std::string(10000, 'A') + "\nB\n"));
   ASSERT_NE(std::freopen("in.txt", "rb", stdin), nullptr);
-  EXPECT_EQ(readLine(), std::string(4096, 'A'));
-  EXPECT_EQ(readLine(), std::string(4096, 'A'));
-  EXPECT_EQ(readLine(), std::string(10000 - 2 * 4096, 'A'));
-  EXPECT_EQ(readLine(), "B");
+  EXPECT_EQ(platform::readLine(), std::string(4096, 'A'));
+  EXPECT_EQ(platform::readLine(), std::string(4096, 'A'));
+  EXPECT_EQ(platform::readLine(), std::string(10000 - 2 * 4096, 'A'));
+  EXPECT_EQ(platform::readLine(), "B");
 
   ASSERT_TRUE(writeFileBytes("in.txt", std::string(4096, 'C') + "\nD\n"));
   ASSERT_NE(std::freopen("in.txt", "rb", stdin), nullptr);
-  EXPECT_EQ(readLine(), std::string(4096, 'C'));
-  EXPECT_EQ(readLine(), "D");
+  EXPECT_EQ(platform::readLine(), std::string(4096, 'C'));
+  EXPECT_EQ(platform::readLine(), "D");
 }
 
 TEST_F(Console, FarewellAndClearScreenWhenNotATerminal) {
   std::fflush(stdout);
   int saved = dup(1);
   ASSERT_NE(std::freopen("out.txt", "wb", stdout), nullptr);
-  clearScreen();
-  printFarewell();
+  platform::clearScreen();
+  platform::printFarewell();
   std::fflush(stdout);
   dup2(saved, 1);
   close(saved);
@@ -392,20 +392,21 @@ static std::string onTerminal(const char* lang, void (*body)()) {
 
 TEST(Terminal, FarewellOnATerminalShowsSmilingFacesOnlyInUtf8) {
   // The terminal turns "\n" into "\r\n" on its way out.
-  EXPECT_EQ(onTerminal("C.UTF-8", printFarewell),
+  EXPECT_EQ(onTerminal("C.UTF-8", platform::printFarewell),
             "\xE2\x98\xBA\xE2\x98\xBBHave a Nice Dos!\xE2\x98\xBB\xE2\x98\xBA\r\n");
-  EXPECT_EQ(onTerminal("C", printFarewell), std::string("\x01\x02Have a Nice Dos!\x02\x01\r\n"));
+  EXPECT_EQ(onTerminal("C", platform::printFarewell),
+            std::string("\x01\x02Have a Nice Dos!\x02\x01\r\n"));
   // The clear sequence only when asked for, so the terminal keeps its scrollback.
   EXPECT_EQ(onTerminal("C",
                        [] {
                          unsetenv("SIXKIT_CLEAR");
-                         clearScreen();
+                         platform::clearScreen();
                        }),
             "");
   EXPECT_EQ(onTerminal("C",
                        [] {
                          setenv("SIXKIT_CLEAR", "1", 1);
-                         clearScreen();
+                         platform::clearScreen();
                        }),
             "\033[H\033[2J");
 }
@@ -467,13 +468,13 @@ TEST_F(Files, ReadWholeFileChecksTheLimitAndSaysWhy) {
 TEST_F(Files, ScreenshotHeadersAndWidenedDacColours) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   setenv("SIXKIT_SCREENSHOT", "", 1);
-  resetVideo();
-  biosSetVideoMode(0x13);
+  platform::resetVideo();
+  platform::biosSetVideoMode(0x13);
   const uint8_t colour[3] = {63, 0, 32};
-  biosSetDacBlock(1, 1, colour);
-  vgaMemory()[0] = 1;
-  ASSERT_EQ(writeScreenBmp("SHOT.BMP"), 0);
-  biosSetVideoMode(3);
+  platform::biosSetDacBlock(1, 1, colour);
+  platform::vgaMemory()[0] = 1;
+  ASSERT_EQ(platform::writeScreenBmp("SHOT.BMP"), 0);
+  platform::biosSetVideoMode(3);
   std::string shot = readFileBytes("SHOT.BMP");
   ASSERT_EQ(shot.size(), 54u + 192000u);
   // clang-format off

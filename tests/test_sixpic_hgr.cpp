@@ -165,8 +165,20 @@ TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
     return static_cast<float>(seed >> 8) / 16777216.0f;
   };
   for (bool floyd : {false, true}) {
-    auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{
-        palette, blurredLab, {floyd, false}, {}, {}, {}, floyd, !floyd, {}, {}, {}, {}, {}, {}});
+    auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{palette,
+                                                                blurredLab,
+                                                                {floyd, false, &palette},
+                                                                {},
+                                                                {},
+                                                                {},
+                                                                floyd,
+                                                                !floyd,
+                                                                {},
+                                                                {},
+                                                                {},
+                                                                {},
+                                                                {},
+                                                                {}});
     search->blurGaps();
     for (Lab& g : search->gapWant) g = sixkit::sixpic::labOf({random(), random(), random()});
     for (int x = 0; x < HIRES_DOTS; ++x) {
@@ -235,4 +247,35 @@ TEST(SixpicHgr, ProgressGoesUpToTheWholePictureOnTheCallingThread) {
   for (size_t i = 1; i < heard.done.size(); ++i) EXPECT_GT(heard.done[i], heard.done[i - 1]);
   EXPECT_GT(heard.done.back(), 0.0);
   EXPECT_LE(heard.done.back(), 1.0);
+}
+
+// A flat pale yellow (#FEFBBD), lighter than any yellow the six colours can mix, under error
+// diffusion: the rows must look alike. The error no colour can pay back once ran it into rows of
+// white, white and solid green, each row's mean colour far from the others'.
+TEST(SixpicHgr, AFlatColourOutOfReachComesOutInRowsThatLookAlike) {
+  LinearPicture p;
+  p.width = 2 * HIRES_DOTS;
+  p.height = HIRES_ROWS;
+  const Linear yellow = linearOf(0xFE, 0xFB, 0xBD);
+  for (int i = 0; i < p.width * p.height; ++i)
+    p.pixels.insert(p.pixels.end(), {yellow.r, yellow.g, yellow.b});
+  const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
+  for (Dither d : {DITHER_FLOYD, DITHER_ATKINSON}) {
+    const std::vector<uint8_t> page = pageOf(p, d, 0);
+    std::vector<Lab> rows;
+    Lab mean{0, 0, 0};
+    for (int y = 0; y < HIRES_ROWS; ++y) {
+      Linear sum{0, 0, 0};
+      for (int x = 0; x < HIRES_DOTS; ++x) {
+        const Linear& c = palette.linear[hgrDotColour(page.data() + hiresRowOffset(y), x)];
+        sum = {sum.r + c.r / HIRES_DOTS, sum.g + c.g / HIRES_DOTS, sum.b + c.b / HIRES_DOTS};
+      }
+      rows.push_back(oklabOf(sum));
+      mean = {mean.L, mean.a + rows.back().a / HIRES_ROWS, mean.b + rows.back().b / HIRES_ROWS};
+    }
+    for (int y = 0; y < HIRES_ROWS; ++y)
+      EXPECT_LT(std::hypot(rows[y].a - mean.a, rows[y].b - mean.b), 0.03f)
+          << "dither " << d << ", row " << y << ": a " << rows[y].a << " b " << rows[y].b
+          << " against the rows' mean a " << mean.a << " b " << mean.b;
+  }
 }

@@ -54,7 +54,7 @@ TEST(Snd2c, FrequenciesFallOnTheirNotes) {
       {63, -1},   {0, -1},   {4097, -1}, {0x7FFF, -1}, {0x8000, -1}, {0xFFFE, -1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(noteForFrequency(static_cast<uint16_t>(c.frequency)), c.note) << c.frequency;
+    EXPECT_EQ(snd2c::noteForFrequency(static_cast<uint16_t>(c.frequency)), c.note) << c.frequency;
 }
 
 TEST(Snd2c, OneToneGivesItsTriple) {
@@ -290,10 +290,10 @@ TEST(Snd2c, FileNameCannotCloseTheComment) {
       {"ab*/x;int y;/*.SND", "/* musical array created from file ab* /x;int y;/*.SND */\r\n"},
       {"a**/b*/*/c", "/* musical array created from file a** /b* /* /c */\r\n"},
   };
-  SoundData data;
+  snd2c::SoundData data;
   data.triples = {{3, 4, 5}};
   for (const auto& c : cases) {
-    const std::string text = formatSoundText(c.fileName, "x", data);
+    const std::string text = snd2c::formatSoundText(c.fileName, "x", data);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.firstLine);
     // The rest of the text does not change with the name.
     EXPECT_EQ(text.substr(text.find('\n') + 1),
@@ -304,10 +304,10 @@ TEST(Snd2c, FileNameCannotCloseTheComment) {
 
 TEST(Snd2c, FieldsAreTwoWideOrThreeDigits) {
   // Worked out from "%2d, %2d, %2d,": one digit gets a blank in front, three digits no room.
-  SoundData data;
+  snd2c::SoundData data;
   data.triples = {{0, 0, 0},   {7, 11, 9},  {5, 10, 10}, {2, 9, 99},
                   {1, 1, 100}, {0, 3, 255}, {4, 4, 1}};
-  std::string text = formatSoundText("T", "T", data);
+  std::string text = snd2c::formatSoundText("T", "T", data);
   std::string body = text.substr(text.find("={\r\n") + 4);
   EXPECT_EQ(body,
             " 0,  0,  0, 7, 11,  9, 5, 10, 10, 2,  9, 99, 1,  1, 100, 0,  3, 255,\r\n"

@@ -105,7 +105,7 @@ int shotColour(const std::string& bmp, int x, int y) {
 // Where text written at (row, column) in white on black would differ from the screenshot: ""
 // when every pixel of its cells matches the font.
 std::string textMismatch(const std::string& bmp, int row, int column, const std::string& text) {
-  const Font& font = vgaFont();
+  const vga::Font& font = vga::vgaFont();
   for (size_t i = 0; i < text.size(); ++i) {
     int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 8;
     for (int r = 0; r < 8; ++r)
@@ -138,22 +138,22 @@ TEST(SnippleClip, CornerMovesStepsAndAdjustments) {
   const ClipBox whole;
   // clang-format off
   const Case cases[] = {
-      {"corner 1 right by 8", whole, 1, SCAN_RIGHT, 8, {8, 0, 319, 199}},
-      {"corner 1 down by 4", whole, 1, SCAN_DOWN, 4, {0, 4, 319, 199}},
-      {"corner 1 up at 0", whole, 1, SCAN_UP, 4, whole},
-      {"corner 1 left at 0", whole, 1, SCAN_LEFT, 8, whole},
-      {"corner 1 down onto corner 2", {0, 195, 319, 199}, 1, SCAN_DOWN, 4, {0, 199, 319, 199}},
-      {"corner 1 down past corner 2", {0, 196, 319, 199}, 1, SCAN_DOWN, 4, {0, 196, 319, 199}},
-      {"corner 2 left by 8", whole, 2, SCAN_LEFT, 8, {0, 0, 311, 199}},
-      {"corner 2 up", whole, 2, SCAN_UP, 4, {0, 0, 319, 195}},
-      {"corner 2 down at 199", whole, 2, SCAN_DOWN, 4, whole},
-      {"corner 2 right at 319", whole, 2, SCAN_RIGHT, 4, whole},
-      {"corner 2 left close to corner 1", {0, 0, 4, 199}, 2, SCAN_LEFT, 4, {0, 0, 4, 199}},
+      {"corner 1 right by 8", whole, 1, platform::SCAN_RIGHT, 8, {8, 0, 319, 199}},
+      {"corner 1 down by 4", whole, 1, platform::SCAN_DOWN, 4, {0, 4, 319, 199}},
+      {"corner 1 up at 0", whole, 1, platform::SCAN_UP, 4, whole},
+      {"corner 1 left at 0", whole, 1, platform::SCAN_LEFT, 8, whole},
+      {"corner 1 down onto corner 2", {0, 195, 319, 199}, 1, platform::SCAN_DOWN, 4, {0, 199, 319, 199}},
+      {"corner 1 down past corner 2", {0, 196, 319, 199}, 1, platform::SCAN_DOWN, 4, {0, 196, 319, 199}},
+      {"corner 2 left by 8", whole, 2, platform::SCAN_LEFT, 8, {0, 0, 311, 199}},
+      {"corner 2 up", whole, 2, platform::SCAN_UP, 4, {0, 0, 319, 195}},
+      {"corner 2 down at 199", whole, 2, platform::SCAN_DOWN, 4, whole},
+      {"corner 2 right at 319", whole, 2, platform::SCAN_RIGHT, 4, whole},
+      {"corner 2 left close to corner 1", {0, 0, 4, 199}, 2, platform::SCAN_LEFT, 4, {0, 0, 4, 199}},
       // After a 1-pixel adjustment a step stops at the screen's edge.
-      {"corner 1 up from 3", {0, 3, 319, 199}, 1, SCAN_UP, 4, {0, 0, 319, 199}},
-      {"corner 1 left from 5 by 8", {5, 0, 319, 199}, 1, SCAN_LEFT, 8, {0, 0, 319, 199}},
-      {"corner 2 down from 198", {0, 0, 319, 198}, 2, SCAN_DOWN, 4, whole},
-      {"corner 2 right from 315 by 8", {0, 0, 315, 199}, 2, SCAN_RIGHT, 8, whole},
+      {"corner 1 up from 3", {0, 3, 319, 199}, 1, platform::SCAN_UP, 4, {0, 0, 319, 199}},
+      {"corner 1 left from 5 by 8", {5, 0, 319, 199}, 1, platform::SCAN_LEFT, 8, {0, 0, 319, 199}},
+      {"corner 2 down from 198", {0, 0, 319, 198}, 2, platform::SCAN_DOWN, 4, whole},
+      {"corner 2 right from 315 by 8", {0, 0, 315, 199}, 2, platform::SCAN_RIGHT, 8, whole},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -187,12 +187,14 @@ TEST(SnippleClip, CornerMovesStepsAndAdjustments) {
 
 TEST(SnippleClip, TheFixedBoxStopsAtTheEdges) {
   ClipBox b{0, 0, 87, 51};
-  for (int i = 0; i < 100; ++i) b = moveFixedBox(moveFixedBox(b, SCAN_RIGHT), SCAN_DOWN);
+  for (int i = 0; i < 100; ++i)
+    b = moveFixedBox(moveFixedBox(b, platform::SCAN_RIGHT), platform::SCAN_DOWN);
   EXPECT_EQ(b.x1, 232);
   EXPECT_EQ(b.x2, 319);
   EXPECT_EQ(b.y1, 148);
   EXPECT_EQ(b.y2, 199);
-  for (int i = 0; i < 100; ++i) b = moveFixedBox(moveFixedBox(b, SCAN_LEFT), SCAN_UP);
+  for (int i = 0; i < 100; ++i)
+    b = moveFixedBox(moveFixedBox(b, platform::SCAN_LEFT), platform::SCAN_UP);
   EXPECT_EQ(b.x1, 0);
   EXPECT_EQ(b.y1, 0);
   EXPECT_EQ(b.x2, 87);
@@ -250,8 +252,8 @@ TEST(Snipple, MenuScreenAndItsEnd) {
 TEST(Snipple, TwoCornerClipSavesAFragmentSniprastReads) {
   // Corner 1 right to x 4; Enter; corner 2 from (319, 199): W to 318, 77 steps left to 10, W W
   // to 8; 47 steps up to 11, L L to 9. Enter saves (4, 0)-(8, 9).
-  std::string keys = "1PIC\r" + arrows(SCAN_RIGHT, 1) + "\r" + "W" + arrows(SCAN_LEFT, 77) + "ww" +
-                     arrows(SCAN_UP, 47) + "Ll" + "\r";
+  std::string keys = "1PIC\r" + arrows(platform::SCAN_RIGHT, 1) + "\r" + "W" + arrows(platform::SCAN_LEFT, 77) + "ww" +
+                     arrows(platform::SCAN_UP, 47) + "Ll" + "\r";
   for (const char* reply : {"ABC.XYZ", "ABC"}) {
     CliResult r = runScripted(keys + reply + "\r x", {{"PIC.BAS", pictureBas()}});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -269,7 +271,7 @@ TEST(Snipple, TwoCornerClipSavesAFragmentSniprastReads) {
   CliResult lf = runScripted("1PIC.BAS\n\r\rLFX\bF\n x", {{"PIC.BAS", pictureBas()}});
   EXPECT_TRUE(lf.files["LFF.PUT"] == expectedPut(0, 0, 319, 199));
   // The first Enter moves the arrows to corner 2: Left then takes x2 to 315.
-  CliResult second = runScripted("1PIC\r\r" + arrows(SCAN_LEFT, 1) + "\rS\r x", {{"PIC.BAS", pictureBas()}});
+  CliResult second = runScripted("1PIC\r\r" + arrows(platform::SCAN_LEFT, 1) + "\rS\r x", {{"PIC.BAS", pictureBas()}});
   EXPECT_EQ(second.files["S.PUT"], expectedPut(0, 0, 315, 199));
   // An empty name saves nothing; Esc abandons before any name is asked.
   CliResult none = runScripted("1PIC\r\r\r\r" "1PIC\r\x1b" "x", {{"PIC.BAS", pictureBas()}});
@@ -280,7 +282,7 @@ TEST(Snipple, TwoCornerClipSavesAFragmentSniprastReads) {
 TEST(Snipple, StepsOfEightIgnoreLengthAndWidth) {
   // Right and Down, then L W: operation 1 moves by 4 and adjusts, operation 5 moves by 8 and
   // does not.
-  const std::string moves = arrows(SCAN_RIGHT, 1) + arrows(SCAN_DOWN, 1) + "LW\r\rF\r x";
+  const std::string moves = arrows(platform::SCAN_RIGHT, 1) + arrows(platform::SCAN_DOWN, 1) + "LW\r\rF\r x";
   CliResult one = runScripted("1PIC\r" + moves, {{"PIC.BAS", pictureBas()}});
   EXPECT_EQ(one.files["F.PUT"], expectedPut(3, 3, 319, 199));
   CliResult five = runScripted("5PIC\r" + moves, {{"PIC.BAS", pictureBas()}});
@@ -289,7 +291,7 @@ TEST(Snipple, StepsOfEightIgnoreLengthAndWidth) {
 
 TEST(Snipple, FixedBoxAndReverse) {
   // The 88 x 52 box as far right and down as it goes: (232, 148)-(319, 199).
-  std::string far = arrows(SCAN_RIGHT, 70) + arrows(SCAN_DOWN, 60);
+  std::string far = arrows(platform::SCAN_RIGHT, 70) + arrows(platform::SCAN_DOWN, 60);
   CliResult r = runScripted("3PIC\r" + far + "\rFIX\r x", {{"PIC.BAS", pictureBas()}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.files["FIX.PUT"] == expectedPut(232, 148, 319, 199));
@@ -301,7 +303,7 @@ TEST(Snipple, FixedBoxAndReverse) {
 
 TEST(Snipple, SillyThingsSaveThreeStrips) {
   // A Down before Enter does not move the strips.
-  CliResult r = runScripted("6PIC.BAS\r" + arrows(SCAN_DOWN, 1) + "\rabc7", {{"PIC.BAS", pictureBas()}});
+  CliResult r = runScripted("6PIC.BAS\r" + arrows(platform::SCAN_DOWN, 1) + "\rabc7", {{"PIC.BAS", pictureBas()}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.files["PIC1.PUT"], expectedPut(14, 8, 209, 71));
   EXPECT_EQ(r.files["PIC2.PUT"], expectedPut(14, 72, 209, 141));
@@ -374,13 +376,13 @@ TEST(Snipple, ClipBoxMidMoveOnTheScreen) {
   ASSERT_TRUE(writeFileBytes(dir / "PIC.BAS", pictureBas([](int, int) { return 1; })));
   setenv("SIXKIT_VIDEO", "headless", 1);
   setenv("SIXKIT_SCREENSHOT", "", 1);
-  resetVideo();
+  platform::resetVideo();
   ASSERT_TRUE(setCgaMode());
   ASSERT_EQ(loadCgaScreen(dir / "PIC.BAS"), ScreenLoad::Loaded);
   // Corner 1 right 3 times and down twice (12, 8); Enter; corner 2 left 5 and up 10 times
   // (299, 159); the script's end reads as Esc, which leaves the box where it is.
-  useKeyScript(arrows(SCAN_RIGHT, 3) + arrows(SCAN_DOWN, 2) + "\r" + arrows(SCAN_LEFT, 5) +
-               arrows(SCAN_UP, 10));
+  platform::useKeyScript(arrows(platform::SCAN_RIGHT, 3) + arrows(platform::SCAN_DOWN, 2) + "\r" +
+                         arrows(platform::SCAN_LEFT, 5) + arrows(platform::SCAN_UP, 10));
   Session s;
   ClipBox b;
   EXPECT_FALSE(runCornerBox(s, b, 4, true));
@@ -391,7 +393,7 @@ TEST(Snipple, ClipBoxMidMoveOnTheScreen) {
   setenv("SIXKIT_SCREENSHOT", (dir / "SHOT.BMP").c_str(), 1);
   setTextMode();
   setenv("SIXKIT_SCREENSHOT", "", 1);
-  useKeyScript("");
+  platform::useKeyScript("");
   std::string shot = readFileBytes(dir / "SHOT.BMP");
   ASSERT_EQ(shot.size(), 54u + 192000u);
   // The top row from the corner: 2, 3, 2, 3, ...; the right column goes on where it ends.

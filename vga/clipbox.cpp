@@ -3,6 +3,8 @@
 #include "platform/keyboard.h"
 #include "vga/helpbox.h"
 
+namespace vga {
+
 ClipBox keepClipBoxInside(ClipBox box, const ClipRules& rules) {
   if (box.x1 + box.width > rules.right) box.x1 = rules.right - box.width;
   if (box.y1 + box.height > rules.bottom) box.y1 = rules.bottom - box.height;
@@ -13,14 +15,14 @@ ClipBox keepClipBoxInside(ClipBox box, const ClipRules& rules) {
 
 ClipBox moveClipBox(ClipBox box, int scan, const ClipRules& rules) {
   switch (scan) {
-    case SCAN_HOME: box.x1 = 0; break;
-    case SCAN_LEFT: box.x1 -= rules.backStep; break;
-    case SCAN_RIGHT: box.x1 += rules.forwardStep; break;
-    case SCAN_END: box.x1 = rules.right - box.width; break;
-    case SCAN_PAGE_UP: box.y1 = 0; break;
-    case SCAN_UP: box.y1 -= rules.backStep; break;
-    case SCAN_DOWN: box.y1 += rules.forwardStep; break;
-    case SCAN_PAGE_DOWN: box.y1 = rules.bottom - box.height; break;
+    case platform::SCAN_HOME: box.x1 = 0; break;
+    case platform::SCAN_LEFT: box.x1 -= rules.backStep; break;
+    case platform::SCAN_RIGHT: box.x1 += rules.forwardStep; break;
+    case platform::SCAN_END: box.x1 = rules.right - box.width; break;
+    case platform::SCAN_PAGE_UP: box.y1 = 0; break;
+    case platform::SCAN_UP: box.y1 -= rules.backStep; break;
+    case platform::SCAN_DOWN: box.y1 += rules.forwardStep; break;
+    case platform::SCAN_PAGE_DOWN: box.y1 = rules.bottom - box.height; break;
     default: break;
   }
   return keepClipBoxInside(box, rules);
@@ -40,7 +42,7 @@ static bool sameBox(const ClipBox& a, const ClipBox& b) {
 constexpr int UNUSABLE_KEY_LIMIT = 4096;
 
 ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
-  if (setVideoMode(VIDEO_MODE_VGA) != VIDEO_MODE_VGA) return CLIP_QUIT;
+  if (setVideoMode(platform::VIDEO_MODE_VGA) != platform::VIDEO_MODE_VGA) return ClipOutcome::quit;
   rebuildDacPalette(*screen.colours);
   loadDacPalette(*screen.colours);
   showCanvas(screen.canvas);
@@ -48,15 +50,15 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
   showCanvas(screen.canvas);
   ClipBox drawn = box;
   invertBox(drawn);
-  const bool typed = keysAreTyped();
+  const bool typed = platform::keysAreTyped();
   for (int unusable = 0; typed || unusable < UNUSABLE_KEY_LIMIT; ++unusable) {
-    int key = readKey();
+    int key = platform::readKey();
     if (key == 0) {
-      box = moveClipBox(box, readKey(), screen.rules);
+      box = moveClipBox(box, platform::readKey(), screen.rules);
     } else {
       key = upperKey(key);
-      if (key == 'S' || key == KEY_ENTER) return CLIP_SAVE;
-      if (key == KEY_ESCAPE || key == 'Q') return CLIP_QUIT;
+      if (key == 'S' || key == platform::KEY_ENTER) return ClipOutcome::save;
+      if (key == platform::KEY_ESCAPE || key == 'Q') return ClipOutcome::quit;
       if (key == 'H') {
         if (screen.hideBoxUnderHelp) invertBox(drawn);
         showHelpBox(screen.helpLines, screen.helpCount);
@@ -77,7 +79,7 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
       invertBox(drawn);
     }
   }
-  return CLIP_QUIT;
+  return ClipOutcome::quit;
 }
 
 ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
@@ -89,6 +91,8 @@ ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int 
   screen.colours = &colours;
   ClipBox current;
   ClipOutcome outcome = runClipKeys(screen, current);
-  if (outcome == CLIP_SAVE) box = current;
+  if (outcome == ClipOutcome::save) box = current;
   return outcome;
 }
+
+}  // namespace vga

@@ -17,12 +17,14 @@
 #include "platform/video.h"
 #include "vga/vga.h"
 
+namespace vga {
+
 constexpr int CLIP_WIDTH = 80;
 constexpr int CLIP_HEIGHT = 48;
-constexpr int CLIP_MAX_X = VGA_WIDTH - CLIP_WIDTH;    // 240
-constexpr int CLIP_MAX_Y = VGA_HEIGHT - CLIP_HEIGHT;  // 152
+constexpr int CLIP_MAX_X = platform::VGA_WIDTH - CLIP_WIDTH;    // 240
+constexpr int CLIP_MAX_Y = platform::VGA_HEIGHT - CLIP_HEIGHT;  // 152
 
-enum ClipOutcome { CLIP_QUIT, CLIP_SAVE };
+enum class ClipOutcome { quit, save };
 
 // Where the box is and how large, in screen pixels.
 struct ClipBox {
@@ -32,7 +34,7 @@ struct ClipBox {
 
 // How the box moves: it stays inside columns 0..right-1 and rows 0..bottom-1.
 struct ClipRules {
-  int right = VGA_WIDTH, bottom = VGA_HEIGHT;
+  int right = platform::VGA_WIDTH, bottom = platform::VGA_HEIGHT;
   int backStep = 1;     // Left and Up
   int forwardStep = 4;  // Right and Down
 };
@@ -62,9 +64,11 @@ struct ClipScreen {
 // loads the DAC from the colours, shows the canvas and the help box, draws the box where `box`
 // starts, then runs the keys until save or quit. `box` follows the box throughout. The caller
 // sets text mode after.
-ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box);
+[[nodiscard]] ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box);
 
 // The lo-res preview's run: an 80 x 48 box from the top-left corner. On save `box` holds its
 // position.
-ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
-                       PreviewColours& colours, ClipBox& box);
+[[nodiscard]] ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines,
+                                     int helpCount, PreviewColours& colours, ClipBox& box);
+
+}  // namespace vga

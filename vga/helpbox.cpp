@@ -3,6 +3,8 @@
 #include "platform/keyboard.h"
 #include "vga/vga.h"
 
+namespace vga {
+
 namespace {
 
 constexpr int HELP_CENTRE_X = 159;
@@ -45,6 +47,8 @@ void showHelpBox(const char* const* lines, int count) {
   drawHelpBox(lines, count);
   flushKeyboard();
   // Waiting by reading: a scripted key is never "waiting", but it is there to be read.
-  if (readKey() == 0) readKey();
+  if (platform::readKey() == 0) platform::readKey();
   flushKeyboard();
 }
+
+}  // namespace vga

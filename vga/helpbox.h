@@ -8,6 +8,8 @@
 //   frame in 254 from (21, top + 1) to (298, top + 8 n + 14)
 #pragma once
 
+namespace vga {
+
 constexpr int HELP_LINE_LENGTH = 35;
 
 // The y of the box's first line for a box of `count` lines.
@@ -20,3 +22,5 @@ void showHelpBox(const char* const* lines, int count);
 
 // Draws the box only.
 void drawHelpBox(const char* const* lines, int count);
+
+}  // namespace vga

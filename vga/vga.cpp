@@ -6,24 +6,28 @@
 #include "platform/video.h"
 #include "vga/font.h"
 
+namespace vga {
+
 namespace {
 
-bool onScreen(int x, int y) { return x >= 0 && x < VGA_WIDTH && y >= 0 && y < VGA_HEIGHT; }
+bool onScreen(int x, int y) {
+  return x >= 0 && x < platform::VGA_WIDTH && y >= 0 && y < platform::VGA_HEIGHT;
+}
 
 // Sets one pixel of `screen` (the video memory), nothing off the screen.
 inline void plotOn(uint8_t* screen, int x, int y, int colour) {
-  if (onScreen(x, y)) screen[y * VGA_WIDTH + x] = static_cast<uint8_t>(colour);
+  if (onScreen(x, y)) screen[y * platform::VGA_WIDTH + x] = static_cast<uint8_t>(colour);
 }
 
 }  // namespace
 
 int setVideoMode(int mode) {
-  biosSetVideoMode(mode);
-  return biosGetVideoMode();
+  platform::biosSetVideoMode(mode);
+  return platform::biosGetVideoMode();
 }
 
 void loadDacPalette(const PreviewColours& colours) {
-  biosSetDacBlock(0, DAC_REGISTERS, &colours.dac[0][0]);
+  platform::biosSetDacBlock(0, platform::DAC_REGISTERS, &colours.dac[0][0]);
 }
 
 void rebuildDacPalette(PreviewColours& colours) {
@@ -44,11 +48,11 @@ void resetColourToggles(PreviewColours& colours, const apple::Rgb* palette) {
   }
 }
 
-void plotPixel(int x, int y, int colour) { plotOn(vgaMemory(), x, y, colour); }
+void plotPixel(int x, int y, int colour) { plotOn(platform::vgaMemory(), x, y, colour); }
 
 void invertPixel(int x, int y) {
   if (onScreen(x, y)) {
-    uint8_t& p = vgaMemory()[y * VGA_WIDTH + x];
+    uint8_t& p = platform::vgaMemory()[y * platform::VGA_WIDTH + x];
     p = static_cast<uint8_t>(~p);
   }
 }
@@ -75,7 +79,7 @@ void invertRectangle(int x1, int y1, int x2, int y2) {
 
 void drawText(const char* text, int x, int y, int scale, int foreground, int background) {
   const Font& font = vgaFont();
-  uint8_t* screen = vgaMemory();
+  uint8_t* screen = platform::vgaMemory();
   for (int row = 0; row < 8; ++row) {
     int penX = x;
     int top = y + row * scale;
@@ -101,8 +105,8 @@ void drawCentredText(const char* text, int centreX, int y, int scale, int foregr
 }
 
 void flushKeyboard() {
-  while (keyWaiting()) {
-    if (readKey() == 0) readKey();
+  while (platform::keyWaiting()) {
+    if (platform::readKey() == 0) platform::readKey();
   }
 }
 
@@ -124,4 +128,8 @@ bool toggleColour(PreviewColours& colours, int key) {
   return true;
 }
 
-void showCanvas(const uint8_t* canvas) { std::memcpy(vgaMemory(), canvas, VGA_MEMORY_SIZE); }
+void showCanvas(const uint8_t* canvas) {
+  std::memcpy(platform::vgaMemory(), canvas, platform::VGA_MEMORY_SIZE);
+}
+
+}  // namespace vga

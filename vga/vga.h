@@ -11,6 +11,8 @@
 
 #include "apple/lores.h"
 
+namespace vga {
+
 constexpr int HELP_TEXT_COLOUR = 254;        // black
 constexpr int HELP_BACKGROUND_COLOUR = 255;  // white
 
@@ -73,3 +75,5 @@ void showCanvas(const uint8_t* canvas);
 
 // Upper case for "a".."z", other keys unchanged.
 int upperKey(int key);
+
+}  // namespace vga

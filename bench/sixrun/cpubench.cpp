@@ -18,7 +18,7 @@
 #include "machine/iie.h"
 #include "machine/miniasm.h"
 
-using namespace sixkit::machine;
+using namespace machine;
 
 namespace {
 
