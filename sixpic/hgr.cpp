@@ -116,7 +116,7 @@ struct RowWork {
   explicit RowWork(const Shared& s)
       : search{s.palette,
                s.blurredLab,
-               {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON, &s.palette},
+               {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
                {},
                {},
                {},
