@@ -20,6 +20,7 @@ namespace asmcore {
 namespace {
 
 constexpr size_t SOURCE_BYTES_PER_SYMBOL = 64;
+constexpr long EXPECT_FROM_SIZE = 1 << 20;
 
 // What every pass starts from; the symbol table and the reference lists carry over.
 void resetPassState(AsmState& as) {
@@ -465,8 +466,11 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.options.sourceName);
   if (fromStdin) as.sources.pushBorrowed(stdin, as.options.sourceName);
   // Sources hold about one symbol in 64 bytes (labels, and names used before their definition).
+  // A smaller source starts from the small table: growing it costs less there than clearing one
+  // sized from an estimate that comments inflate.
   long size = platform::fileLength(as.sources.files[0].file);
-  if (size > 0) as.symbols.expect(static_cast<size_t>(size) / SOURCE_BYTES_PER_SYMBOL);
+  if (size >= EXPECT_FROM_SIZE)
+    as.symbols.expect(static_cast<size_t>(size) / SOURCE_BYTES_PER_SYMBOL);
   as.sources.files[0].retain = fromStdin && as.options.keepStandardInput;
   return finishRun(as, assembleSource(as));
 }
