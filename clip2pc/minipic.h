@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace clip2pc {
@@ -26,15 +27,15 @@ enum class MinipicRead {
   notMinipic,  // its length is neither 576 nor 605
 };
 
-// Takes a Minipic from the first `size` bytes of a file: 576 bytes hold the picture at 0, 605
-// bytes at 33; any other length is no Minipic.
-[[nodiscard]] MinipicRead loadMinipic(const uint8_t* data, size_t size, Minipic& picture);
+// Takes a Minipic from the bytes of a file (up to MINIPIC_READ_LIMIT): 576 bytes hold the picture
+// at 0, 605 bytes at 33; any other length is no Minipic.
+[[nodiscard]] MinipicRead loadMinipic(std::span<const uint8_t> data, Minipic& picture);
 
 // Reads a Minipic file (at most 606 bytes): loaded, or why not.
 [[nodiscard]] MinipicRead readMinipic(const std::string& fileName, Minipic& picture);
 
 // The 2406 bytes of the BMP for a picture.
-void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp);
+void encodeMinipicBmp(const Minipic& picture, std::span<uint8_t, MINIPIC_BMP_SIZE> bmp);
 
 // Writes base + ".BMP". 0, or -1 if the file cannot be created or written.
 int writeMinipicBmp(const std::string& baseName, const Minipic& picture);

@@ -16,15 +16,16 @@ namespace dhgrgray {
 //   62   rows of 72 bytes, bottom row first: 70 bytes of dots, the first dot in the most
 //        significant bit, a set bit white (dot on); then 2 padding bytes FF. The tall
 //        picture stores every screen row twice.
-void makeMonoBmpHeader(bool tall, uint8_t* bytes) {
+void makeMonoBmpHeader(bool tall, std::span<uint8_t, MONO_BMP_HEADER_SIZE> bytes) {
   static_assert(MONO_BMP_ROW_SIZE == platform::bmpRowBytes(DHGR_DOTS, 1));
   static_assert(MONO_BMP_HEADER_SIZE == platform::BMP_HEADERS_SIZE + 2 * 4);
   platform::BmpFileHeader file;
   platform::BmpInfoHeader info;
   platform::makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
-  platform::encodeBmpHeaders(file, info, bytes);
-  platform::writeDword(bytes + platform::BMP_HEADERS_SIZE, 0x00000000);      // black
-  platform::writeDword(bytes + platform::BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00
+  platform::encodeBmpHeaders(file, info, bytes.data());
+  platform::writeDword(bytes.data() + platform::BMP_HEADERS_SIZE, 0x00000000);  // black
+  platform::writeDword(bytes.data() + platform::BMP_HEADERS_SIZE + 4,
+                       0x00FFFFFF);  // white: FF FF FF 00
 }
 
 int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall) {

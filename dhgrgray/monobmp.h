@@ -2,7 +2,9 @@
 // or 192 rows, and back.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "apple/dhgr.h"
@@ -14,7 +16,7 @@ constexpr size_t MONO_BMP_COMPARED_SIZE = 46;  // header bytes that must match t
 constexpr size_t MONO_BMP_ROW_SIZE = 72;       // 70 bytes of dots, 2 of padding
 
 // The 62 header bytes of the 560 x 384 (tall) or 560 x 192 BMP.
-void makeMonoBmpHeader(bool tall, uint8_t* bytes);
+void makeMonoBmpHeader(bool tall, std::span<uint8_t, MONO_BMP_HEADER_SIZE> bytes);
 
 // Writes outputBase.BMP, 560 x 384 when tall, else 560 x 192. 0, or -1 when it cannot be
 // created.

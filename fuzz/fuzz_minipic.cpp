@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static clip2pc::Minipic picture;
   if (size > clip2pc::MINIPIC_READ_LIMIT)
     size = clip2pc::MINIPIC_READ_LIMIT;  // the file reader stops there
-  if (clip2pc::loadMinipic(data, size, picture) != clip2pc::MinipicRead::loaded) {
+  if (clip2pc::loadMinipic(std::span<const uint8_t>(data, size), picture) !=
+      clip2pc::MinipicRead::loaded) {
     if (size == 576 || size == 605) std::abort();
     return 0;
   }

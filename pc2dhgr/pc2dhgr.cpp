@@ -1,9 +1,11 @@
 #include "pc2dhgr/pc2dhgr.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "pc2dhgr/readers.h"
 #include "pcimage/canvas.h"
+#include "pcimage/canvas_readers.h"
 #include "pcimage/picture_cli.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -93,11 +95,10 @@ DhgrClip moveDhgrClip(DhgrClip c, int key, int scan) {
   return clipOf(box, c.scale);
 }
 
-DhgrOutcome runDhgrClipBox(const uint8_t* canvas, vga::PreviewColours& colours, DhgrClip& clip) {
-  vga::ClipScreen screen;
-  screen.canvas = canvas;
+DhgrOutcome runDhgrClipBox(const pcimage::Canvas& canvas, vga::PreviewColours& colours,
+                           DhgrClip& clip) {
+  vga::ClipScreen screen(canvas.pixels());
   screen.helpLines = dhgrHelpLines;
-  screen.helpCount = 20;
   screen.colours = &colours;
   screen.hideBoxUnderHelp = true;
   screen.programKey = switchScale;
@@ -109,13 +110,13 @@ DhgrOutcome runDhgrClipBox(const uint8_t* canvas, vga::PreviewColours& colours, 
   return outcome == vga::ClipOutcome::save ? DhgrOutcome::save : DhgrOutcome::quit;
 }
 
-void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip,
+void buildDhgrImage(const pcimage::Canvas& canvas, const DhgrClip& clip,
                     std::span<const uint8_t, 16> toggle, DhgrImage& image) {
   clearDhgrImage(image);
   uint8_t row[DHGR_COLOUR_WIDTH];
   for (int i = 0; i < DHGR_ROWS; ++i) {
     int y = clip.scale == 1 ? clip.y1 + i / 2 : clip.y1 + i;
-    const uint8_t* line = canvas + y * pcimage::CANVAS_WIDTH + clip.x1;
+    const uint8_t* line = canvas.row(y).data() + clip.x1;
     for (int j = 0; j < DHGR_COLOUR_WIDTH; ++j) {
       uint8_t v = line[clip.scale == 1 ? j : 2 * j];
       row[j] = v < 16 ? toggle[v] : 0;
@@ -137,7 +138,7 @@ int runPc2dhgr(const std::vector<std::string>& args) {
     if (args.size() > 1) outputBase = args[1];
   }
 
-  uint8_t* canvas = pcimage::allocateCanvas();
+  const std::unique_ptr<pcimage::Canvas> canvas = pcimage::makeCanvas();
   if (!canvas) {
     pcimage::printBanner(pc2dhgrProgram);
     std::fputs("Out of Memory...\n", stdout);
@@ -151,24 +152,20 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
   apple::PcColourMap pcToApple = defaultPcToApple;
   if (pcimage::refuseLongNames(inputName, pcimage::dhgrFileNames(outputBase), &pc2dhgrProgram)) {
-    pcimage::freeCanvas(canvas);
     return 1;
   }
-  pcimage::PictureRead read = pcimage::readCanvasWith(dhgrReaders, baseName, canvas, pcToApple);
+  pcimage::PictureRead read = pcimage::readCanvasWith(dhgrReaders, baseName, *canvas, pcToApple);
   if (read.damaged()) {
     pcimage::printBanner(pc2dhgrProgram);
-    pcimage::freeCanvas(canvas);
     return pcimage::printDamaged(read);
   }
   if (!read.taken()) {
     pcimage::printBanner(pc2dhgrProgram);
     pcimage::printUnsupported(inputName);
     pcimage::explainRefusal(read, "only uncompressed 16-colour and 24-bit BMPs are read");
-    pcimage::freeCanvas(canvas);
     return 1;
   }
   if (pcimage::refuseOutputsOverInputs(pcimage::dhgrFileNames(outputBase))) {
-    pcimage::freeCanvas(canvas);
     return 1;
   }
 
@@ -179,12 +176,12 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   vga::PreviewColours colours;
   vga::resetColourToggles(colours, dhgrColours);
   DhgrClip clip;
-  DhgrOutcome outcome = runDhgrClipBox(canvas, colours, clip);
+  DhgrOutcome outcome = runDhgrClipBox(*canvas, colours, clip);
   bool graphics = platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA;
   int saved = -1;
   if (outcome == DhgrOutcome::save) {
     DhgrImage dhgrImage;  // buildDhgrImage clears it first
-    buildDhgrImage(canvas, clip, colours.toggle, dhgrImage);
+    buildDhgrImage(*canvas, clip, colours.toggle, dhgrImage);
     saved = writeDhgrFiles(dhgrImage, outputBase);
   }
   if (graphics) vga::setVideoMode(platform::VIDEO_MODE_TEXT);
@@ -193,7 +190,6 @@ int runPc2dhgr(const std::vector<std::string>& args) {
     std::fputs("Exiting without saving...\n", stdout);
   else
     status = pcimage::reportSave(saved, pcimage::dhgrFileList(outputBase), "!");
-  pcimage::freeCanvas(canvas);
   platform::printFarewell();
   return status;
 }

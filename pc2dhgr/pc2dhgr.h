@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apple/dhgr.h"
+#include "pcimage/canvas.h"
 #include "pcimage/picture_cli.h"
 #include "vga/vga.h"
 
@@ -33,12 +34,12 @@ enum class DhgrOutcome { quit, save };
 // the BIOS does not report it), shows the canvas through the preview's colours with the help
 // box, then runs the keys until save or quit. On save `clip` holds the box. The caller sets
 // text mode after when mode 13h was set.
-[[nodiscard]] DhgrOutcome runDhgrClipBox(const uint8_t* canvas, vga::PreviewColours& colours,
-                                         DhgrClip& clip);
+[[nodiscard]] DhgrOutcome runDhgrClipBox(const pcimage::Canvas& canvas,
+                                         vga::PreviewColours& colours, DhgrClip& clip);
 
 // Clears the image and plots the clipped canvas through the 16 colour toggles: output pixel
 // (j, i) from (x1 + j, y1 + i / 2) at scale 1 and (x1 + 2 j, y1 + i) at scale 2.
-void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip,
+void buildDhgrImage(const pcimage::Canvas& canvas, const DhgrClip& clip,
                     std::span<const uint8_t, 16> toggle, DhgrImage& image);
 
 // The help box lines (20 of 35 characters).

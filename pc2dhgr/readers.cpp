@@ -1,5 +1,6 @@
 #include "pc2dhgr/readers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -79,7 +80,7 @@ pcimage::PictureRead holdsRows(FILE*& f, const std::string& name, long need) {
 
 }  // namespace
 
-pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, pcimage::Canvas& canvas,
                                           apple::PcColourMap& pcToApple) {
   pcimage::BmpLayout layout;
   std::string name, refusal;
@@ -88,7 +89,7 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
   if (!f) return {pcimage::PictureStatus::notTaken, refusal};
   int width = layout.width, height = layout.height, left = 0, top = 0;
   if (width == 280 && height == 192) {
-    std::memset(canvas, 0, pcimage::CANVAS_PIXELS);  // the picture; the spare tail is never used
+    std::ranges::fill(canvas.pixels(), uint8_t{0});  // the picture; the spare tail is never used
     left = 20;
     top = 4;
   } else if (width != 320 || height != 200) {
@@ -106,7 +107,7 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
   std::fseek(f, layout.pixelOffset, SEEK_SET);
   for (int n = 0; n < height; ++n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (top + canvasRow(layout, height, n)) * pcimage::CANVAS_WIDTH + left;
+    uint8_t* line = canvas.row(top + canvasRow(layout, height, n)).data() + left;
     for (size_t i = 0; i < got; ++i) {
       line[2 * i] = pcToApple[row[i] >> 4];
       line[2 * i + 1] = pcToApple[row[i] & 0x0F];
@@ -116,7 +117,7 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
   return pcimage::pictureTaken();
 }
 
-pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, pcimage::Canvas& canvas,
                                              apple::PcColourMap& pcToApple) {
   pcimage::BmpLayout layout;
   std::string name, refusal;
@@ -130,7 +131,7 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_
     left = 0;
     top = 0;
   } else if (width == 280 && (height == 192 || height == 384)) {
-    std::memset(canvas, 0, pcimage::CANVAS_PIXELS);  // the picture; the spare tail is never used
+    std::ranges::fill(canvas.pixels(), uint8_t{0});  // the picture; the spare tail is never used
     rows = 192;
     left = 20;
     top = 4;
@@ -150,7 +151,7 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_
   uint8_t row[pcimage::CANVAS_WIDTH * 3];
   for (int n = 0; n < rows; ++n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (top + canvasRow(layout, rows, n)) * pcimage::CANVAS_WIDTH + left;
+    uint8_t* line = canvas.row(top + canvasRow(layout, rows, n)).data() + left;
     for (size_t x = 0; x < got / 3; ++x) {
       const uint8_t* bgr = row + 3 * x;
       int c = matcher.match(bgr[2], bgr[1], bgr[0]);

@@ -1,5 +1,6 @@
 #include "pc2lgr/interactive.h"
 
+#include "pcimage/canvas_readers.h"
 #include "pcimage/palettebmp.h"
 #include "platform/video.h"
 #include "vga/clipbox.h"
@@ -10,7 +11,7 @@ namespace pc2lgr {
 constexpr pcimage::CanvasReader canvasReaders[] = {
     pcimage::readCgaPcxCanvas, pcimage::readBsaveCanvas, pcimage::readPaletteBmp};
 
-pcimage::PictureRead readCanvasPicture(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readCanvasPicture(const std::string& baseName, pcimage::Canvas& canvas,
                                        apple::PcColourMap& pcToLores) {
   return pcimage::readCanvasWith(canvasReaders, baseName, canvas, pcToLores);
 }
@@ -36,17 +37,17 @@ static const char* const helpLines[] = {
 };
 // clang-format on
 
-vga::ClipOutcome clipCanvas(const uint8_t* canvas, vga::PreviewColours& colours, CanvasClip& clip) {
+vga::ClipOutcome clipCanvas(const pcimage::Canvas& canvas, vga::PreviewColours& colours,
+                            CanvasClip& clip) {
   vga::resetColourToggles(colours, apple::loresPalette);
   vga::ClipBox box;
-  vga::ClipOutcome outcome = vga::runClipBox(
-      canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]), colours, box);
+  vga::ClipOutcome outcome = vga::runClipBox(canvas.pixels(), helpLines, colours, box);
   // Text mode comes back only when the VGA mode was set.
   if (platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA)
     vga::setVideoMode(platform::VIDEO_MODE_TEXT);
   if (outcome != vga::ClipOutcome::save) return outcome;
   for (int i = 0; i < 256; ++i) clip.toggle[i] = i < 16 ? colours.toggle[i] : 0;
-  clip.canvas = canvas;
+  clip.canvas = &canvas;
   clip.left = box.x1;
   clip.top = box.y1;
   return outcome;
@@ -54,7 +55,7 @@ vga::ClipOutcome clipCanvas(const uint8_t* canvas, vga::PreviewColours& colours,
 
 int clippedCanvasPixel(const void* context, int x, int y) {
   const CanvasClip& clip = *static_cast<const CanvasClip*>(context);
-  return clip.toggle[clip.canvas[(clip.top + y) * pcimage::CANVAS_WIDTH + clip.left + x]];
+  return clip.toggle[clip.canvas->row(clip.top + y)[clip.left + x]];
 }
 
 }  // namespace pc2lgr

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "apple/lores.h"
 #include "apple/lores_files.h"
@@ -98,7 +99,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
                 options.top ? "TRUE" : "FALSE", options.low ? "TRUE" : "FALSE");
 
   // The 320 x 200 canvas of the interactive readers, taken once for the run and zeroed.
-  uint8_t* canvas = pcimage::allocateCanvas();
+  const std::unique_ptr<pcimage::Canvas> canvas = pcimage::makeCanvas();
   if (!canvas) {
     std::fputs("Out of Memory...\n", stdout);
     return 1;
@@ -113,19 +114,13 @@ int runPc2lgr(const std::vector<std::string>& args) {
   // A name beyond the system's path limit is refused as such; base names too long for
   // "%s.EXT" are refused by the readers themselves.
   const std::vector<std::string> outputs = loresFileNames(outputBase, options);
-  if (pcimage::refuseLongNames(parsed.inputName, outputs)) {
-    pcimage::freeCanvas(canvas);
-    return 1;
-  }
-  pcimage::PictureRead read = readCanvasPicture(baseName, canvas, pcToLores);
+  if (pcimage::refuseLongNames(parsed.inputName, outputs)) return 1;
+  pcimage::PictureRead read = readCanvasPicture(baseName, *canvas, pcToLores);
   if (read.taken()) {
-    if (pcimage::refuseOutputsOverInputs(outputs)) {
-      pcimage::freeCanvas(canvas);
-      return 1;
-    }
+    if (pcimage::refuseOutputsOverInputs(outputs)) return 1;
     vga::PreviewColours colours;
     CanvasClip clip;
-    const bool saved = clipCanvas(canvas, colours, clip) == vga::ClipOutcome::save;
+    const bool saved = clipCanvas(*canvas, colours, clip) == vga::ClipOutcome::save;
     pcimage::printBanner(pc2lgrProgram);
     int status = 0;
     if (saved)
@@ -133,30 +128,21 @@ int runPc2lgr(const std::vector<std::string>& args) {
                                outputBase, options);
     else
       std::fputs("Exiting without saving...\n", stdout);
-    pcimage::freeCanvas(canvas);
     platform::printFarewell();
     return status;
   }
 
   apple::LoresImage loresImage;
   if (!read.damaged()) read = pcimage::readTrueColourBmp(baseName, loresImage, pcToLores);
-  if (read.damaged()) {
-    pcimage::freeCanvas(canvas);
-    return pcimage::printDamaged(read);
-  }
+  if (read.damaged()) return pcimage::printDamaged(read);
   if (!read.taken()) {
     pcimage::printUnsupported(parsed.inputName);
     pcimage::explainRefusal(read, "only uncompressed 24-bit and 16-colour BMPs are read");
-    pcimage::freeCanvas(canvas);
     return 1;
   }
-  if (pcimage::refuseOutputsOverInputs(outputs)) {
-    pcimage::freeCanvas(canvas);
-    return 1;
-  }
+  if (pcimage::refuseOutputsOverInputs(outputs)) return 1;
   int status =
       reportLoresSave(writeLoresFiles(outputBase, loresImage, options), outputBase, options);
-  pcimage::freeCanvas(canvas);
   platform::printFarewell();
   return status;
 }

@@ -1,6 +1,7 @@
 #include "pcimage/bsave.h"
 
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "pcimage/canvas.h"
@@ -13,16 +14,19 @@ namespace {
 
 constexpr size_t BSAVE_HEADER_SIZE = 7;
 
-// Expands the `got` bytes of one row, four pixels a byte.
-void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
-  for (size_t i = 0; i < got; ++i) {
+static_assert(platform::CGA_ROW_BYTES * 4 == CANVAS_WIDTH);
+
+// Expands the bytes of one row, four pixels a byte.
+void expandRow(std::span<const uint8_t, platform::CGA_ROW_BYTES> bytes,
+               std::span<uint8_t, CANVAS_WIDTH> row) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
     for (int p = 0; p < 4; ++p) row[i * 4 + p] = cgaColourMap[(bytes[i] >> (6 - 2 * p)) & 3];
   }
 }
 
 }  // namespace
 
-PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
+PictureRead readBsaveScreen(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
   if (name.empty()) return pcimage::pictureNotTaken();
   FILE* f = platform::openRead(name);
@@ -45,8 +49,9 @@ PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
     return pictureCutShort(name, static_cast<long>(got + held),
                            static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
   for (int y = 0; y < CANVAS_HEIGHT; ++y)
-    expandRow(screen.data() + platform::cgaRowOffset(y), platform::CGA_ROW_BYTES,
-              canvas + y * CANVAS_WIDTH);
+    expandRow(std::span<const uint8_t, platform::CGA_ROW_BYTES>(
+                  screen.data() + platform::cgaRowOffset(y), platform::CGA_ROW_BYTES),
+              canvas.row(y));
   return pcimage::pictureTaken();
 }
 

@@ -9,10 +9,11 @@
 
 namespace pcimage {
 
-void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
+void mapBmpPalette(std::span<const uint8_t, 64> palette,
+                   int (*match)(uint8_t r, uint8_t g, uint8_t b),
                    const apple::PcColourMap& defaults, apple::PcColourMap& map) {
   for (int i = 0; i < 16; ++i) {
-    const uint8_t* entry = palette + i * 4;  // blue, green, red, reserved
+    const auto entry = palette.subspan(i * 4, 4);  // blue, green, red, reserved
     int pc = match(entry[2], entry[1], entry[0]);
     if (pc < 0) {
       map = defaults;
@@ -22,7 +23,7 @@ void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, ui
   }
 }
 
-pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
                                     apple::PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return pcimage::pictureNotTaken();
@@ -58,7 +59,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   uint8_t row[CANVAS_WIDTH / 2 + 4];
   for (int n = height; n >= 1; --n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (layout.topDown ? height - n : n - 1) * CANVAS_WIDTH;
+    const std::span<uint8_t, CANVAS_WIDTH> line = canvas.row(layout.topDown ? height - n : n - 1);
     for (int x = 0; x < width && static_cast<size_t>(x / 2) < got; ++x) {
       uint8_t byte = row[x / 2];
       line[x] = pcToLores[(x % 2 == 0) ? byte >> 4 : byte & 0x0F];

@@ -24,7 +24,7 @@ bool checkCgaPcxHeader(const std::string& fileName) {
          platform::readWord(h + 66) == 80;
 }
 
-PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
+PictureRead readCgaPcx(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
   if (name.empty() || !checkCgaPcxHeader(name)) return pcimage::pictureNotTaken();
   FILE* f = platform::openRead(name);
@@ -32,6 +32,7 @@ PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
   long length = platform::fileLength(f);
   std::fseek(f, PCX_HEADER_SIZE, SEEK_SET);
   long consumed = PCX_HEADER_SIZE;
+  const std::span<uint8_t, CANVAS_PIXELS> pixels = canvas.pixels();
   int pos = 0;
   while (consumed < length && pos < CANVAS_PIXELS) {
     int c = std::fgetc(f);
@@ -46,7 +47,7 @@ PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas) {
     }
     for (int n = 0; n < count; ++n) {
       for (int shift = 6; shift >= 0 && pos < CANVAS_PIXELS; shift -= 2) {
-        canvas[pos++] = cgaColourMap[(c >> shift) & 3];
+        pixels[pos++] = cgaColourMap[(c >> shift) & 3];
       }
     }
   }

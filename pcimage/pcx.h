@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pcimage/canvas.h"
 #include "pcimage/picture_read.h"
 
 namespace pcimage {
@@ -25,6 +26,6 @@ namespace pcimage {
 // may cross the ends of scan lines. Pixels past the 64000 of the canvas are dropped. Not taken
 // when the file cannot be opened or its header is refused; damaged when its data ends before
 // the 64000 pixels of the picture.
-PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas);
+PictureRead readCgaPcx(const std::string& baseName, Canvas& canvas);
 
 }  // namespace pcimage

@@ -6,6 +6,7 @@
 
 #include "apple/lores.h"
 #include "pcimage/canvas.h"
+#include "pcimage/picture_read.h"
 #include "platform/files.h"
 
 namespace pcimage {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pc2dhgr/readers.h"
 #include "pcimage/bsave.h"
 #include "pcimage/canvas.h"
+#include "pcimage/canvas_readers.h"
 #include "pcimage/palettebmp.h"
 #include "pcimage/pcx.h"
 #include "tests/interactive_fixtures.h"
@@ -27,11 +29,12 @@ namespace {
 
 // A canvas with a marked tail: bytes 64000..64999 hold 0x77, which no reader may touch.
 struct GuardedCanvas {
-  uint8_t* bytes = pcimage::allocateCanvas();
+  std::unique_ptr<pcimage::Canvas> owned = pcimage::makeCanvas();
+  pcimage::Canvas& canvas = *owned;
+  uint8_t* bytes = canvas.bytes.data();
   GuardedCanvas() {
     for (int i = pcimage::CANVAS_PIXELS; i < pcimage::CANVAS_SIZE; ++i) bytes[i] = 0x77;
   }
-  ~GuardedCanvas() { pcimage::freeCanvas(bytes); }
   uint8_t at(int x, int y) const { return bytes[y * 320 + x]; }
   bool tailIntact() const {
     for (int i = pcimage::CANVAS_PIXELS; i < pcimage::CANVAS_SIZE; ++i)
@@ -74,7 +77,7 @@ class CanvasReaders : public ::testing::Test {
       std::string bytes = good;
       bytes.replace(k.at, k.bytes.size(), k.bytes);
       GuardedCanvas e;
-      EXPECT_EQ(reader(put("NO.BMP", bytes), e.bytes, workingApple).status, kNotTaken) << k.what;
+      EXPECT_EQ(reader(put("NO.BMP", bytes), e.canvas, workingApple).status, kNotTaken) << k.what;
       EXPECT_EQ(e.countNonZero(), 0) << k.what;
     }
   }
@@ -91,7 +94,7 @@ TEST_F(CanvasReaders, PcxRunsRepeatDataBytesAndCountZeroStoresNothing) {
   // C3 E4: three times 11 10 01 00; C0 55: nothing; 1B: 00 01 10 11.
   std::string base = put("PIC.PCX", wholePcx("\xC3\xE4\xC0\x55\x1B", 4));
   GuardedCanvas c;
-  ASSERT_EQ(pcimage::readCgaPcx(base, c.bytes).status, kTaken);
+  ASSERT_EQ(pcimage::readCgaPcx(base, c.canvas).status, kTaken);
   std::vector<uint8_t> expected = {15, 1, 2, 0, 15, 1, 2, 0, 15, 1, 2, 0, 0, 2, 1, 15};
   EXPECT_EQ(std::vector<uint8_t>(c.bytes, c.bytes + 16), expected);
   EXPECT_EQ(c.countNonZero(), 12);
@@ -104,7 +107,7 @@ TEST_F(CanvasReaders, PcxRunsCrossScanLines) {
   data += "\xC2\xFF";
   std::string base = put("PIC.PCX", wholePcx(data, 81));
   GuardedCanvas c;
-  ASSERT_EQ(pcimage::readCgaPcx(base, c.bytes).status, kTaken);
+  ASSERT_EQ(pcimage::readCgaPcx(base, c.canvas).status, kTaken);
   for (int x = 316; x < 320; ++x) EXPECT_EQ(c.at(x, 0), 15);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(c.at(x, 1), 15);
   EXPECT_EQ(c.countNonZero(), 8);
@@ -124,7 +127,7 @@ TEST_F(CanvasReaders, PcxHeadersRefused) {
     std::string base = put("BAD.PCX", h + "\x55");
     GuardedCanvas c;
     EXPECT_FALSE(pcimage::checkCgaPcxHeader(base + ".PCX")) << k.what;
-    EXPECT_EQ(pcimage::readCgaPcx(base, c.bytes).status, kNotTaken) << k.what;
+    EXPECT_EQ(pcimage::readCgaPcx(base, c.canvas).status, kNotTaken) << k.what;
     EXPECT_EQ(c.countNonZero(), 0) << k.what;
   }
   for (auto [xmax, ymax] : {std::pair{639, 199}, {320, 199}, {319, 399}, {319, 198}}) {
@@ -142,12 +145,12 @@ TEST_F(CanvasReaders, PcxPastTheCanvasAndShortFilesStoreNothingOutside) {
   std::string data;
   for (int i = 0; i < 300; ++i) data += "\xFF\xFF";
   GuardedCanvas c;
-  ASSERT_EQ(pcimage::readCgaPcx(put("BIG.PCX", pcxHeader() + data), c.bytes).status, kTaken);
+  ASSERT_EQ(pcimage::readCgaPcx(put("BIG.PCX", pcxHeader() + data), c.canvas).status, kTaken);
   EXPECT_EQ(c.countNonZero(), 64000);
   EXPECT_TRUE(c.tailIntact());
   // A count byte with no data byte after it at the end of the file: nothing stored, damaged.
   GuardedCanvas d;
-  EXPECT_EQ(pcimage::readCgaPcx(put("CUT.PCX", pcxHeader() + "\xC5"), d.bytes).status, kDamaged);
+  EXPECT_EQ(pcimage::readCgaPcx(put("CUT.PCX", pcxHeader() + "\xC5"), d.canvas).status, kDamaged);
   EXPECT_EQ(d.countNonZero(), 0);
   EXPECT_TRUE(d.tailIntact());
 }
@@ -184,7 +187,7 @@ TEST_F(CanvasReaders, FilesCutShortAreDamagedAndSayWhatIsMissing) {
   for (const Case& k : cases) {
     GuardedCanvas c;
     apple::PcColourMap map = pc2dhgr::defaultPcToApple;
-    pcimage::PictureRead read = k.reader(put(k.file, k.bytes), c.bytes, map);
+    pcimage::PictureRead read = k.reader(put(k.file, k.bytes), c.canvas, map);
     EXPECT_EQ(read.status, kDamaged) << k.file << " " << k.missing;
     EXPECT_EQ(read.reason, dir + "/" + k.file + " ends after " + k.missing + " its picture needs");
     EXPECT_TRUE(c.tailIntact());
@@ -192,9 +195,9 @@ TEST_F(CanvasReaders, FilesCutShortAreDamagedAndSayWhatIsMissing) {
   // Whole files of the same kinds are taken; the BSAVE screen without its last 192 bytes too.
   GuardedCanvas whole;
   apple::PcColourMap map = pc2dhgr::defaultPcToApple;
-  EXPECT_EQ(pcimage::readBsaveCanvas(put("W.BAS", bas.substr(0, 16199)), whole.bytes, map).status,
+  EXPECT_EQ(pcimage::readBsaveCanvas(put("W.BAS", bas.substr(0, 16199)), whole.canvas, map).status,
             kTaken);
-  EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("W.BMP", tall24), whole.bytes, map).status,
+  EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("W.BMP", tall24), whole.canvas, map).status,
             kTaken);
 }
 
@@ -206,7 +209,7 @@ TEST_F(CanvasReaders, BsaveScreenInterleavesEvenAndOddRows) {
     return y % 2 == 0 ? 0x55 : 0xAA;
   });
   GuardedCanvas c;
-  ASSERT_EQ(pcimage::readBsaveScreen(put("PIC.BAS", bytes), c.bytes).status, kTaken);
+  ASSERT_EQ(pcimage::readBsaveScreen(put("PIC.BAS", bytes), c.canvas).status, kTaken);
   EXPECT_EQ(std::vector<uint8_t>(c.bytes, c.bytes + 6), (std::vector<uint8_t>{0, 2, 1, 15, 2, 2}));
   EXPECT_EQ(c.at(319, 0), 2);
   EXPECT_EQ(c.at(0, 1), 1);
@@ -221,17 +224,17 @@ TEST_F(CanvasReaders, BsaveOtherSegmentRefusedAndShortFileDamaged) {
   GuardedCanvas c;
   for (uint16_t segment : {0xA000, 0xB801}) {
     std::string other = bsaveScreen([](int, int) -> uint8_t { return 0xFF; }, segment);
-    EXPECT_EQ(pcimage::readBsaveScreen(put("OTHER.BAS", other), c.bytes).status, kNotTaken)
+    EXPECT_EQ(pcimage::readBsaveScreen(put("OTHER.BAS", other), c.canvas).status, kNotTaken)
         << segment;
   }
   std::string notBsave = bsaveScreen([](int, int) -> uint8_t { return 0xFF; });
   notBsave[0] = '\xFE';
-  EXPECT_EQ(pcimage::readBsaveScreen(put("NOT.BAS", notBsave), c.bytes).status, kNotTaken);
+  EXPECT_EQ(pcimage::readBsaveScreen(put("NOT.BAS", notBsave), c.canvas).status, kNotTaken);
   EXPECT_EQ(c.countNonZero(), 0);
-  EXPECT_EQ(pcimage::readBsaveScreen(dir + "/MISSING", c.bytes).status, kNotTaken);
+  EXPECT_EQ(pcimage::readBsaveScreen(dir + "/MISSING", c.canvas).status, kNotTaken);
   // Header and 100 bytes: damaged, and nothing of it stored.
   std::string shortFile = std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7) + std::string(100, '\xFF');
-  EXPECT_EQ(pcimage::readBsaveScreen(put("CUT.BAS", shortFile), c.bytes).status, kDamaged);
+  EXPECT_EQ(pcimage::readBsaveScreen(put("CUT.BAS", shortFile), c.canvas).status, kDamaged);
   EXPECT_EQ(c.countNonZero(), 0);
   EXPECT_TRUE(c.tailIntact());
 }
@@ -264,7 +267,8 @@ TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
     for (int r = 0; r < z.height; ++r)
       for (int i = (z.width + 1) / 2; i < z.rowBytes; ++i) bytes[118 + r * z.rowBytes + i] = '\xFF';
     GuardedCanvas c;
-    ASSERT_EQ(pcimage::readPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingLores).status, kTaken);
+    ASSERT_EQ(pcimage::readPaletteBmp(put("PIC.BMP", bytes), c.canvas, workingLores).status,
+              kTaken);
     for (int y = 0; y < z.height; ++y)
       for (int x = 0; x < z.width; ++x)
         EXPECT_EQ(c.at(x, y), pcMap[(x + 5 * y) % 16]) << x << "," << y;
@@ -281,7 +285,7 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
   auto everyIndex = [](int x, int) { return x; };
   GuardedCanvas c;
   std::string win = paletteBmp(16, 1, windowsPalette, everyIndex);
-  ASSERT_EQ(pcimage::readPaletteBmp(put("WIN.BMP", win), c.bytes, workingLores).status, kTaken);
+  ASSERT_EQ(pcimage::readPaletteBmp(put("WIN.BMP", win), c.canvas, workingLores).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(x, 0), windowsMap[x]) << x;
   // One entry (5) that is no PC colour even quantised: the default map for all 16 entries,
   // those before entry 5 included.
@@ -290,7 +294,7 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
   odd[5] = {0x12, 0x34, 0x56};
   GuardedCanvas d;
   std::string oddBmp = paletteBmp(16, 1, odd, everyIndex);
-  ASSERT_EQ(pcimage::readPaletteBmp(put("ODD.BMP", oddBmp), d.bytes, workingLores).status, kTaken);
+  ASSERT_EQ(pcimage::readPaletteBmp(put("ODD.BMP", oddBmp), d.canvas, workingLores).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 0), defaultMap[x]) << x;
 }
 
@@ -323,7 +327,7 @@ TEST_F(CanvasReaders, SixteenColourBmpLimits) {
   };
   for (const Case& k : cases) {
     GuardedCanvas c;
-    EXPECT_EQ(pcimage::readPaletteBmp(put("T.BMP", k.bytes), c.bytes, workingLores).status,
+    EXPECT_EQ(pcimage::readPaletteBmp(put("T.BMP", k.bytes), c.canvas, workingLores).status,
               k.expected)
         << k.what;
     EXPECT_EQ(c.countNonZero(), k.pixels) << k.what;
@@ -408,7 +412,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   std::string tall = trueColourBmp(320, 400, [](int, int y) {
     return y < 200 ? Colour{250, 10, 10} : Colour{0, 0, 255};
   });
-  ASSERT_EQ(pc2dhgr::readScreenTrueColourBmp(put("TALL.BMP", tall), c.bytes, workingApple).status,
+  ASSERT_EQ(pc2dhgr::readScreenTrueColourBmp(put("TALL.BMP", tall), c.canvas, workingApple).status,
             kTaken);
   EXPECT_EQ(c.at(0, 0), 9);
   EXPECT_EQ(c.at(319, 199), 9);
@@ -420,8 +424,9 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
     if (x == 0 && y == 0) return Colour{170, 85, 0};
     return Colour{208, 0, 48};
   });
-  ASSERT_EQ(pc2dhgr::readScreenTrueColourBmp(put("SMALL.BMP", small), d.bytes, workingApple).status,
-            kTaken);
+  ASSERT_EQ(
+      pc2dhgr::readScreenTrueColourBmp(put("SMALL.BMP", small), d.canvas, workingApple).status,
+      kTaken);
   EXPECT_EQ(d.at(20, 4), 0);
   EXPECT_EQ(d.at(21, 4), 1);
   EXPECT_EQ(d.at(299, 195), 1);
@@ -436,7 +441,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
     return y < 192 ? Colour{208, 0, 48} : Colour{0, 0, 255};
   });
   ASSERT_EQ(
-      pc2dhgr::readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.bytes, workingApple).status,
+      pc2dhgr::readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.canvas, workingApple).status,
       kTaken);
   EXPECT_EQ(t.at(20, 4), 1);
   EXPECT_EQ(t.at(299, 195), 1);
@@ -446,7 +451,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   for (auto [w, h] : refused) {
     GuardedCanvas e;
     std::string no = trueColourBmp(w, h, red);
-    EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("NO.BMP", no), e.bytes, workingApple).status,
+    EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("NO.BMP", no), e.canvas, workingApple).status,
               kNotTaken)
         << w << " x " << h;
   }
@@ -456,7 +461,7 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   // Width compared as a whole 32-bit value: 320 + 65536 is not 320.
   std::string wide = trueColourBmp(320, 200, red);
   wide[20] = 1;
-  EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("WIDE.BMP", wide), c.bytes, workingApple).status,
+  EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("WIDE.BMP", wide), c.canvas, workingApple).status,
             kNotTaken);
 }
 
@@ -476,7 +481,7 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   ASSERT_EQ(bytes.size(), 118u + 140u * 192u);
   GuardedCanvas c;
   for (int i = 0; i < 64000; ++i) c.bytes[i] = 3;
-  ASSERT_EQ(pc2dhgr::readScreenPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingApple).status,
+  ASSERT_EQ(pc2dhgr::readScreenPaletteBmp(put("PIC.BMP", bytes), c.canvas, workingApple).status,
             kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(20 + x, 4), appleMap[x]) << x;
   EXPECT_EQ(c.at(20 + 279, 195), appleMap[279 % 16]);
@@ -488,14 +493,14 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   GuardedCanvas d;
   std::string odd = paletteBmp(
       320, 200, table1, [](int x, int) { return x % 16; }, 160);
-  ASSERT_EQ(pc2dhgr::readScreenPaletteBmp(put("ODD.BMP", odd), d.bytes, workingApple).status,
+  ASSERT_EQ(pc2dhgr::readScreenPaletteBmp(put("ODD.BMP", odd), d.canvas, workingApple).status,
             kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 199), appleMap[x]) << x;
   const std::pair<int, int> refused[] = {{320, 199}, {7, 3}, {280, 200}};
   for (auto [w, h] : refused) {
     GuardedCanvas e;
     EXPECT_EQ(pc2dhgr::readScreenPaletteBmp(
-                  put("NO.BMP", paletteBmp(w, h, table1, [](int, int) { return 1; })), e.bytes,
+                  put("NO.BMP", paletteBmp(w, h, table1, [](int, int) { return 1; })), e.canvas,
                   workingApple)
                   .status,
               kNotTaken)

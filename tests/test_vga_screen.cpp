@@ -2,6 +2,7 @@
 // with scripted keys. Positions and colours are worked out by hand from the layout rules.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -145,7 +146,7 @@ TEST(VgaScreen, HelpBoxLayout) {
   headlessScreen(7);
   vga::resetColourToggles(colours, apple::loresPalette);
   vga::rebuildDacPalette(colours);
-  vga::drawHelpBox(testLines, 15);
+  vga::drawHelpBox(testLines);
   EXPECT_EQ(vga::helpBoxTop(15), 31);
   EXPECT_EQ(vga::helpBoxTop(20), 11);
   // White area: columns 20..299, rows 31..166 (15 lines and two more).
@@ -215,7 +216,7 @@ TEST(VgaScreen, HelpBoxLayout) {
 TEST(VgaScreen, HelpBoxOfTwentyLines) {
   headlessScreen(7);
   vga::rebuildDacPalette(colours);
-  vga::drawHelpBox(pc2dhgr::dhgrHelpLines, 20);
+  vga::drawHelpBox(pc2dhgr::dhgrHelpLines);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(std::strlen(pc2dhgr::dhgrHelpLines[i]), 35u) << i;
   // The lines whose words are fixed (1 and 7 to 20, counted from 1); 2 names the version.
   const std::string blank(35, ' ');
@@ -255,7 +256,7 @@ TEST(VgaScreen, HelpBoxOfTwentyLines) {
 TEST(VgaScreen, ShowHelpBoxConsumesTheClosingKeyOnly) {
   headlessScreen(0);
   platform::useKeyScript(keys({0, 0x4D}) + "Q");
-  vga::showHelpBox(testLines, 15);
+  vga::showHelpBox(testLines);
   EXPECT_EQ(platform::readKey(), 'Q');
   EXPECT_EQ(platform::readKey(), 27);  // the script has run out
 }
@@ -264,7 +265,7 @@ namespace {
 
 // runClipBox on a canvas that is 0 in its left half and 5 in its right half.
 struct ClipRun {
-  uint8_t canvas[65000] = {};
+  std::array<uint8_t, platform::VGA_MEMORY_SIZE> canvas{};
   vga::ClipBox box;
   vga::ClipOutcome outcome;
   explicit ClipRun(const std::string& script) {
@@ -275,7 +276,7 @@ struct ClipRun {
     vga::resetColourToggles(colours, apple::loresPalette);
     platform::useKeyScript(script);
     box.x1 = box.y1 = -1;
-    outcome = vga::runClipBox(canvas, testLines, 15, colours, box);
+    outcome = vga::runClipBox(canvas, testLines, colours, box);
   }
 };
 
@@ -412,10 +413,10 @@ TEST(ClipBox, MovesByTheRulesItIsGiven) {
 TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
   setenv("SIXKIT_VIDEO", "none", 1);
   platform::resetVideo();
-  uint8_t canvas[65000] = {};
+  std::array<uint8_t, platform::VGA_MEMORY_SIZE> canvas{};
   vga::ClipBox box;
   platform::useKeyScript(" S");
-  EXPECT_EQ(vga::runClipBox(canvas, testLines, 15, colours, box), vga::ClipOutcome::quit);
+  EXPECT_EQ(vga::runClipBox(canvas, testLines, colours, box), vga::ClipOutcome::quit);
   EXPECT_EQ(platform::biosGetVideoMode(), 3);
   EXPECT_EQ(platform::readKey(), ' ');  // no key was read
 }
@@ -465,7 +466,7 @@ TEST(DhgrClip, KeyRules) {
 TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   platform::resetVideo();
-  static uint8_t canvas[65000] = {};
+  static pcimage::Canvas canvas;
   vga::resetColourToggles(colours, apple::loresPalette);
   platform::useKeyScript(" XS");
   pc2dhgr::DhgrClip clip;
@@ -484,7 +485,7 @@ TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
 TEST(DhgrClip, HelpPutsThePictureAndTheBoxBack) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   platform::resetVideo();
-  static uint8_t canvas[65000] = {};
+  static pcimage::Canvas canvas;
   vga::resetColourToggles(colours, apple::loresPalette);
   platform::useKeyScript(" h S");
   pc2dhgr::DhgrClip clip;

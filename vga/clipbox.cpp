@@ -46,7 +46,7 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
   rebuildDacPalette(*screen.colours);
   loadDacPalette(*screen.colours);
   showCanvas(screen.canvas);
-  showHelpBox(screen.helpLines, screen.helpCount);
+  showHelpBox(screen.helpLines);
   showCanvas(screen.canvas);
   ClipBox drawn = box;
   invertBox(drawn);
@@ -61,7 +61,7 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
       if (key == platform::KEY_ESCAPE || key == 'Q') return ClipOutcome::quit;
       if (key == 'H') {
         if (screen.hideBoxUnderHelp) invertBox(drawn);
-        showHelpBox(screen.helpLines, screen.helpCount);
+        showHelpBox(screen.helpLines);
         showCanvas(screen.canvas);
         invertBox(drawn);
         unusable = -1;
@@ -82,12 +82,10 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
   return ClipOutcome::quit;
 }
 
-ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
-                       PreviewColours& colours, ClipBox& box) {
-  ClipScreen screen;
-  screen.canvas = canvas;
+ClipOutcome runClipBox(ScreenPicture canvas, HelpLines helpLines, PreviewColours& colours,
+                       ClipBox& box) {
+  ClipScreen screen(canvas);
   screen.helpLines = helpLines;
-  screen.helpCount = helpCount;
   screen.colours = &colours;
   ClipBox current;
   ClipOutcome outcome = runClipKeys(screen, current);

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/video.h"
+#include "vga/helpbox.h"
 #include "vga/vga.h"
 
 namespace vga {
@@ -47,9 +48,9 @@ ClipBox moveClipBox(ClipBox box, int scan, const ClipRules& rules);
 
 // What a clip run shows and how it answers.
 struct ClipScreen {
-  const uint8_t* canvas = nullptr;
-  const char* const* helpLines = nullptr;
-  int helpCount = 0;
+  explicit ClipScreen(ScreenPicture picture) : canvas(picture) {}
+  ScreenPicture canvas;
+  HelpLines helpLines;
   PreviewColours* colours = nullptr;
   ClipRules rules;
   // Take the box off the screen before the help box is drawn over it.
@@ -68,7 +69,7 @@ struct ClipScreen {
 
 // The lo-res preview's run: an 80 x 48 box from the top-left corner. On save `box` holds its
 // position.
-[[nodiscard]] ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines,
-                                     int helpCount, PreviewColours& colours, ClipBox& box);
+[[nodiscard]] ClipOutcome runClipBox(ScreenPicture canvas, HelpLines helpLines,
+                                     PreviewColours& colours, ClipBox& box);
 
 }  // namespace vga
