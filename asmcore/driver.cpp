@@ -20,23 +20,25 @@ namespace asmcore {
 namespace {
 
 constexpr size_t SOURCE_BYTES_PER_SYMBOL = 64;
+constexpr long EXPECT_FROM_SIZE = 1 << 20;
 
 // What every pass starts from; the symbol table and the reference lists carry over.
 void resetPassState(AsmState& as) {
-  as.codeCounter = as.dataCounter = as.bssCounter = 0;
-  as.location = 0;
-  as.inData = false;
-  as.errorCount = 0;
+  as.pass.codeCounter = as.pass.dataCounter = as.pass.bssCounter = 0;
+  as.pass.location = 0;
+  as.pass.inData = false;
+  as.pass.errorCount = 0;
   as.sources.lineNumber = 0;
-  as.endFlag = false;
-  as.tooLarge = false;
+  as.pass.endFlag = false;
+  as.pass.tooLarge = false;
   as.object.pendingCount = 0;
   resetMacroPass(as);
 }
 
 void listLine(AsmState& as) {
-  if (!as.listing.file || !as.lineFromMain || !as.writeOutput) return;
-  if (!as.listing.writeLine(as.line, as.listedLineNumber, as.lineFromExpansion, as.lineStart))
+  if (!as.listing.file || !as.scan.lineFromMain || !as.pass.writeOutput) return;
+  if (!as.listing.writeLine(as.scan.line, as.scan.listedLineNumber, as.scan.lineFromExpansion,
+                            as.pass.lineStart))
     fatalError(as, "Error writing to listing file.");
 }
 
@@ -53,23 +55,23 @@ void refuseBinary(AsmState& as, const SourceFile& src) {
   FILE* err = as.reports.errorConsole ? as.reports.errorConsole : stderr;
   std::fprintf(err, "FATAL ERROR: %s holds binary data, not source text%s.\n", name.c_str(),
                hint.c_str());
-  as.stopped = true;
-  as.endFlag = true;
-  ++as.errorCount;
+  as.pass.stopped = true;
+  as.pass.endFlag = true;
+  ++as.pass.errorCount;
 }
 
 // The next line of the current file, going back to the outer file at the end of an inserted
 // one; at the main file's end the line "\tEND\n". False when the run stops.
 bool nextLine(AsmState& as) {
-  as.lineFromExpansion = false;
+  as.scan.lineFromExpansion = false;
   if (!as.macros.expansions.empty() && nextExpansionLine(as)) {
-    as.lineFromExpansion = true;
-    as.lineFromMain = as.sources.files.size() == 1;
+    as.scan.lineFromExpansion = true;
+    as.scan.lineFromMain = as.sources.files.size() == 1;
     return true;
   }
-  if (as.endFlag) return false;  // the expansions stopped the pass
+  if (as.pass.endFlag) return false;  // the expansions stopped the pass
   for (;;) {
-    bool got = readSourceLine(as.sources.files.back(), as.line, as.lineLength);
+    bool got = readSourceLine(as.sources.files.back(), as.scan.line, as.scan.lineLength);
     if (as.sources.files.back().binary) {
       refuseBinary(as, as.sources.files.back());
       return false;
@@ -79,44 +81,45 @@ bool nextLine(AsmState& as) {
       as.sources.popInserted();
       // An expansion that inserted the file goes on where it was.
       if (!as.macros.expansions.empty() && nextExpansionLine(as)) {
-        as.lineFromExpansion = true;
-        as.lineFromMain = as.sources.files.size() == 1;
+        as.scan.lineFromExpansion = true;
+        as.scan.lineFromMain = as.sources.files.size() == 1;
         return true;
       }
       continue;
     }
-    std::strcpy(as.line, "\tEND\n");
-    as.lineLength = 4;
-    as.atSourceEnd = true;
+    std::strcpy(as.scan.line, "\tEND\n");
+    as.scan.lineLength = 4;
+    as.scan.atSourceEnd = true;
     break;
   }
-  as.lineFromMain = as.sources.files.size() == 1;
+  as.scan.lineFromMain = as.sources.files.size() == 1;
   return true;
 }
 
 void runPass(AsmState& as) {
-  while (!as.endFlag) {
+  while (!as.pass.endFlag) {
     resetLine(as);
     if (!nextLine(as)) break;
-    as.pos = 0;
-    if (!as.lineFromExpansion) ++as.sources.lineNumber;  // expansion lines report their call's line
-    as.listedLineNumber = as.sources.lineNumber;
-    as.errorOnLine = false;
+    as.scan.pos = 0;
+    if (!as.scan.lineFromExpansion)
+      ++as.sources.lineNumber;  // expansion lines report their call's line
+    as.scan.listedLineNumber = as.sources.lineNumber;
+    as.scan.errorOnLine = false;
     HeldLine held = as.macros.defining || !as.macros.conditionals.empty() ? interceptLine(as)
                                                                           : HeldLine::Assembled;
     if (held == HeldLine::Assembled) {
       if (!assembleStatement(as)) reportError(as, "SYNTAX ERROR");
     } else {
       as.listing.count = 0;
-      as.lineStart = as.location;
+      as.pass.lineStart = as.pass.location;
     }
     if (held != HeldLine::Skipped) listLine(as);
   }
   emitEnd(as);
-  if (as.inData)
-    as.dataCounter = as.location;
+  if (as.pass.inData)
+    as.pass.dataCounter = as.pass.location;
   else
-    as.codeCounter = as.location;
+    as.pass.codeCounter = as.pass.location;
 }
 
 // Forward branches whose label turned out to be of their own module and segment, and too far.
@@ -137,7 +140,7 @@ int assembleSource(AsmState& as) {
     runPass(as);
     closeOpenBlocks(as);
     checkPendingBranches(as);
-    if (as.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
+    if (as.pass.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
     if (!as.sources.rewind()) {
       // Another pass was asked for and cannot be made: the run fails, it never finishes the
       // module from the first pass alone.
@@ -145,20 +148,20 @@ int assembleSource(AsmState& as) {
         as.machine->rewindFailed(as);
       else
         reportRunError(as, "The source cannot be read a second time.");
-      ++as.errorCount;
+      ++as.pass.errorCount;
       break;
     }
-    ++as.pass;
-    as.redefineLabels = true;
+    ++as.pass.number;
+    as.pass.redefineLabels = true;
     resetPassState(as);
   }
-  if (as.errorCount == 0) finishModule(as);
+  if (as.pass.errorCount == 0) finishModule(as);
   as.object.drain();
   if (as.object.failed()) {
     reportRunError(as, "Error writing to output file.");
-    ++as.errorCount;
+    ++as.pass.errorCount;
   }
-  return as.errorCount ? 1 : 0;
+  return as.pass.errorCount ? 1 : 0;
 }
 
 namespace {
@@ -412,10 +415,10 @@ int finishRun(AsmState& as, int status) {
   bool closed = platform::closeHeld(as.object.file.release(), true) == 0;
   if (!closed && status == 0) {
     reportRunError(as, "Error writing to output file.");
-    ++as.errorCount;
+    ++as.pass.errorCount;
     status = 1;
   }
-  if (as.stopped) as.listing.file.reset();  // a run that read no source text lists nothing
+  if (as.pass.stopped) as.listing.file.reset();  // a run that read no source text lists nothing
   if (as.listing.file) {
     bool listed = platform::closeWritten(as.listing.file.release(), true) == 0;
     if (!listed) {
@@ -425,7 +428,8 @@ int finishRun(AsmState& as, int status) {
   }
   as.sources.files.clear();
   if (status != 0) {
-    if (!as.stopped) asmPrint(as, "%d errors, maxpc=%04x\n", as.errorCount, as.location);
+    if (!as.pass.stopped)
+      asmPrint(as, "%d errors, maxpc=%04x\n", as.pass.errorCount, as.pass.location);
     if (as.reports.console) std::fflush(as.reports.console);
     platform::discardHeld();
     return 1;
@@ -462,8 +466,11 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.options.sourceName);
   if (fromStdin) as.sources.pushBorrowed(stdin, as.options.sourceName);
   // Sources hold about one symbol in 64 bytes (labels, and names used before their definition).
+  // A smaller source starts from the small table: growing it costs less there than clearing one
+  // sized from an estimate that comments inflate.
   long size = platform::fileLength(as.sources.files[0].file);
-  if (size > 0) as.symbols.expect(static_cast<size_t>(size) / SOURCE_BYTES_PER_SYMBOL);
+  if (size >= EXPECT_FROM_SIZE)
+    as.symbols.expect(static_cast<size_t>(size) / SOURCE_BYTES_PER_SYMBOL);
   as.sources.files[0].retain = fromStdin && as.options.keepStandardInput;
   return finishRun(as, assembleSource(as));
 }

@@ -114,11 +114,11 @@ void reportUndefined(AsmState& as, const AsmSymbol* s) {
       return;
     }
     reportRunError(as, message.c_str());
-    ++as.errorCount;
+    ++as.pass.errorCount;
     return;
   }
   asmPrint(as, "undefined symbol - %s\n", s->name);
-  ++as.errorCount;
+  ++as.pass.errorCount;
 }
 
 uint16_t writeSymbolTable(AsmState& as, AsmSymbol* head, bool named) {
@@ -138,7 +138,7 @@ uint16_t writeSymbolTable(AsmState& as, AsmSymbol* head, bool named) {
 }  // namespace
 
 void finishModule(AsmState& as) {
-  int errorsBefore = as.errorCount;
+  int errorsBefore = as.pass.errorCount;
   objfmt::ModuleHeader h;
   h.symbolOffset = static_cast<uint16_t>(as.object.position());
   uint32_t p1 = as.object.position();
@@ -149,17 +149,17 @@ void finishModule(AsmState& as) {
   uint32_t p3 = as.object.position();
   h.tablesEnd = static_cast<uint16_t>(p3);
   // The header's offsets are 16-bit: a module that outgrows them cannot be described.
-  if (p3 > 0xFF00 || p1 > 0xFFFF || p2 > 0xFFFF || as.tooLarge) {
+  if (p3 > 0xFF00 || p1 > 0xFFFF || p2 > 0xFFFF || as.pass.tooLarge) {
     reportRunError(as, "Object module too large.");
-    ++as.errorCount;
+    ++as.pass.errorCount;
   }
   uint32_t m = (p3 + 255) & ~uint32_t(255);
   while (as.object.position() < m) putObjectByte(as, 0);
   h.moduleSize = static_cast<uint16_t>(m);
-  h.magic = as.errorCount == errorsBefore ? objfmt::OBJ_MAGIC : 0;
-  h.codeSize = as.codeCounter;
-  h.dataSize = as.dataCounter;
-  h.udataSize = as.bssCounter;
+  h.magic = as.pass.errorCount == errorsBefore ? objfmt::OBJ_MAGIC : 0;
+  h.codeSize = as.pass.codeCounter;
+  h.dataSize = as.pass.dataCounter;
+  h.udataSize = as.pass.bssCounter;
   uint8_t bytes[objfmt::MODULE_HEADER_SIZE];
   objfmt::encodeModuleHeader(h, bytes);
   as.object.finish(bytes, sizeof bytes);

@@ -10,22 +10,23 @@
 namespace asmcore {
 
 inline void putObjectByte(AsmState& as, uint8_t b) {
-  if (as.writeOutput) as.object.put(b);
+  if (as.pass.writeOutput) as.object.put(b);
 }
 inline void putObjectBytes(AsmState& as, const uint8_t* bytes, size_t n) {
-  if (as.writeOutput) as.object.put(bytes, n);
+  if (as.pass.writeOutput) as.object.put(bytes, n);
 }
 // Moves the location counter on by N bytes, marking the module too large when the segment's
 // size would pass 64 KiB.
 inline void advanceLocation(AsmState& as, uint16_t n) {
-  if (uint32_t{as.location} + n > 0xFFFF) as.tooLarge = true;  // the segment's size would wrap
-  as.location = static_cast<uint16_t>(as.location + n);
+  if (uint32_t{as.pass.location} + n > 0xFFFF)
+    as.pass.tooLarge = true;  // the segment's size would wrap
+  as.pass.location = static_cast<uint16_t>(as.pass.location + n);
 }
 // Records a byte for the listing (-1: one the linker fills in).
 inline void recordListed(AsmState& as, int value) { as.listing.record(value); }
 // The absolute bytes gathered so far as one item.
 inline void flushBytes(AsmState& as) {
-  if (as.writeOutput)
+  if (as.pass.writeOutput)
     as.object.putPending();
   else
     as.object.pendingCount = 0;

@@ -29,14 +29,14 @@ ExprNode* parseTerm(AsmState& as) {
         // segment's start plus the offset.
         ExprNode* start = newNode(as, NodeType::Symbol, 0);
         if (!start) return nullptr;
-        start->symbol = as.symbols.segmentStart(as.inData);
+        start->symbol = as.symbols.segmentStart(as.pass.inData);
         if (!start->symbol) [[unlikely]]
           symbolStorageExhausted(as);
-        if (as.lineStart == 0) return start;
+        if (as.pass.lineStart == 0) return start;
         ExprNode* sum = newNode(as, NodeType::Binary, '+');
         if (!sum) return nullptr;
         sum->left = start;
-        sum->right = newNode(as, NodeType::Constant, as.lineStart);
+        sum->right = newNode(as, NodeType::Constant, as.pass.lineStart);
         return sum->right ? sum : nullptr;
       }
       case '+': continue;  // the term itself
@@ -175,7 +175,7 @@ bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* of
 
 bool exprLineLocation(const AsmState& as, uint16_t* offset) {
   AsmSymbol* s = nullptr;
-  return exprSymbolPlusConstant(as, &s, offset) && s == as.symbols.madeSegmentStart(as.inData);
+  return exprSymbolPlusConstant(as, &s, offset) && s == as.symbols.madeSegmentStart(as.pass.inData);
 }
 
 int parseExpression(AsmState& as) {

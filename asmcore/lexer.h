@@ -7,7 +7,7 @@ namespace asmcore {
 
 void resetLine(AsmState& as);
 int nextToken(AsmState& as);
-inline void ungetToken(AsmState& as, int token) { as.pushedToken = token; }
+inline void ungetToken(AsmState& as, int token) { as.scan.pushedToken = token; }
 inline bool endsStatement(int token) { return token == TOK_EOL; }
 
 }  // namespace asmcore

@@ -50,8 +50,8 @@ std::string lineMnemonic(const AsmState& as, const char* line, int* after = null
 }
 
 inline void skipRest(AsmState& as) {
-  as.pos = as.lineLength;
-  as.pushedToken = TOK_NONE;
+  as.scan.pos = as.scan.lineLength;
+  as.scan.pushedToken = TOK_NONE;
 }
 
 // A line error that ends the statement without "SYNTAX ERROR" as well.
@@ -71,8 +71,8 @@ bool isReserved(AsmState& as, const std::string& lower) {
 
 // macro NAME [PARAM,...]: the lines up to endm become its body.
 bool defineMacro(AsmState& as) {
-  const char* line = as.line;
-  int p = as.pos;
+  const char* line = as.scan.line;
+  int p = as.scan.pos;
   while (blank(line[p])) ++p;
   if (!nameStart(line[p])) return fail(as, "macro needs a name");
   std::string name;
@@ -98,7 +98,7 @@ bool defineMacro(AsmState& as) {
   }
   skipRest(as);
   MacroDef* m = as.macros.find(name.data(), static_cast<int>(name.size()));
-  if (m && m->pass == as.pass) return fail(as, "Multiply defined macro.");
+  if (m && m->pass == as.pass.number) return fail(as, "Multiply defined macro.");
   if (!m) {
     as.macros.defs.push_back(std::make_unique<MacroDef>());
     m = as.macros.defs.back().get();
@@ -109,7 +109,7 @@ bool defineMacro(AsmState& as) {
   m->params = std::move(params);
   m->body.clear();
   m->place = currentPlace(as);
-  m->pass = as.pass;
+  m->pass = as.pass.number;
   as.macros.defining = m;
   return true;
 }
@@ -118,8 +118,8 @@ bool defineMacro(AsmState& as) {
 // that stand outside double quotes and are not a character constant (',').
 bool callMacro(AsmState& as) {
   const MacroDef* m = static_cast<const MacroDef*>(as.token.row);
-  const char* line = as.line;
-  int p = as.pos;
+  const char* line = as.scan.line;
+  int p = as.scan.pos;
   while (blank(line[p])) ++p;
   std::vector<std::string> args;
   if (line[p] != '\n' && line[p] != ';') {
@@ -142,13 +142,13 @@ bool callMacro(AsmState& as) {
     }
     args.push_back(arg);
   }
-  as.pos = p;
+  as.scan.pos = p;
   if (args.size() > MACRO_PARAMS_MAX) return fail(as, "a macro takes at most 9 arguments");
   if (as.macros.expansions.size() >= MACRO_DEPTH_MAX) {
     // Every open expansion would fail the same way: the pass stops here.
     fail(as, "macros nested too deep (a macro that calls itself without end?)");
     as.macros.expansions.clear();
-    as.endFlag = true;
+    as.pass.endFlag = true;
     return true;
   }
   skipRest(as);
@@ -159,7 +159,7 @@ bool callMacro(AsmState& as) {
 
 // The decision of an if line: taken from the first pass in later ones.
 bool decide(AsmState& as, bool value) {
-  if (as.pass > 1 && as.macros.decisionsUsed < as.macros.decisions.size())
+  if (as.pass.number > 1 && as.macros.decisionsUsed < as.macros.decisions.size())
     return as.macros.decisions[as.macros.decisionsUsed++];
   as.macros.decisions.push_back(value);
   ++as.macros.decisionsUsed;
@@ -214,7 +214,7 @@ bool directiveEndif(AsmState& as) {
 // incbin "FILE"[,OFFSET[,LENGTH]]: the bytes of a file, from OFFSET on (0), LENGTH of them (to
 // the end of the file).
 bool directiveIncbin(AsmState& as) {
-  as.stringMode = true;
+  as.scan.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
   if (!as.token.closed || as.token.textLength == 0)
     return fail(as, "incbin needs a file name between quotes");
@@ -304,12 +304,12 @@ void expandLine(AsmState& as, const Expansion& e, const std::string& text) {
   if (!out.empty() && out.back() == '\n') out.pop_back();
   bool cut = out.size() > static_cast<size_t>(LINE_MAX_CHARS);
   if (cut) out.resize(LINE_MAX_CHARS);
-  std::memcpy(as.line, out.data(), out.size());
-  as.line[out.size()] = '\n';
-  as.line[out.size() + 1] = 0;
-  as.lineLength = static_cast<int>(out.size());
+  std::memcpy(as.scan.line, out.data(), out.size());
+  as.scan.line[out.size()] = '\n';
+  as.scan.line[out.size() + 1] = 0;
+  as.scan.lineLength = static_cast<int>(out.size());
   if (cut) {
-    as.pos = 0;
+    as.scan.pos = 0;
     reportWarning(as, "the expanded line is longer than 118 characters; the rest is dropped");
   }
 }
@@ -340,24 +340,24 @@ bool assembleMacroDirective(AsmState& as, int cls) {
 
 HeldLine interceptLine(AsmState& as) {
   if (as.macros.defining) {
-    std::string name = lineMnemonic(as, as.line);
+    std::string name = lineMnemonic(as, as.scan.line);
     if (name == "endm") {
       as.macros.defining = nullptr;
       return HeldLine::Kept;
     }
-    if (as.atSourceEnd)
+    if (as.scan.atSourceEnd)
       return HeldLine::Assembled;  // the end of the source is assembled; the macro is reported
     if (name == "macro") {
       reportError(as, "macro inside a macro definition");
       return HeldLine::Kept;
     }
-    as.macros.defining->body.push_back(as.line);
+    as.macros.defining->body.push_back(as.scan.line);
     return HeldLine::Kept;
   }
   if (as.macros.conditionals.empty() || as.macros.conditionals.back().taking)
     return HeldLine::Assembled;
-  if (as.atSourceEnd) return HeldLine::Assembled;
-  std::string name = lineMnemonic(as, as.line);
+  if (as.scan.atSourceEnd) return HeldLine::Assembled;
+  std::string name = lineMnemonic(as, as.scan.line);
   Conditional& c = as.macros.conditionals.back();
   bool shown = c.parentTaking;  // the else and endif of an if whose lines are assembled are listed
   if (name == "if" || name == "ifdef" || name == "ifndef") {
@@ -395,9 +395,9 @@ bool nextExpansionLine(AsmState& as) {
       std::snprintf(message, sizeof message, "macro expansions passed %u lines",
                     EXPANDED_LINES_MAX);
       reportRunError(as, message);
-      ++as.errorCount;
+      ++as.pass.errorCount;
       as.macros.expansions.clear();
-      as.endFlag = true;  // the run fails; nothing after this could be trusted
+      as.pass.endFlag = true;  // the run fails; nothing after this could be trusted
       return false;
     }
     const std::string& text = e.macro->body[e.next++];
@@ -426,8 +426,8 @@ void resetMacroPass(AsmState& as) {
   as.macros.serial = 0;
   as.macros.expandedLines = 0;
   as.macros.decisionsUsed = 0;
-  as.lineFromExpansion = false;
-  as.atSourceEnd = false;
+  as.scan.lineFromExpansion = false;
+  as.scan.atSourceEnd = false;
 }
 
 }  // namespace asmcore

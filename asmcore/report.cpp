@@ -82,28 +82,28 @@ SourcePlace currentPlace(const AsmState& as) {
   SourcePlace p;
   if (!as.sources.files.empty()) p.file = as.sources.files.back().name;
   p.line = as.sources.lineNumber;
-  p.column = as.pos;
-  p.text = as.line;
+  p.column = as.scan.pos;
+  p.text = as.scan.line;
   return p;
 }
 
 void reportError(AsmState& as, const char* message) {
-  if (as.errorOnLine) return;
-  as.errorOnLine = true;
-  ++as.errorCount;
+  if (as.scan.errorOnLine) return;
+  as.scan.errorOnLine = true;
+  ++as.pass.errorCount;
   const char* file = as.sources.files.empty() ? "<stdin>" : shownName(as.sources.files.back().name);
-  printReport(as, false, file, as.sources.lineNumber, as.pos, as.line, message);
+  printReport(as, false, file, as.sources.lineNumber, as.scan.pos, as.scan.line, message);
 }
 
 void reportWarning(AsmState& as, const char* message) {
-  if (!as.writeOutput) return;  // a first pass that writes nothing says nothing either
+  if (!as.pass.writeOutput) return;  // a first pass that writes nothing says nothing either
   ++as.reports.warningCount;
   const char* file = as.sources.files.empty() ? "<stdin>" : shownName(as.sources.files.back().name);
-  printReport(as, true, file, as.sources.lineNumber, as.pos, as.line, message);
+  printReport(as, true, file, as.sources.lineNumber, as.scan.pos, as.scan.line, message);
 }
 
 void reportErrorAt(AsmState& as, const SourcePlace& place, const char* message) {
-  ++as.errorCount;
+  ++as.pass.errorCount;
   printReport(as, false, shownName(place.file), place.line, place.column, place.text.c_str(),
               message);
 }

@@ -75,7 +75,7 @@ struct AsmMachine {
   // Called at each label definition, after the label took its value (may be null).
   void (*onLabel)(AsmState& as, AsmSymbol* symbol) = nullptr;
   // Called after a pass without errors; true asks for another pass over the rewound source
-  // (may be null). It also sets what the next pass writes (AsmState::writeOutput).
+  // (may be null). It also sets what the next pass writes (PassState::writeOutput).
   bool (*betweenPasses)(AsmState& as) = nullptr;
   // Called when another pass was asked for but the source cannot be read again (standard input
   // whose text was not kept): reports why. The run then fails and writes no module.
@@ -133,14 +133,8 @@ struct TokenValues {
   int cls = 0;
 };
 
-struct AsmState {
-  const AsmMachine* machine = nullptr;
-  MachineState* state = nullptr;  // the program's own run state
-  Options options;
-  Reports reports;
-  SourceStack sources;
-
-  // The line and the scan.
+// The line being assembled and the scan over it.
+struct ScanState {
   char line[LINE_STORAGE] = {};
   int lineLength = 0;  // where the line's newline stands
   int pos = 0;
@@ -153,10 +147,11 @@ struct AsmState {
   bool operandStarted = false;
   int pushedToken = TOK_NONE;
   bool stringMode = false;
-  TokenValues token;
+};
 
-  // The pass.
-  int pass = 1;
+// The pass: its number, what it writes, its errors and the location counters.
+struct PassState {
+  int number = 1;
   bool redefineLabels = false;  // labels may be defined again (a second pass)
   bool writeOutput = true;      // object items and listing are written in this pass
   int errorCount = 0;
@@ -167,7 +162,17 @@ struct AsmState {
   uint16_t location = 0;
   uint16_t lineStart = 0;
   bool inData = false;
+};
 
+struct AsmState {
+  const AsmMachine* machine = nullptr;
+  MachineState* state = nullptr;  // the program's own run state
+  Options options;
+  Reports reports;
+  SourceStack sources;
+  ScanState scan;
+  TokenValues token;
+  PassState pass;
   SymbolTable symbols;
   Expression expr;
   ObjectWriter object;

@@ -15,8 +15,8 @@ namespace asmcore {
 namespace {
 
 inline void skipLine(AsmState& as) {
-  as.pos = as.lineLength;  // the line's only newline
-  as.pushedToken = TOK_NONE;
+  as.scan.pos = as.scan.lineLength;  // the line's only newline
+  as.scan.pushedToken = TOK_NONE;
 }
 
 // Reports a line error and skips the rest of the line: the statement itself succeeds.
@@ -30,7 +30,7 @@ inline bool reportAndSkip(AsmState& as, const char* message) {
 bool directiveNameSize(AsmState& as, bool global) {
   if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
   AsmSymbol* s = as.token.symbol;
-  if (!global && as.pass == 1 && s->kind != objfmt::SYM_UNDEFINED &&
+  if (!global && as.pass.number == 1 && s->kind != objfmt::SYM_UNDEFINED &&
       as.machine->directives.bssRedefinitionChecked)
     return reportAndSkip(as, "Multiply defined symbol.");
   nextToken(as);  // the comma
@@ -44,9 +44,9 @@ bool directiveNameSize(AsmState& as, bool global) {
     if (s->kind == objfmt::SYM_UNDEFINED && s->value < size) s->value = size;  // a common block
     as.symbols.numberNamed(s);
   } else {
-    s->value = as.bssCounter;
+    s->value = as.pass.bssCounter;
     s->kind = objfmt::SYM_UDATA;
-    as.bssCounter = static_cast<uint16_t>(as.bssCounter + size);
+    as.pass.bssCounter = static_cast<uint16_t>(as.pass.bssCounter + size);
   }
   return true;
 }
@@ -80,7 +80,7 @@ bool directivePublic(AsmState& as) {
 }
 
 bool directiveFcc(AsmState& as) {
-  as.stringMode = true;
+  as.scan.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
   for (int i = 0; i < as.token.textLength; ++i)
     emitByte(as, static_cast<uint8_t>(as.token.text[i]));
@@ -124,18 +124,18 @@ bool relocatableEquate(AsmState& as, AsmSymbol* s, bool equ) {
 }  // namespace
 
 bool directiveSegment(AsmState& as, bool data) {
-  if (as.inData)
-    as.dataCounter = as.location;
+  if (as.pass.inData)
+    as.pass.dataCounter = as.pass.location;
   else
-    as.codeCounter = as.location;
-  as.inData = data;
-  as.location = data ? as.dataCounter : as.codeCounter;
+    as.pass.codeCounter = as.pass.location;
+  as.pass.inData = data;
+  as.pass.location = data ? as.pass.dataCounter : as.pass.codeCounter;
   emitSegmentItem(as, data);
   return endsStatement(nextToken(as));
 }
 
 bool directiveEnd(AsmState& as) {
-  as.endFlag = true;
+  as.pass.endFlag = true;
   as.sources.closeInserted();
   return endsStatement(nextToken(as));
 }
@@ -175,7 +175,7 @@ bool directiveInstxt(AsmState& as) {
   const DirectiveRules& rules = as.machine->directives;
   bool tooDeep = as.sources.files.size() > INSERT_DEPTH_MAX;
   if (tooDeep && rules.insertTooDeep) return reportAndSkip(as, rules.insertTooDeep);
-  as.stringMode = true;
+  as.scan.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
   if (rules.insertBadName && (!as.token.closed || as.token.textLength == 0))
     return reportAndSkip(as, rules.insertBadName);
@@ -228,11 +228,11 @@ bool assembleDirective(AsmState& as, int cls) {
 
 bool assembleStatement(AsmState& as) {
   as.listing.count = 0;
-  as.lineStart = as.location;
+  as.pass.lineStart = as.pass.location;
   int t = nextToken(as);
   if (t == TOK_LABEL) {
     AsmSymbol* s = as.token.symbol;
-    if (s->kind != objfmt::SYM_UNDEFINED && !as.redefineLabels) {
+    if (s->kind != objfmt::SYM_UNDEFINED && !as.pass.redefineLabels) {
       reportError(as, "Multiply defined symbol.");
       return false;
     }
@@ -250,8 +250,8 @@ bool assembleStatement(AsmState& as) {
       }
       return true;
     }
-    s->value = as.location;
-    s->kind = as.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE;
+    s->value = as.pass.location;
+    s->kind = as.pass.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE;
     s->flags |= SYMF_LABEL;
     if (as.machine->onLabel) as.machine->onLabel(as, s);
   }

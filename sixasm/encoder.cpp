@@ -189,19 +189,20 @@ bool branchTarget(AsmState& as) {
     AsmSymbol* label = nullptr;
     uint16_t offset = 0;
     if (exprSymbolPlusConstant(as, &label, &offset)) {
-      uint16_t next = static_cast<uint16_t>(as.location + 1);
-      if (label->kind == (as.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE)) {
+      uint16_t next = static_cast<uint16_t>(as.pass.location + 1);
+      if (label->kind == (as.pass.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE)) {
         int d = displacement(static_cast<uint16_t>(label->value + offset), next);
         if (d > 127 || d < -128) reportError(as, "Branch out of range");
       } else if (label->kind == objfmt::SYM_UNDEFINED && !(label->flags & objfmt::SYMF_GLOBAL)) {
-        as.checks.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
+        as.checks.pendingBranches.push_back(
+            {label, offset, next, as.pass.inData, currentPlace(as)});
       }
     }
     emitBranchItem(as);
     return true;
   }
   forgetLineLocation(as);
-  int d = displacement(target, static_cast<uint16_t>(as.location + 1));
+  int d = displacement(target, static_cast<uint16_t>(as.pass.location + 1));
   if (d > 127 || d < -128) reportError(as, "Branch out of range");
   emitByte(as, static_cast<uint8_t>(d));
   return true;
@@ -223,7 +224,7 @@ bool bitInstruction(AsmState& as, const InstructionRow& row, bool branches) {
 }
 
 bool longBranch(AsmState& as, const InstructionRow& row) {
-  uint16_t start = as.location;
+  uint16_t start = as.pass.location;
   if (parseExpression(as) != TOK_EOL) return false;
   uint16_t target = 0;
   if (knownTarget(as, &target)) {
@@ -249,12 +250,12 @@ void emitTemplateBranch(AsmState& as, uint8_t opcode, uint8_t disp, uint16_t tar
   if (disp)
     emitByte(as, disp);
   else
-    emitByte(as,
-             static_cast<uint8_t>(displacement(target, static_cast<uint16_t>(as.location + 1))));
+    emitByte(as, static_cast<uint8_t>(
+                     displacement(target, static_cast<uint16_t>(as.pass.location + 1))));
 }
 
 bool signedBranch(AsmState& as, const InstructionRow& row) {
-  uint16_t start = as.location;
+  uint16_t start = as.pass.location;
   if (parseExpression(as) != TOK_EOL) return false;
   // A relocatable target stands 200 bytes on, which always takes the long form.
   uint16_t target = 0;

@@ -111,17 +111,17 @@ bool byteOperand(AsmState& as, const PcodeEntry& row) {
 // The operand's symbol when it is a single name ending the statement, else null. The tokens
 // are read ahead and given back, so that the operand can still be parsed as an expression.
 AsmSymbol* singleName(AsmState& as) {
-  int pos = as.pos;
-  bool operandStarted = as.operandStarted;
+  int pos = as.scan.pos;
+  bool operandStarted = as.scan.operandStarted;
   AsmSymbol* current = as.token.symbol;
   AsmSymbol* name = nullptr;
   if (nextToken(as) == TOK_SYMBOL) {
     AsmSymbol* s = as.token.symbol;
     if (nextToken(as) == TOK_EOL) name = s;
   }
-  as.pos = pos;
-  as.operandStarted = operandStarted;
-  as.pushedToken = TOK_NONE;
+  as.scan.pos = pos;
+  as.scan.operandStarted = operandStarted;
+  as.scan.pushedToken = TOK_NONE;
   if (!name) as.token.symbol = current;
   return name;
 }
@@ -149,9 +149,9 @@ void shortForms(const PcodeEntry& row, uint8_t& forward, uint8_t& backward) {
 bool branch(AsmState& as, const PcodeEntry& row) {
   MachineState& m = *as.state;
   // Only branches of the code segment are squeezed: the labels that move are code labels.
-  AsmSymbol* target = m.squeeze && !as.inData ? singleName(as) : nullptr;
+  AsmSymbol* target = m.squeeze && !as.pass.inData ? singleName(as) : nullptr;
   if (!target) return wordOperand(as, row);
-  if (as.pass == 1) {
+  if (as.pass.number == 1) {
     if (m.used == SQUEEZE_TABLE_SIZE) {
       ++m.overflow;
       return wordOperand(as, row);
@@ -166,16 +166,16 @@ bool branch(AsmState& as, const PcodeEntry& row) {
     e.grown = 0;
     e.growth = 1;
     advanceLocation(as, 2);
-    e.distance = as.location;
+    e.distance = as.pass.location;
     e.target = target;
     ++m.branches;
-    as.pos = static_cast<int>(std::strchr(as.line + as.pos, '\n') - as.line);
+    as.scan.pos = static_cast<int>(std::strchr(as.scan.line + as.scan.pos, '\n') - as.scan.line);
     return true;
   }
   if (m.branches >= m.used) return wordOperand(as, row);  // found the table full
   const SqueezeEntry& e = m.table[m.branches++];
   if (e.grown || e.target != target) return wordOperand(as, row);
-  int32_t d = static_cast<int32_t>(target->value) - (as.location + 2);
+  int32_t d = static_cast<int32_t>(target->value) - (as.pass.location + 2);
   if (outOfReach(d)) {
     // The analysis keeps every short form within reach; a label that moved otherwise is
     // reported where it is defined.
@@ -186,7 +186,7 @@ bool branch(AsmState& as, const PcodeEntry& row) {
   shortForms(row, forward, backward);
   emitByte(as, d < 0 ? backward : forward);
   emitByte(as, static_cast<uint8_t>(d));
-  as.pos = static_cast<int>(std::strchr(as.line + as.pos, '\n') - as.line);
+  as.scan.pos = static_cast<int>(std::strchr(as.scan.line + as.scan.pos, '\n') - as.scan.line);
   return true;
 }
 
@@ -251,7 +251,7 @@ OptionUse pcaOption(AsmState& as, char letter) {
   MachineState& m = *as.state;
   m.squeeze = true;
   m.table.assign(SQUEEZE_TABLE_SIZE, SqueezeEntry{});
-  as.writeOutput = false;  // the first pass writes nothing
+  as.pass.writeOutput = false;  // the first pass writes nothing
   // Standard input is kept as it is read, so that the second pass can read it again.
   as.options.keepStandardInput = true;
   return OptionUse::TakesRest;
@@ -261,7 +261,7 @@ void pcaLabel(AsmState& as, AsmSymbol* s) {
   MachineState& m = *as.state;
   s->branchIndex = static_cast<uint16_t>(m.branches);
   if (!m.squeeze) return;
-  if (as.pass == 1) {
+  if (as.pass.number == 1) {
     m.labels.push_back({s, s->value});
     return;
   }
@@ -277,7 +277,7 @@ void pcaLabel(AsmState& as, AsmSymbol* s) {
 
 bool pcaBetweenPasses(AsmState& as) {
   MachineState& m = *as.state;
-  if (!m.squeeze || as.pass != 1) return false;
+  if (!m.squeeze || as.pass.number != 1) return false;
   if (m.overflow) {
     std::fflush(as.reports.console ? as.reports.console : stdout);
     std::fprintf(as.reports.errorConsole ? as.reports.errorConsole : stderr,
@@ -286,7 +286,7 @@ bool pcaBetweenPasses(AsmState& as) {
   analyse(as);
   m.branches = 0;
   m.labelsSeen = 0;
-  as.writeOutput = true;
+  as.pass.writeOutput = true;
   return true;
 }
 
@@ -306,8 +306,8 @@ bool assemblePcode(AsmState& as, int cls, const void* rowPointer) {
     case PC_IMMEDIATE: return smallOperand(as, row, false);
     case PC_FIELD: return field(as, row);
     default:  // ignored, with whatever operand it has
-      as.pos = static_cast<int>(std::strchr(as.line + as.pos, '\n') - as.line);
-      as.pushedToken = TOK_NONE;
+      as.scan.pos = static_cast<int>(std::strchr(as.scan.line + as.scan.pos, '\n') - as.scan.line);
+      as.scan.pushedToken = TOK_NONE;
       return true;
   }
 }

@@ -53,7 +53,7 @@ bool tinyInstruction(AsmState& as, int cls, const void*) {
 OptionUse tinyOption(AsmState& as, char letter) {
   if (letter == 'T') {
     as.state->twoPasses = true;
-    as.writeOutput = false;  // the first pass writes nothing
+    as.pass.writeOutput = false;  // the first pass writes nothing
     return OptionUse::Taken;
   }
   if (letter == 'K') {
@@ -64,13 +64,13 @@ OptionUse tinyOption(AsmState& as, char letter) {
 }
 
 void tinyLabel(AsmState& as, AsmSymbol* s) {
-  as.state->labels.push_back(std::to_string(as.pass) + ":" + s->name + "=" +
+  as.state->labels.push_back(std::to_string(as.pass.number) + ":" + s->name + "=" +
                              std::to_string(s->value));
 }
 
 bool tinyBetweenPasses(AsmState& as) {
-  if (!as.state->twoPasses || as.pass == 2) return false;
-  as.writeOutput = true;
+  if (!as.state->twoPasses || as.pass.number == 2) return false;
+  as.pass.writeOutput = true;
   return true;
 }
 
