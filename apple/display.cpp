@@ -22,8 +22,11 @@ LoresImage loresFromPages(const uint8_t* mainPage, const uint8_t* auxPage, bool 
     for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
       if (doubled)
         setLoresPixel(image, 2 * j, y,
-                      mainColour[getLoresNibble(auxPage, j, y, LoresLayout::Page, 0)]);
-      setLoresPixel(image, 2 * j + 1, y, getLoresNibble(mainPage, j, y, LoresLayout::Page, 0));
+                      mainColour[getLoresNibble(std::span(auxPage, LORES_PAGE_SIZE), j, y,
+                                                LoresLayout::Page, 0)]);
+      setLoresPixel(
+          image, 2 * j + 1, y,
+          getLoresNibble(std::span(mainPage, LORES_PAGE_SIZE), j, y, LoresLayout::Page, 0));
     }
   return image;
 }

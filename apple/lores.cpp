@@ -15,7 +15,7 @@ void setLoresPixel(LoresImage& image, int x, int y, int colour) {
 }
 
 // Offset of the byte holding (column, pixelRow), or -1 when the position is off the layout.
-static int nibbleOffset(int column, int pixelRow, LoresLayout layout, int rowBytes) {
+static int layoutOffset(int column, int pixelRow, LoresLayout layout, int rowBytes) {
   if (pixelRow < 0 || pixelRow >= LORES_HEIGHT || column < 0) return -1;
   int textRow = pixelRow / 2;
   if (layout == LoresLayout::Linear) {
@@ -26,8 +26,15 @@ static int nibbleOffset(int column, int pixelRow, LoresLayout layout, int rowByt
   return textRowBase[textRow] - 0x400 + column;
 }
 
-void setLoresNibble(uint8_t* buffer, int colour, int column, int pixelRow, LoresLayout layout) {
-  int offset = nibbleOffset(column, pixelRow, layout, LORES_ROW_BYTES);
+// The same, or -1 when the byte lies past the end of a buffer of `size` bytes.
+static int nibbleOffset(size_t size, int column, int pixelRow, LoresLayout layout, int rowBytes) {
+  const int offset = layoutOffset(column, pixelRow, layout, rowBytes);
+  return offset >= 0 && static_cast<size_t>(offset) < size ? offset : -1;
+}
+
+void setLoresNibble(std::span<uint8_t> buffer, int colour, int column, int pixelRow,
+                    LoresLayout layout) {
+  int offset = nibbleOffset(buffer.size(), column, pixelRow, layout, LORES_ROW_BYTES);
   if (offset < 0) return;
   uint8_t& byte = buffer[offset];
   if (pixelRow % 2 == 0)
@@ -36,9 +43,9 @@ void setLoresNibble(uint8_t* buffer, int colour, int column, int pixelRow, Lores
     byte = static_cast<uint8_t>((byte & 0x0F) | ((colour & 0x0F) << 4));
 }
 
-uint8_t getLoresNibble(const uint8_t* buffer, int column, int pixelRow, LoresLayout layout,
-                       int rowBytes) {
-  int offset = nibbleOffset(column, pixelRow, layout, rowBytes);
+uint8_t getLoresNibble(std::span<const uint8_t> buffer, int column, int pixelRow,
+                       LoresLayout layout, int rowBytes) {
+  int offset = nibbleOffset(buffer.size(), column, pixelRow, layout, rowBytes);
   if (offset < 0) return 0;
   return pixelRow % 2 == 0 ? buffer[offset] & 0x0F : buffer[offset] >> 4;
 }

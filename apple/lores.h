@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace apple {
 
@@ -124,14 +125,16 @@ void setLoresPixel(LoresImage& image, int x, int y, int colour);
 // Writes colour's nibble into a row image (LoresLayout::Linear, byte 80 (pixelRow / 2) + column,
 // column 0..79) or a page image (LoresLayout::Page, byte textRowBase[pixelRow / 2] - 0x400 +
 // column, column 0..39): the low nibble for an even pixelRow, the high one for an odd one.
-// Auxiliary bytes take the colour already mapped through auxColour. Out-of-range positions do
-// nothing.
-void setLoresNibble(uint8_t* buffer, int colour, int column, int pixelRow, LoresLayout layout);
+// Auxiliary bytes take the colour already mapped through auxColour. Out-of-range positions, and
+// positions past the end of the buffer, do nothing.
+void setLoresNibble(std::span<uint8_t> buffer, int colour, int column, int pixelRow,
+                    LoresLayout layout);
 
 // The nibble setLoresNibble would write. The linear layout takes the row length in bytes (80 for
-// double lo-res rows, 40 for single lo-res rows); out-of-range positions read as 0.
-uint8_t getLoresNibble(const uint8_t* buffer, int column, int pixelRow, LoresLayout layout,
-                       int rowBytes);
+// double lo-res rows, 40 for single lo-res rows); out-of-range positions, and positions past
+// the end of the buffer, read as 0.
+uint8_t getLoresNibble(std::span<const uint8_t> buffer, int column, int pixelRow,
+                       LoresLayout layout, int rowBytes);
 
 // The first colour whose loresPalette row is exactly (r, g, b), or -1.
 int lookupLoresRgb(uint8_t r, uint8_t g, uint8_t b);

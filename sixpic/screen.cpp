@@ -158,19 +158,19 @@ int readLinearLores(const std::string& name, AppleScreen& screen, std::string& r
   }
   if (cutShort(got, 2 + rowBytes * textRows, "the header and the rows it gives", reason)) return -1;
   screen.mode = rowBytes == 40 ? MODE_LGR : MODE_DLGR;
+  const std::span<const uint8_t> rows = std::span(bytes).subspan(2);
   for (int y = 0; y < 2 * textRows; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       if (rowBytes == 40) {
-        apple::setLoresPixel(
-            screen.lores, 2 * j + 1, y,
-            apple::getLoresNibble(bytes + 2, j, y, apple::LoresLayout::Linear, 40));
+        apple::setLoresPixel(screen.lores, 2 * j + 1, y,
+                             apple::getLoresNibble(rows, j, y, apple::LoresLayout::Linear, 40));
       } else {
-        apple::setLoresPixel(screen.lores, 2 * j, y,
-                             apple::mainColour[apple::getLoresNibble(
-                                 bytes + 2, j, y, apple::LoresLayout::Linear, 80)]);
+        apple::setLoresPixel(
+            screen.lores, 2 * j, y,
+            apple::mainColour[apple::getLoresNibble(rows, j, y, apple::LoresLayout::Linear, 80)]);
         apple::setLoresPixel(
             screen.lores, 2 * j + 1, y,
-            apple::getLoresNibble(bytes + 2, 40 + j, y, apple::LoresLayout::Linear, 80));
+            apple::getLoresNibble(rows, 40 + j, y, apple::LoresLayout::Linear, 80));
       }
     }
   return 0;

@@ -92,6 +92,14 @@ TEST(LoresModel, NibblesLandWhereTheLayoutsPutThem) {
   rows[40] = 0x0F;
   EXPECT_EQ(apple::getLoresNibble(rows, 40, 0, apple::LoresLayout::Linear, 80), 0xF);
   EXPECT_EQ(apple::getLoresNibble(rows, 40, 0, apple::LoresLayout::Linear, 40), 0);
+  // Nor past the end of a buffer shorter than its layout (row 23 starts at byte 0x3D0).
+  uint8_t head[16] = {};
+  apple::setLoresNibble(head, 0xF, 0, 47, apple::LoresLayout::Page);
+  apple::setLoresNibble(std::span(rows).first(80), 0xF, 0, 2, apple::LoresLayout::Linear);
+  EXPECT_EQ(std::count(std::begin(head), std::end(head), 0), 16);
+  EXPECT_EQ(rows[80], 0);
+  EXPECT_EQ(apple::getLoresNibble(std::span(rows).first(120), 0, 7, apple::LoresLayout::Linear, 40),
+            0);
 }
 
 TEST(LoresModel, LookupFindsTheFirstRowSoGreyIsFive) {
