@@ -1,5 +1,7 @@
 #include "apple/lores.h"
 
+namespace apple {
+
 uint8_t getLoresPixel(const LoresImage& image, int x, int y) {
   if (x < 0 || x >= LORES_WIDTH) x = 0;
   if (y < 0 || y >= LORES_HEIGHT) y = 0;
@@ -16,7 +18,7 @@ void setLoresPixel(LoresImage& image, int x, int y, int colour) {
 static int nibbleOffset(int column, int pixelRow, LoresLayout layout, int rowBytes) {
   if (pixelRow < 0 || pixelRow >= LORES_HEIGHT || column < 0) return -1;
   int textRow = pixelRow / 2;
-  if (layout == LORES_LINEAR) {
+  if (layout == LoresLayout::Linear) {
     if (column >= rowBytes) return -1;
     return rowBytes * textRow + column;
   }
@@ -48,3 +50,5 @@ int lookupLoresRgb(uint8_t r, uint8_t g, uint8_t b) {
   }
   return -1;
 }
+
+}  // namespace apple

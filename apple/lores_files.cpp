@@ -31,15 +31,15 @@ static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
   FILE* f = createLoresFile(baseName, extension);
   if (!f) return -1;
 
-  LoresRowImage rows;
+  apple::LoresRowImage rows;
   std::memset(rows.bytes, 0, sizeof rows.bytes);
-  const int pixelRows = options.top ? 40 : LORES_HEIGHT;
+  const int pixelRows = options.top ? 40 : apple::LORES_HEIGHT;
   for (int y = 0; y < pixelRows; ++y)
-    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
-      setLoresNibble(rows.bytes, auxColour[sourceColour(source, context, 2 * j, y)], j, y,
-                     LORES_LINEAR);
-      setLoresNibble(rows.bytes, sourceColour(source, context, 2 * j + 1, y),
-                     LORES_BYTE_COLUMNS + j, y, LORES_LINEAR);
+    for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
+      apple::setLoresNibble(rows.bytes, apple::auxColour[sourceColour(source, context, 2 * j, y)],
+                            j, y, apple::LoresLayout::Linear);
+      apple::setLoresNibble(rows.bytes, sourceColour(source, context, 2 * j + 1, y),
+                            apple::LORES_BYTE_COLUMNS + j, y, apple::LoresLayout::Linear);
     }
 
   const int textRows = pixelRows / 2;
@@ -48,10 +48,11 @@ static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
   bool written = std::fwrite(header, 1, 2, f) == 2;
   if (options.low) {
     for (int r = 0; r < textRows; ++r)
-      written = written && std::fwrite(rows.bytes + LORES_ROW_BYTES * r + LORES_BYTE_COLUMNS, 1,
-                                       LORES_BYTE_COLUMNS, f) == LORES_BYTE_COLUMNS;
+      written = written &&
+                std::fwrite(rows.bytes + apple::LORES_ROW_BYTES * r + apple::LORES_BYTE_COLUMNS, 1,
+                            apple::LORES_BYTE_COLUMNS, f) == apple::LORES_BYTE_COLUMNS;
   } else {
-    const size_t size = static_cast<size_t>(LORES_ROW_BYTES * textRows);
+    const size_t size = static_cast<size_t>(apple::LORES_ROW_BYTES * textRows);
     written = written && std::fwrite(rows.bytes, 1, size, f) == size;
   }
   return close(f, written);
@@ -63,13 +64,13 @@ static int writePageFile(const std::string& baseName, const char* extension, boo
                          LoresPixelSource source, const void* context, CloseFile close) {
   FILE* f = createLoresFile(baseName, extension);
   if (!f) return -1;
-  LoresPageImage page;
+  apple::LoresPageImage page;
   std::memset(page.bytes, 0, sizeof page.bytes);
-  for (int y = 0; y < LORES_HEIGHT; ++y)
-    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
-      int colour = auxiliary ? auxColour[sourceColour(source, context, 2 * j, y)]
+  for (int y = 0; y < apple::LORES_HEIGHT; ++y)
+    for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
+      int colour = auxiliary ? apple::auxColour[sourceColour(source, context, 2 * j, y)]
                              : sourceColour(source, context, 2 * j + 1, y);
-      setLoresNibble(page.bytes, colour, j, y, LORES_PAGE);
+      apple::setLoresNibble(page.bytes, colour, j, y, apple::LoresLayout::Page);
     }
   return close(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
 }
@@ -92,15 +93,15 @@ int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const 
 }
 
 static int imagePixel(const void* context, int x, int y) {
-  return getLoresPixel(*static_cast<const LoresImage*>(context), x, y);
+  return apple::getLoresPixel(*static_cast<const apple::LoresImage*>(context), x, y);
 }
 
-int writeLoresFilesHeld(const std::string& baseName, const LoresImage& image,
+int writeLoresFilesHeld(const std::string& baseName, const apple::LoresImage& image,
                         const LoresOptions& options) {
   return writeFileSet(baseName, imagePixel, &image, options, platform::closeHeld);
 }
 
-int writeLoresFiles(const std::string& baseName, const LoresImage& image,
+int writeLoresFiles(const std::string& baseName, const apple::LoresImage& image,
                     const LoresOptions& options) {
   return writeLoresFiles(baseName, imagePixel, &image, options);
 }
@@ -129,7 +130,7 @@ static void readAllAndClose(FILE* f, uint8_t* buffer, size_t size) {
 // bytes. w = 80: 40 auxiliary bytes (even columns, through mainColour) then 40 main bytes (odd
 // columns). w = 40: the 40 main bytes of a single lo-res row, each nibble filling both columns
 // of its pair. h = 24 gives pixel rows 0..47, h = 20 rows 0..39. -1 for any other header.
-static int readLinearFile(FILE* f, LoresImage& image) {
+static int readLinearFile(FILE* f, apple::LoresImage& image) {
   uint8_t header[2] = {0, 0};
   if (std::fread(header, 1, 2, f) != 2 || (header[0] != 80 && header[0] != 40) ||
       (header[1] != 24 && header[1] != 20)) {
@@ -138,26 +139,28 @@ static int readLinearFile(FILE* f, LoresImage& image) {
   }
   const int rowBytes = header[0];
   const int pixelRows = header[1] * 2;
-  LoresRowImage rows;
-  readAllAndClose(f, rows.bytes, static_cast<size_t>(rowBytes) * LORES_TEXT_ROWS);
+  apple::LoresRowImage rows;
+  readAllAndClose(f, rows.bytes, static_cast<size_t>(rowBytes) * apple::LORES_TEXT_ROWS);
   for (int y = 0; y < pixelRows; ++y)
-    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
-      if (rowBytes == LORES_ROW_BYTES) {
-        uint8_t aux = getLoresNibble(rows.bytes, j, y, LORES_LINEAR, rowBytes);
-        setLoresPixel(image, 2 * j, y, mainColour[aux]);
-        setLoresPixel(
-            image, 2 * j + 1, y,
-            getLoresNibble(rows.bytes, LORES_BYTE_COLUMNS + j, y, LORES_LINEAR, rowBytes));
+    for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
+      if (rowBytes == apple::LORES_ROW_BYTES) {
+        uint8_t aux = apple::getLoresNibble(rows.bytes, j, y, apple::LoresLayout::Linear, rowBytes);
+        apple::setLoresPixel(image, 2 * j, y, apple::mainColour[aux]);
+        apple::setLoresPixel(image, 2 * j + 1, y,
+                             apple::getLoresNibble(rows.bytes, apple::LORES_BYTE_COLUMNS + j, y,
+                                                   apple::LoresLayout::Linear, rowBytes));
       } else {
-        uint8_t colour = getLoresNibble(rows.bytes, j, y, LORES_LINEAR, rowBytes);
-        setLoresPixel(image, 2 * j, y, colour);
-        setLoresPixel(image, 2 * j + 1, y, colour);
+        uint8_t colour =
+            apple::getLoresNibble(rows.bytes, j, y, apple::LoresLayout::Linear, rowBytes);
+        apple::setLoresPixel(image, 2 * j, y, colour);
+        apple::setLoresPixel(image, 2 * j + 1, y, colour);
       }
     }
   return 0;
 }
 
-int readNativeLores(const std::string& typedName, const std::string& baseName, LoresImage& image) {
+int readNativeLores(const std::string& typedName, const std::string& baseName,
+                    apple::LoresImage& image) {
   const size_t n = typedName.size();
   if (n <= 4 || typedName[n - 4] != '.') return -1;
   const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(typedName[n - 3])));
@@ -179,19 +182,21 @@ int readNativeLores(const std::string& typedName, const std::string& baseName, L
     if (aux) std::fclose(aux);
     return -1;
   }
-  LoresPageImage page;
+  apple::LoresPageImage page;
   if (aux) {
     readAllAndClose(aux, page.bytes, sizeof page.bytes);
-    for (int y = 0; y < LORES_HEIGHT; ++y)
-      for (int j = 0; j < LORES_BYTE_COLUMNS; ++j)
-        setLoresPixel(image, 2 * j, y, mainColour[getLoresNibble(page.bytes, j, y, LORES_PAGE, 0)]);
+    for (int y = 0; y < apple::LORES_HEIGHT; ++y)
+      for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j)
+        apple::setLoresPixel(image, 2 * j, y,
+                             apple::mainColour[apple::getLoresNibble(page.bytes, j, y,
+                                                                     apple::LoresLayout::Page, 0)]);
   }
   readAllAndClose(mainFile, page.bytes, sizeof page.bytes);
-  for (int y = 0; y < LORES_HEIGHT; ++y)
-    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
-      uint8_t colour = getLoresNibble(page.bytes, j, y, LORES_PAGE, 0);
-      setLoresPixel(image, 2 * j + 1, y, colour);
-      if (!aux) setLoresPixel(image, 2 * j, y, colour);
+  for (int y = 0; y < apple::LORES_HEIGHT; ++y)
+    for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
+      uint8_t colour = apple::getLoresNibble(page.bytes, j, y, apple::LoresLayout::Page, 0);
+      apple::setLoresPixel(image, 2 * j + 1, y, colour);
+      if (!aux) apple::setLoresPixel(image, 2 * j, y, colour);
     }
   return 0;
 }

@@ -27,13 +27,13 @@ int writeLoresFiles(const std::string& baseName, LoresPixelSource source, const 
                     const LoresOptions& options);
 
 // The same with the pixels of a LoresImage.
-int writeLoresFiles(const std::string& baseName, const LoresImage& image,
+int writeLoresFiles(const std::string& baseName, const apple::LoresImage& image,
                     const LoresOptions& options);
 
 // writeLoresFiles with a LoresImage, but every file is closed with closeHeld: none takes its
 // final name until the caller's commitHeld (or is dropped by discardHeld), so the set is
 // replaced whole or not at all. -1 as soon as one cannot be created or written.
-int writeLoresFilesHeld(const std::string& baseName, const LoresImage& image,
+int writeLoresFilesHeld(const std::string& baseName, const apple::LoresImage& image,
                         const LoresOptions& options);
 
 // Reads the lo-res files that writeLoresFiles writes back into `image`. `typedName` chooses
@@ -43,7 +43,8 @@ int writeLoresFilesHeld(const std::string& baseName, const LoresImage& image,
 // D, .SL2 for S. Single lo-res pictures fill both columns of each pair. Short files read as
 // colour 0 for what is missing. 0, or -1 for a name of another shape, a linear header other
 // than 80 or 40 by 24 or 20, or page files that cannot be opened.
-int readNativeLores(const std::string& typedName, const std::string& baseName, LoresImage& image);
+int readNativeLores(const std::string& typedName, const std::string& baseName,
+                    apple::LoresImage& image);
 
 // The names of the files the options write, the linear file first.
 std::vector<std::string> loresFileNames(const std::string& baseName, const LoresOptions& options);

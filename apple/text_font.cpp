@@ -4,7 +4,7 @@
 // the alternate character set (apples, pointer, arrows, scroll marks, checkerboards, bars). Each
 // glyph is drawn as 8 rows of 7 cells ('#' set, '.' clear), top row first; cell i of a row
 // becomes bit i.
-#include "apple/text.h"
+#include "apple/text_font.h"
 
 namespace apple {
 
@@ -12,14 +12,7 @@ namespace {
 
 constexpr const char* glyphArt[TEXT_GLYPHS] = {
     // 0x20 space
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    ".......",
+    GLYPH_BLANK,
     // 0x21 !
     "...#..."
     "...#..."
@@ -1002,14 +995,7 @@ constexpr const char* glyphArt[TEXT_GLYPHS] = {
     "..#...."
     ".......",
     // picture 14: solid
-    "#######"
-    "#######"
-    "#######"
-    "#######"
-    "#######"
-    "#######"
-    "#######"
-    "#######",
+    GLYPH_SOLID,
     // picture 15: scroll-left
     "..#.#.."
     ".#.#..."
@@ -1047,14 +1033,7 @@ constexpr const char* glyphArt[TEXT_GLYPHS] = {
     "......."
     ".......",
     // picture 19: line
-    "......."
-    "......."
-    "......."
-    "#######"
-    "......."
-    "......."
-    "......."
-    ".......",
+    GLYPH_LINE,
     // picture 20: corner
     "#......"
     "#......"
@@ -1074,14 +1053,7 @@ constexpr const char* glyphArt[TEXT_GLYPHS] = {
     "......."
     ".......",
     // picture 22: checker1
-    "#.#.#.#"
-    ".#.#.#."
-    "#.#.#.#"
-    ".#.#.#."
-    "#.#.#.#"
-    ".#.#.#."
-    "#.#.#.#"
-    ".#.#.#.",
+    GLYPH_CHECKER,
     // picture 23: checker2
     ".#.#.#."
     "#.#.#.#"
@@ -1165,26 +1137,11 @@ constexpr const char* glyphArt[TEXT_GLYPHS] = {
     "#......",
 };
 
-constexpr bool artIsWellFormed() {
-  for (const char* art : glyphArt) {
-    int n = 0;
-    while (art[n] == '#' || art[n] == '.') ++n;
-    if (n != TEXT_GLYPH_ROWS * TEXT_GLYPH_WIDTH || art[n] != 0) return false;
-  }
-  return true;
-}
-static_assert(artIsWellFormed(), "every glyph is 8 rows of 7 cells");
+static_assert(glyphArtIsWellFormed(glyphArt), "every glyph is 8 rows of 7 cells");
 
 constexpr TextFont makeFont() {
   TextFont font{};
-  for (int g = 0; g < TEXT_GLYPHS; ++g)
-    for (int row = 0; row < TEXT_GLYPH_ROWS; ++row) {
-      uint8_t bits = 0;
-      for (int col = 0; col < TEXT_GLYPH_WIDTH; ++col)
-        if (glyphArt[g][row * TEXT_GLYPH_WIDTH + col] == '#')
-          bits |= static_cast<uint8_t>(1 << col);
-      font.glyphs[g][row] = bits;
-    }
+  drawGlyphs(glyphArt, font.glyphs);
   return font;
 }
 

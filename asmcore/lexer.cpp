@@ -1,14 +1,24 @@
 // The lexer: characters of a source line to tokens.
+#include "asmcore/lexer.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "asmcore/asmcore.h"
+#include "asmcore/report.h"
+#include "objfmt/module.h"
 
+namespace asmcore {
 namespace {
 
-enum : uint8_t { CH_BAD, CH_NAME, CH_DIGIT, CH_NUMBER_START, CH_BLANK, CH_PUNCT };
+// Character classes (the low bits of a table entry).
+constexpr uint8_t CH_BAD = 0;
+constexpr uint8_t CH_NAME = 1;
+constexpr uint8_t CH_DIGIT = 2;
+constexpr uint8_t CH_NUMBER_START = 3;
+constexpr uint8_t CH_BLANK = 4;
+constexpr uint8_t CH_PUNCT = 5;
 constexpr uint8_t CH_CLASS = 0x0F;
 constexpr uint8_t CH_IN_NAME = 0x80;  // letters, digits, '.' and '_': characters of a name
 
@@ -46,7 +56,7 @@ inline int nameEnd(const char* line, int pos) {
 }
 
 // The line's only newline is its last character.
-inline void skipToEnd(AsmState& as) { as.pos = as.lineLength; }
+inline void skipToEnd(AsmState& as) { as.scan.pos = as.scan.lineLength; }
 
 // The value of each character as a digit; 99 for none.
 struct DigitValues {
@@ -70,16 +80,16 @@ constexpr DigitValues DIGITS;
 // A number past 16 bits keeps its low 16 bits, with a warning.
 inline uint16_t readDigits(AsmState& as, int radix) {
   unsigned value = 0, over = 0;
-  int pos = as.pos;
+  int pos = as.scan.pos;
   for (;;) {
-    unsigned d = DIGITS.value[static_cast<unsigned char>(as.line[pos]) & 0x7F];
+    unsigned d = DIGITS.value[static_cast<unsigned char>(as.scan.line[pos]) & 0x7F];
     if (d >= static_cast<unsigned>(radix)) break;
     value = value * radix + d;
     over |= value >> 16;
     value &= 0xFFFF;
     ++pos;
   }
-  as.pos = pos;
+  as.scan.pos = pos;
   if (over) [[unlikely]]
     warnNumberTooLarge(as, value);
   return static_cast<uint16_t>(value);
@@ -87,7 +97,7 @@ inline uint16_t readDigits(AsmState& as, int radix) {
 
 // Names and numbers are read out of line, so that the other tokens cost no more than a look-up.
 [[gnu::noinline]] int readNumber(AsmState& as) {
-  char c = as.line[as.pos];
+  char c = as.scan.line[as.scan.pos];
   int radix = 0;
   switch (c) {
     case '$': radix = 16; break;
@@ -95,27 +105,27 @@ inline uint16_t readDigits(AsmState& as, int radix) {
     case '@': radix = 8; break;
     case '%': radix = 2; break;
     case '\'': {
-      char ch = as.line[as.pos + 1];
+      char ch = as.scan.line[as.scan.pos + 1];
       if (ch == '\n') {
-        ++as.pos;
+        ++as.scan.pos;
         return TOK_ERROR;
       }
-      as.tokenValue = static_cast<uint8_t>(ch);
-      as.pos += 2;
-      if (as.line[as.pos] == '\'') ++as.pos;
+      as.token.value = static_cast<uint8_t>(ch);
+      as.scan.pos += 2;
+      if (as.scan.line[as.scan.pos] == '\'') ++as.scan.pos;
       return TOK_NUMBER;
     }
     default: break;
   }
   if (radix) {
-    ++as.pos;
-    as.tokenValue = readDigits(as, radix);
+    ++as.scan.pos;
+    as.token.value = readDigits(as, radix);
     return TOK_NUMBER;
   }
   // Starts with a digit: the last character of the run of name characters picks the radix.
-  int end = as.pos;
-  while (isNameChar(as.line[end])) ++end;
-  char last = static_cast<char>(as.line[end - 1] | 0x20);
+  int end = as.scan.pos;
+  while (isNameChar(as.scan.line[end])) ++end;
+  char last = static_cast<char>(as.scan.line[end - 1] | 0x20);
   bool suffix = true;
   switch (last) {
     case 'b': radix = 2; break;
@@ -127,18 +137,18 @@ inline uint16_t readDigits(AsmState& as, int radix) {
       suffix = false;
       break;
   }
-  as.tokenValue = readDigits(as, radix);
-  if (suffix) ++as.pos;  // within the run, so never past the newline
+  as.token.value = readDigits(as, radix);
+  if (suffix) ++as.scan.pos;  // within the run, so never past the newline
   return TOK_NUMBER;
 }
 
 // A name directly followed by '#' is declared global on the spot.
 inline void takeHash(AsmState& as, AsmSymbol* symbol) {
-  if (as.line[as.pos] != '#') return;
-  ++as.pos;
-  if (as.machine->hashTakesNext && as.line[as.pos] != '\n') ++as.pos;
-  symbol->flags = SYMF_GLOBAL;
-  numberNamed(as, symbol);
+  if (as.scan.line[as.scan.pos] != '#') return;
+  ++as.scan.pos;
+  if (as.machine->hashTakesNext && as.scan.line[as.scan.pos] != '\n') ++as.scan.pos;
+  symbol->flags = objfmt::SYMF_GLOBAL;
+  as.symbols.numberNamed(symbol);
 }
 
 // Eight 7-bit characters at once: each of 'A' to 'Z' gets bit 0x20 added. A byte at or above
@@ -183,19 +193,19 @@ void lowerName(const char* name, int length, char* lower) {
 [[gnu::noinline]] void noteFirstUse(AsmState& as, const AsmSymbol* symbol, int start) {
   SourcePlace place = currentPlace(as);
   place.column = start;
-  as.firstUses.emplace(symbol, std::move(place));
+  as.checks.firstUses.emplace(symbol, std::move(place));
 }
 
 [[gnu::noinline]] int readName(AsmState& as) {
-  int start = as.pos;
+  int start = as.scan.pos;
   bool firstColumn = start == 0;
-  int end = nameEnd(as.line, start + 1);  // the first character is one of a name
-  as.pos = end;
+  int end = nameEnd(as.scan.line, start + 1);  // the first character is one of a name
+  as.scan.pos = end;
   int length = end - start;
   if (length > NAME_MAX_CHARS) length = NAME_MAX_CHARS;  // the rest is dropped
   const AsmMachine& m = *as.machine;
-  if (m.colonLabels && as.line[as.pos] == ':') ++as.pos;
-  const char* name = as.line + start;
+  if (m.colonLabels && as.scan.line[as.scan.pos] == ':') ++as.scan.pos;
+  const char* name = as.scan.line + start;
   if (firstColumn) {
     if (m.registers && length == 1) {
       char r = static_cast<char>(name[0] | 0x20);
@@ -203,27 +213,27 @@ void lowerName(const char* name, int length, char* lower) {
         char message[64];
         std::snprintf(message, sizeof message, "%c is a register name and cannot be a symbol",
                       name[0]);
-        int at = as.pos;
-        as.pos = start;
+        int at = as.scan.pos;
+        as.scan.pos = start;
         reportWarning(as, message);
-        as.pos = at;
+        as.scan.pos = at;
       }
     }
-    AsmSymbol* symbol = lookupSymbol(as, name, length);
+    AsmSymbol* symbol = symbolOf(as, name, length);
     takeHash(as, symbol);
     return TOK_LABEL;
   }
-  if (as.mnemonicSeen) {
+  if (as.scan.mnemonicSeen) {
     if (m.registers && length == 1) {
       char r = static_cast<char>(name[0] | 0x20);
       if (r == 'a' || r == 'x' || r == 'y') {
-        as.tokenRegister = r == 'a' ? 0 : r == 'x' ? 1 : 2;
+        as.token.reg = r == 'a' ? 0 : r == 'x' ? 1 : 2;
         return TOK_REGISTER;
       }
     }
-    uint32_t known = as.symbolCount;
-    AsmSymbol* symbol = lookupSymbol(as, name, length);
-    if (as.gnuDiagnostics && as.symbolCount != known) [[unlikely]]
+    uint32_t known = as.symbols.count();
+    AsmSymbol* symbol = symbolOf(as, name, length);
+    if (as.reports.gnu && as.symbols.count() != known) [[unlikely]]
       noteFirstUse(as, symbol, start);
     takeHash(as, symbol);
     return TOK_SYMBOL;
@@ -232,102 +242,104 @@ void lowerName(const char* name, int length, char* lower) {
   lowerName(name, length, lower);
   const void* row = nullptr;
   int cls = m.lookupOpcode(lower, length, &row);
-  if (cls < 0) [[unlikely]] {
-    if (MacroDef* macro = findMacro(as, lower, length)) {
-      as.mnemonicSeen = true;
-      as.currentRow = macro;
-      as.currentClass = CLASS_MACROCALL;
+  if (cls == CLASS_NONE) [[unlikely]] {
+    if (MacroDef* macro = as.macros.find(lower, length)) {
+      as.scan.mnemonicSeen = true;
+      as.token.row = macro;
+      as.token.cls = CLASS_MACROCALL;
       return TOK_CLASS + CLASS_MACROCALL;
     }
     reportError(as, "Need opcode or pseudop.");
     return TOK_ERROR;
   }
-  as.mnemonicSeen = true;
-  as.currentRow = row;
-  as.currentClass = cls;
+  as.scan.mnemonicSeen = true;
+  as.token.row = row;
+  as.token.cls = cls;
   return TOK_CLASS + cls;
 }
 
 int readString(AsmState& as) {
-  while (as.line[as.pos] == ' ' || as.line[as.pos] == '\t') ++as.pos;
-  char open = as.line[as.pos];
-  as.stringLength = 0;
-  as.stringDelimiter = open;
-  as.stringClosed = false;
+  while (as.scan.line[as.scan.pos] == ' ' || as.scan.line[as.scan.pos] == '\t') ++as.scan.pos;
+  char open = as.scan.line[as.scan.pos];
+  as.token.textLength = 0;
+  as.token.delimiter = open;
+  as.token.closed = false;
   if (open != '\n') {
-    ++as.pos;
+    ++as.scan.pos;
     char close = open == '<' ? '>' : open;
-    while (as.line[as.pos] != close && as.line[as.pos] != '\n')
-      as.stringText[as.stringLength++] = as.line[as.pos++];
-    if (as.line[as.pos] == close) {
-      ++as.pos;
-      as.stringClosed = true;
+    while (as.scan.line[as.scan.pos] != close && as.scan.line[as.scan.pos] != '\n')
+      as.token.text[as.token.textLength++] = as.scan.line[as.scan.pos++];
+    if (as.scan.line[as.scan.pos] == close) {
+      ++as.scan.pos;
+      as.token.closed = true;
     }
   }
-  as.stringText[as.stringLength] = 0;
-  as.operandStarted = true;
+  as.token.text[as.token.textLength] = 0;
+  as.scan.operandStarted = true;
   return TOK_STRING;
 }
 
 }  // namespace
 
 void resetLine(AsmState& as) {
-  as.mnemonicSeen = false;
-  as.operandStarted = false;
-  as.stringMode = false;
-  as.pushedToken = TOK_NONE;
+  as.scan.mnemonicSeen = false;
+  as.scan.operandStarted = false;
+  as.scan.stringMode = false;
+  as.scan.pushedToken = TOK_NONE;
 }
 
 // At the end of a line the scan stays at its newline (a comment is skipped up to it), so every
 // further token of the line is the end again.
 int nextToken(AsmState& as) {
-  if (as.stringMode) [[unlikely]] {
-    as.stringMode = false;
+  if (as.scan.stringMode) [[unlikely]] {
+    as.scan.stringMode = false;
     return readString(as);
   }
-  if (as.pushedToken != TOK_NONE) {
-    int t = as.pushedToken;
-    as.pushedToken = TOK_NONE;
+  if (as.scan.pushedToken != TOK_NONE) {
+    int t = as.scan.pushedToken;
+    as.scan.pushedToken = TOK_NONE;
     return t;
   }
   for (;;) {
-    char c = as.line[as.pos];
+    char c = as.scan.line[as.scan.pos];
     switch (charClass(c)) {
       case CH_NAME: return readName(as);
       case CH_DIGIT:
       case CH_NUMBER_START: return readNumber(as);
       case CH_BLANK:
-        while (as.line[as.pos] == ' ' || as.line[as.pos] == '\t') ++as.pos;
-        if (as.mnemonicSeen) {
-          if (as.operandStarted) {
+        while (as.scan.line[as.scan.pos] == ' ' || as.scan.line[as.scan.pos] == '\t') ++as.scan.pos;
+        if (as.scan.mnemonicSeen) {
+          if (as.scan.operandStarted) {
             skipToEnd(as);
             return TOK_EOL;
           }
-          as.operandStarted = true;
-        } else if (as.line[as.pos] == '*' || as.line[as.pos] == ';') {
+          as.scan.operandStarted = true;
+        } else if (as.scan.line[as.scan.pos] == '*' || as.scan.line[as.scan.pos] == ';') {
           skipToEnd(as);
           return TOK_EOL;
         }
         continue;
       case CH_PUNCT:
         if (c == '\n') return TOK_EOL;
-        if (as.pos == 0 && (c == '*' || c == ';')) {
+        if (as.scan.pos == 0 && (c == '*' || c == ';')) {
           skipToEnd(as);
           return TOK_EOL;
         }
-        if (c == '=' && (!as.mnemonicSeen || as.machine->equAnywhere)) {
-          ++as.pos;
-          as.mnemonicSeen = true;
-          as.currentClass = CLASS_EQU;
+        if (c == '=' && (!as.scan.mnemonicSeen || as.machine->equAnywhere)) {
+          ++as.scan.pos;
+          as.scan.mnemonicSeen = true;
+          as.token.cls = CLASS_EQU;
           return TOK_CLASS + CLASS_EQU;
         }
-        ++as.pos;
+        ++as.scan.pos;
         return static_cast<unsigned char>(c);
       default:
         // The caret stands under the offending character.
         reportError(as, "Bad character in line.");
-        ++as.pos;
+        ++as.scan.pos;
         return TOK_ERROR;
     }
   }
 }
+
+}  // namespace asmcore

@@ -1,13 +1,22 @@
 // Statements: the label field and the directives both assemblers share.
+#include "asmcore/statement.h"
+
 #include <cstring>
+#include <string>
 
-#include "asmcore/asmcore.h"
+#include "asmcore/emit.h"
+#include "asmcore/expression.h"
+#include "asmcore/lexer.h"
+#include "asmcore/macros.h"
+#include "asmcore/report.h"
+#include "objfmt/module.h"
 
+namespace asmcore {
 namespace {
 
 inline void skipLine(AsmState& as) {
-  as.pos = as.lineLength;  // the line's only newline
-  as.pushedToken = TOK_NONE;
+  as.scan.pos = as.scan.lineLength;  // the line's only newline
+  as.scan.pushedToken = TOK_NONE;
 }
 
 // Reports a line error and skips the rest of the line: the statement itself succeeds.
@@ -20,8 +29,8 @@ inline bool reportAndSkip(AsmState& as, const char* message) {
 // bss and global: name,size.
 bool directiveNameSize(AsmState& as, bool global) {
   if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
-  AsmSymbol* s = as.currentSymbol;
-  if (!global && as.pass == 1 && s->kind != SYM_UNDEFINED &&
+  AsmSymbol* s = as.token.symbol;
+  if (!global && as.pass.number == 1 && s->kind != objfmt::SYM_UNDEFINED &&
       as.machine->directives.bssRedefinitionChecked)
     return reportAndSkip(as, "Multiply defined symbol.");
   nextToken(as);  // the comma
@@ -31,13 +40,13 @@ bool directiveNameSize(AsmState& as, bool global) {
   if (!exprIsAbsolute(as)) return false;
   uint16_t size = exprValue(as);
   if (global) {
-    s->flags |= SYMF_GLOBAL;
-    if (s->kind == SYM_UNDEFINED && s->value < size) s->value = size;  // a common block
-    numberNamed(as, s);
+    s->flags |= objfmt::SYMF_GLOBAL;
+    if (s->kind == objfmt::SYM_UNDEFINED && s->value < size) s->value = size;  // a common block
+    as.symbols.numberNamed(s);
   } else {
-    s->value = as.bssCounter;
-    s->kind = SYM_UDATA;
-    as.bssCounter = static_cast<uint16_t>(as.bssCounter + size);
+    s->value = as.pass.bssCounter;
+    s->kind = objfmt::SYM_UDATA;
+    as.pass.bssCounter = static_cast<uint16_t>(as.pass.bssCounter + size);
   }
   return true;
 }
@@ -47,9 +56,9 @@ bool directiveNameSize(AsmState& as, bool global) {
 bool directiveNameList(AsmState& as) {
   for (;;) {
     if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
-    AsmSymbol* s = as.currentSymbol;
-    s->flags |= SYMF_GLOBAL;
-    numberNamed(as, s);
+    AsmSymbol* s = as.token.symbol;
+    s->flags |= objfmt::SYMF_GLOBAL;
+    as.symbols.numberNamed(s);
     int t = nextToken(as);
     if (t == TOK_EOL) return true;
     if (t != ',') return reportAndSkip(as, "Need symbol name.");
@@ -62,18 +71,19 @@ bool directivePublic(AsmState& as) {
   for (;;) {
     int t = nextToken(as);
     if (t != TOK_SYMBOL && t != ',' && t != TOK_EOL) return false;
-    if (AsmSymbol* s = as.currentSymbol) {
-      s->flags = SYMF_GLOBAL;
-      numberNamed(as, s);
+    if (AsmSymbol* s = as.token.symbol) {
+      s->flags = objfmt::SYMF_GLOBAL;
+      as.symbols.numberNamed(s);
     }
     if (t == TOK_EOL) return true;
   }
 }
 
 bool directiveFcc(AsmState& as) {
-  as.stringMode = true;
+  as.scan.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
-  for (int i = 0; i < as.stringLength; ++i) emitByte(as, static_cast<uint8_t>(as.stringText[i]));
+  for (int i = 0; i < as.token.textLength; ++i)
+    emitByte(as, static_cast<uint8_t>(as.token.text[i]));
   return endsStatement(nextToken(as));
 }
 
@@ -94,7 +104,8 @@ bool relocatableEquate(AsmState& as, AsmSymbol* s, bool equ) {
     return false;
   }
   if (!exprSymbolPlusConstant(as, &label, &offset) ||
-      (label->kind != SYM_CODE && label->kind != SYM_DATA && label->kind != SYM_UDATA)) {
+      (label->kind != objfmt::SYM_CODE && label->kind != objfmt::SYM_DATA &&
+       label->kind != objfmt::SYM_UDATA)) {
     reportError(as, "equ needs an absolute value or a label plus a constant");
     return false;
   }
@@ -102,7 +113,7 @@ bool relocatableEquate(AsmState& as, AsmSymbol* s, bool equ) {
   s->kind = label->kind;
   s->flags |= label->flags & SYMF_LABEL;
   s->branchIndex = label->branchIndex;  // moves with the label when branches are squeezed
-  if (label == as.segmentStart[0] || label == as.segmentStart[1]) {
+  if (as.symbols.isSegmentStart(label)) {
     // NAME equ *: a label of this line, and the equate writes no reference to the start.
     forgetLineLocation(as);
     if (as.machine->onLabel) as.machine->onLabel(as, s);
@@ -113,19 +124,19 @@ bool relocatableEquate(AsmState& as, AsmSymbol* s, bool equ) {
 }  // namespace
 
 bool directiveSegment(AsmState& as, bool data) {
-  if (as.inData)
-    as.dataCounter = as.location;
+  if (as.pass.inData)
+    as.pass.dataCounter = as.pass.location;
   else
-    as.codeCounter = as.location;
-  as.inData = data;
-  as.location = data ? as.dataCounter : as.codeCounter;
+    as.pass.codeCounter = as.pass.location;
+  as.pass.inData = data;
+  as.pass.location = data ? as.pass.dataCounter : as.pass.codeCounter;
   emitSegmentItem(as, data);
   return endsStatement(nextToken(as));
 }
 
 bool directiveEnd(AsmState& as) {
-  as.endFlag = true;
-  closeInsertedFiles(as);
+  as.pass.endFlag = true;
+  as.sources.closeInserted();
   return endsStatement(nextToken(as));
 }
 
@@ -162,19 +173,19 @@ bool directiveBytes(AsmState& as, bool words, bool allowSelect) {
 
 bool directiveInstxt(AsmState& as) {
   const DirectiveRules& rules = as.machine->directives;
-  bool tooDeep = as.files.size() > INSERT_DEPTH_MAX;
+  bool tooDeep = as.sources.files.size() > INSERT_DEPTH_MAX;
   if (tooDeep && rules.insertTooDeep) return reportAndSkip(as, rules.insertTooDeep);
-  as.stringMode = true;
+  as.scan.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
-  if (rules.insertBadName && (!as.stringClosed || as.stringLength == 0))
+  if (rules.insertBadName && (!as.token.closed || as.token.textLength == 0))
     return reportAndSkip(as, rules.insertBadName);
   if (tooDeep) return false;
   if (!endsStatement(nextToken(as))) return false;
-  std::string name(as.stringText, as.stringLength);
-  FILE* f = openInserted(as, name, as.stringDelimiter != '<');
+  std::string name(as.token.text, as.token.textLength);
+  OwnedFile f = as.sources.openInserted(name, as.token.delimiter != '<');
   if (!f) {
     // The line error stays what it always was; the warning says which file.
-    if (!as.stringClosed)
+    if (!as.token.closed)
       reportWarning(as,
                     "the file name is not closed by its delimiter: write it between quotes, "
                     "instxt \"NAME\"");
@@ -184,7 +195,7 @@ bool directiveInstxt(AsmState& as) {
     return false;
   }
   noteDependency(as, name);
-  pushSourceFile(as, f, true, name);
+  as.sources.push(std::move(f), name);
   return true;
 }
 
@@ -216,12 +227,12 @@ bool assembleDirective(AsmState& as, int cls) {
 }
 
 bool assembleStatement(AsmState& as) {
-  as.listedCount = 0;
-  as.lineStart = as.location;
+  as.listing.count = 0;
+  as.pass.lineStart = as.pass.location;
   int t = nextToken(as);
   if (t == TOK_LABEL) {
-    AsmSymbol* s = as.currentSymbol;
-    if (s->kind != SYM_UNDEFINED && !as.redefineLabels) {
+    AsmSymbol* s = as.token.symbol;
+    if (s->kind != objfmt::SYM_UNDEFINED && !as.pass.redefineLabels) {
       reportError(as, "Multiply defined symbol.");
       return false;
     }
@@ -231,22 +242,24 @@ bool assembleStatement(AsmState& as) {
       if (!exprIsAbsolute(as)) return relocatableEquate(as, s, t == TOK_CLASS + CLASS_EQU);
       s->value = exprValue(as);
       if (t == TOK_CLASS + CLASS_EQU) {
-        s->kind = SYM_ABSOLUTE;
+        s->kind = objfmt::SYM_ABSOLUTE;
       } else {
-        s->kind = SYM_WEAK;
-        s->flags = SYMF_GLOBAL;
-        numberNamed(as, s);
+        s->kind = objfmt::SYM_WEAK;
+        s->flags = objfmt::SYMF_GLOBAL;
+        as.symbols.numberNamed(s);
       }
       return true;
     }
-    s->value = as.location;
-    s->kind = as.inData ? SYM_DATA : SYM_CODE;
+    s->value = as.pass.location;
+    s->kind = as.pass.inData ? objfmt::SYM_DATA : objfmt::SYM_CODE;
     s->flags |= SYMF_LABEL;
     if (as.machine->onLabel) as.machine->onLabel(as, s);
   }
   if (endsStatement(t)) return true;
   if (t < TOK_CLASS) return false;
   int cls = t - TOK_CLASS;
-  if (cls >= CLASS_MACHINE) return as.machine->assembleInstruction(as, cls, as.currentRow);
+  if (cls >= CLASS_MACHINE) return as.machine->assembleInstruction(as, cls, as.token.row);
   return assembleDirective(as, cls);
 }
+
+}  // namespace asmcore

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace cga {
+
 constexpr uint16_t LINE_SOLID = 0xFFFF;
 constexpr uint16_t LINE_DOTS_EVEN = 0xAAAA;  // pixels 0, 2, 4, ... of a line
 constexpr int TEXT_COLUMNS = 40;
@@ -42,3 +44,5 @@ void cgaFilledBox(int x1, int y1, int x2, int y2, int colour, uint16_t pattern);
 // Text at a character row (1..25) and column (1..40), 8 x 8 cells: set font bits in `colour`,
 // clear ones in colour 0. Characters past column 40 are not drawn.
 void cgaText(int row, int column, const char* text, int colour);
+
+}  // namespace cga

@@ -3,6 +3,8 @@
 #include "cga/cga.h"
 #include "platform/keyboard.h"
 
+namespace cga {
+
 std::string readScreenLine(int row, int column, size_t limit) {
   std::string line;
   for (;;) {
@@ -23,3 +25,5 @@ std::string readScreenLine(int row, int column, size_t limit) {
     }
   }
 }
+
+}  // namespace cga

@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_link_workdir.h"
 #include "objfmt/library.h"
 #include "objfmt/module.h"
-#include "sixlink/link.h"
+#include "sixlink/run.h"
 
 namespace {
 
@@ -37,10 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!staysInside(w)) return 0;
   // Written every time: the words may name these files as outputs.
   const std::vector<uint8_t> m =
-      fuzzModule(3, {0x12, 0xA9, 0x01, 0x60, 0x00}, {{SYM_CODE, "start"}, {SYM_UNDEFINED, "lib"}});
+      fuzzModule(3, {0x12, 0xA9, 0x01, 0x60, 0x00},
+                 {{objfmt::SYM_CODE, "start"}, {objfmt::SYM_UNDEFINED, "lib"}});
   writeFuzzInput("a.r", m.data(), m.size());
-  const std::vector<uint8_t> lib =
-      buildLibrary({{fuzzModule(1, {0x10, 0x60, 0x00}, {{SYM_CODE, "lib"}}), {"lib"}}});
+  const std::vector<uint8_t> lib = objfmt::buildLibrary(
+      {{fuzzModule(1, {0x10, 0x60, 0x00}, {{objfmt::SYM_CODE, "lib"}}), {"lib"}}});
   writeFuzzInput("c.lib", lib.data(), lib.size());
   std::error_code ec;
   std::filesystem::create_directory("libs", ec);
@@ -48,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char cmd[] = "-v a.r -lc";
   writeFuzzInput("cmd", reinterpret_cast<const uint8_t*>(cmd), sizeof cmd - 1);
   setenv("ORVLIB65", words[0].c_str(), 1);
-  runLink(std::vector<std::string>(words.begin() + 1, words.end()), sink);
+  sixlink::runLink(std::vector<std::string>(words.begin() + 1, words.end()), sink);
   return 0;
 }

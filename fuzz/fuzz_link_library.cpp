@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_link_workdir.h"
 #include "objfmt/module.h"
-#include "sixlink/link.h"
+#include "sixlink/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
@@ -14,14 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = false;
   if (!ready) {
     const std::vector<uint8_t> m = fuzzModule(0, {0x00},
-                                              {{SYM_UNDEFINED, "a"},
-                                               {SYM_UNDEFINED, "b"},
-                                               {SYM_UNDEFINED, "c"},
-                                               {SYM_UNDEFINED, "_start"}});
+                                              {{objfmt::SYM_UNDEFINED, "a"},
+                                               {objfmt::SYM_UNDEFINED, "b"},
+                                               {objfmt::SYM_UNDEFINED, "c"},
+                                               {objfmt::SYM_UNDEFINED, "_start"}});
     writeFuzzInput("need.r", m.data(), m.size());
     ready = true;
   }
   writeFuzzInput("x.lib", data, size);
-  runLink({"-n", "-t", "-o", "out", "need.r", "x.lib"}, sink);
+  sixlink::runLink({"-n", "-t", "-o", "out", "need.r", "x.lib"}, sink);
   return 0;
 }

@@ -34,17 +34,18 @@ inline FILE* enterFuzzWorkDir() {
 inline std::vector<uint8_t> fuzzModule(
     uint16_t code, std::initializer_list<uint8_t> items,
     std::initializer_list<std::pair<uint8_t, const char*>> named) {
-  std::vector<uint8_t> m(MODULE_HEADER_SIZE, 0);
+  std::vector<uint8_t> m(objfmt::MODULE_HEADER_SIZE, 0);
   for (uint8_t b : items) m.push_back(b);  // (an insert here draws a false bounds warning at -O2)
   const size_t tables = m.size();
-  for (const auto& [type, name] : named) appendSymbolEntry(m, type, SYMF_GLOBAL, 0, name);
-  ModuleHeader h;
-  h.magic = OBJ_MAGIC;
+  for (const auto& [type, name] : named)
+    objfmt::appendSymbolEntry(m, type, objfmt::SYMF_GLOBAL, 0, name);
+  objfmt::ModuleHeader h;
+  h.magic = objfmt::OBJ_MAGIC;
   h.codeSize = code;
   h.symbolOffset = static_cast<uint16_t>(tables);
   h.namedCount = static_cast<uint16_t>(named.size());
   h.moduleSize = 256;
   m.resize(256, 0);
-  encodeModuleHeader(h, m.data());
+  objfmt::encodeModuleHeader(h, m.data());
   return m;
 }

@@ -9,15 +9,17 @@
 #include "fuzz/fuzz_input.h"
 #include "grabdlgr/capture.h"
 
+using namespace grabdlgr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("CAP");
   writeFuzzInput(base + ".BMP", data, size);
 
-  LoresImage image{};
+  apple::LoresImage image{};
   int version = size && (data[size - 1] & 1) ? 116 : 0;
   const int given = version;
-  if (readAppleWinLoresCapture(base, false, version, image) == 0) {
+  if (readAppleWinLoresCapture(base, false, version, image) == CaptureRead::Read) {
     for (uint8_t pixel : image.pixels)
       if (pixel > 15) std::abort();
     if (version != given && version != 117 && version != 120) std::abort();

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* name : {".DLO", ".DTO", ".SLO", ".STO", ".DL1", ".DL2", ".SL2"})
     writeFuzzInput(base + name, data + 1, size - 1);
 
-  LoresImage image{};
+  apple::LoresImage image{};
   if (readNativeLores(base + extension, base, image) == 0)
     for (uint8_t pixel : image.pixels)
       if (pixel > 15) std::abort();

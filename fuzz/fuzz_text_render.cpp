@@ -10,6 +10,8 @@
 #include "grabdlgr/grabdlgr.h"
 #include "grabdlgr/text.h"
 
+using namespace grabdlgr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Read-only set-up: the scratch path is made once per process.
   static const std::string base = fuzzScratchPath("T");
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   applyLineColourRule(options.text);
   options.text.single = options.output.single;
 
-  LoresImage image{};
+  apple::LoresImage image{};
   (void)renderTextFile(image, base, options.overlayText, options.text);
   drawFrame(image, options.text);
   for (int top = -8; top <= 48; top += 7) renderTextLine(image, text, top, top & 7, options.text);

@@ -6,12 +6,16 @@
 
 #include "apple/lores.h"
 
+namespace grabdlgr {
+
 // The palette entries 16 to 21 (the hi-res colours) that two emulator versions write into
 // their captures, by which a capture's version is told.
-constexpr Rgb versionProbe120[6] = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFE}, {0x0D, 0xA1, 0xFF},
-                                    {0xF2, 0x5E, 0x00}, {0x38, 0xCB, 0x00}, {0xC7, 0x34, 0xFF}};
-constexpr Rgb versionProbe117[6] = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFE}, {0x00, 0x80, 0xFF},
-                                    {0xF0, 0x50, 0x00}, {0x20, 0xC0, 0x00}, {0xA0, 0x00, 0xFF}};
+constexpr apple::Rgb versionProbe120[6] = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFE},
+                                           {0x0D, 0xA1, 0xFF}, {0xF2, 0x5E, 0x00},
+                                           {0x38, 0xCB, 0x00}, {0xC7, 0x34, 0xFF}};
+constexpr apple::Rgb versionProbe117[6] = {{0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFE},
+                                           {0x00, 0x80, 0xFF}, {0xF0, 0x50, 0x00},
+                                           {0x20, 0xC0, 0x00}, {0xA0, 0x00, 0xFF}};
 
 // The lo-res colour of a sampled capture colour. Version 116 drew the auxiliary (even) columns
 // with unrotated colours: its exact colours are mapped back through mainColour in an even
@@ -28,7 +32,13 @@ int matchCaptureColour(uint8_t r, uint8_t g, uint8_t b, bool oddColumn, int capt
 // pixels; the block (x, y) is sampled at the leftmost pixel of the top row of its band.
 // When captureVersion is 0 and palette entry 17 is FF FF FE, entries 16 to 21 are compared
 // with the probes, setting it to 120 or 117 when all six match. Rows missing from a short file
-// read as palette index 0. 0, or -1 when the file cannot be opened or is not such a BMP (the
-// image and captureVersion are then untouched).
-int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& captureVersion,
-                             LoresImage& image);
+// read as palette index 0. Unless Read, the image and captureVersion are untouched.
+enum class CaptureRead {
+  Read,
+  CannotOpen,  // missing, a directory, unreadable
+  NotCapture,  // not a BMP of that shape, or its palette cut short
+};
+[[nodiscard]] CaptureRead readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp,
+                                                   int& captureVersion, apple::LoresImage& image);
+
+}  // namespace grabdlgr

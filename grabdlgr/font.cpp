@@ -4,20 +4,22 @@
 // (accented letters, box drawing with single lines in column 3 and row 3 and double lines in
 // columns 2 and 4 and rows 2 and 4, blocks, Greek letters and signs). Each glyph is drawn as
 // 8 rows of 7 cells ('#' set, '.' clear), top row first; cell i of a row becomes bit i.
+// The glyphs it shares with the text screen's font (apple/text_font.h) are drawn there once.
 #include "grabdlgr/font.h"
+
+#include "apple/text_font.h"
+
+namespace grabdlgr {
 
 namespace {
 
+struct TextFont {
+  uint8_t glyphs[TEXT_FONT_GLYPHS][apple::TEXT_GLYPH_ROWS];
+};
+
 constexpr const char* glyphArt[TEXT_FONT_GLYPHS] = {
     // 32 0x20 space
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    ".......",
+    apple::GLYPH_BLANK,
     // 33 0x21 !
     "..##..."
     "..##..."
@@ -1315,14 +1317,7 @@ constexpr const char* glyphArt[TEXT_FONT_GLYPHS] = {
     "#...#.."
     "..#...#",
     // 177 0xB1 medium shade
-    "#.#.#.#"
-    ".#.#.#."
-    "#.#.#.#"
-    ".#.#.#."
-    "#.#.#.#"
-    ".#.#.#."
-    "#.#.#.#"
-    ".#.#.#.",
+    apple::GLYPH_CHECKER,
     // 178 0xB2 dark shade
     ".###.##"
     "##.###."
@@ -1486,14 +1481,7 @@ constexpr const char* glyphArt[TEXT_FONT_GLYPHS] = {
     "...#..."
     "...#...",
     // 196 0xC4 single horizontal
-    "......."
-    "......."
-    "......."
-    "#######"
-    "......."
-    "......."
-    "......."
-    ".......",
+    apple::GLYPH_LINE,
     // 197 0xC5 single vertical and horizontal
     "...#..."
     "...#..."
@@ -1693,14 +1681,7 @@ constexpr const char* glyphArt[TEXT_FONT_GLYPHS] = {
     "...#..."
     "...#...",
     // 219 0xDB full block
-    "#######"
-    "#######"
-    "#######"
-    "#######"
-    "#######"
-    "#######"
-    "#######"
-    "#######",
+    apple::GLYPH_SOLID,
     // 220 0xDC lower half block
     "......."
     "......."
@@ -2017,44 +1998,21 @@ constexpr const char* glyphArt[TEXT_FONT_GLYPHS] = {
     "......."
     ".......",
     // 255 0xFF no-break space
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    "......."
-    ".......",
+    apple::GLYPH_BLANK,
 };
 
-constexpr bool artIsWellFormed() {
-  for (const char* art : glyphArt) {
-    int n = 0;
-    for (; art[n]; ++n)
-      if (art[n] != '#' && art[n] != '.') return false;
-    if (n != TEXT_GLYPH_ROWS * TEXT_GLYPH_WIDTH) return false;
-  }
-  return true;
-}
-static_assert(artIsWellFormed(), "every glyph is 8 rows of 7 cells");
+static_assert(apple::glyphArtIsWellFormed(glyphArt), "every glyph is 8 rows of 7 cells");
 
 constexpr TextFont makeFont() {
   TextFont font{};
-  for (int c = 0; c < TEXT_FONT_GLYPHS; ++c)
-    for (int row = 0; row < TEXT_GLYPH_ROWS; ++row) {
-      uint8_t bits = 0;
-      for (int col = 0; col < TEXT_GLYPH_WIDTH; ++col)
-        if (glyphArt[c][row * TEXT_GLYPH_WIDTH + col] == '#')
-          bits = static_cast<uint8_t>(bits | (1 << col));
-      font.glyphs[c][row] = bits;
-    }
+  apple::drawGlyphs(glyphArt, font.glyphs);
   return font;
 }
 
 constexpr TextFont builtFont = makeFont();
 
-constexpr bool glyphIs(int code, const uint8_t (&rows)[TEXT_GLYPH_ROWS]) {
-  for (int i = 0; i < TEXT_GLYPH_ROWS; ++i)
+constexpr bool glyphIs(int code, const uint8_t (&rows)[apple::TEXT_GLYPH_ROWS]) {
+  for (int i = 0; i < apple::TEXT_GLYPH_ROWS; ++i)
     if (builtFont.glyphs[code - TEXT_FONT_FIRST][i] != rows[i]) return false;
   return true;
 }
@@ -2067,9 +2025,9 @@ static_assert(glyphIs('g', {0x00, 0x00, 0x3C, 0x66, 0x66, 0x7C, 0x60, 0x3E}));
 
 }  // namespace
 
-const TextFont& textFont() { return builtFont; }
-
-const uint8_t* textGlyph(uint8_t code) {
+std::span<const uint8_t, apple::TEXT_GLYPH_ROWS> textGlyph(uint8_t code) {
   int index = code < TEXT_FONT_FIRST ? 0 : code - TEXT_FONT_FIRST;
   return builtFont.glyphs[index];
 }
+
+}  // namespace grabdlgr

@@ -5,17 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "apple/text.h"
+
+namespace grabdlgr {
+
+// Its glyphs have the size of the text screen's (apple::TEXT_GLYPH_ROWS, TEXT_GLYPH_WIDTH).
 constexpr int TEXT_FONT_FIRST = 32;
 constexpr int TEXT_FONT_GLYPHS = 224;
-constexpr int TEXT_GLYPH_ROWS = 8;
-constexpr int TEXT_GLYPH_WIDTH = 7;
-
-struct TextFont {
-  uint8_t glyphs[TEXT_FONT_GLYPHS][TEXT_GLYPH_ROWS];
-};
-
-const TextFont& textFont();
 
 // The 8 rows of the glyph for a character code; codes below 32 draw as the space.
-const uint8_t* textGlyph(uint8_t code);
+std::span<const uint8_t, apple::TEXT_GLYPH_ROWS> textGlyph(uint8_t code);
+
+}  // namespace grabdlgr

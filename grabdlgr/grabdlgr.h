@@ -8,6 +8,8 @@
 #include "grabdlgr/output.h"
 #include "grabdlgr/text.h"
 
+namespace grabdlgr {
+
 // Everything the options set.
 struct GrabOptions {
   std::string versionText;   // the emulator version as typed, "" for none
@@ -30,3 +32,5 @@ int runGrabdlgr(const std::vector<std::string>& args);
 
 // What --help prints after its summary line.
 extern const char* const grabdlgrUsage;
+
+}  // namespace grabdlgr

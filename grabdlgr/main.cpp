@@ -9,8 +9,8 @@ int main(int argc, char** argv) {
       "grabdlgr",
       "emulator screen captures, lo-res files and six lines of text to double lo-res files and "
       "BMPs",
-      grabdlgrUsage};
+      grabdlgr::grabdlgrUsage};
   if (platform::answerInfoOption(argc, argv, info)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
-  return runGrabdlgr(args);
+  return grabdlgr::runGrabdlgr(args);
 }

@@ -8,6 +8,8 @@
 #include "pcimage/bmp.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 int backUpFile(const std::string& baseName, const char* extension, const char* backUpExtension,
                const OutputOptions& options, BackUpLog& log) {
   const std::string name = baseName + "." + extension;
@@ -27,22 +29,24 @@ int backUpFile(const std::string& baseName, const char* extension, const char* b
   return 0;
 }
 
-int writeNativeLores(const std::string& baseName, const LoresImage& image,
-                     const OutputOptions& options, BackUpLog& log) {
+SaveResult writeNativeLores(const std::string& baseName, const apple::LoresImage& image,
+                            const OutputOptions& options, BackUpLog& log) {
   LoresOptions files;
   files.low = options.single;
-  if (options.single) return writeLoresFiles(baseName, image, files);
+  if (options.single)
+    return writeLoresFiles(baseName, image, files) == 0 ? SaveResult::Saved
+                                                        : SaveResult::NotWritten;
   if (writeLoresFilesHeld(baseName, image, files) != 0) {
     platform::discardHeld();
-    return -1;
+    return SaveResult::NotWritten;
   }
   if (backUpFile(baseName, "DLO", "BLO", options, log) != 0 ||
       backUpFile(baseName, "DL1", "BL1", options, log) != 0 ||
       backUpFile(baseName, "DL2", "BL2", options, log) != 0) {
     platform::discardHeld();
-    return -1;
+    return SaveResult::NotBackedUp;
   }
-  return platform::commitHeld();
+  return platform::commitHeld() == 0 ? SaveResult::Saved : SaveResult::NotWritten;
 }
 
 namespace {
@@ -51,26 +55,26 @@ namespace {
 // commitHeld.
 using CloseFile = int (*)(FILE* f, bool writesOk);
 
-int writeBmpFile(const std::string& baseName, const LoresImage& image, const OutputOptions& options,
-                 CloseFile close) {
+int writeBmpFile(const std::string& baseName, const apple::LoresImage& image,
+                 const OutputOptions& options, CloseFile close) {
   const int scale = options.doubleScale ? 2 : 1;
-  const int width = LORES_WIDTH * scale;
+  const int width = apple::LORES_WIDTH * scale;
   const int barRows = options.colourBars ? 16 * scale : 0;
-  const int height = LORES_HEIGHT * scale + barRows;
+  const int height = apple::LORES_HEIGHT * scale + barRows;
 
   const std::string name = baseName + ".BMP";
   if (name.size() >= platform::NAME_BUFFER_SIZE) return -1;
   FILE* f = platform::createFile(name);
   if (!f) return -1;
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  makeBmpHeaders(width, height, 24, 0, file, info);
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  platform::makeBmpHeaders(width, height, 24, 0, file, info);
   info.imageSize = 0;  // grabdlgr's BMPs have always left the image size to the reader
-  bool ok = writeBmpHeaders(f, file, info) == 0;
+  bool ok = platform::writeBmpHeaders(f, file, info) == 0;
 
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   auto fillRow = [&](int x, int colour) {
-    const RgbColour& c = loresPalette120[colour];
+    const apple::RgbColour& c = apple::loresPalette120[colour];
     uint8_t* p = row.data() + 3 * x;
     p[0] = c.b;
     p[1] = c.g;
@@ -81,9 +85,9 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
     for (int x = 0; x < width; ++x) fillRow(x, c);
     for (int i = 0; i < scale; ++i) writeRow();
   }
-  for (int y = LORES_HEIGHT - 1; y >= 0; --y) {
+  for (int y = apple::LORES_HEIGHT - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
-      int colour = getLoresPixel(image, x / scale, y);
+      int colour = apple::getLoresPixel(image, x / scale, y);
       fillRow(x, colour <= 15 ? colour : 0);
     }
     for (int i = 0; i < scale; ++i) writeRow();
@@ -93,18 +97,23 @@ int writeBmpFile(const std::string& baseName, const LoresImage& image, const Out
 
 }  // namespace
 
-int writeLoresBmp(const std::string& baseName, const LoresImage& image,
+int writeLoresBmp(const std::string& baseName, const apple::LoresImage& image,
                   const OutputOptions& options) {
   return writeBmpFile(baseName, image, options, platform::closeWritten);
 }
 
-int writeLoresBmpBackingUp(const std::string& baseName, const LoresImage& image,
-                           const OutputOptions& options, const char* backUpExtension,
-                           BackUpLog& log) {
-  if (writeBmpFile(baseName, image, options, platform::closeHeld) != 0 ||
-      backUpFile(baseName, "BMP", backUpExtension, options, log) != 0) {
+SaveResult writeLoresBmpBackingUp(const std::string& baseName, const apple::LoresImage& image,
+                                  const OutputOptions& options, const char* backUpExtension,
+                                  BackUpLog& log) {
+  if (writeBmpFile(baseName, image, options, platform::closeHeld) != 0) {
     platform::discardHeld();
-    return -1;
+    return SaveResult::NotWritten;
   }
-  return platform::commitHeld();
+  if (backUpFile(baseName, "BMP", backUpExtension, options, log) != 0) {
+    platform::discardHeld();
+    return SaveResult::NotBackedUp;
+  }
+  return platform::commitHeld() == 0 ? SaveResult::Saved : SaveResult::NotWritten;
 }
+
+}  // namespace grabdlgr

@@ -7,6 +7,8 @@
 #include "grabdlgr/font.h"
 #include "platform/files.h"
 
+namespace grabdlgr {
+
 namespace {
 
 // A line's settings with every unset field taken from the global ones.
@@ -21,7 +23,7 @@ int pick(int own, int global) { return own != UNSET ? own : global; }
 
 ResolvedLine resolveLine(const TextSettings& settings, int lineNumber) {
   const LineSettings& g = settings.global;
-  static const LineSettings none;
+  const LineSettings none;
   const LineSettings& l =
       lineNumber >= 0 && lineNumber < TEXT_LINES ? settings.lines[lineNumber] : none;
   return {pick(l.left, g.left) == 1,
@@ -73,26 +75,26 @@ std::string expandTabs(const std::string& line, int tabSize, size_t limit) {
   return out;
 }
 
-void drawFrame(LoresImage& image, const TextSettings& settings) {
+void drawFrame(apple::LoresImage& image, const TextSettings& settings) {
   const int c = settings.frameColour;
   if (c == UNSET) return;
-  for (int x = 0; x < LORES_WIDTH; ++x) {
-    setLoresPixel(image, x, 0, c);
-    setLoresPixel(image, x, LORES_HEIGHT - 1, c);
+  for (int x = 0; x < apple::LORES_WIDTH; ++x) {
+    apple::setLoresPixel(image, x, 0, c);
+    apple::setLoresPixel(image, x, apple::LORES_HEIGHT - 1, c);
   }
-  for (int y = 1; y < LORES_HEIGHT - 1; ++y) {
-    setLoresPixel(image, 0, y, c);
-    setLoresPixel(image, LORES_WIDTH - 1, y, c);
+  for (int y = 1; y < apple::LORES_HEIGHT - 1; ++y) {
+    apple::setLoresPixel(image, 0, y, c);
+    apple::setLoresPixel(image, apple::LORES_WIDTH - 1, y, c);
     if (settings.single) {
-      setLoresPixel(image, 1, y, c);
-      setLoresPixel(image, LORES_WIDTH - 2, y, c);
+      apple::setLoresPixel(image, 1, y, c);
+      apple::setLoresPixel(image, apple::LORES_WIDTH - 2, y, c);
     }
   }
 }
 
-void renderTextLine(LoresImage& image, const std::string& text, int topRow, int lineNumber,
+void renderTextLine(apple::LoresImage& image, const std::string& text, int topRow, int lineNumber,
                     const TextSettings& settings) {
-  if (topRow > LORES_HEIGHT - 1) return;
+  if (topRow > apple::LORES_HEIGHT - 1) return;
   const ResolvedLine line = resolveLine(settings, lineNumber);
   int k = static_cast<int>(text.size() < 17 ? text.size() : 17);
   if (k == 0) return;
@@ -123,9 +125,9 @@ void renderTextLine(LoresImage& image, const std::string& text, int topRow, int 
 
   int colour = line.colour;
   if (line.stripes && !line.rowRainbow) colour = line.stripe1;
-  for (int row = 0; row < TEXT_GLYPH_ROWS; ++row) {
+  for (int row = 0; row < apple::TEXT_GLYPH_ROWS; ++row) {
     const int y = topRow + row;
-    if (y > LORES_HEIGHT - 1) break;
+    if (y > apple::LORES_HEIGHT - 1) break;
     // A line placed above the picture (a negative top row) still takes a colour from the table.
     if (line.rowRainbow) colour = rainbowColours[((y / 2) % 8 + 8) % 8];
     if (line.stripes && !line.rowRainbow && y % 2 == 0)
@@ -141,17 +143,17 @@ void renderTextLine(LoresImage& image, const std::string& text, int topRow, int 
       if (code == ' ' && line.background == UNSET) continue;
       const uint8_t bits = textGlyph(code)[row];
       if (bits == 0) continue;
-      for (int bit = 0; bit < TEXT_GLYPH_WIDTH; ++bit) {
+      for (int bit = 0; bit < apple::TEXT_GLYPH_WIDTH; ++bit) {
         const bool set = (bits >> bit) & 1;
         const int shade = set ? colour : line.background;
         if (single) {
-          if (shade != UNSET) setLoresPixel(image, x - 2, y, shade);
+          if (shade != UNSET) apple::setLoresPixel(image, x - 2, y, shade);
           ++x;
-          if (shade != UNSET) setLoresPixel(image, x - 2, y, shade);
+          if (shade != UNSET) apple::setLoresPixel(image, x - 2, y, shade);
           ++x;
           if (x > 82) break;
         } else {
-          if (shade != UNSET) setLoresPixel(image, x - 1, y, shade);
+          if (shade != UNSET) apple::setLoresPixel(image, x - 1, y, shade);
           ++x;
           if (x > 80) break;
         }
@@ -174,28 +176,31 @@ static bool readTextLine(FILE* f, std::string& line) {
   return any;
 }
 
-int renderTextFile(LoresImage& image, const std::string& baseName, bool overlay,
-                   const TextSettings& settings) {
+TextDrawn renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
+                         const TextSettings& settings) {
   FILE* f = platform::openRead(baseName + ".TXT");
   if (!f) f = platform::openRead(baseName + ".ASC");
-  if (!f) return -1;
+  if (!f) return TextDrawn::CannotOpen;
   std::vector<std::string> lines;
   std::string line;
   while (lines.size() < TEXT_LINES && readTextLine(f, line)) lines.push_back(line);
   std::fclose(f);
-  if (lines.empty()) return -1;
+  if (lines.empty()) return TextDrawn::NoLine;
 
-  int top = (LORES_HEIGHT - TEXT_GLYPH_ROWS * static_cast<int>(lines.size())) / 2;
+  int top = (apple::LORES_HEIGHT - apple::TEXT_GLYPH_ROWS * static_cast<int>(lines.size())) / 2;
   if (!overlay) {
     std::memset(image.pixels, 0, sizeof image.pixels);
-    for (int y = 0; y < LORES_HEIGHT; ++y)
-      for (int x = 0; x < LORES_WIDTH; ++x) setLoresPixel(image, x, y, settings.fillColour);
+    for (int y = 0; y < apple::LORES_HEIGHT; ++y)
+      for (int x = 0; x < apple::LORES_WIDTH; ++x)
+        apple::setLoresPixel(image, x, y, settings.fillColour);
     drawFrame(image, settings);
   }
   for (int n = 0; n < static_cast<int>(lines.size()); ++n) {
     std::string text = expandTabs(lines[n].substr(0, 16), 8, 16);
     if (!text.empty()) renderTextLine(image, text, top, n, settings);
-    top += TEXT_GLYPH_ROWS;
+    top += apple::TEXT_GLYPH_ROWS;
   }
-  return 0;
+  return TextDrawn::Drawn;
 }
+
+}  // namespace grabdlgr

@@ -6,6 +6,8 @@
 
 #include "apple/lores.h"
 
+namespace grabdlgr {
+
 constexpr int TEXT_LINES = 6;
 constexpr int UNSET = -1;
 
@@ -48,15 +50,21 @@ std::string expandTabs(const std::string& line, int tabSize, size_t limit);
 
 // Paints rows 0 and 47 and columns 0 and 79 (also 1 and 78 in single lo-res mode) in the frame
 // colour, when one is set.
-void drawFrame(LoresImage& image, const TextSettings& settings);
+void drawFrame(apple::LoresImage& image, const TextSettings& settings);
 
 // Draws one line with its glyph tops at picture row topRow, with the settings of lineNumber.
-void renderTextLine(LoresImage& image, const std::string& text, int topRow, int lineNumber,
+void renderTextLine(apple::LoresImage& image, const std::string& text, int topRow, int lineNumber,
                     const TextSettings& settings);
 
 // Draws "<baseName>.TXT", or "<baseName>.ASC" when there is no such file: up to six lines,
 // each cut after 16 characters, centred as a block on the 48 rows. Without overlay the picture
-// is first filled with the fill colour and framed. 0, or -1 when neither file can be opened or
-// the file holds no line.
-int renderTextFile(LoresImage& image, const std::string& baseName, bool overlay,
-                   const TextSettings& settings);
+// is first filled with the fill colour and framed. Unless Drawn, the picture is untouched.
+enum class TextDrawn {
+  Drawn,
+  CannotOpen,  // neither file can be opened
+  NoLine,      // the file is empty
+};
+[[nodiscard]] TextDrawn renderTextFile(apple::LoresImage& image, const std::string& baseName,
+                                       bool overlay, const TextSettings& settings);
+
+}  // namespace grabdlgr

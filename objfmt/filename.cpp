@@ -1,5 +1,7 @@
 #include "objfmt/filename.h"
 
+namespace objfmt {
+
 namespace {
 // Position of the last '.' of the last path component, or npos.
 size_t extensionDot(const std::string& name) {
@@ -20,3 +22,5 @@ std::string fileExtension(const std::string& name) {
   const size_t dot = extensionDot(name);
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
+
+}  // namespace objfmt

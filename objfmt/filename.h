@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace objfmt {
+
 // The name with the part from its last '.' replaced by extension (".r", ".sym", or "" to
 // drop it), or with extension appended when there is no '.'. Only a '.' after the last
 // directory separator ('/' or '\') counts, so "..\prog" keeps its directory part.
@@ -10,3 +12,5 @@ std::string replaceExtension(const std::string& name, const std::string& extensi
 
 // The text after that last '.', or "" when there is none.
 std::string fileExtension(const std::string& name);
+
+}  // namespace objfmt

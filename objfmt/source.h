@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace objfmt {
+
 struct ByteSource {
   const uint8_t* data = nullptr;  // the bytes, when held in memory
   size_t size = 0;
@@ -46,3 +48,5 @@ struct ByteSource {
     return count;
   }
 };
+
+}  // namespace objfmt

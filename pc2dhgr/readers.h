@@ -8,23 +8,26 @@
 
 #include "apple/dhgr.h"
 #include "apple/lores.h"
+#include "pcimage/canvas.h"
 #include "pcimage/picture_read.h"
+
+namespace pc2dhgr {
 
 // PC colour number -> double hi-res colour number. Unlike the lo-res map, the light grey PC 8
 // stays light grey (10).
-inline constexpr PcColourMap defaultPcToApple = {0,  2, 4,  6,  1, 3,  8,  5,
-                                                 10, 7, 12, 14, 9, 11, 13, 15};
+inline constexpr apple::PcColourMap defaultPcToApple = {0,  2, 4,  6,  1, 3,  8,  5,
+                                                        10, 7, 12, 14, 9, 11, 13, 15};
 
 struct ReferencePalettes {
-  Rgb table[5][16];
+  apple::Rgb table[5][16];
 };
 
 constexpr ReferencePalettes makeReferencePalettes() {
   ReferencePalettes p{};
   for (int i = 0; i < 16; ++i) {
     const uint8_t* rgb = dhgrPalette[defaultPcToApple[i]];
-    p.table[0][i] = Rgb{rgb[0], rgb[1], rgb[2]};
-    for (int t = 0; t < 4; ++t) p.table[t + 1][i] = pcPalettes[t][i];
+    p.table[0][i] = apple::Rgb{rgb[0], rgb[1], rgb[2]};
+    for (int t = 0; t < 4; ++t) p.table[t + 1][i] = apple::pcPalettes[t][i];
   }
   return p;
 }
@@ -51,8 +54,8 @@ int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b);
 // The palette sets the run's working `pcToApple` through mapBmpPalette (matchReferenceColour,
 // defaultPcToApple). Not taken when the file cannot be opened or is not of this kind; damaged
 // when it ends before its last row.
-pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas,
-                                          PcColourMap& pcToApple);
+pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, pcimage::Canvas& canvas,
+                                          apple::PcColourMap& pcToApple);
 
 // 24-bit BMP, read as "<baseName>.BMP": 320 x 200 or 320 x 400 into the whole canvas (of 400
 // rows the upper 200 are kept), 280 x 192 or 280 x 384 at 20, 4 of a cleared canvas (of 384
@@ -61,5 +64,7 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
 // 840 bytes). Each pixel is matchReferenceColour through `pcToApple` (only read, the map being
 // passed as to every canvas reader), unknown colours black. Not taken when the file cannot be
 // opened or is not of this kind; damaged when it ends before the last row read.
-pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
-                                             PcColourMap& pcToApple);
+pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, pcimage::Canvas& canvas,
+                                             apple::PcColourMap& pcToApple);
+
+}  // namespace pc2dhgr

@@ -1,5 +1,7 @@
 #include "pcimage/match.h"
 
+namespace pcimage {
+
 namespace {
 
 uint32_t colourKey(uint8_t r, uint8_t g, uint8_t b) {
@@ -11,17 +13,18 @@ uint32_t firstSlot(uint32_t key) { return (key * 2654435761u) >> 24; }  // 0..25
 // The lo-res colours the emulators and the preview draw, in the order they are searched.
 ColourIndex makeLoresIndex() {
   ColourIndex index;
-  for (const auto* palette : {&loresPalette120, &loresPalette116})
-    for (const RgbColour& row : *palette) addToColourIndex(index, row.r, row.g, row.b, row.colour);
+  for (const auto* palette : {&apple::loresPalette120, &apple::loresPalette116})
+    for (const apple::RgbColour& row : *palette)
+      addToColourIndex(index, row.r, row.g, row.b, row.colour);
   for (int colour = 0; colour < 16; ++colour)
-    addToColourIndex(index, loresPalette[colour].r, loresPalette[colour].g, loresPalette[colour].b,
-                     colour);
+    addToColourIndex(index, apple::loresPalette[colour].r, apple::loresPalette[colour].g,
+                     apple::loresPalette[colour].b, colour);
   return index;
 }
 
 ColourIndex makePcIndex() {
   ColourIndex index;
-  for (const auto& palette : pcPalettes)
+  for (const auto& palette : apple::pcPalettes)
     for (int pc = 0; pc < 16; ++pc)
       addToColourIndex(index, palette[pc].r, palette[pc].g, palette[pc].b, pc);
   return index;
@@ -64,7 +67,7 @@ RoundingMatcher::RoundingMatcher(const ColourIndex& index) : index_(index) {
         findInColourIndex(index, LEVELS[i / 16], LEVELS[(i / 4) % 4], LEVELS[i % 4]));
 }
 
-int matchLoresColour(uint8_t r, uint8_t g, uint8_t b, const PcColourMap& pcToLores) {
+int matchLoresColour(uint8_t r, uint8_t g, uint8_t b, const apple::PcColourMap& pcToLores) {
   static const ColourIndex lores = makeLoresIndex();
   int colour = findInColourIndex(lores, r, g, b);
   if (colour >= 0) return colour;
@@ -77,3 +80,5 @@ int matchPcColour(uint8_t r, uint8_t g, uint8_t b) {
   static const RoundingMatcher pc(makePcIndex());
   return pc.match(r, g, b);
 }
+
+}  // namespace pcimage

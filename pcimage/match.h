@@ -6,11 +6,13 @@
 
 #include "apple/lores.h"
 
+namespace pcimage {
+
 // A colour number 0..15 for (r, g, b); the first exact match wins, searching the two emulator
 // palettes, then loresPalette, then the PC palettes through `pcToLores` (the default map unless
 // a run passes its working copy). A colour no table knows gives 0.
 int matchLoresColour(uint8_t r, uint8_t g, uint8_t b,
-                     const PcColourMap& pcToLores = defaultPcToLores);
+                     const apple::PcColourMap& pcToLores = apple::defaultPcToLores);
 
 // A PC colour number 0..15 for (r, g, b), searching the four PC palettes in order, first for
 // the colour itself, then for it quantised to the levels 00 55 AA FF; -1 when neither is found.
@@ -60,3 +62,5 @@ class RoundingMatcher {
   uint8_t levelOf_[256] = {};   // 0..3, the level green and blue round to
   int8_t rounded_[64] = {};     // the answer for each rounded colour
 };
+
+}  // namespace pcimage

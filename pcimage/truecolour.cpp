@@ -8,6 +8,8 @@
 #include "pcimage/match.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 constexpr int widestTrueColourRow() {
   int widest = 0;
   for (const TrueColourSize& size : trueColourSizes)
@@ -34,8 +36,8 @@ static const TrueColourSize* findTrueColourSize(const BmpLayout& layout) {
 //       pixel); every accepted width makes that a multiple of 4, so rows carry no padding.
 // Only the rows used are read: with a row step of 2 the upper row of each pair; a file that
 // ends before the last row needed is refused.
-pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& image,
-                                       const PcColourMap& pcToLores) {
+pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::LoresImage& image,
+                                       const apple::PcColourMap& pcToLores) {
   std::string name = baseName + ".BMP";
   if (!fitsNameBuffer(name)) return pcimage::pictureNotTaken();
   FILE* f = platform::openRead(name);
@@ -46,11 +48,11 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
   BmpLayout layout;
   const TrueColourSize* size = nullptr;
   const bool headers = readBmpHeaders(f, file, info) == 0;
-  if (headers && bmpHeadersAccepted(file, info, 24) && findBmpLayout(file, info, 0, layout) == 0)
+  if (headers && bmpHeadersAccepted(file, info, 24) && findBmpLayout(file, info, 0, layout))
     size = findTrueColourSize(layout);
   if (!size) {
     std::fclose(f);
-    return {pcimage::PictureStatus::notTaken, headers ? bmpRefusal(name, file, info) : ""};
+    return {PictureStatus::notTaken, headers ? bmpRefusal(name, file, info) : ""};
   }
 
   // Picture row t (0 at the top) lies at this offset.
@@ -58,29 +60,32 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& 
   auto rowOffset = [&](int t) {
     return layout.pixelOffset + (layout.topDown ? t : size->height - 1 - t) * rowBytes;
   };
-  const int firstRow = size->y0, lastRow = size->y0 + size->sy * (LORES_HEIGHT - 1);
+  const int firstRow = size->y0, lastRow = size->y0 + size->sy * (apple::LORES_HEIGHT - 1);
   const long end = std::max(rowOffset(firstRow), rowOffset(lastRow)) + rowBytes;
   // A file that ends inside the rows needed is damaged: reject it rather than invent black rows.
   const long length = platform::fileLength(f);
   if (length < end) {
     std::fclose(f);
-    return pcimage::pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");
+    return pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");
   }
 
-  LoresImage picture;
+  apple::LoresImage picture;
   std::memset(picture.pixels, 0, sizeof picture.pixels);
   uint8_t row[widestTrueColourRow()];
-  for (int y = 0; y < LORES_HEIGHT; ++y) {
+  for (int y = 0; y < apple::LORES_HEIGHT; ++y) {
     if (std::fseek(f, rowOffset(size->y0 + size->sy * y), SEEK_SET) != 0 ||
         std::fread(row, 1, static_cast<size_t>(rowBytes), f) != static_cast<size_t>(rowBytes)) {
       std::fclose(f);
-      return {pcimage::PictureStatus::damaged, name + " could not be read to its end"};
+      return {PictureStatus::damaged, name + " could not be read to its end"};
     }
     const uint8_t* pixel = row + 3 * size->x0;
-    for (int x = 0; x < LORES_WIDTH; ++x, pixel += 3 * size->sx)
-      setLoresPixel(picture, x, y, matchLoresColour(pixel[2], pixel[1], pixel[0], pcToLores));
+    for (int x = 0; x < apple::LORES_WIDTH; ++x, pixel += 3 * size->sx)
+      apple::setLoresPixel(picture, x, y,
+                           matchLoresColour(pixel[2], pixel[1], pixel[0], pcToLores));
   }
   std::fclose(f);
   image = picture;
-  return pcimage::pictureTaken();
+  return pictureTaken();
 }
+
+}  // namespace pcimage

@@ -6,7 +6,10 @@
 
 #include "apple/lores.h"
 #include "pcimage/canvas.h"
+#include "pcimage/picture_read.h"
 #include "platform/files.h"
+
+namespace pcimage {
 
 // One accepted picture size: output pixel (x, y) comes from image column x0 + sx x and row
 // y0 + sy y, counted from the top-left corner.
@@ -27,5 +30,8 @@ constexpr TrueColourSize trueColourSizes[] = {
 // map. Not taken when the file cannot be opened or is not an accepted 24-bit BMP; damaged when
 // it ends before the rows needed. Unless taken, the image is left as it was. The file is closed
 // in every case.
-pcimage::PictureRead readTrueColourBmp(const std::string& baseName, LoresImage& image,
-                                       const PcColourMap& pcToLores = defaultPcToLores);
+pcimage::PictureRead readTrueColourBmp(
+    const std::string& baseName, apple::LoresImage& image,
+    const apple::PcColourMap& pcToLores = apple::defaultPcToLores);
+
+}  // namespace pcimage

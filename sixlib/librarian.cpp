@@ -11,6 +11,9 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/lock.h"
+#include "platform/wholefile.h"
+
+namespace sixlib {
 
 namespace {
 
@@ -41,7 +44,7 @@ std::string formatted(const char* format, va_list args) {
   return s;
 }
 
-enum Severity { PROBLEM_ERROR, PROBLEM_WARNING };
+enum class Severity { Error, Warning };
 
 // A problem about `file` ("" for none), on the error stream: "sixlib: " and `classic` as the
 // librarian always put it, or in the editor layout "FILE: error: MESSAGE" (warning:, and
@@ -53,7 +56,7 @@ void complain(Run& run, Severity severity, const std::string& file, const std::s
     return;
   }
   std::fprintf(run.err, "%s: %s: %s\n", file.empty() ? "sixlib" : file.c_str(),
-               severity == PROBLEM_WARNING ? "warning" : "error", message.c_str());
+               severity == Severity::Warning ? "warning" : "error", message.c_str());
 }
 
 // The usual case: an error whose classic text is "FILE: MESSAGE".
@@ -63,7 +66,7 @@ void complain(Run& run, Severity severity, const std::string& file, const std::s
   va_start(args, format);
   const std::string message = formatted(format, args);
   va_end(args);
-  complain(run, PROBLEM_ERROR, file, message, file + ": " + message);
+  complain(run, Severity::Error, file, message, file + ": " + message);
 }
 
 // Appends up to `count` more bytes of `f` to `bytes`; false on a read error.
@@ -77,18 +80,24 @@ bool readMore(FILE* f, std::vector<uint8_t>& bytes, size_t count) {
 
 // A file is read only as far as its format can reach, so that a huge file (a disk image named
 // by mistake, a file grown sparse) costs no more memory than the largest library or object file.
-// Library: the dictionary, then as far as libraryExtent says.
+// Library: the dictionary, then as far as libraryExtent says. A pipe or device, which can be
+// read only once, is read as far as any dictionary can reach and cut to its own extent.
 bool readLibraryBytes(const std::string& name, std::vector<uint8_t>& bytes) {
-  FILE* f = platform::openRead(name);
-  if (!f) return false;
-  bytes.clear();
-  bool ok = readMore(f, bytes, LIB_DICTIONARY_SIZE);
-  if (ok && bytes.size() == LIB_DICTIONARY_SIZE) {
-    const size_t extent = libraryExtent(bytes.data(), bytes.size());
-    ok = readMore(f, bytes, extent - bytes.size());
+  const auto readStart = [&](size_t limit) {
+    return platform::readFileStart(name, limit, bytes).outcome == platform::WholeRead::Read;
+  };
+  const auto extentOfBytes = [&] {
+    return objfmt::libraryExtent(bytes.data(), std::min(bytes.size(), objfmt::LIB_DICTIONARY_SIZE));
+  };
+  if (platform::namesStandardInput(name) || platform::isSpecialFile(name)) {
+    if (!readStart(objfmt::LIB_LARGEST_EXTENT)) return false;
+    bytes.resize(std::min(bytes.size(), extentOfBytes()));
+    return true;
   }
-  std::fclose(f);
-  return ok;
+  if (!readStart(objfmt::LIB_DICTIONARY_SIZE)) return false;
+  if (bytes.size() < objfmt::LIB_DICTIONARY_SIZE) return true;
+  const size_t extent = extentOfBytes();
+  return extent <= bytes.size() || readStart(extent);
 }
 
 // Object file: module after module, each header's module size leading to the next, as
@@ -101,16 +110,17 @@ bool readObjectBytes(const std::string& name, std::vector<uint8_t>& bytes) {
   bool ok = true;
   size_t offset = 0;
   for (;;) {
-    if (bytes.size() < offset + MODULE_HEADER_SIZE &&
-        !(ok = readMore(f, bytes, offset + MODULE_HEADER_SIZE - bytes.size())))
+    if (bytes.size() < offset + objfmt::MODULE_HEADER_SIZE &&
+        !(ok = readMore(f, bytes, offset + objfmt::MODULE_HEADER_SIZE - bytes.size())))
       break;
-    if (bytes.size() < offset + MODULE_HEADER_SIZE ||
-        !isModuleMagic(platform::readWord(bytes.data() + offset)))
+    if (bytes.size() < offset + objfmt::MODULE_HEADER_SIZE ||
+        !objfmt::isModuleMagic(platform::readWord(bytes.data() + offset)))
       break;
-    ModuleHeader h;
-    decodeModuleHeader(bytes.data() + offset, h);
+    objfmt::ModuleHeader h;
+    objfmt::decodeModuleHeader(bytes.data() + offset, h);
     const size_t step = h.moduleSize;
-    const size_t end = offset + (step >= MODULE_HEADER_SIZE ? step : LIB_MEMBER_REACH);
+    const size_t end =
+        offset + (step >= objfmt::MODULE_HEADER_SIZE ? step : objfmt::LIB_MEMBER_REACH);
     if (!(ok = readMore(f, bytes, end - bytes.size()))) break;
     if (step == 0 || bytes.size() < end) break;  // the last module
     offset += step;
@@ -132,7 +142,8 @@ bool isLibraryFile(const std::string& name) {
   FILE* f = platform::openRead(name);
   if (!f) return false;
   uint8_t magic[2];
-  const bool library = std::fread(magic, 1, 2, f) == 2 && platform::readWord(magic) == LIB_MAGIC;
+  const bool library =
+      std::fread(magic, 1, 2, f) == 2 && platform::readWord(magic) == objfmt::LIB_MAGIC;
   std::fclose(f);
   return library;
 }
@@ -144,19 +155,19 @@ std::string nameFromFile(const std::string& file, size_t module) {
   const size_t slash = file.find_last_of("/\\");
   std::string base =
       platform::cutBaseName(slash == std::string::npos ? file : file.substr(slash + 1));
-  if (module == 0) return base.substr(0, MODULE_NAME_SIZE);
+  if (module == 0) return base.substr(0, objfmt::MODULE_NAME_SIZE);
   const std::string number = std::to_string(module + 1);
-  return base.substr(0, MODULE_NAME_SIZE - number.size()) + number;
+  return base.substr(0, objfmt::MODULE_NAME_SIZE - number.size()) + number;
 }
 
 std::string nameField(const uint8_t* module) {
   const char* field = reinterpret_cast<const char*>(module + 2);
-  return std::string(field, strnlen(field, MODULE_NAME_SIZE));
+  return std::string(field, strnlen(field, objfmt::MODULE_NAME_SIZE));
 }
 
 void setNameField(std::vector<uint8_t>& module, const std::string& name) {
-  std::memset(module.data() + 2, 0, MODULE_NAME_SIZE);
-  std::memcpy(module.data() + 2, name.data(), std::min(name.size(), MODULE_NAME_SIZE));
+  std::memset(module.data() + 2, 0, objfmt::MODULE_NAME_SIZE);
+  std::memcpy(module.data() + 2, name.data(), std::min(name.size(), objfmt::MODULE_NAME_SIZE));
 }
 
 void addOnce(std::vector<std::string>& list, const std::string& name) {
@@ -169,33 +180,35 @@ void addOnce(std::vector<std::string>& list, const std::string& name) {
 // that load a library member in the linker are needs: references (with or without a common
 // size) and type-4 entries of size 0; a common block of a size is neither.
 bool describeMember(Run& run, Member& m) {
-  ModuleHeader h;
-  decodeModuleHeader(m.module.data(), h);
+  objfmt::ModuleHeader h;
+  objfmt::decodeModuleHeader(m.module.data(), h);
   m.code = h.codeSize;
   m.data = h.dataSize;
   m.udata = h.udataSize;
-  std::vector<SymbolEntry> entries;
-  const int rc = readNamedTable(m.module.data(), m.module.size(), h, entries);
-  if (rc != OBJ_READ_OK) {
+  std::vector<objfmt::SymbolEntry> entries;
+  const objfmt::SymbolRead rc =
+      objfmt::readNamedTable(m.module.data(), m.module.size(), h, entries);
+  if (rc != objfmt::SymbolRead::Ok) {
     complainAbout(run, m.source, "module %s: %s", m.name.c_str(),
-                  rc == OBJ_NAME_TOO_LONG ? "a symbol name is longer than 256 characters"
-                                          : "its symbol table runs past the end of the module");
+                  rc == objfmt::SymbolRead::NameTooLong
+                      ? "a symbol name is longer than 256 characters"
+                      : "its symbol table runs past the end of the module");
     return false;
   }
-  for (const SymbolEntry& e : entries) {
-    if (!(e.flags & SYMF_GLOBAL)) continue;
+  for (const objfmt::SymbolEntry& e : entries) {
+    if (!(e.flags & objfmt::SYMF_GLOBAL)) continue;
     const std::string name(e.name, e.nameLength);
     const int kind = e.type & 0x0F;
-    if (kind == 0 || kind > SYM_UDATA) {
+    if (kind == 0 || kind > objfmt::SYM_UDATA) {
       complainAbout(run, m.source, "module %s: unsupported symbol type %d for %s", m.name.c_str(),
                     kind, name.c_str());
       return false;
     }
-    if (e.flags & SYMF_FIXED)
+    if (e.flags & objfmt::SYMF_FIXED)
       addOnce(m.defines, name);
-    else if (kind == SYM_UNDEFINED || (kind == SYM_COMMON && e.value == 0))
+    else if (kind == objfmt::SYM_UNDEFINED || (kind == objfmt::SYM_COMMON && e.value == 0))
       addOnce(m.needs, name);
-    else if (kind != SYM_COMMON)
+    else if (kind != objfmt::SYM_COMMON)
       addOnce(m.defines, name);
   }
   std::erase_if(m.needs, [&](const std::string& n) {
@@ -210,11 +223,11 @@ bool describeMember(Run& run, Member& m) {
 bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   if (!readObjectBytes(file, bytes)) {
-    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
+    complain(run, Severity::Error, file, "cannot open", "cannot open " + file);
     return false;
   }
-  std::vector<ModuleSpan> spans;
-  if (!findModules(bytes.data(), bytes.size(), spans)) {
+  std::vector<objfmt::ModuleSpan> spans;
+  if (!objfmt::findModules(bytes.data(), bytes.size(), spans)) {
     complainAbout(run, file, "not an object file");
     return false;
   }
@@ -237,26 +250,27 @@ bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& memb
 bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   if (!readLibraryBytes(file, bytes)) {
-    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
+    complain(run, Severity::Error, file, "cannot open", "cannot open " + file);
     return false;
   }
-  std::vector<LibraryMemberView> views;
-  const int rc = readLibrary(bytes.data(), bytes.size(), views);
-  if (rc != LIB_READ) {
+  std::vector<objfmt::LibraryMemberView> views;
+  const objfmt::LibraryRead rc = objfmt::readLibrary(bytes.data(), bytes.size(), views);
+  if (rc != objfmt::LibraryRead::Read) {
     complainAbout(run, file, "%s",
-                  rc == LIB_NOT_A_LIBRARY   ? "not a library"
-                  : rc == LIB_BAD_MEMBER    ? "a dictionary entry points to no module"
-                  : rc == LIB_NAME_TOO_LONG ? "a dictionary name is longer than 256 characters"
-                                            : "the dictionary does not end within 2048 bytes");
+                  rc == objfmt::LibraryRead::NotALibrary ? "not a library"
+                  : rc == objfmt::LibraryRead::BadMember ? "a dictionary entry points to no module"
+                  : rc == objfmt::LibraryRead::NameTooLong
+                      ? "a dictionary name is longer than 256 characters"
+                      : "the dictionary does not end within 2048 bytes");
     return false;
   }
-  for (const LibraryMemberView& v : views) {
+  for (const objfmt::LibraryMemberView& v : views) {
     Member m;
     m.source = file;
     m.module.assign(bytes.begin() + static_cast<long>(v.offset),
                     bytes.begin() + static_cast<long>(v.offset + v.length));
     m.name = nameField(m.module.data());
-    if (m.name.empty()) m.name = v.names.front().substr(0, MODULE_NAME_SIZE);
+    if (m.name.empty()) m.name = v.names.front().substr(0, objfmt::MODULE_NAME_SIZE);
     if (!describeMember(run, m)) return false;
     members.push_back(std::move(m));
   }
@@ -275,12 +289,12 @@ bool isInput(const std::string& output, const std::vector<std::string>& inputs) 
 bool writeFile(Run& run, const std::string& name, const std::vector<uint8_t>& bytes) {
   FILE* f = platform::createFile(name);
   if (!f) {
-    complain(run, PROBLEM_ERROR, name, "cannot create", "cannot create " + name);
+    complain(run, Severity::Error, name, "cannot create", "cannot create " + name);
     return false;
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (platform::closeWritten(f, ok) != 0) {
-    complain(run, PROBLEM_ERROR, name, "cannot write", "cannot write " + name);
+    complain(run, Severity::Error, name, "cannot write", "cannot write " + name);
     return false;
   }
   return true;
@@ -304,7 +318,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         const std::string message =
             text("two members named %s: from %s and from %s", members[i].name.c_str(),
                  members[j].source.c_str(), members[i].source.c_str());
-        complain(run, PROBLEM_ERROR, members[i].source, message, message);
+        complain(run, Severity::Error, members[i].source, message, message);
         return false;
       }
     }
@@ -316,7 +330,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
     const std::string message =
         text("%s is defined in both %s and %s; the linker takes the one it meets first",
              d.name.c_str(), members[d.first].name.c_str(), members[d.second].name.c_str());
-    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
+    complain(run, Severity::Warning, library, message, "warning: " + message);
   }
   std::vector<Member> ordered;
   for (size_t i : order) ordered.push_back(std::move(members[i]));
@@ -327,13 +341,13 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         "members %s need each other, so no order lets one walk of the dictionary find "
         "them all; listing the library %s on the sixlink command line resolves it",
         nameList(ordered, c.members).c_str(), times.c_str());
-    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
+    complain(run, Severity::Warning, library, message, "warning: " + message);
   }
-  std::vector<LibraryMember> parts;
+  std::vector<objfmt::LibraryMember> parts;
   for (const Member& m : ordered) parts.push_back({m.module, m.defines});
-  LibraryLayout layout;
-  const int rc = layoutLibrary(parts, layout);
-  if (rc == LIB_DICTIONARY_FULL) {
+  objfmt::LibraryLayout layout;
+  const objfmt::LayoutResult rc = objfmt::layoutLibrary(parts, layout);
+  if (rc == objfmt::LayoutResult::DictionaryFull) {
     complainAbout(
         run, library,
         "the dictionary of %zu symbols needs %zu bytes, more than its "
@@ -341,7 +355,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
     return false;
   }
-  if (rc != LIB_BUILT) {
+  if (rc != objfmt::LayoutResult::Built) {
     complainAbout(run, library, "the members pass the last block a dictionary can name (8 MiB)");
     return false;
   }
@@ -389,7 +403,7 @@ bool chooseMembers(Run& run, const std::string& library, const std::vector<Membe
       }
     }
     if (!found) {
-      complain(run, PROBLEM_ERROR, library, "no member " + name,
+      complain(run, Severity::Error, library, "no member " + name,
                library + " has no member " + name);
       ok = false;
     }
@@ -457,7 +471,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   platform::DiagnosticsLayout layout;
   std::string bad;
   if (!platform::chooseDiagnostics(words, layout, bad)) {
-    complain(run, PROBLEM_ERROR, "", "unknown --diagnostics value " + bad + " (gnu or classic)",
+    complain(run, Severity::Error, "", "unknown --diagnostics value " + bad + " (gnu or classic)",
              "unknown --diagnostics value " + bad + " (gnu or classic)");
     return 1;
   }
@@ -466,7 +480,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   for (const std::string& word : words) {
     if (platform::isDiagnosticsOption(word)) continue;
     if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
-      complain(run, PROBLEM_ERROR, "", "unknown option " + word, "unknown option " + word);
+      complain(run, Severity::Error, "", "unknown option " + word, "unknown option " + word);
       std::fputs(USAGE, err);
       return 1;
     }
@@ -478,7 +492,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][1])));
     first = 1;
     if (std::strchr("txrd", command) == nullptr) {
-      complain(run, PROBLEM_ERROR, "", "unknown option " + args[0], "unknown option " + args[0]);
+      complain(run, Severity::Error, "", "unknown option " + args[0], "unknown option " + args[0]);
       std::fputs(USAGE, err);
       return 1;
     }
@@ -515,7 +529,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
   }
   if (command == 'd' && held.lock.created) {
-    complain(run, PROBLEM_ERROR, library, "cannot open", "cannot open " + library);
+    complain(run, Severity::Error, library, "cannot open", "cannot open " + library);
     return 1;
   }
   if (command == 'r' && (!platform::fileExists(library) || isEmptyFile(library))) {
@@ -558,3 +572,5 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   }
   return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
 }
+
+}  // namespace sixlib

@@ -10,6 +10,9 @@
 #include "objfmt/items.h"
 #include "sixpca/pcode.h"
 
+namespace sixpca {
+using namespace asmcore;
+
 namespace {
 
 void emitCode(AsmState& as, const PcodeEntry& row) {
@@ -88,7 +91,7 @@ bool field(AsmState& as, const PcodeEntry& row) {
 
 bool call(AsmState& as) {
   flushBytes(as);
-  putObjectByte(as, ITEM_CALLOP);
+  putObjectByte(as, objfmt::ITEM_CALLOP);
   recordListed(as, -1);  // the linker writes the program's call opcode
   advanceLocation(as, 1);
   if (!operand(as)) return false;
@@ -108,18 +111,18 @@ bool byteOperand(AsmState& as, const PcodeEntry& row) {
 // The operand's symbol when it is a single name ending the statement, else null. The tokens
 // are read ahead and given back, so that the operand can still be parsed as an expression.
 AsmSymbol* singleName(AsmState& as) {
-  int pos = as.pos;
-  bool operandStarted = as.operandStarted;
-  AsmSymbol* current = as.currentSymbol;
+  int pos = as.scan.pos;
+  bool operandStarted = as.scan.operandStarted;
+  AsmSymbol* current = as.token.symbol;
   AsmSymbol* name = nullptr;
   if (nextToken(as) == TOK_SYMBOL) {
-    AsmSymbol* s = as.currentSymbol;
+    AsmSymbol* s = as.token.symbol;
     if (nextToken(as) == TOK_EOL) name = s;
   }
-  as.pos = pos;
-  as.operandStarted = operandStarted;
-  as.pushedToken = TOK_NONE;
-  if (!name) as.currentSymbol = current;
+  as.scan.pos = pos;
+  as.scan.operandStarted = operandStarted;
+  as.scan.pushedToken = TOK_NONE;
+  if (!name) as.token.symbol = current;
   return name;
 }
 
@@ -146,9 +149,9 @@ void shortForms(const PcodeEntry& row, uint8_t& forward, uint8_t& backward) {
 bool branch(AsmState& as, const PcodeEntry& row) {
   MachineState& m = *as.state;
   // Only branches of the code segment are squeezed: the labels that move are code labels.
-  AsmSymbol* target = m.squeeze && !as.inData ? singleName(as) : nullptr;
+  AsmSymbol* target = m.squeeze && !as.pass.inData ? singleName(as) : nullptr;
   if (!target) return wordOperand(as, row);
-  if (as.pass == 1) {
+  if (as.pass.number == 1) {
     if (m.used == SQUEEZE_TABLE_SIZE) {
       ++m.overflow;
       return wordOperand(as, row);
@@ -156,23 +159,23 @@ bool branch(AsmState& as, const PcodeEntry& row) {
     // The target is numbered as the long form's reference would number it, so that it is among
     // the symbols that move with the analysis.
     if (isLocalName(target))
-      numberLocal(as, target);
+      as.symbols.numberLocal(target);
     else
-      numberNamed(as, target);
+      as.symbols.numberNamed(target);
     SqueezeEntry& e = m.table[m.used++];
     e.grown = 0;
     e.growth = 1;
     advanceLocation(as, 2);
-    e.distance = as.location;
+    e.distance = as.pass.location;
     e.target = target;
     ++m.branches;
-    as.pos = static_cast<int>(std::strchr(as.line + as.pos, '\n') - as.line);
+    as.scan.pos = static_cast<int>(std::strchr(as.scan.line + as.scan.pos, '\n') - as.scan.line);
     return true;
   }
   if (m.branches >= m.used) return wordOperand(as, row);  // found the table full
   const SqueezeEntry& e = m.table[m.branches++];
   if (e.grown || e.target != target) return wordOperand(as, row);
-  int32_t d = static_cast<int32_t>(target->value) - (as.location + 2);
+  int32_t d = static_cast<int32_t>(target->value) - (as.pass.location + 2);
   if (outOfReach(d)) {
     // The analysis keeps every short form within reach; a label that moved otherwise is
     // reported where it is defined.
@@ -183,7 +186,7 @@ bool branch(AsmState& as, const PcodeEntry& row) {
   shortForms(row, forward, backward);
   emitByte(as, d < 0 ? backward : forward);
   emitByte(as, static_cast<uint8_t>(d));
-  as.pos = static_cast<int>(std::strchr(as.line + as.pos, '\n') - as.line);
+  as.scan.pos = static_cast<int>(std::strchr(as.scan.line + as.scan.pos, '\n') - as.scan.line);
   return true;
 }
 
@@ -210,7 +213,7 @@ inline int32_t growthBefore(const MachineState& m, int branchIndex) {
 
 void moveSymbols(const MachineState& m, AsmSymbol* head) {
   for (AsmSymbol* s = head; s; s = s->link)
-    if (s->kind == SYM_CODE)
+    if (s->kind == objfmt::SYM_CODE)
       s->value = static_cast<uint16_t>(s->value + growthBefore(m, s->branchIndex));
 }
 
@@ -219,7 +222,7 @@ void analyse(AsmState& as) {
   for (int i = 0; i < m.used; ++i) {
     SqueezeEntry& e = m.table[i];
     e.grown = 0;
-    bool codeLabel = (e.target->flags & SYMF_LABEL) && e.target->kind == SYM_CODE;
+    bool codeLabel = (e.target->flags & SYMF_LABEL) && e.target->kind == objfmt::SYM_CODE;
     e.distance = codeLabel ? static_cast<int32_t>(e.target->value) - e.distance : FAR_DISTANCE;
   }
   for (int i = 0; i < m.used; ++i)
@@ -235,30 +238,30 @@ void analyse(AsmState& as) {
   // Where every label of the first pass must land in the second: moved by the growth before
   // it if it is a code label.
   for (LabelCheck& c : m.labels)
-    if (c.symbol->kind == SYM_CODE)
+    if (c.symbol->kind == objfmt::SYM_CODE)
       c.expected = static_cast<uint16_t>(c.expected + growthBefore(m, c.symbol->branchIndex));
-  moveSymbols(m, as.namedHead);
-  moveSymbols(m, as.localHead);
+  moveSymbols(m, as.symbols.namedHead());
+  moveSymbols(m, as.symbols.localHead());
 }
 
 // ---- the machine's hooks ----
 
-int pcaOption(AsmState& as, char letter) {
-  if (letter != 'S') return 0;
+OptionUse pcaOption(AsmState& as, char letter) {
+  if (letter != 'S') return OptionUse::Unknown;
   MachineState& m = *as.state;
   m.squeeze = true;
   m.table.assign(SQUEEZE_TABLE_SIZE, SqueezeEntry{});
-  as.writeOutput = false;  // the first pass writes nothing
+  as.pass.writeOutput = false;  // the first pass writes nothing
   // Standard input is kept as it is read, so that the second pass can read it again.
-  as.keepStandardInput = true;
-  return 2;
+  as.options.keepStandardInput = true;
+  return OptionUse::TakesRest;
 }
 
 void pcaLabel(AsmState& as, AsmSymbol* s) {
   MachineState& m = *as.state;
   s->branchIndex = static_cast<uint16_t>(m.branches);
   if (!m.squeeze) return;
-  if (as.pass == 1) {
+  if (as.pass.number == 1) {
     m.labels.push_back({s, s->value});
     return;
   }
@@ -274,16 +277,16 @@ void pcaLabel(AsmState& as, AsmSymbol* s) {
 
 bool pcaBetweenPasses(AsmState& as) {
   MachineState& m = *as.state;
-  if (!m.squeeze || as.pass != 1) return false;
+  if (!m.squeeze || as.pass.number != 1) return false;
   if (m.overflow) {
-    std::fflush(as.console ? as.console : stdout);
-    std::fprintf(as.errorConsole ? as.errorConsole : stderr,
+    std::fflush(as.reports.console ? as.reports.console : stdout);
+    std::fprintf(as.reports.errorConsole ? as.reports.errorConsole : stderr,
                  "Squeeze table too small, %d instructions not squeezed.\n", m.overflow);
   }
   analyse(as);
   m.branches = 0;
   m.labelsSeen = 0;
-  as.writeOutput = true;
+  as.pass.writeOutput = true;
   return true;
 }
 
@@ -303,8 +306,8 @@ bool assemblePcode(AsmState& as, int cls, const void* rowPointer) {
     case PC_IMMEDIATE: return smallOperand(as, row, false);
     case PC_FIELD: return field(as, row);
     default:  // ignored, with whatever operand it has
-      as.pos = static_cast<int>(std::strchr(as.line + as.pos, '\n') - as.line);
-      as.pushedToken = TOK_NONE;
+      as.scan.pos = static_cast<int>(std::strchr(as.scan.line + as.scan.pos, '\n') - as.scan.line);
+      as.scan.pushedToken = TOK_NONE;
       return true;
   }
 }
@@ -337,3 +340,5 @@ const AsmMachine sixpcaMachine = {
     .betweenPasses = pcaBetweenPasses,
     .rewindFailed = pcaRewindFailed,
 };
+
+}  // namespace sixpca

@@ -44,9 +44,9 @@ void gridRow(void* context, int y, const uint8_t* rgb) {
 MatchPalette loresMatchPalette() {
   uint8_t rgb[16][3];
   for (int i = 0; i < 16; ++i) {
-    rgb[i][0] = loresPalette120[i].r;
-    rgb[i][1] = loresPalette120[i].g;
-    rgb[i][2] = loresPalette120[i].b;
+    rgb[i][0] = apple::loresPalette120[i].r;
+    rgb[i][1] = apple::loresPalette120[i].g;
+    rgb[i][2] = apple::loresPalette120[i].b;
   }
   return makeMatchPalette(rgb, 16);
 }
@@ -72,10 +72,10 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither, 
           if (mode == MODE_LGR) {
             // Single lo-res shows the odd columns; the even ones get the same colour so that
             // double lo-res files of the picture would look alike.
-            setLoresPixel(screen.lores, 2 * x, y, c);
-            setLoresPixel(screen.lores, 2 * x + 1, y, c);
+            apple::setLoresPixel(screen.lores, 2 * x, y, c);
+            apple::setLoresPixel(screen.lores, 2 * x + 1, y, c);
           } else {
-            setLoresPixel(screen.lores, x, y, c);
+            apple::setLoresPixel(screen.lores, x, y, c);
           }
         }
       break;

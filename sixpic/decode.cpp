@@ -2,12 +2,17 @@
 
 #include <jerror.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/bmpheader.h"
@@ -85,6 +90,53 @@ std::string tooLargeReason(uint64_t width, uint64_t height, const DecodeOptions&
          " wide)";
 }
 
+// ---- colour management ----------------------------------------------------------------------
+//
+// A picture that says what its numbers mean (an ICC profile; for PNG also its gamma and
+// primaries) is brought into sRGB by Little CMS's own transform, so that it comes out as a
+// colour-managed viewer shows it. One that says nothing, or says sRGB, is taken as it is.
+
+struct ProfileCloser {
+  void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+
+struct TransformCloser {
+  void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using ColourTransform = std::unique_ptr<void, TransformCloser>;
+
+// The transform from `source` to 8-bit sRGB R G B for samples laid out as `format` (a Little
+// CMS TYPE_*), or none when the profile does not fit the samples or cannot be used: the
+// picture is then read as if it had none, as viewers do with a profile they cannot use.
+// Perceptual intent: for the matrix profiles of cameras and screens it is the same as relative
+// colorimetric, and for the table profiles of print (CMYK) it maps a gamut larger than sRGB's
+// into it smoothly instead of clipping each colour outside to the edge. The finer tables of the
+// precalculated transform keep the darks of a linear (gamma 1.0) picture, where sRGB's curve is
+// steepest, within a step of the exact values; four-ink tables keep the usual grid, which is
+// four times faster to make and within two steps.
+ColourTransform transformToSrgb(const Profile& source, cmsUInt32Number format) {
+  if (!source) return nullptr;
+  const cmsColorSpaceSignature wanted = T_COLORSPACE(format) == PT_GRAY   ? cmsSigGrayData
+                                        : T_COLORSPACE(format) == PT_CMYK ? cmsSigCmykData
+                                                                          : cmsSigRgbData;
+  const cmsProfileClassSignature kind = cmsGetDeviceClass(source.get());
+  if (cmsGetColorSpace(source.get()) != wanted ||
+      (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigOutputClass &&
+       kind != cmsSigColorSpaceClass))
+    return nullptr;
+  const Profile srgb(cmsCreate_sRGBProfile());
+  if (!srgb) return nullptr;
+  return ColourTransform(cmsCreateTransform(source.get(), format, srgb.get(), TYPE_RGB_8,
+                                            INTENT_PERCEPTUAL,
+                                            T_CHANNELS(format) == 4 ? 0 : cmsFLAGS_HIGHRESPRECALC));
+}
+
+Profile profileFromBytes(const uint8_t* data, size_t size) {
+  if (!data || size == 0 || size > 0xFFFFFFFFu) return nullptr;
+  return Profile(cmsOpenProfileFromMem(data, static_cast<cmsUInt32Number>(size)));
+}
+
 }  // namespace
 
 // ---- PNG ------------------------------------------------------------------------------------
@@ -123,6 +175,7 @@ struct PngLayout {
   uint64_t idatBytes = 0;  // the compressed image data
   uint64_t rawBytes = 0;   // what the IHDR says it inflates to (filter bytes included)
   bool interlaced = false;
+  bool srgb = false;  // an sRGB chunk
 };
 
 uint32_t bigEndian(const uint8_t* p) {
@@ -151,10 +204,94 @@ PngLayout pngLayout(const PictureSource& src) {
       l.interlaced = head[20] != 0;
     }
     if (std::memcmp(head + 4, "IDAT", 4) == 0) l.idatBytes += length;
+    if (std::memcmp(head + 4, "sRGB", 4) == 0) l.srgb = true;
     if (std::memcmp(head + 4, "IEND", 4) == 0) break;
     at += 12 + static_cast<uint64_t>(length);
   }
   return l;  // what is cut short libpng finds for itself
+}
+
+// What a PNG's colour chunks say its samples are, in the order the PNG rules give: an sRGB
+// chunk means sRGB whatever else the file says (none); then an ICC profile (iCCP); then the gamma
+// (gAMA) with the primaries and white (cHRM, else sRGB's). A gamma within libpng's own threshold
+// of sRGB's (1/2.2, 5%) with sRGB's primaries is taken as sRGB, as such files are written to be;
+// primaries without a gamma say too little to go on and are left alone.
+Profile pngProfile(png_structp png, png_infop info, const PngLayout& layout) {
+  if (layout.srgb) return nullptr;
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep icc = nullptr;
+  png_uint_32 iccSize = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &icc, &iccSize) && icc) {
+    Profile profile = profileFromBytes(icc, iccSize);
+    if (profile) return profile;
+  }
+  double gamma = 0;
+  if (!png_get_gAMA(png, info, &gamma) || !std::isfinite(gamma) || !(gamma > 0)) return nullptr;
+  cmsCIExyY white = {0.3127, 0.3290, 1.0};
+  cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  const cmsCIExyY srgbWhite = white;
+  const cmsCIExyYTRIPLE srgbPrimaries = primaries;
+  png_get_cHRM(png, info, &white.x, &white.y, &primaries.Red.x, &primaries.Red.y,
+               &primaries.Green.x, &primaries.Green.y, &primaries.Blue.x, &primaries.Blue.y);
+  auto near = [](const cmsCIExyY& a, const cmsCIExyY& b) {
+    return std::fabs(a.x - b.x) < 0.001 && std::fabs(a.y - b.y) < 0.001;
+  };
+  const bool srgbPrimariesKept = near(white, srgbWhite) && near(primaries.Red, srgbPrimaries.Red) &&
+                                 near(primaries.Green, srgbPrimaries.Green) &&
+                                 near(primaries.Blue, srgbPrimaries.Blue);
+  if (srgbPrimariesKept && std::fabs(gamma * 2.2 - 1) < 0.05) return nullptr;
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 1 / gamma);
+  if (!curve) return nullptr;
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+  cmsFreeToneCurve(curve);
+  return profile;
+}
+
+// How a PNG's samples go to sRGB: through `transform` (none: they are sRGB already) from grey
+// and alpha under a grey profile, else R G B A, of 16 bits when the file has them and a
+// transform takes them, else 8.
+struct PngColour {
+  ColourTransform transform;
+  bool grey = false;
+  bool deep = false;
+};
+
+// Made apart from the decoding so that the profile is closed before libpng can jump out.
+PngColour pngColour(png_structp png, png_infop info, const PngLayout& layout) {
+  PngColour c;
+  const Profile profile = pngProfile(png, info, layout);
+  const bool greyFile = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) == 0;
+  const bool greyProfile = profile && cmsGetColorSpace(profile.get()) == cmsSigGrayData;
+  // A grey profile in a colour file does not fit it (libpng drops most such profiles itself).
+  if (greyProfile && !greyFile) return c;
+  c.grey = greyFile && greyProfile;
+  // Interlaced rows are kept whole between the passes: those stay 8 bits, within that bound.
+  c.deep = png_get_bit_depth(png, info) == 16 && !layout.interlaced;
+  const cmsUInt32Number format =
+      c.grey ? (c.deep ? TYPE_GRAYA_16 : TYPE_GRAYA_8) : (c.deep ? TYPE_RGBA_16 : TYPE_RGBA_8);
+  c.transform = transformToSrgb(profile, format);
+  return c;
+}
+
+// Transformed sRGB samples put over black by the alpha that is the last sample of each source
+// pixel (8 or 16 bits, native order), as the files that say nothing of their colours are.
+void overBlack(const uint8_t* source, size_t pixelBytes, size_t sampleBytes, size_t width,
+               uint8_t* rgb) {
+  for (size_t x = 0; x < width; ++x) {
+    const uint8_t* a = source + pixelBytes * x + pixelBytes - sampleBytes;
+    uint32_t alpha = a[0], full = 255;
+    if (sampleBytes == 2) {
+      uint16_t deep;
+      std::memcpy(&deep, a, 2);
+      alpha = deep;
+      full = 65535;
+    }
+    if (alpha == full) continue;
+    for (int c = 0; c < 3; ++c)
+      rgb[3 * x + c] = static_cast<uint8_t>((rgb[3 * x + c] * alpha + full / 2) / full);
+  }
 }
 
 // Deflate codes 258 bytes in 2 bits at best: a picture needs at least this much compressed data.
@@ -183,6 +320,7 @@ int decodePngRows(const PictureSource& source, const DecodeOptions& options, con
   // What a jump back from libpng would skip is made before setjmp: rows kept between the passes
   // of an interlaced picture, else one row, and the row handed on.
   std::vector<uint8_t> rows, rgb;
+  PngColour colour;
   volatile int result = DECODE_BAD;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -211,36 +349,44 @@ int decodePngRows(const PictureSource& source, const DecodeOptions& options, con
     result = DECODE_TOO_LARGE;
     png_longjmp(png, 1);
   }
-  // The file's gamma (gAMA; sRGB and an sRGB profile count as sRGB's) to sRGB's, by libpng's
-  // own transform: a linear (gamma 1.0) file comes out as a screen shows it. Files that say
-  // nothing are taken as sRGB, and ones already near it are left as they are.
-  double fileGamma = 1 / 2.2;
-  if (!png_get_gAMA(png, info, &fileGamma) || !(fileGamma > 0)) fileGamma = 1 / 2.2;
-  png_set_gamma(png, PNG_DEFAULT_sRGB, fileGamma);
+  colour = pngColour(png, info, layout);
+  const bool deep = colour.transform && colour.deep;
+  const bool grey = colour.transform && colour.grey;
   png_set_expand(png);  // palette, grey below 8 bits and tRNS to full samples with alpha
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  if (!deep) png_set_strip_16(png);
+  if constexpr (std::endian::native == std::endian::little)
+    if (deep) png_set_swap(png);
+  if (!grey) png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
+  const size_t sampleBytes = deep ? 2 : 1;
+  const size_t channels = grey ? 2 : 4;
+  const size_t pixelBytes = sampleBytes * channels;
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * pixelBytes)
     png_error(png, "odd row layout");
   if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), 1, reason)) {
     result = DECODE_TOO_LARGE;
     png_longjmp(png, 1);
   }
-  rows.resize(static_cast<size_t>(width) * (passes > 1 ? height : 1) * 4);
+  const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+  rows.resize(rowBytes * (passes > 1 ? height : 1));
   rgb.resize(static_cast<size_t>(width) * 3);
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < height; ++y) {
-      uint8_t* target = rows.data() + (passes > 1 ? static_cast<size_t>(width) * 4 * y : 0);
+      uint8_t* target = rows.data() + (passes > 1 ? rowBytes * y : 0);
       png_read_row(png, target, nullptr);
       if (pass == passes - 1) {
-        for (png_uint_32 x = 0; x < width; ++x) {
-          const uint8_t* p = target + 4 * x;
-          // Over black: a sample weighed by its alpha, in the file's own (sRGB) values.
-          for (int c = 0; c < 3; ++c)
-            rgb[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
+        if (colour.transform) {
+          cmsDoTransform(colour.transform.get(), target, rgb.data(), width);
+          overBlack(target, pixelBytes, sampleBytes, width, rgb.data());
+        } else {
+          for (png_uint_32 x = 0; x < width; ++x) {
+            const uint8_t* p = target + 4 * x;
+            // Over black: a sample weighed by its alpha, in the file's own (sRGB) values.
+            for (int c = 0; c < 3; ++c)
+              rgb[3 * x + c] = static_cast<uint8_t>((p[c] * p[3] + 127) / 255);
+          }
         }
         sink.row(sink.context, static_cast<int>(y), rgb.data());
         if ((y & 63) == 0) report(options, (pass + static_cast<double>(y) / height) / passes);
@@ -321,6 +467,26 @@ int exifOrientation(const jpeg_decompress_struct& cinfo) {
   return 1;
 }
 
+// The transform a JPEG's ICC profile (APP2 "ICC_PROFILE", in numbered pieces that libjpeg puts
+// together) gives from the samples as they will be decoded, or none. A grey picture under a
+// grey profile is decoded as grey for it; CMYK is taken as Adobe's files store it, inverted.
+ColourTransform jpegColour(jpeg_decompress_struct& cinfo) {
+  JOCTET* icc = nullptr;
+  unsigned int size = 0;
+  if (!jpeg_read_icc_profile(&cinfo, &icc, &size)) return nullptr;
+  const std::unique_ptr<JOCTET, decltype(&std::free)> owned(icc, &std::free);
+  const Profile profile = profileFromBytes(icc, size);
+  if (!profile) return nullptr;
+  if (cinfo.out_color_space == JCS_CMYK) return transformToSrgb(profile, TYPE_CMYK_8_REV);
+  if (cinfo.jpeg_color_space == JCS_GRAYSCALE &&
+      cmsGetColorSpace(profile.get()) == cmsSigGrayData) {
+    ColourTransform grey = transformToSrgb(profile, TYPE_GRAY_8);
+    if (grey) cinfo.out_color_space = JCS_GRAYSCALE;
+    return grey;
+  }
+  return transformToSrgb(profile, TYPE_RGB_8);
+}
+
 // The least a Huffman-coded block can take: one bit (a DC difference of 0; an EOB run covers
 // the rest). A file holding fewer bits than blocks is cut short, whatever its header says.
 uint64_t jpegBlocks(const jpeg_decompress_struct& cinfo) {
@@ -345,6 +511,7 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
   error.message[0] = 0;
   // Made before setjmp like everything a jump skips: the samples of one row, the row handed on.
   std::vector<uint8_t> row, rgb;
+  ColourTransform transform;
   volatile int result = DECODE_BAD;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -361,6 +528,7 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
     jpeg_stdio_src(&cinfo, source.file);
   }
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);  // the ICC profile, in pieces
   jpeg_read_header(&cinfo, TRUE);
   const int orientation = exifOrientation(cinfo);
   const bool turned = orientation >= 5;
@@ -385,6 +553,7 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
                       " megapixels); save it as a baseline JPEG");
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  transform = jpegColour(cinfo);
   // The sizes to keep are the picture's as shown: across and down swap when it is turned.
   const unsigned keepAcross =
       static_cast<unsigned>(turned ? options.keepHeight : options.keepWidth);
@@ -399,7 +568,8 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
   jpeg_start_decompress(&cinfo);
   const unsigned width = cinfo.output_width, height = cinfo.output_height;
   const int components = cinfo.output_components;
-  if ((components != 3 && components != 4) || width == 0 || height == 0)
+  if ((components != 3 && components != 4 && !(components == 1 && transform)) || width == 0 ||
+      height == 0)
     return refuse(DECODE_UNSUPPORTED, "unsupported JPEG colour layout");
   if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), orientation,
                   reason)) {
@@ -410,9 +580,11 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
   rgb.resize(static_cast<size_t>(width) * 3);
   while (cinfo.output_scanline < height) {
     const unsigned y = cinfo.output_scanline;
-    JSAMPROW rows[1] = {components == 3 ? rgb.data() : row.data()};
+    JSAMPROW rows[1] = {components == 3 && !transform ? rgb.data() : row.data()};
     jpeg_read_scanlines(&cinfo, rows, 1);
-    if (components == 4) {
+    if (transform) {
+      cmsDoTransform(transform.get(), row.data(), rgb.data(), width);
+    } else if (components == 4) {
       // Adobe's CMYK files store the inks inverted: each sample is 255 - ink.
       for (unsigned x = 0; x < width; ++x) {
         const uint8_t* p = row.data() + 4 * x;

@@ -293,10 +293,46 @@ void convertRow(RowWork& w, Shared& s, int y) {
   }
 }
 
+// A colour the six cannot mix brought into their reach, before error diffusion takes it in: of
+// the colour brought in at its own hue (intoHull) and its foot on the plane of each face of the
+// hull (brought in the same way when that lies outside), the one nearest in OKLab. A foot often
+// lies nearer than the own hue's point (for #FEFBBD 0.059 against 0.067), and the quality
+// bench's saturated colours come out nearer so; the nearest point of the hull's edges, nearer
+// still, would make a pale yellow white and green, which the search lays out as rows of green.
+// Without this, diffusion handed on an error no colour could pay back, and where a channel then
+// went past 1 it was lost: a pale yellow (#FEFBBD) came out in rows of white, white, green.
+Linear intoReach(const MatchPalette& palette, const Linear& c) {
+  if (insideHull(palette, c)) return c;
+  const Lab want = oklabOf(c);
+  Linear best = intoHull(palette, c);
+  float nearest = labDistance2(oklabOf(best), want);
+  for (const HullFace& f : palette.hull) {
+    const float out = f.nx * c.r + f.ny * c.g + f.nz * c.b - f.offset;
+    Linear foot{c.r - out * f.nx, c.g - out * f.ny, c.b - out * f.nz};
+    if (!insideHull(palette, foot)) foot = intoHull(palette, foot);
+    const float d = labDistance2(oklabOf(foot), want);
+    if (d < nearest) nearest = d, best = foot;
+  }
+  return best;
+}
+
 }  // namespace
 
-void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page, const HgrRun& run) {
+void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, const HgrRun& run) {
   std::memset(page, 0, HIRES_PAGE_SIZE);
+  // Under error diffusion the search works towards the picture brought into the six colours'
+  // reach: its wanted colours, the row above's look and the gaps'.
+  LinearPicture reachable;
+  if (dither == DITHER_FLOYD || dither == DITHER_ATKINSON) {
+    reachable = original;
+    const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
+    float* p = reachable.pixels.data();
+    for (size_t i = 0; i + 2 < reachable.pixels.size(); i += 3) {
+      const Linear c = intoReach(palette, {p[i], p[i + 1], p[i + 2]});
+      p[i] = c.r, p[i + 1] = c.g, p[i + 2] = c.b;
+    }
+  }
+  const LinearPicture& picture = reachable.pixels.empty() ? original : reachable;
   auto shared = std::make_unique<Shared>(picture, dither, page);
   for (int y = 0; y < HIRES_ROWS; ++y) {
     Linear want[HIRES_DOTS][2], plain[HIRES_DOTS];

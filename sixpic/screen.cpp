@@ -145,29 +145,32 @@ std::string upper(std::string s) {
 // rows: 24, or 20 for mixed mode), then the rows; a double row holds 40 auxiliary bytes and
 // then 40 main bytes, a single row the 40 main bytes.
 int readLinearLores(const std::string& name, AppleScreen& screen, std::string& reason) {
-  uint8_t bytes[2 + LORES_ROW_IMAGE_SIZE] = {};
+  uint8_t bytes[2 + apple::LORES_ROW_IMAGE_SIZE] = {};
   long got = readUpTo(name, bytes, sizeof bytes);
   if (got < 0) {
     reason = "cannot be opened";
     return -1;
   }
   const int rowBytes = bytes[0], textRows = bytes[1];
-  if (got < 2 || (rowBytes != 80 && rowBytes != 40) || textRows > LORES_TEXT_ROWS) {
+  if (got < 2 || (rowBytes != 80 && rowBytes != 40) || textRows > apple::LORES_TEXT_ROWS) {
     reason = "is not a lo-res file (its header says neither 80 nor 40 bytes a row, up to 24 rows)";
     return -1;
   }
   if (cutShort(got, 2 + rowBytes * textRows, "the header and the rows it gives", reason)) return -1;
   screen.mode = rowBytes == 40 ? MODE_LGR : MODE_DLGR;
   for (int y = 0; y < 2 * textRows; ++y)
-    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
+    for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       if (rowBytes == 40) {
-        setLoresPixel(screen.lores, 2 * j + 1, y,
-                      getLoresNibble(bytes + 2, j, y, LORES_LINEAR, 40));
+        apple::setLoresPixel(
+            screen.lores, 2 * j + 1, y,
+            apple::getLoresNibble(bytes + 2, j, y, apple::LoresLayout::Linear, 40));
       } else {
-        setLoresPixel(screen.lores, 2 * j, y,
-                      mainColour[getLoresNibble(bytes + 2, j, y, LORES_LINEAR, 80)]);
-        setLoresPixel(screen.lores, 2 * j + 1, y,
-                      getLoresNibble(bytes + 2, 40 + j, y, LORES_LINEAR, 80));
+        apple::setLoresPixel(screen.lores, 2 * j, y,
+                             apple::mainColour[apple::getLoresNibble(
+                                 bytes + 2, j, y, apple::LoresLayout::Linear, 80)]);
+        apple::setLoresPixel(
+            screen.lores, 2 * j + 1, y,
+            apple::getLoresNibble(bytes + 2, 40 + j, y, apple::LoresLayout::Linear, 80));
       }
     }
   return 0;
@@ -175,21 +178,25 @@ int readLinearLores(const std::string& name, AppleScreen& screen, std::string& r
 
 // Page files: 1016 bytes of 0x400..0x7F7 of one bank (.DL1 auxiliary, .DL2 and .SL2 main).
 int readLoresPages(const std::string& base, bool single, AppleScreen& screen, std::string& reason) {
-  uint8_t aux[LORES_PAGE_SIZE] = {}, main[LORES_PAGE_SIZE] = {};
+  uint8_t aux[apple::LORES_PAGE_SIZE] = {}, main[apple::LORES_PAGE_SIZE] = {};
   const std::string mainName = base + (single ? ".SL2" : ".DL2");
-  const long auxGot = single ? LORES_PAGE_SIZE : readUpTo(base + ".DL1", aux, sizeof aux);
+  const long auxGot = single ? apple::LORES_PAGE_SIZE : readUpTo(base + ".DL1", aux, sizeof aux);
   const long mainGot = auxGot < 0 ? -1 : readUpTo(mainName, main, sizeof main);
   if (auxGot < 0 || mainGot < 0) {
     reason = single ? "cannot be opened" : "needs both " + base + ".DL1 and " + mainName;
     return -1;
   }
-  if (cutShort(std::min(auxGot, mainGot), LORES_PAGE_SIZE, "a lo-res page", reason)) return -1;
+  if (cutShort(std::min(auxGot, mainGot), apple::LORES_PAGE_SIZE, "a lo-res page", reason))
+    return -1;
   screen.mode = single ? MODE_LGR : MODE_DLGR;
-  for (int y = 0; y < LORES_HEIGHT; ++y)
-    for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
+  for (int y = 0; y < apple::LORES_HEIGHT; ++y)
+    for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       if (!single)
-        setLoresPixel(screen.lores, 2 * j, y, mainColour[getLoresNibble(aux, j, y, LORES_PAGE, 0)]);
-      setLoresPixel(screen.lores, 2 * j + 1, y, getLoresNibble(main, j, y, LORES_PAGE, 0));
+        apple::setLoresPixel(
+            screen.lores, 2 * j, y,
+            apple::mainColour[apple::getLoresNibble(aux, j, y, apple::LoresLayout::Page, 0)]);
+      apple::setLoresPixel(screen.lores, 2 * j + 1, y,
+                           apple::getLoresNibble(main, j, y, apple::LoresLayout::Page, 0));
     }
   return 0;
 }

@@ -46,7 +46,7 @@ constexpr int PREVIEW_HEIGHT = 384;
 struct AppleScreen {
   Mode mode = MODE_LGR;
   DhgrColours colours = DHGR_NTSC;  // what double hi-res is shown in
-  LoresImage lores{};
+  apple::LoresImage lores{};
   DhgrImage dhgr{};
   uint8_t hires[HIRES_PAGE_SIZE] = {};
 };

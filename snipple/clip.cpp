@@ -4,6 +4,8 @@
 
 #include "platform/keyboard.h"
 
+namespace snipple {
+
 namespace {
 
 int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
@@ -97,3 +99,5 @@ ClipBox moveFixedBox(ClipBox b, int scan) {
   b.y2 += dy;
   return b;
 }
+
+}  // namespace snipple

@@ -15,6 +15,8 @@
 // Fixed 88 x 52 box: moved 4 at a time while it stays on the screen.
 #pragma once
 
+namespace snipple {
+
 constexpr int SCREEN_MAX_X = 319;
 constexpr int SCREEN_MAX_Y = 199;
 constexpr int FIXED_BOX_WIDTH = 88;
@@ -32,3 +34,5 @@ ClipBox adjustCorner(ClipBox box, int corner, int letter);
 
 // The fixed box after an arrow key.
 ClipBox moveFixedBox(ClipBox box, int scan);
+
+}  // namespace snipple

@@ -6,7 +6,7 @@ int main(int argc, char** argv) {
       "snipple",
       "cut fragments (.PUT) out of BSAVE'd CGA screens (.BAS) on the "
       "four-colour screen",
-      SNIPPLE_USAGE};
+      snipple::SNIPPLE_USAGE};
   if (platform::answerInfoOption(argc, argv, info)) return 0;
-  return runSnipple();
+  return snipple::runSnipple();
 }

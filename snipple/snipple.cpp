@@ -15,6 +15,8 @@
 #include "platform/video.h"
 #include "snipple/clip.h"
 
+namespace snipple {
+
 const char* const SNIPPLE_USAGE =
     "Usage: snipple\n"
     "The menu on the four-colour screen picks an operation: 1 cut a fragment from a BSAVE'd\n"
@@ -29,37 +31,40 @@ namespace {
 constexpr size_t REPLY_LIMIT = platform::NAME_BUFFER_SIZE - 5;
 constexpr int TEXT_COLOUR = 3;
 
-enum Operation { OP_CLIP = 1, OP_SHOW, OP_FIXED, OP_BSAVE, OP_C64, OP_STRIPS };
+// The menu's six operations, numbered as their keys.
+enum class Operation { Clip = 1, Show, Fixed, Bsave, C64, Strips };
 
-void blankScreen() { cgaFillMemory(0); }
+void blankScreen() { cga::cgaFillMemory(0); }
 
-// Keeps the whole screen in the work array, to be put back under the clip box.
-void keepScreen(Session& s) { cgaGet(0, 0, SCREEN_MAX_X, SCREEN_MAX_Y, s.work); }
+// Keeps the whole screen in the work array, to be put back under the clip box. (The whole
+// screen is always there to take.)
+void keepScreen(Session& s) { (void)cga::cgaGet(0, 0, SCREEN_MAX_X, SCREEN_MAX_Y, s.work); }
 
-void restoreScreen(const Session& s) { cgaPut(s.work.data(), s.work.size(), 0, 0); }
+// The work array back at the top left; an array taken from the screen always fits there.
+void restoreScreen(const Session& s) { (void)cga::cgaPut(s.work, 0, 0); }
 
 void topBar() {
-  cgaFilledBox(0, 0, 319, 24, 0, LINE_SOLID);
-  cgaBox(0, 0, 319, 24, 1, LINE_SOLID);
+  cga::cgaFilledBox(0, 0, 319, 24, 0, cga::LINE_SOLID);
+  cga::cgaBox(0, 0, 319, 24, 1, cga::LINE_SOLID);
 }
 
 void promptBar() {
-  cgaFilledBox(0, 180, 319, 195, 0, LINE_SOLID);
-  cgaBox(0, 180, 319, 195, 2, LINE_SOLID);
-  cgaBox(2, 182, 317, 193, 1, LINE_SOLID);
+  cga::cgaFilledBox(0, 180, 319, 195, 0, cga::LINE_SOLID);
+  cga::cgaBox(0, 180, 319, 195, 2, cga::LINE_SOLID);
+  cga::cgaBox(2, 182, 317, 193, 1, cga::LINE_SOLID);
 }
 
 // A prompt with "? " after it at (row, column), and the reply typed behind it.
 std::string prompt(int row, int column, const std::string& text) {
   std::string shown = text + "? ";
-  cgaText(row, column, shown.c_str(), TEXT_COLOUR);
-  return readScreenLine(row, column + static_cast<int>(shown.size()), REPLY_LIMIT);
+  cga::cgaText(row, column, shown.c_str(), TEXT_COLOUR);
+  return cga::readScreenLine(row, column + static_cast<int>(shown.size()), REPLY_LIMIT);
 }
 
 // The top bar with a name and a word on what happened, until a key.
 void report(const std::string& name, const char* what) {
   topBar();
-  cgaText(2, 2, (name + what).c_str(), TEXT_COLOUR);
+  cga::cgaText(2, 2, (name + what).c_str(), TEXT_COLOUR);
   int key = platform::readKey();
   if (key == 0) platform::readKey();
 }
@@ -68,15 +73,15 @@ void report(const std::string& name, const char* what) {
 
 void drawMenu() {
   blankScreen();
-  cgaBox(2, 2, 317, 102, 2, LINE_SOLID);
-  cgaBox(0, 0, 319, 102, 1, LINE_SOLID);
-  cgaBox(2, 104, 317, 197, 1, LINE_SOLID);
-  cgaBox(0, 104, 319, 199, 2, LINE_SOLID);
+  cga::cgaBox(2, 2, 317, 102, 2, cga::LINE_SOLID);
+  cga::cgaBox(0, 0, 319, 102, 1, cga::LINE_SOLID);
+  cga::cgaBox(2, 104, 317, 197, 1, cga::LINE_SOLID);
+  cga::cgaBox(0, 104, 319, 199, 2, cga::LINE_SOLID);
   struct Line {
     int row;
     const char* text;
   };
-  static const Line lines[] = {
+  constexpr Line lines[] = {
       {2, "SNIPPLE"},
       {3, "Fragment editor of sixkit"},
       {5, "    1)   Snipple a BSaved Image"},
@@ -95,7 +100,7 @@ void drawMenu() {
       {22, "          Save Fragment"},
       {23, " ARROWS - Change Clip Position"},
   };
-  for (const Line& l : lines) cgaText(l.row, 2, l.text, TEXT_COLOUR);
+  for (const Line& l : lines) cga::cgaText(l.row, 2, l.text, TEXT_COLOUR);
 }
 
 namespace {
@@ -103,12 +108,12 @@ namespace {
 // The matching names, three to a row from row 3 down to row 21; those that do not fit are left
 // out of the list (they can still be typed).
 void listFiles(const char* title, const char* pattern) {
-  cgaText(1, 1, title, TEXT_COLOUR);
+  cga::cgaText(1, 1, title, TEXT_COLOUR);
   std::vector<std::string> names = platform::listMatches(pattern);
   for (size_t i = 0; i < names.size() && i < 57; ++i) {
     std::string shown = names[i].substr(0, 12);
-    cgaText(3 + static_cast<int>(i / 3), 2 + 13 * static_cast<int>(i % 3), shown.c_str(),
-            TEXT_COLOUR);
+    cga::cgaText(3 + static_cast<int>(i / 3), 2 + 13 * static_cast<int>(i % 3), shown.c_str(),
+                 TEXT_COLOUR);
   }
 }
 
@@ -124,22 +129,23 @@ void saveReport(Session& s, const std::string& name, int saved) {
   report(name, saved == 0 ? " saved. Press a key..." : " NOT saved. Press a key...");
 }
 
-// The name as typed, else, when it has no ".", with the listed extension.
-int loadScreenFile(const std::string& name) {
-  if (loadCgaScreen(name) == 0) return 0;
-  if (name.find('.') == std::string::npos) return loadCgaScreen(name + ".BAS");
-  return -1;
+// The name as typed, else, when it has no ".", with the listed extension. True when loaded.
+bool loadScreenFile(const std::string& name) {
+  if (cga::loadCgaScreen(name) == cga::ScreenLoad::Loaded) return true;
+  return name.find('.') == std::string::npos &&
+         cga::loadCgaScreen(name + ".BAS") == cga::ScreenLoad::Loaded;
 }
 
-int loadFragmentFile(const std::string& name, PutFragment& f) {
-  if (readPutFragment(name, f) == PUT_OK) return 0;
-  if (name.find('.') == std::string::npos && readPutFragment(name + ".PUT", f) == PUT_OK) return 0;
-  return -1;
+bool loadFragmentFile(const std::string& name, fragments::PutFragment& f) {
+  using fragments::PutResult;
+  if (fragments::readPutFragment(name, f) == PutResult::Ok) return true;
+  return name.find('.') == std::string::npos &&
+         fragments::readPutFragment(name + ".PUT", f) == PutResult::Ok;
 }
 
 // The load step: false when the operation is cancelled (empty name) or the load failed.
-bool loadStep(Session& s, int op) {
-  bool fragment = op == OP_SHOW || op == OP_BSAVE;
+bool loadStep(Session& s, Operation op) {
+  bool fragment = op == Operation::Show || op == Operation::Bsave;
   blankScreen();
   listFiles(fragment ? "Image Fragment Load" : "Raw Load", fragment ? "*.PUT" : "*.BAS");
   promptBar();
@@ -148,13 +154,13 @@ bool loadStep(Session& s, int op) {
   blankScreen();
   bool loaded;
   if (fragment) {
-    PutFragment f;
+    fragments::PutFragment f;
     // Centred across the screen: (640 - width in bits) / 4.
-    loaded = loadFragmentFile(s.loadedName, f) == 0 &&
-             cgaPut(f.array.data(), f.array.size(), (640 - platform::readWord(f.array.data())) / 4,
-                    0) == 0;
+    loaded = loadFragmentFile(s.loadedName, f) &&
+             cga::cgaPut(f.array, (640 - platform::readWord(f.array.data())) / 4, 0) ==
+                 cga::ArrayResult::Done;
   } else {
-    loaded = loadScreenFile(s.loadedName) == 0;
+    loaded = loadScreenFile(s.loadedName);
   }
   if (!loaded) notLoaded(s);
   return loaded;
@@ -164,8 +170,8 @@ bool loadStep(Session& s, int op) {
 
 void drawBox(const Session& s, const ClipBox& b) {
   restoreScreen(s);
-  cgaBox(b.x1, b.y1, b.x2, b.y2, 2, LINE_DOTS_EVEN);
-  cgaBox(b.x1, b.y1, b.x2, b.y2, 3, static_cast<uint16_t>(~LINE_DOTS_EVEN));
+  cga::cgaBox(b.x1, b.y1, b.x2, b.y2, 2, cga::LINE_DOTS_EVEN);
+  cga::cgaBox(b.x1, b.y1, b.x2, b.y2, 3, static_cast<uint16_t>(~cga::LINE_DOTS_EVEN));
 }
 
 namespace {
@@ -173,7 +179,7 @@ namespace {
 // R in a clip loop: the kept screen inverted becomes the kept screen.
 void reverseKeptScreen(Session& s) {
   restoreScreen(s);
-  cgaInvertScreen();
+  cga::cgaInvertScreen();
   keepScreen(s);
 }
 
@@ -181,7 +187,7 @@ void reverseKeptScreen(Session& s) {
 // given and shown). The saved or not saved message follows.
 void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
   restoreScreen(s);
-  if (cgaGet(b.x1, b.y1, b.x2, b.y2, s.work) != 0) return;
+  if (cga::cgaGet(b.x1, b.y1, b.x2, b.y2, s.work) != cga::ArrayResult::Done) return;
   topBar();
   std::string name;
   if (givenName.empty()) {
@@ -190,12 +196,12 @@ void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
     name = replyFileName(reply, "PUT");
   } else {
     name = givenName;
-    cgaText(2, 2, ("FRAGMENT NAME? " + name).c_str(), TEXT_COLOUR);
+    cga::cgaText(2, 2, ("FRAGMENT NAME? " + name).c_str(), TEXT_COLOUR);
   }
   // There is no segment here: the header says 0000:0000, which readers do not use.
   // A name that leads to a file loaded in this run (a symbolic link to the picture) is refused.
   bool refused = platform::refuseOutputOverInput(stderr, name);
-  saveReport(s, name, refused ? -1 : writePutFragment(name, s.work, 0, 0));
+  saveReport(s, name, refused ? -1 : fragments::writePutFragment(name, s.work, 0, 0));
 }
 
 }  // namespace
@@ -257,7 +263,7 @@ namespace {
 // Operation 6: three strips saved under names made from the picture's, the picture loaded
 // again before the second and the third (the messages between have cleared the screen).
 void runStrips(Session& s) {
-  static const ClipBox strips[3] = {{14, 8, 209, 71}, {14, 72, 209, 141}, {14, 142, 209, 199}};
+  constexpr ClipBox strips[3] = {{14, 8, 209, 71}, {14, 72, 209, 141}, {14, 142, 209, 199}};
   keepScreen(s);
   drawBox(s, strips[0]);
   for (;;) {
@@ -269,7 +275,7 @@ void runStrips(Session& s) {
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
       blankScreen();
-      if (loadScreenFile(s.loadedName) != 0) {
+      if (!loadScreenFile(s.loadedName)) {
         notLoaded(s);
         return;
       }
@@ -288,27 +294,27 @@ void runBsave(Session& s) {
   std::string name = replyFileName(reply, "BAS");
   restoreScreen(s);
   bool refused = platform::refuseOutputOverInput(stderr, name);
-  saveReport(s, name, refused ? -1 : saveCgaScreen(name));
+  saveReport(s, name, refused ? -1 : cga::saveCgaScreen(name));
 }
 
-void runOperation(Session& s, int op) {
+void runOperation(Session& s, Operation op) {
   ClipBox box;
   switch (op) {
-    case OP_CLIP:
-    case OP_C64:
-      if (runCornerBox(s, box, op == OP_CLIP ? 4 : 8, op == OP_CLIP)) saveFragment(s, box, "");
+    case Operation::Clip:
+    case Operation::C64:
+      if (runCornerBox(s, box, op == Operation::Clip ? 4 : 8, op == Operation::Clip))
+        saveFragment(s, box, "");
       break;
-    case OP_FIXED:
+    case Operation::Fixed:
       if (runFixedBox(s, box)) saveFragment(s, box, "");
       break;
-    case OP_STRIPS: runStrips(s); break;
-    case OP_SHOW: {
+    case Operation::Strips: runStrips(s); break;
+    case Operation::Show: {
       int key = platform::readKey();
       if (key == 0) platform::readKey();
       break;
     }
-    case OP_BSAVE: runBsave(s); break;
-    default: break;
+    case Operation::Bsave: runBsave(s); break;
   }
 }
 
@@ -324,7 +330,7 @@ std::string stripFileName(const std::string& loadedName, char suffix) {
 }
 
 int runSnipple() {
-  if (!setCgaMode()) {
+  if (!cga::setCgaMode()) {
     std::fprintf(stderr, "snipple: cannot set the four-colour graphics mode\n");
     return 1;
   }
@@ -335,10 +341,12 @@ int runSnipple() {
     if (key == 0) platform::readKey();
     if (key < '1' || key > '6') break;
     s.loadedName.clear();
-    int op = key - '0';
+    const Operation op = static_cast<Operation>(key - '0');
     if (loadStep(s, op)) runOperation(s, op);
     if (s.loadedName == "FINISHED") break;
   }
-  setTextMode();
+  cga::setTextMode();
   return s.failed ? 1 : 0;
 }
+
+}  // namespace snipple

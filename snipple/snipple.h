@@ -9,6 +9,8 @@
 
 #include "snipple/clip.h"
 
+namespace snipple {
+
 // The whole interactive run on the four-colour screen: the exit code (0, or 1 when the graphics
 // mode cannot be set).
 int runSnipple();
@@ -44,3 +46,5 @@ bool runCornerBox(Session& s, ClipBox& b, int step, bool adjust);
 
 // Operation 3: the fixed 88 x 52 box from the top left. True on Enter, false on Esc.
 bool runFixedBox(Session& s, ClipBox& b);
+
+}  // namespace snipple

@@ -2,8 +2,9 @@
 #include "sniprast/sniprast.h"
 
 int main(int argc, char** argv) {
-  const platform::ProgramInfo info = {
-      "sniprast", "CGA picture fragments (.PUT) to Apple II hi-res rasters", SNIPRAST_USAGE};
+  const platform::ProgramInfo info = {"sniprast",
+                                      "CGA picture fragments (.PUT) to Apple II hi-res rasters",
+                                      sniprast::SNIPRAST_USAGE};
   if (platform::answerInfoOption(argc, argv, info)) return 0;
-  return runSniprast(argc, argv);
+  return sniprast::runSniprast(argc, argv);
 }

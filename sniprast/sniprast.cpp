@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/cli.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+
+namespace sniprast {
 
 const char* const SNIPRAST_USAGE =
     "Usage is \"SNIPRAST MY.PUT\"\n"
@@ -28,7 +31,7 @@ const char* const SNIPRAST_USAGE =
 namespace {
 
 struct Options {
-  RasterColours colours;
+  fragments::RasterColours colours;
   bool reverse = false, fill = false, batch = false;
 };
 
@@ -65,20 +68,23 @@ bool waitForKeys() {
       return true;
     }
     if (std::toupper(key) != 'R') return true;
-    cgaInvertScreen();
+    cga::cgaInvertScreen();
   }
 }
 
 // Why a fragment cannot be converted, "" when it can.
-std::string loadFault(int result, const std::string& name, const PutFragment& fragment) {
+std::string loadFault(fragments::PutResult result, const std::string& name,
+                      const fragments::PutFragment& fragment) {
+  using fragments::PutResult;
   switch (result) {
-    case PUT_OK: break;
-    case PUT_CANNOT_OPEN: return "cannot read " + name;
-    case PUT_NOT_FRAGMENT: return name + " is not a fragment file (no BSAVE marker 0xFD)";
-    case PUT_SHORT: return name + " is shorter than the rows its header names";
-    default: return name + " is larger than the screen";
+    case PutResult::Ok: break;
+    case PutResult::CannotOpen: return "cannot read " + name;
+    case PutResult::NotFragment: return name + " is not a fragment file (no BSAVE marker 0xFD)";
+    case PutResult::Short: return name + " is shorter than the rows its header names";
+    case PutResult::TooLarge: return name + " is larger than the screen";
   }
-  if (fragment.width > RASTER_MAX_WIDTH || fragment.height > RASTER_MAX_ROWS) {
+  if (fragment.width > fragments::RASTER_MAX_WIDTH ||
+      fragment.height > fragments::RASTER_MAX_ROWS) {
     return name + " is " + std::to_string(fragment.width) + " x " +
            std::to_string(fragment.height) + " pixels; a hi-res raster holds at most 280 x 192";
   }
@@ -87,13 +93,15 @@ std::string loadFault(int result, const std::string& name, const PutFragment& fr
 }
 
 // The raster read back from the screen, row by row, each row with its palette bit.
-std::vector<uint8_t> readRaster(int W, int rows, const RasterColours& colours,
-                                const uint8_t* rowPalette) {
-  std::vector<uint8_t> raster(static_cast<size_t>(W / 7) * rows);
+std::vector<uint8_t> readRaster(int W, int rows, const fragments::RasterColours& colours,
+                                std::span<const uint8_t, fragments::RASTER_MAX_ROWS> rowPalette) {
+  const size_t rowBytes = static_cast<size_t>(W / 7);
+  std::vector<uint8_t> raster(rowBytes * rows);
   std::vector<uint8_t> pixels(W);
   for (int j = 0; j < rows; ++j) {
-    for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cgaPixel(k, j));
-    buildRasterRow(pixels.data(), W, colours, rowPalette[j], raster.data() + j * (W / 7));
+    for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cga::cgaPixel(k, j));
+    fragments::buildRasterRow(pixels, colours, rowPalette[j],
+                              std::span(raster).subspan(j * rowBytes, rowBytes));
   }
   return raster;
 }
@@ -105,8 +113,8 @@ int writeOutputs(const std::string& base, int W, int rows, const std::vector<uin
   // Every input read (the fragment, its .MAP) is checked, through any symbolic link.
   for (const std::string& out : {rag, rax, rat})
     if (platform::refuseOutputOverInput(stderr, out)) return 1;
-  std::vector<uint8_t> ragData = ragBytes(W / 7, rows, raster);
-  std::vector<uint8_t> raxData = raxBytes(W / 7, rows, raster);
+  std::vector<uint8_t> ragData = fragments::ragBytes(W / 7, rows, raster);
+  std::vector<uint8_t> raxData = fragments::raxBytes(W / 7, rows, raster);
   FILE* ragFile = platform::createFile(rag);
   if (!ragFile) {
     fail("cannot create " + rag);
@@ -133,7 +141,7 @@ int writeOutputs(const std::string& base, int W, int rows, const std::vector<uin
   }
   // The C arrays are named after the picture, without a directory in front.
   std::string name = base.substr(base.find_last_of("/\\") + 1);
-  if (writeDosText(rat, ratText(name, ragData, raxData)) != 0) {
+  if (fragments::writeDosText(rat, fragments::ratText(name, ragData, raxData)) != 0) {
     fail("cannot write " + rat);
     return 1;
   }
@@ -150,32 +158,36 @@ int runSniprast(int argc, char** argv) {
   }
   const std::string input = argv[1];
   Options options = readOptions(argc > 2 ? argv[2] : nullptr);
-  if (!setCgaMode()) {
+  if (!cga::setCgaMode()) {
     fail("cannot set the four-colour graphics mode");
     return 1;
   }
-  PutFragment fragment;
-  std::string fault = loadFault(readPutFragment(input, fragment), input, fragment);
+  fragments::PutFragment fragment;
+  std::string fault = loadFault(fragments::readPutFragment(input, fragment), input, fragment);
   if (!fault.empty()) {
-    setTextMode();
+    cga::setTextMode();
     fail(fault);
     return 1;
   }
-  if (options.fill) cgaFillMemory(fragment.array.size() > GET_HEADER_SIZE ? fragment.array[4] : 0);
-  cgaPut(fragment.array.data(), fragment.array.size(), 0, 0);
-  if (options.reverse) cgaInvertScreen();
+  if (options.fill)
+    cga::cgaFillMemory(fragment.array.size() > cga::GET_HEADER_SIZE ? fragment.array[4] : 0);
+  // The reader took only fragments that fit on the screen.
+  (void)cga::cgaPut(fragment.array, 0, 0);
+  if (options.reverse) cga::cgaInvertScreen();
   if (!options.batch && !waitForKeys()) {
-    setTextMode();
+    cga::setTextMode();
     return 0;
   }
-  int W = rasterWidth(fragment.width);
-  uint8_t rowPalette[RASTER_MAX_ROWS];
+  int W = fragments::rasterWidth(fragment.width);
+  uint8_t rowPalette[fragments::RASTER_MAX_ROWS];
   for (uint8_t& bit : rowPalette) bit = options.colours.paletteBit;
   // Read from the standard input or a pipe, the outputs are named after the program.
   const std::string base =
       platform::namesDescriptor(input) ? "sniprast" : platform::cutBaseName(input);
-  readRowPaletteMap(base + ".MAP", rowPalette, options.colours.paletteBit);
+  fragments::readRowPaletteMap(base + ".MAP", rowPalette, options.colours.paletteBit);
   std::vector<uint8_t> raster = readRaster(W, fragment.height, options.colours, rowPalette);
-  setTextMode();
+  cga::setTextMode();
   return writeOutputs(base, W, fragment.height, raster);
 }
+
+}  // namespace sniprast

@@ -3,7 +3,11 @@
 // (NAME.RAT), with the palette bit of each row from the options and NAME.MAP.
 #pragma once
 
+namespace sniprast {
+
 // The whole run from the command line: the exit code.
 int runSniprast(int argc, char** argv);
 
 extern const char* const SNIPRAST_USAGE;
+
+}  // namespace sniprast

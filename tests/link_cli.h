@@ -29,8 +29,8 @@ inline std::string fileOf(const CliResult& r, const std::string& name) {
 inline TestModule smallProgram() {
   TestModule m;
   m.code = 3;
-  m.items = {0x12, 0xA9, 0x01, 0x60, ITEM_END};
-  m.named = {{SYM_CODE, SYMF_GLOBAL, 0, "start"}};
+  m.items = {0x12, 0xA9, 0x01, 0x60, objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "start"}};
   return m;
 }
 
@@ -48,8 +48,8 @@ inline TestModule memryProgram() {
   m.code = 3;
   m.data = 2;
   m.udata = 4;
-  m.items = {0x12, 0xA9, 0x01, 0x60, ITEM_DATA, 0x11, 0x00, 0x00, ITEM_END};
-  m.named = {{SYM_DATA, SYMF_GLOBAL, 0, "MEMRY"}};
+  m.items = {0x12, 0xA9, 0x01, 0x60, objfmt::ITEM_DATA, 0x11, 0x00, 0x00, objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_DATA, objfmt::SYMF_GLOBAL, 0, "MEMRY"}};
   return m;
 }
 
@@ -74,6 +74,6 @@ inline TestModule withItems(Bytes items, uint16_t code = 2) {
   TestModule m;
   m.code = code;
   m.items = std::move(items);
-  m.named = {{SYM_CODE, SYMF_GLOBAL, 0, "X"}};
+  m.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "X"}};
   return m;
 }

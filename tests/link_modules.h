@@ -17,7 +17,7 @@ struct TestSymbol {
 };
 
 struct TestModule {
-  uint16_t magic = OBJ_MAGIC;
+  uint16_t magic = objfmt::OBJ_MAGIC;
   std::string name;  // up to 8 characters
   uint16_t code = 0, data = 0, udata = 0;
   std::vector<uint8_t> items;  // the loader items, ITEM_END included
@@ -29,11 +29,11 @@ struct TestModule {
 inline std::vector<uint8_t> buildModule(const TestModule& m) {
   std::vector<uint8_t> tables;
   for (const TestSymbol& s : m.named)
-    appendSymbolEntry(tables, s.type, s.flags, s.value, s.name.c_str(), s.baseIndex);
+    objfmt::appendSymbolEntry(tables, s.type, s.flags, s.value, s.name.c_str(), s.baseIndex);
   const size_t unnamedAt = tables.size();
   for (const TestSymbol& s : m.unnamed)
-    appendSymbolEntry(tables, s.type, s.flags, s.value, nullptr, s.baseIndex);
-  std::vector<uint8_t> out(MODULE_HEADER_SIZE, 0);
+    objfmt::appendSymbolEntry(tables, s.type, s.flags, s.value, nullptr, s.baseIndex);
+  std::vector<uint8_t> out(objfmt::MODULE_HEADER_SIZE, 0);
   size_t symbolOffset;
   if (m.tablesFirst) {
     symbolOffset = out.size();
@@ -46,7 +46,7 @@ inline std::vector<uint8_t> buildModule(const TestModule& m) {
   }
   const size_t end = out.size();
   out.resize((end + 255) / 256 * 256, 0);
-  ModuleHeader h;
+  objfmt::ModuleHeader h;
   h.magic = m.magic;
   for (size_t i = 0; i < m.name.size() && i < 8; ++i) h.name[i] = m.name[i];
   h.codeSize = m.code;
@@ -58,7 +58,7 @@ inline std::vector<uint8_t> buildModule(const TestModule& m) {
   h.unnamedCount = static_cast<uint16_t>(m.unnamed.size());
   h.tablesEnd = static_cast<uint16_t>(end);
   h.moduleSize = static_cast<uint16_t>(out.size());
-  encodeModuleHeader(h, out.data());
+  objfmt::encodeModuleHeader(h, out.data());
   return out;
 }
 

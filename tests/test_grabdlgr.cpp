@@ -18,6 +18,8 @@
 #include "tests/support/pillow.h"
 #include "tests/support/scratch_dir.h"
 
+using namespace grabdlgr;
+
 namespace fs = std::filesystem;
 using grabfix::Picture;
 using grabfix::stamp;
@@ -27,7 +29,7 @@ namespace {
 
 class Grab : public InScratchDir {};
 
-Picture pictureOf(const LoresImage& image) {
+Picture pictureOf(const apple::LoresImage& image) {
   Picture p;
   std::memcpy(p.data(), image.pixels, p.size());
   return p;
@@ -63,7 +65,7 @@ TextSettings settingsOf(const std::vector<std::string>& args) {
 
 Picture renderLine(const std::string& text, int top, int line,
                    const std::vector<std::string>& args) {
-  static LoresImage image;
+  static apple::LoresImage image;
   std::memset(image.pixels, 0, sizeof image.pixels);
   renderTextLine(image, text, top, line, settingsOf(args));
   return pictureOf(image);
@@ -71,9 +73,9 @@ Picture renderLine(const std::string& text, int top, int line,
 
 Picture renderFile(const std::string& contents, const std::vector<std::string>& args) {
   EXPECT_TRUE(writeFileBytes("T.TXT", contents));
-  static LoresImage image;
+  static apple::LoresImage image;
   std::memset(image.pixels, 0, sizeof image.pixels);
-  EXPECT_EQ(renderTextFile(image, "T", false, settingsOf(args)), 0);
+  EXPECT_EQ(renderTextFile(image, "T", false, settingsOf(args)), TextDrawn::Drawn);
   return pictureOf(image);
 }
 
@@ -84,16 +86,16 @@ TEST_F(Grab, CaptureIsSampledAtTheTopLeftPixelOfEachBlock) {
   // pattern never uses.
   auto sampled = [](int x, int y) { return x % 7 == 0 && y % 8 == 0 ? pattern(x / 7, y / 8) : 15; };
   ASSERT_TRUE(writeFileBytes("CAP.BMP", grabfix::makeCapture(grabfix::emulatorPalette(), sampled)));
-  LoresImage image;
+  apple::LoresImage image;
   int version = 0;
-  ASSERT_EQ(readAppleWinLoresCapture("CAP", false, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("CAP", false, version, image), CaptureRead::Read);
   EXPECT_EQ(differences(patternPicture(), pictureOf(image)), "");
   EXPECT_EQ(version, 0);
 
   // A grid line on the left or top edge of every block is what is read.
   auto grid = [](int x, int y) { return x % 7 == 0 || y % 8 == 0 ? 12 : 3; };
   ASSERT_TRUE(writeFileBytes("CAP.256", grabfix::makeCapture(grabfix::emulatorPalette(), grid)));
-  ASSERT_EQ(readAppleWinLoresCapture("CAP", true, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("CAP", true, version, image), CaptureRead::Read);
   Picture twelve;
   twelve.fill(12);
   EXPECT_EQ(differences(twelve, pictureOf(image)), "");
@@ -121,9 +123,9 @@ TEST_F(Grab, CaptureVersionIsToldByPaletteEntries16To21) {
   for (const Case& c : cases) {
     ASSERT_TRUE(
         writeFileBytes("V.BMP", grabfix::makeCapture(c.palette, [](int, int) { return 0; })));
-    LoresImage image;
+    apple::LoresImage image;
     int version = c.given;
-    ASSERT_EQ(readAppleWinLoresCapture("V", false, version, image), 0);
+    ASSERT_EQ(readAppleWinLoresCapture("V", false, version, image), CaptureRead::Read);
     EXPECT_EQ(version, c.detected) << c.given;
   }
 }
@@ -134,19 +136,19 @@ TEST_F(Grab, Version116MapsItsEvenColumnsBackThroughMainColour) {
   palette[2] = {0x9D, 0x09, 0x66};  // the later version's magenta: unknown to version 116
   ASSERT_TRUE(writeFileBytes(
       "M.BMP", grabfix::makeCapture(palette, [](int, int y) { return y < 192 ? 1 : 2; })));
-  LoresImage image;
+  apple::LoresImage image;
   int version = 116;
-  ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), CaptureRead::Read);
   for (int x = 0; x < 80; ++x) {
-    EXPECT_EQ(getLoresPixel(image, x, 0), x % 2 ? 1 : 2) << x;
-    EXPECT_EQ(getLoresPixel(image, x, 47), 0) << x;
+    EXPECT_EQ(apple::getLoresPixel(image, x, 0), x % 2 ? 1 : 2) << x;
+    EXPECT_EQ(apple::getLoresPixel(image, x, 47), 0) << x;
   }
   // Any other version matches through the general matcher, column for column the same.
   version = 0;
-  ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), CaptureRead::Read);
   for (int x = 0; x < 80; ++x) {
-    EXPECT_EQ(getLoresPixel(image, x, 0), 1) << x;
-    EXPECT_EQ(getLoresPixel(image, x, 47), 1) << x;
+    EXPECT_EQ(apple::getLoresPixel(image, x, 0), 1) << x;
+    EXPECT_EQ(apple::getLoresPixel(image, x, 47), 1) << x;
   }
   EXPECT_EQ(matchCaptureColour(0xD0, 0x00, 0x30, true, 116), 1);
   EXPECT_EQ(matchCaptureColour(0xD0, 0x00, 0x30, false, 116), 2);
@@ -174,20 +176,21 @@ TEST_F(Grab, OnlyA560By384EightBitUncompressedCaptureIsRead) {
   // clang-format on
   for (const std::string& bytes : rejected) {
     ASSERT_TRUE(writeFileBytes("R.BMP", bytes));
-    LoresImage image;
+    apple::LoresImage image;
     std::memset(image.pixels, 9, sizeof image.pixels);
     int version = 0;
-    EXPECT_EQ(readAppleWinLoresCapture("R", false, version, image), -1) << bytes.size();
+    EXPECT_EQ(readAppleWinLoresCapture("R", false, version, image), CaptureRead::NotCapture)
+        << bytes.size();
     EXPECT_EQ(image.pixels[0], 9);
   }
-  LoresImage image;
+  apple::LoresImage image;
   int version = 0;
-  EXPECT_EQ(readAppleWinLoresCapture("NONE", false, version, image), -1);
+  EXPECT_EQ(readAppleWinLoresCapture("NONE", false, version, image), CaptureRead::CannotOpen);
   // Rows cut off read as palette index 0 (here black).
   ASSERT_TRUE(writeFileBytes("R.BMP", good.substr(0, 1078 + 560 * 8)));
-  ASSERT_EQ(readAppleWinLoresCapture("R", false, version, image), 0);
-  EXPECT_EQ(getLoresPixel(image, 3, 47), 5);
-  EXPECT_EQ(getLoresPixel(image, 3, 46), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("R", false, version, image), CaptureRead::Read);
+  EXPECT_EQ(apple::getLoresPixel(image, 3, 47), 5);
+  EXPECT_EQ(apple::getLoresPixel(image, 3, 46), 0);
 }
 
 // ---- Options ----
@@ -412,17 +415,17 @@ TEST_F(Grab, ColourModes) {
 }
 
 TEST_F(Grab, TextFileFillFrameAndFallBack) {
-  LoresImage image;
+  apple::LoresImage image;
   std::memset(image.pixels, 7, sizeof image.pixels);
   TextSettings s = settingsOf({"FB3", "B5"});
-  EXPECT_EQ(renderTextFile(image, "NONE", false, s), -1);
+  EXPECT_EQ(renderTextFile(image, "NONE", false, s), TextDrawn::CannotOpen);
   EXPECT_EQ(image.pixels[0], 7);
   ASSERT_TRUE(writeFileBytes("E.TXT", ""));
-  EXPECT_EQ(renderTextFile(image, "E", false, s), -1);
+  EXPECT_EQ(renderTextFile(image, "E", false, s), TextDrawn::NoLine);
 
   // .ASC is read when there is no .TXT; the picture is filled and framed first.
   ASSERT_TRUE(writeFileBytes("P.ASC", "\n"));
-  ASSERT_EQ(renderTextFile(image, "P", false, s), 0);
+  ASSERT_EQ(renderTextFile(image, "P", false, s), TextDrawn::Drawn);
   Picture want;
   want.fill(3);
   for (int x = 0; x < 80; ++x) want[x] = want[x + 80 * 47] = 5;
@@ -430,14 +433,14 @@ TEST_F(Grab, TextFileFillFrameAndFallBack) {
   EXPECT_EQ(differences(want, pictureOf(image)), "");
   // The same in single lo-res mode: the frame is two columns wide at each side.
   s.single = true;
-  ASSERT_EQ(renderTextFile(image, "P", false, s), 0);
+  ASSERT_EQ(renderTextFile(image, "P", false, s), TextDrawn::Drawn);
   for (int y = 1; y < 47; ++y) want[1 + 80 * y] = want[78 + 80 * y] = 5;
   EXPECT_EQ(differences(want, pictureOf(image)), "");
 
   // An overlay draws over what is there, neither filled nor framed; .TXT wins over .ASC.
   ASSERT_TRUE(writeFileBytes("P.TXT", "A"));
   std::memset(image.pixels, 7, sizeof image.pixels);
-  ASSERT_EQ(renderTextFile(image, "P", true, settingsOf({})), 0);
+  ASSERT_EQ(renderTextFile(image, "P", true, settingsOf({})), TextDrawn::Drawn);
   want.fill(7);
   stamp(want, 35, 20, grabfix::kGlyphA, 15);
   EXPECT_EQ(differences(want, pictureOf(image)), "");
@@ -446,7 +449,7 @@ TEST_F(Grab, TextFileFillFrameAndFallBack) {
 // ---- Native files read back ----
 
 TEST_F(Grab, NativeFilesReadBack) {
-  LoresImage image;
+  apple::LoresImage image;
   // A mixed-mode file fills rows 0..39 and leaves the rest at 0.
   ASSERT_TRUE(writeFileBytes("M.DTO", lofix::expectedLinear(pattern, true, false)));
   ASSERT_EQ(readNativeLores("M.DTO", "M", image), 0);
@@ -482,7 +485,7 @@ TEST_F(Grab, NativeFilesReadBack) {
 }
 
 TEST_F(Grab, NativeFilesRefused) {
-  LoresImage image;
+  apple::LoresImage image;
   std::string bad = lofix::expectedLinear(pattern, false, false);
   bad[1] = 23;
   ASSERT_TRUE(writeFileBytes("B.DLO", bad));
@@ -537,10 +540,10 @@ TEST_F(Grab, BackUpRenamesAndDeletesTheOlderBackUp) {
   EXPECT_EQ(readFileBytes("Y.BMP"), "keep");
 }
 
-LoresImage patternImage() {
-  LoresImage image;
+apple::LoresImage patternImage() {
+  apple::LoresImage image;
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 80; ++x) setLoresPixel(image, x, y, pattern(x, y));
+    for (int x = 0; x < 80; ++x) apple::setLoresPixel(image, x, y, pattern(x, y));
   return image;
 }
 
@@ -550,8 +553,8 @@ TEST_F(Grab, NativeDoubleFilesBackUpTheOlderSetSingleFilesDoNot) {
   OutputOptions options;
   options.quiet = true;
   BackUpLog log;
-  LoresImage image = patternImage();
-  ASSERT_EQ(writeNativeLores("N", image, options, log), 0);
+  apple::LoresImage image = patternImage();
+  ASSERT_EQ(writeNativeLores("N", image, options, log), SaveResult::Saved);
   EXPECT_EQ(readFileBytes("N.DLO"), lofix::expectedLinear(pattern, false, false));
   EXPECT_EQ(readFileBytes("N.DL1"), lofix::expectedPage(pattern, true));
   EXPECT_EQ(readFileBytes("N.DL2"), lofix::expectedPage(pattern, false));
@@ -560,7 +563,7 @@ TEST_F(Grab, NativeDoubleFilesBackUpTheOlderSetSingleFilesDoNot) {
   EXPECT_EQ(readFileBytes("N.BL2"), "old DL2");
 
   options.single = true;
-  ASSERT_EQ(writeNativeLores("N", image, options, log), 0);
+  ASSERT_EQ(writeNativeLores("N", image, options, log), SaveResult::Saved);
   EXPECT_EQ(readFileBytes("N.SLO"), lofix::expectedLinear(pattern, false, true));
   EXPECT_EQ(readFileBytes("N.SL2"), lofix::expectedPage(pattern, false));
   EXPECT_EQ(log.deleted, 0);
@@ -578,7 +581,7 @@ TEST_F(Grab, ASetWhoseOlderFileCannotBeBackedUpReplacesNothing) {
   OutputOptions options;
   options.quiet = true;
   BackUpLog log;
-  EXPECT_EQ(writeNativeLores("N", patternImage(), options, log), -1);
+  EXPECT_EQ(writeNativeLores("N", patternImage(), options, log), SaveResult::NotBackedUp);
   EXPECT_EQ(readFileBytes("N.DL1"), "old DL1");
   EXPECT_EQ(readFileBytes("N.DL2"), "old DL2");
   EXPECT_EQ(readFileBytes("N.BLO"), "old DLO");  // backed up before the failure, not lost
@@ -607,7 +610,7 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
       {true, false, 80, 64, 15414},
       {false, false, 80, 48, 11574},
   };
-  LoresImage image = patternImage();
+  apple::LoresImage image = patternImage();
   for (const Case& c : cases) {
     OutputOptions options;
     options.colourBars = c.bars;
@@ -647,7 +650,7 @@ TEST_F(Grab, BmpSizesHeaderAndPixels) {
 }
 
 TEST_F(Grab, PillowReadsTheBmpBackToThePicture) {
-  LoresImage image = patternImage();
+  apple::LoresImage image = patternImage();
   ASSERT_EQ(writeLoresBmp(scratch_ / "B", image, OutputOptions{}), 0);
   pillow::Picture im = pillow::read(readFileBytes(scratch_ / "B.BMP"));
   if (!im.skip.empty()) GTEST_SKIP() << im.skip;

@@ -25,12 +25,13 @@ Files mistakes() {
   TestModule main;
   main.name = "MAIN";
   main.code = 4;
-  main.items = {0x70, 0x00, 0x71, 0x00, ITEM_END};
-  main.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "coutt"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "dup"}};
+  main.items = {0x70, 0x00, 0x71, 0x00, objfmt::ITEM_END};
+  main.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "coutt"},
+                {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "dup"}};
   TestModule lib;
   lib.code = 1;
-  lib.items = {0x10, 0x60, ITEM_END};
-  lib.named = {{SYM_CODE, SYMF_GLOBAL, 0, "dup"}};
+  lib.items = {0x10, 0x60, objfmt::ITEM_END};
+  lib.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "dup"}};
   return {{"main.r", moduleFile(main)},
           {"a.r", moduleFile(named(lib, "LIBA"))},
           {"b.r", moduleFile(named(lib, "LIBB"))}};
@@ -98,7 +99,7 @@ TEST(LinkDiagnostics, PassTwoAndFatalMessagesNameTheirModule) {
   TestModule branch;  // a short branch from 0x803 to 0x900: 252 bytes away
   branch.name = "BR";
   branch.code = 1;
-  branch.items = {ITEM_BRANCH8, 0xF3, 0x00, 0x09, ITEM_END};
+  branch.items = {objfmt::ITEM_BRANCH8, 0xF3, 0x00, 0x09, objfmt::ITEM_END};
   const Files files = {{"br.r", moduleFile(branch)}, {"junk.r", "not a module"}};
   CliResult r = linkWith({"--diagnostics=gnu", "br.r"}, files);
   EXPECT_EQ(r.status, 1);
@@ -159,16 +160,17 @@ TEST(LinkDiagnostics, FailedImageLinkSaysWhy) {
 TEST(LinkDiagnostics, MapListsModulesAndSymbolsBothWays) {
   TestModule a = memryProgram();
   a.name = "A";
-  a.named = {{SYM_CODE, SYMF_GLOBAL, 0, "start"}, {SYM_DATA, SYMF_GLOBAL, 0, "tab"}};
+  a.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "start"},
+             {objfmt::SYM_DATA, objfmt::SYMF_GLOBAL, 0, "tab"}};
   TestModule b;
   b.name = "B";
   b.code = 1;
   b.udata = 2;
-  b.items = {0x10, 0x60, ITEM_END};
-  b.named = {{SYM_CODE, SYMF_GLOBAL, 0, "zed"},
-             {SYM_UDATA, SYMF_GLOBAL, 0, "buf"},
-             {SYM_ABSOLUTE, SYMF_GLOBAL, 0x1234, "ABS"},
-             {SYM_CODE, 0, 0, "local"}};
+  b.items = {0x10, 0x60, objfmt::ITEM_END};
+  b.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "zed"},
+             {objfmt::SYM_UDATA, objfmt::SYMF_GLOBAL, 0, "buf"},
+             {objfmt::SYM_ABSOLUTE, objfmt::SYMF_GLOBAL, 0x1234, "ABS"},
+             {objfmt::SYM_CODE, 0, 0, "local"}};
   const Files files = {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}};
   const std::string map =
       "Modules\r\n"
@@ -188,8 +190,8 @@ TEST(LinkDiagnostics, MapListsModulesAndSymbolsBothWays) {
     EXPECT_EQ(r.files.count("a"), 1u);
   }
   // -m before another word keeps its meaning: no warning for a common block declared twice.
-  TestModule common = withItems({ITEM_END});
-  common.named = {{SYM_COMMON, SYMF_GLOBAL, 10, "blk"}};
+  TestModule common = withItems({objfmt::ITEM_END});
+  common.named = {{objfmt::SYM_COMMON, objfmt::SYMF_GLOBAL, 10, "blk"}};
   const CliResult quiet = linkWith({"-m", "c1.r", "c2.r"},
                                    {{"c1.r", moduleFile(common)}, {"c2.r", moduleFile(common)}});
   EXPECT_EQ(quiet.out.find("multiply defined"), std::string::npos) << quiet.out;

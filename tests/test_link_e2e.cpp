@@ -147,7 +147,7 @@ TEST_F(LinkEndToEnd, ModulesDataCommonsLibraryAndBranchesRunInSim65) {
   const std::vector<uint8_t> max = assemble("max", MAX_A), helper = assemble("helper", HELPER_A),
                              unused = assemble("unused", UNUSED_A);
   for (bool helperAfterMax : {true, false}) {
-    std::vector<LibraryMember> members = {{unused, {"unused"}}, {max, {"libmax"}}};
+    std::vector<objfmt::LibraryMember> members = {{unused, {"unused"}}, {max, {"libmax"}}};
     if (helperAfterMax)
       members.push_back({helper, {"helper"}});
     else
@@ -156,7 +156,7 @@ TEST_F(LinkEndToEnd, ModulesDataCommonsLibraryAndBranchesRunInSim65) {
     o.files = {{"main.r", str(assemble("main", MAIN_A))},
                {"addw.r", str(assemble("addw", ADDW_A))},
                {"table.r", str(assemble("table", TABLE_A))},
-               {"m.lib", str(buildLibrary(members))}};
+               {"m.lib", str(objfmt::buildLibrary(members))}};
     const CliResult link = runProgram("sixlink", {"-m", "main.r", "addw.r", "table.r", "-lm"}, o);
     if (!helperAfterMax) {
       // helper's entry comes before the member that needs it: not found.

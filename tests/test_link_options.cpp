@@ -87,7 +87,7 @@ TEST(LinkOptions, FatalMessages) {
 TEST(LinkOptions, CommandFiles) {
   TestModule second;
   second.code = 1;
-  second.items = {0x10, 0xEA, ITEM_END};
+  second.items = {0x10, 0xEA, objfmt::ITEM_END};
   // Words split at spaces, tabs and line ends; CR and NUL dropped, high bits cleared, and
   // Ctrl-Z ends the file. Words after -f name on the command line come after the whole file.
   const std::string cmd = std::string("-c\t800\r\n  -o \xEF") + "ut\n" + "pr" +
@@ -101,9 +101,9 @@ TEST(LinkOptions, CommandFiles) {
 
 TEST(LinkSymbolFiles, SymFileLines) {
   TestModule m = smallProgram();
-  m.named.push_back({SYM_UNDEFINED, SYMF_GLOBAL, 0, "STKTOP"});
-  m.named.push_back({SYM_CODE, SYMF_GLOBAL, 2, "Loop_x"});
-  m.named.push_back({SYM_CODE, 0, 1, "local"});
+  m.named.push_back({objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "STKTOP"});
+  m.named.push_back({objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 2, "Loop_x"});
+  m.named.push_back({objfmt::SYM_CODE, 0, 1, "local"});
   const CliResult r = link({"-t", "-b", "a00", "prog.r"}, {{"prog.r", moduleFile(m)}});
   EXPECT_EQ(r.files.at("prog.sym"),
             "0000 STKTOP\r\n"
@@ -133,9 +133,12 @@ TEST(LinkSymbolFiles, RootSymbolModuleBytes) {
 
   // With data, udata, a common and globals of every list; locals and sentinels are left out.
   m = memryProgram();
-  m.named = {{SYM_CODE, SYMF_GLOBAL, 1, "putc"},     {SYM_DATA, SYMF_GLOBAL, 0, "MEMRY"},
-             {SYM_UDATA, SYMF_GLOBAL, 2, "buf"},     {SYM_ABSOLUTE, SYMF_GLOBAL, 0x1234, "K"},
-             {SYM_UNDEFINED, SYMF_GLOBAL, 5, "com"}, {SYM_CODE, 0, 0, "hidden"}};
+  m.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 1, "putc"},
+             {objfmt::SYM_DATA, objfmt::SYMF_GLOBAL, 0, "MEMRY"},
+             {objfmt::SYM_UDATA, objfmt::SYMF_GLOBAL, 2, "buf"},
+             {objfmt::SYM_ABSOLUTE, objfmt::SYMF_GLOBAL, 0x1234, "K"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 5, "com"},
+             {objfmt::SYM_CODE, 0, 0, "hidden"}};
   r = link({"-r", "-o", "root", "prog.r"}, {{"prog.r", moduleFile(m)}});
   // code 0x803-0x805, data 0x806-0x807, udata 0x808-0x80B, com at 0x80C (5 bytes)
   std::string rsm =
@@ -156,8 +159,9 @@ TEST(LinkOverlay, AgainstTheRootSymbolModule) {
   root.code = 1;
   root.data = 2;
   root.udata = 4;
-  root.items = {0x10, 0x60, ITEM_DATA, 0x11, 0x34, 0x12, ITEM_END};
-  root.named = {{SYM_CODE, SYMF_GLOBAL, 0, "putc"}, {SYM_DATA, SYMF_GLOBAL, 0, "rootv"}};
+  root.items = {0x10, 0x60, objfmt::ITEM_DATA, 0x11, 0x34, 0x12, objfmt::ITEM_END};
+  root.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "putc"},
+                {objfmt::SYM_DATA, objfmt::SYMF_GLOBAL, 0, "rootv"}};
   CliResult r = link({"-r", "root.r"}, {{"root.r", moduleFile(root)}});
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string rsm = r.files.at("root.rsm");
@@ -167,12 +171,26 @@ TEST(LinkOverlay, AgainstTheRootSymbolModule) {
   ovl.code = 7;
   ovl.data = 2;
   ovl.udata = 6;
-  ovl.items = {ITEM_CALLOP, 0x71,      0x00, 0x10, 0xAD,       0x72, 0x00, 0x10,
-               0x60,        ITEM_DATA, 0x73, 0x00, ITEM_ENTRY, 0xA3, 0x00, ITEM_END};
-  ovl.named = {{SYM_CODE, SYMF_GLOBAL, 0, ".ovbgn"},
-               {SYM_UNDEFINED, SYMF_GLOBAL, 0, "putc"},
-               {SYM_UNDEFINED, SYMF_GLOBAL, 0, "rootv"},
-               {SYM_DATA, SYMF_GLOBAL, 0, "ovv"}};
+  ovl.items = {objfmt::ITEM_CALLOP,
+               0x71,
+               0x00,
+               0x10,
+               0xAD,
+               0x72,
+               0x00,
+               0x10,
+               0x60,
+               objfmt::ITEM_DATA,
+               0x73,
+               0x00,
+               objfmt::ITEM_ENTRY,
+               0xA3,
+               0x00,
+               objfmt::ITEM_END};
+  ovl.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, ".ovbgn"},
+               {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "putc"},
+               {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "rootv"},
+               {objfmt::SYM_DATA, objfmt::SYMF_GLOBAL, 0, "ovv"}};
   r = link({"-t", "ovl.r", "root.rsm"}, {{"ovl.r", moduleFile(ovl)}, {"root.rsm", rsm}});
   ASSERT_EQ(r.status, 0) << r.out;
   // Base just past the root's udata: 0x804 + 2 + 4 = 0x80A; code 0x80A-0x810, data at 0x812;
@@ -193,7 +211,7 @@ TEST(LinkOverlay, AgainstTheRootSymbolModule) {
 
   // Bytes aimed below the overlay's base, into the root, stop the link.
   ovl.named[0].name = ".ovbgn";
-  ovl.items = {0x10, 0x60, ITEM_SEGMENT + 1, 0x00, 0x10, 0x00, ITEM_END};
+  ovl.items = {0x10, 0x60, objfmt::ITEM_SEGMENT + 1, 0x00, 0x10, 0x00, objfmt::ITEM_END};
   r = link({"ovl.r", "root.rsm"}, {{"ovl.r", moduleFile(ovl)}, {"root.rsm", rsm}});
   EXPECT_EQ(r.status, 10);
   EXPECT_NE(r.out.find("\nfile: ovl.r Attempt to initialize data in root.\n"), std::string::npos)

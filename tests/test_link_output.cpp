@@ -48,7 +48,17 @@ TEST(LinkImage, ImageFormatHasNoHeader) {
 
 TEST(LinkImage, LastOfTwoEntriesCounts) {
   TestModule m = smallProgram();
-  m.items = {0x12, 0xA9, 0x01, 0x60, ITEM_ENTRY, 0xA1, 0x00, ITEM_ENTRY, 0xA2, 0x00, ITEM_END};
+  m.items = {0x12,
+             0xA9,
+             0x01,
+             0x60,
+             objfmt::ITEM_ENTRY,
+             0xA1,
+             0x00,
+             objfmt::ITEM_ENTRY,
+             0xA2,
+             0x00,
+             objfmt::ITEM_END};
   const CliResult r = link({"prog.r"}, {{"prog.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.files.at("prog"),
@@ -72,9 +82,9 @@ TEST(LinkImage, ShortBranchRange) {
     TestModule m;
     m.name = "br";
     m.code = 2;
-    m.items = {0x10, 0xD0, ITEM_BRANCH8};
+    m.items = {0x10, 0xD0, objfmt::ITEM_BRANCH8};
     m.items.insert(m.items.end(), c.target.begin(), c.target.end());
-    m.items.push_back(ITEM_END);
+    m.items.push_back(objfmt::ITEM_END);
     const CliResult r = link({"br.r"}, {{"br.r", moduleFile(m)}});
     const std::string image = r.files.at("br");
     ASSERT_EQ(image.size(), 10u);
@@ -93,8 +103,8 @@ TEST(LinkImage, BranchIntoAnotherSegmentIsAnError) {
   // A branch to an absolute symbol (segment 0xFFFF) from code (segment 0).
   TestModule m;
   m.code = 2;
-  m.items = {0x10, 0xD0, ITEM_BRANCH8, 0xD0, 0x00, 0x00, 0x00, ITEM_END};
-  m.named = {{SYM_ABSOLUTE, SYMF_GLOBAL, 0x806, "there"}};
+  m.items = {0x10, 0xD0, objfmt::ITEM_BRANCH8, 0xD0, 0x00, 0x00, 0x00, objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_ABSOLUTE, objfmt::SYMF_GLOBAL, 0x806, "there"}};
   const CliResult r = link({"x.r"}, {{"x.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("file: x.r Illegal cross segment jump. @pc=0:805\n"), std::string::npos)
@@ -119,9 +129,32 @@ TEST(LinkImage, MemryHoldsTheEndOfUdataPlusAddends) {
 TEST(LinkImage, SkippedSpaceReadsAsZeros) {
   TestModule m;
   m.code = 36;
-  m.items = {0x10, 0xEA, ITEM_SKIP, 0x01, 0x10, 0x60, ITEM_SKIP, 0x00,  // skip 17, skip 1
-             0x1F, 1,    2,         3,    4,    5,    6,         7,    8,
-             9,    10,   11,        12,   13,   14,   15,        16,   ITEM_END};
+  m.items = {0x10,
+             0xEA,
+             objfmt::ITEM_SKIP,
+             0x01,
+             0x10,
+             0x60,
+             objfmt::ITEM_SKIP,
+             0x00,  // skip 17, skip 1
+             0x1F,
+             1,
+             2,
+             3,
+             4,
+             5,
+             6,
+             7,
+             8,
+             9,
+             10,
+             11,
+             12,
+             13,
+             14,
+             15,
+             16,
+             objfmt::ITEM_END};
   const CliResult r = link({"-c", "800", "s.r"}, {{"s.r", moduleFile(m)}});
   std::string expected = bytes({0x00, 0x08, 0x24, 0x00, 0xEA});
   expected += std::string(17, '\0');
@@ -132,7 +165,7 @@ TEST(LinkImage, SkippedSpaceReadsAsZeros) {
 TEST(LinkImage, FileOfWholePages) {
   TestModule m;
   m.code = 2048;
-  m.items = {0x8E, 0x7F, 0x10, 0x55, ITEM_END};  // skip 2047, then one byte
+  m.items = {0x8E, 0x7F, 0x10, 0x55, objfmt::ITEM_END};  // skip 2047, then one byte
   const CliResult r = link({"-o", "p.img", "p.r"}, {{"p.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0);
   std::string expected(2047, '\0');
@@ -151,11 +184,12 @@ TEST(LinkImage, MoreThanThirtyPages) {
     m.items.push_back(static_cast<uint8_t>(page));
     m.items.push_back(static_cast<uint8_t>(0xA0 + page));
     if (page == 20) {  // the data words, then back to code
-      m.items.insert(m.items.end(), {ITEM_DATA, 0x13, 0xDE, 0xAD, 0xBE, 0xEF, ITEM_CODE});
+      m.items.insert(m.items.end(),
+                     {objfmt::ITEM_DATA, 0x13, 0xDE, 0xAD, 0xBE, 0xEF, objfmt::ITEM_CODE});
     }
     m.items.insert(m.items.end(), {0x8D, 0x3F});  // skip 1022 to the next page
   }
-  m.items.push_back(ITEM_END);
+  m.items.push_back(objfmt::ITEM_END);
   const CliResult r = link({"-c", "800", "big.r"}, {{"big.r", moduleFile(m)}});
   ASSERT_EQ(r.status, 0) << r.out;
   std::string expected(4 + 40 * 1024 + 4, '\0');
@@ -175,15 +209,15 @@ TEST(LinkImage, MoreThanThirtyPages) {
 TEST(LinkPassTwo, DisagreementsWithPassOne) {
   // A code symbol defined twice keeps the first definition, even with -m; pass two then sees
   // the second module's X elsewhere.
-  TestModule a = withItems({ITEM_END}, 16), b = withItems({ITEM_END}, 16);
+  TestModule a = withItems({objfmt::ITEM_END}, 16), b = withItems({objfmt::ITEM_END}, 16);
   const CliResult r = link({"-m", "a.r", "b.r"}, {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, BANNER +
                        "file: b.r X multiply defined\n"
                        "Base: 0800   Code: 0020  Data: 0000  Udata: 0000  Total: 000024\n"
                        "file: b.r pass1(803) and pass2(813) values differ: X\n");
-  TestModule c = withItems({ITEM_END}, 16);
-  c.named[0].type = SYM_DATA;
+  TestModule c = withItems({objfmt::ITEM_END}, 16);
+  c.named[0].type = objfmt::SYM_DATA;
   const CliResult t = link({"-n", "a.r", "c.r"}, {{"a.r", moduleFile(a)}, {"c.r", moduleFile(c)}});
   EXPECT_NE(t.out.find("file: c.r symbol type differ on pass two: X\n"), std::string::npos)
       << t.out;
@@ -196,39 +230,39 @@ TEST(LinkPassTwo, ItemsOfEachKind) {
   m.code = 0x17;
   m.data = 2;
   m.udata = 4;
-  m.items = {ITEM_CALLOP,  // 0x800: 20, the default format's call opcode
-             ITEM_BRANCH16,
+  m.items = {objfmt::ITEM_CALLOP,  // 0x800: 20, the default format's call opcode
+             objfmt::ITEM_BRANCH16,
              0xA0,
              0x01,  // 0x801: code base + 16 = 0x810, minus 0x803: 0x000D
-             ITEM_CODEREL16,
+             objfmt::ITEM_CODEREL16,
              0x05,
              0x00,  // 0x803: 0x805
-             ITEM_DATAREL16,
+             objfmt::ITEM_DATAREL16,
              0x01,
              0x00,  // 0x805: 0x819
-             ITEM_UDATAREL16,
+             objfmt::ITEM_UDATAREL16,
              0x02,
              0x00,  // 0x807: 0x81C
-             ITEM_WORD,
+             objfmt::ITEM_WORD,
              0x34,
-             0x12,      // 0x809: 0x1234 as it stands
-             ITEM_NOP,  // nothing
-             ITEM_FAR,
+             0x12,              // 0x809: 0x1234 as it stands
+             objfmt::ITEM_NOP,  // nothing
+             objfmt::ITEM_FAR,
              0xA0,
              0x00,  // 0x80B: 0x800 in code segment 0
-             ITEM_FAR,
+             objfmt::ITEM_FAR,
              0xD0,
              0x00,
              0x01,
              0x00,  // 0x80F: abs + 1 = 0x1235 in the absolute segment
-             ITEM_SEGDATA,
-             ITEM_SEGCODE,  // 0x813, 0x815: segments 0 and 0
-             ITEM_DATA,
+             objfmt::ITEM_SEGDATA,
+             objfmt::ITEM_SEGCODE,  // 0x813, 0x815: segments 0 and 0
+             objfmt::ITEM_DATA,
              0x11,
              0xAA,
              0xBB,  // 0x818
-             ITEM_END};
-  m.named = {{SYM_ABSOLUTE, SYMF_GLOBAL, 0x1234, "abs"}};
+             objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_ABSOLUTE, objfmt::SYMF_GLOBAL, 0x1234, "abs"}};
   CliResult r = link({"-c", "800", "i.r"}, {{"i.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(fileOf(r, "i"), bytes({0x00, 0x08, 0x1A, 0x00,                    // header
@@ -241,7 +275,7 @@ TEST(LinkPassTwo, ItemsOfEachKind) {
   // The image format has no call opcode: 0x00.
   TestModule c;
   c.code = 1;
-  c.items = {ITEM_CALLOP, ITEM_END};
+  c.items = {objfmt::ITEM_CALLOP, objfmt::ITEM_END};
   r = link({"-o", "c.bin", "c.r"}, {{"c.r", moduleFile(c)}});
   EXPECT_EQ(r.status, 0) << r.out;
   const std::string image = fileOf(r, "c.bin");
@@ -253,13 +287,14 @@ TEST(LinkPassTwo, ParagraphModel) {
   // a: 0x13 bytes at offset 0 (a far word of b, then skipped space); b's module at offset 0x13,
   // that is segment 1, offset 3, writes its code segment number.
   TestModule a, b;
-  a.magic = b.magic = OBJ_MAGIC_PARA;
+  a.magic = b.magic = objfmt::OBJ_MAGIC_PARA;
   a.code = 0x13;
-  a.items = {ITEM_FAR, 0x71, 0x00, 0x8E, 0x00, ITEM_END};
-  a.named = {{SYM_CODE, SYMF_GLOBAL, 0, "a"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "b"}};
+  a.items = {objfmt::ITEM_FAR, 0x71, 0x00, 0x8E, 0x00, objfmt::ITEM_END};
+  a.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "a"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "b"}};
   b.code = 2;
-  b.items = {ITEM_SEGCODE, ITEM_END};
-  b.named = {{SYM_CODE, SYMF_GLOBAL, 1, "b"}};
+  b.items = {objfmt::ITEM_SEGCODE, objfmt::ITEM_END};
+  b.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 1, "b"}};
   const CliResult r =
       link({"-t", "-o", "p.bin", "a.r", "b.r"}, {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}});
   EXPECT_EQ(r.status, 0) << r.out;

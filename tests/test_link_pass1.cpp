@@ -22,7 +22,7 @@ struct DecisionCase {
 // reference), in the second with value 2. Code starts at 0x803, data at 0x824, udata at 0x844;
 // commons are placed at udata offset 0x20, address 0x864.
 TEST(LinkPassOne, DecisionTable) {
-  const uint8_t G = SYMF_GLOBAL, GF = SYMF_GLOBAL | SYMF_FIXED;
+  const uint8_t G = objfmt::SYMF_GLOBAL, GF = objfmt::SYMF_GLOBAL | objfmt::SYMF_FIXED;
   // clang-format off
   const DecisionCase cases[] = {
       // new absolute
@@ -71,7 +71,7 @@ TEST(LinkPassOne, DecisionTable) {
   for (const DecisionCase& c : cases) {
     TestModule a, b;
     a.code = b.code = a.data = b.data = a.udata = b.udata = 16;
-    a.items = b.items = {ITEM_END};
+    a.items = b.items = {objfmt::ITEM_END};
     a.named = {{c.oldType, c.oldFlags, c.oldValue, "X"}};
     b.named = {{c.newType, c.newFlags, c.newValue, "X"}};
     const std::map<std::string, std::string> files = {{"a.r", moduleFile(a)},
@@ -97,15 +97,16 @@ TEST(LinkPassOne, DecisionTable) {
 TEST(LinkPassOne, NamesSharingTheirFirstEightCharacters) {
   TestModule a, b, c;
   a.code = 2;
-  a.items = {0x71, 0x00, ITEM_END};  // .word prefix__y
-  a.named = {{SYM_CODE, SYMF_GLOBAL, 0, "prefix__z"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "prefix__y"}};
+  a.items = {0x71, 0x00, objfmt::ITEM_END};  // .word prefix__y
+  a.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "prefix__z"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "prefix__y"}};
   b.code = b.data = 2;
-  b.items = {0x71, 0x00, ITEM_END};  // .word prefix__z
-  b.named = {{SYM_CODE, SYMF_GLOBAL, 1, "prefix__y"},
-             {SYM_UNDEFINED, SYMF_GLOBAL, 0, "prefix__z"},
-             {SYM_DATA, SYMF_GLOBAL, 0, "prefix__x"}};
-  c.items = {ITEM_END};
-  c.named = {{SYM_ABSOLUTE, SYMF_GLOBAL, 5, "prefix__z"}};
+  b.items = {0x71, 0x00, objfmt::ITEM_END};  // .word prefix__z
+  b.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 1, "prefix__y"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "prefix__z"},
+             {objfmt::SYM_DATA, objfmt::SYMF_GLOBAL, 0, "prefix__x"}};
+  c.items = {objfmt::ITEM_END};
+  c.named = {{objfmt::SYM_ABSOLUTE, objfmt::SYMF_GLOBAL, 5, "prefix__z"}};
   const CliResult r =
       link({"-t", "-c", "800", "a.r", "b.r", "c.r"},
            {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}, {"c.r", moduleFile(c)}});
@@ -121,9 +122,9 @@ TEST(LinkPassOne, NamesSharingTheirFirstEightCharacters) {
 
 TEST(LinkPassOne, CommonsOfTenAndTwenty) {
   TestModule a, b;
-  a.items = b.items = {ITEM_END};
-  a.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 10, "buf"}};
-  b.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 20, "buf"}};
+  a.items = b.items = {objfmt::ITEM_END};
+  a.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 10, "buf"}};
+  b.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 20, "buf"}};
   const std::map<std::string, std::string> files = {{"a.r", moduleFile(a)}, {"b.r", moduleFile(b)}};
   const std::string summary = "Base: 0800   Code: 0000  Data: 0000  Udata: 0014  Total: 000018\n";
   CliResult r = link({"-t", "a.r", "b.r"}, files);
@@ -138,11 +139,11 @@ TEST(LinkPassOne, CommonsOfTenAndTwenty) {
 TEST(LinkPassOne, CommonAlignment) {
   // even 2 at 0; odd 3 right after at 2; even 2 after the odd one at 6, not 5; odd 1 at 8
   TestModule m;
-  m.items = {ITEM_END};
-  m.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 2, "e1"},
-             {SYM_UNDEFINED, SYMF_GLOBAL, 3, "o1"},
-             {SYM_UNDEFINED, SYMF_GLOBAL, 2, "e2"},
-             {SYM_UNDEFINED, SYMF_GLOBAL, 1, "o2"}};
+  m.items = {objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 2, "e1"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 3, "o1"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 2, "e2"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 1, "o2"}};
   const CliResult r = link({"-t", "-u", "1000", "c.r"}, {{"c.r", moduleFile(m)}});
   const std::string sym = fileOf(r, "c.sym");
   EXPECT_EQ(symLine(sym, "e1"), "1000");
@@ -155,8 +156,8 @@ TEST(LinkPassOne, CommonAlignment) {
 TEST(LinkPassOne, StackTop) {
   TestModule m;
   m.code = 2;
-  m.items = {0x70, 0x00, ITEM_END};  // .word STKTOP
-  m.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "STKTOP"}};
+  m.items = {0x70, 0x00, objfmt::ITEM_END};  // .word STKTOP
+  m.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "STKTOP"}};
   CliResult r = link({"-c", "800", "-s", "bf00", "s.r"}, {{"s.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.files.at("s"), bytes({0x00, 0x08, 0x02, 0x00, 0x00, 0xBF}));
@@ -164,8 +165,8 @@ TEST(LinkPassOne, StackTop) {
   EXPECT_EQ(r.files.at("s"), bytes({0x00, 0x08, 0x02, 0x00, 0x00, 0x00}));
   // Defined by a module, it keeps that definition.
   TestModule d;
-  d.items = {ITEM_END};
-  d.named = {{SYM_ABSOLUTE, SYMF_GLOBAL, 0x9600, "STKTOP"}};
+  d.items = {objfmt::ITEM_END};
+  d.named = {{objfmt::SYM_ABSOLUTE, objfmt::SYMF_GLOBAL, 0x9600, "STKTOP"}};
   r = link({"-c", "800", "-s", "bf00", "s.r", "d.r"},
            {{"s.r", moduleFile(m)}, {"d.r", moduleFile(d)}});
   EXPECT_EQ(r.files.at("s"), bytes({0x00, 0x08, 0x02, 0x00, 0x00, 0x96}));
@@ -174,8 +175,9 @@ TEST(LinkPassOne, StackTop) {
 TEST(LinkPassOne, UndefinedSymbolsAreCountedErrors) {
   TestModule m;
   m.code = 4;
-  m.items = {0x70, 0x00, 0x71, 0x00, ITEM_END};
-  m.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "one"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "two"}};
+  m.items = {0x70, 0x00, 0x71, 0x00, objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "one"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "two"}};
   CliResult r = link({"u.r"}, {{"u.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, BANNER +
@@ -188,9 +190,9 @@ TEST(LinkPassOne, UndefinedSymbolsAreCountedErrors) {
   EXPECT_EQ(fileOf(r, "u"), bytes({0x00, 0x08, 0x08, 0x00, 0x4C, 0x03, 0x08, 0, 0, 0, 0, 0}));
   // 256 errors must not end with the exit code of success.
   TestModule many;
-  many.items = {ITEM_END};
+  many.items = {objfmt::ITEM_END};
   for (int i = 0; i < 256; ++i)
-    many.named.push_back({SYM_UNDEFINED, SYMF_GLOBAL, 0, "u" + std::to_string(i)});
+    many.named.push_back({objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "u" + std::to_string(i)});
   r = link({"many.r"}, {{"many.r", moduleFile(many)}});
   EXPECT_EQ(r.status, 255);
 }
@@ -199,20 +201,21 @@ TEST(LinkPassOne, UndefinedSymbolsAreCountedErrors) {
 std::string libraryFile(bool bAfterA) {
   TestModule a, b;
   a.code = 2;
-  a.items = {0x71, 0x00, ITEM_END};  // .word b
-  a.named = {{SYM_CODE, SYMF_GLOBAL, 0, "a"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "b"}};
+  a.items = {0x71, 0x00, objfmt::ITEM_END};  // .word b
+  a.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "a"},
+             {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "b"}};
   b.code = 1;
-  b.items = {0x10, 0x60, ITEM_END};
-  b.named = {{SYM_CODE, SYMF_GLOBAL, 0, "b"}};
-  LibraryMember ma{buildModule(a), {"a"}}, mb{buildModule(b), {"b"}};
-  return asString(bAfterA ? buildLibrary({ma, mb}) : buildLibrary({mb, ma}));
+  b.items = {0x10, 0x60, objfmt::ITEM_END};
+  b.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "b"}};
+  objfmt::LibraryMember ma{buildModule(a), {"a"}}, mb{buildModule(b), {"b"}};
+  return asString(bAfterA ? objfmt::buildLibrary({ma, mb}) : objfmt::buildLibrary({mb, ma}));
 }
 
 TEST(LinkLibrary, MembersAreFoundInDictionaryOrder) {
   TestModule main;
   main.code = 3;
-  main.items = {0x10, 0x20, 0x70, 0x00, ITEM_END};  // jsr a
-  main.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "a"}};
+  main.items = {0x10, 0x20, 0x70, 0x00, objfmt::ITEM_END};  // jsr a
+  main.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "a"}};
   CliResult r = link({"-c", "800", "main.r", "-lm"},
                      {{"main.r", moduleFile(main)}, {"m.lib", libraryFile(true)}});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -242,16 +245,16 @@ TEST(LinkLibrary, MembersAreFoundInDictionaryOrder) {
 TEST(LinkLibrary, WhichEntriesLoadAMember) {
   TestModule a;
   a.data = 2;
-  a.items = {ITEM_DATA, 0x11, 0xAA, 0xBB, ITEM_END};
-  a.named = {{SYM_DATA, SYMF_GLOBAL, 0, "a"}};
-  const std::string lib = asString(buildLibrary({{buildModule(a), {"a"}}}));
+  a.items = {objfmt::ITEM_DATA, 0x11, 0xAA, 0xBB, objfmt::ITEM_END};
+  a.named = {{objfmt::SYM_DATA, objfmt::SYMF_GLOBAL, 0, "a"}};
+  const std::string lib = asString(objfmt::buildLibrary({{buildModule(a), {"a"}}}));
   const struct {
     uint8_t type;
     uint16_t value;
     std::string image;
   } cases[] = {
-      {SYM_UNDEFINED, 0, bytes({0x00, 0x08, 0x04, 0x00, 0x02, 0x08, 0xAA, 0xBB})},
-      {SYM_UNDEFINED, 8, bytes({0x00, 0x08, 0x04, 0x00, 0x02, 0x08, 0xAA, 0xBB})},
+      {objfmt::SYM_UNDEFINED, 0, bytes({0x00, 0x08, 0x04, 0x00, 0x02, 0x08, 0xAA, 0xBB})},
+      {objfmt::SYM_UNDEFINED, 8, bytes({0x00, 0x08, 0x04, 0x00, 0x02, 0x08, 0xAA, 0xBB})},
       {4, 0, bytes({0x00, 0x08, 0x04, 0x00, 0x02, 0x08, 0xAA, 0xBB})},
       // not loaded: a is 8 bytes of udata at 0x802, right after the code
       {4, 8, bytes({0x00, 0x08, 0x02, 0x00, 0x02, 0x08})},
@@ -259,8 +262,8 @@ TEST(LinkLibrary, WhichEntriesLoadAMember) {
   for (const auto& c : cases) {
     TestModule main;
     main.code = 2;
-    main.items = {0x70, 0x00, ITEM_END};  // .word a
-    main.named = {{c.type, SYMF_GLOBAL, c.value, "a"}};
+    main.items = {0x70, 0x00, objfmt::ITEM_END};  // .word a
+    main.named = {{c.type, objfmt::SYMF_GLOBAL, c.value, "a"}};
     const CliResult r =
         link({"-m", "-c", "800", "main.r", "-lm"}, {{"main.r", moduleFile(main)}, {"m.lib", lib}});
     EXPECT_EQ(r.status, 0) << int(c.type) << " " << c.value << "\n" << r.out;
@@ -274,24 +277,26 @@ TEST(LinkLibrary, WhichEntriesLoadAMember) {
 TEST(LinkLibrary, MemberLoadedLastIsNotLoadedAgain) {
   TestModule main;
   main.code = 4;
-  main.items = {0x70, 0x00, 0x71, 0x00, ITEM_END};  // .word a, z
-  main.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "a"}, {SYM_UNDEFINED, SYMF_GLOBAL, 0, "z"}};
+  main.items = {0x70, 0x00, 0x71, 0x00, objfmt::ITEM_END};  // .word a, z
+  main.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "a"},
+                {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "z"}};
   TestModule a, z;
   a.code = 1;
-  a.items = {0x10, 0xAA, ITEM_END};
-  a.named = {{SYM_CODE, SYMF_GLOBAL, 0, "a"}};
+  a.items = {0x10, 0xAA, objfmt::ITEM_END};
+  a.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "a"}};
   z.code = 1;
-  z.items = {0x10, 0xBB, ITEM_END};
-  z.named = {{SYM_CODE, SYMF_GLOBAL, 0, "z"}};
-  const LibraryMember ma{buildModule(a), {"a", "z"}}, mz{buildModule(z), {"z"}};
-  CliResult r = link({"-c", "800", "main.r", "-lm"},
-                     {{"main.r", moduleFile(main)}, {"m.lib", asString(buildLibrary({ma}))}});
+  z.items = {0x10, 0xBB, objfmt::ITEM_END};
+  z.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "z"}};
+  const objfmt::LibraryMember ma{buildModule(a), {"a", "z"}}, mz{buildModule(z), {"z"}};
+  CliResult r =
+      link({"-c", "800", "main.r", "-lm"},
+           {{"main.r", moduleFile(main)}, {"m.lib", asString(objfmt::buildLibrary({ma}))}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, BANNER +
                        "Undefined symbol: z\n"
                        "Base: 0800   Code: 0005  Data: 0000  Udata: 0000  Total: 000006\n");
   r = link({"-c", "800", "main.r", "-lm"},
-           {{"main.r", moduleFile(main)}, {"m.lib", asString(buildLibrary({ma, mz}))}});
+           {{"main.r", moduleFile(main)}, {"m.lib", asString(objfmt::buildLibrary({ma, mz}))}});
   EXPECT_EQ(r.status, 0) << r.out;
   // main at 0x800, a at 0x804, z at 0x805
   EXPECT_EQ(r.files.at("main"),
@@ -305,8 +310,8 @@ TEST(LinkPassOne, HoleInTheCode) {
   auto module = [](uint16_t size, const char* label, uint8_t fill) {
     TestModule m;
     m.code = size;
-    m.items = {0x10, fill, ITEM_END};
-    m.named = {{SYM_CODE, SYMF_GLOBAL, 0, label}};
+    m.items = {0x10, fill, objfmt::ITEM_END};
+    m.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, label}};
     return moduleFile(m);
   };
   const CliResult r = link({"-t", "+h", "1000,1100", "a.r", "b.r", "c.r", "d.r"},
@@ -341,8 +346,8 @@ TEST(LinkPassOne, HoleInTheCode) {
 TEST(LinkPassOne, SeveralModulesInOneFile) {
   TestModule a = smallProgram(), b;
   b.code = 1;
-  b.items = {0x10, 0xEA, ITEM_END};
-  b.named = {{SYM_CODE, SYMF_GLOBAL, 0, "second"}};
+  b.items = {0x10, 0xEA, objfmt::ITEM_END};
+  b.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "second"}};
   const CliResult r = link({"-t", "ab.r"}, {{"ab.r", moduleFile(a) + moduleFile(b)}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(symLine(fileOf(r, "ab.sym"), "second"), "0806");
@@ -353,7 +358,7 @@ TEST(LinkPassOne, SeveralModulesInOneFile) {
 TEST(LinkPassOne, TablesBeforeTheItems) {
   TestModule m = smallProgram();
   m.tablesFirst = true;
-  m.items = {0x12, 0xA9, 0x01, 0x60, 0x70, 0x00, ITEM_END};  // .word start
+  m.items = {0x12, 0xA9, 0x01, 0x60, 0x70, 0x00, objfmt::ITEM_END};  // .word start
   m.code = 5;
   const CliResult r = link({"t.r"}, {{"t.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0) << r.out;

@@ -23,14 +23,14 @@ std::string garbageLibrary() {
 }
 
 TEST(LinkRobustness, BadInputStopsCleanly) {
-  TestModule longName = withItems({ITEM_END});
+  TestModule longName = withItems({objfmt::ITEM_END});
   longName.named[0].name = std::string(257, 'n');
-  TestModule name256 = withItems({ITEM_END});
+  TestModule name256 = withItems({objfmt::ITEM_END});
   name256.named[0].name = std::string(256, 'n');
-  TestModule kind0 = withItems({ITEM_END}), kind10 = withItems({ITEM_END});
+  TestModule kind0 = withItems({objfmt::ITEM_END}), kind10 = withItems({objfmt::ITEM_END});
   kind0.named[0].type = 0;
   kind10.named[0].type = 10;
-  TestModule local10 = withItems({ITEM_END});
+  TestModule local10 = withItems({objfmt::ITEM_END});
   local10.named[0] = {10, 0, 0, "loc"};
   std::string truncated = moduleFile(smallProgram()).substr(0, 40);  // cut inside the tables
   TestModule tablesFirst = smallProgram();
@@ -39,15 +39,15 @@ TEST(LinkRobustness, BadInputStopsCleanly) {
   Bytes deep(5000, 0x2C);
   deep.insert(deep.begin(), 0x2C);
   deep.push_back(0x31);
-  deep.push_back(ITEM_END);
-  TestModule badMember = withItems({ITEM_END});
+  deep.push_back(objfmt::ITEM_END);
+  TestModule badMember = withItems({objfmt::ITEM_END});
   Bytes member = buildModule(badMember);
   member[0] = 0x12;
-  TestModule moduleSizeZero = withItems({0x10, 0x60, ITEM_END}, 1);
+  TestModule moduleSizeZero = withItems({0x10, 0x60, objfmt::ITEM_END}, 1);
   Bytes first = buildModule(moduleSizeZero);
   first[26] = first[27] = 0;
-  TestModule para = withItems({ITEM_END});
-  para.magic = OBJ_MAGIC_PARA;
+  TestModule para = withItems({objfmt::ITEM_END});
+  para.magic = objfmt::OBJ_MAGIC_PARA;
   para.named[0].name = "Y";
 
   // clang-format off
@@ -61,31 +61,31 @@ TEST(LinkRobustness, BadInputStopsCleanly) {
       {"kind 10", moduleFile(kind10), "file: x.r Unsupported symbol type for X.", 10},
       {"local of kind 10", moduleFile(local10), "", 0},
       {"tables cut short", truncated, "file: x.r Object file is bad!", 10},
-      {"item 0xE3", moduleFile(withItems({0xE3, ITEM_END})), "file: x.r Unknown loader item (e3).",
+      {"item 0xE3", moduleFile(withItems({0xE3, objfmt::ITEM_END})), "file: x.r Unknown loader item (e3).",
        10},
-      {"item 0xFC", moduleFile(withItems({0xFC, ITEM_END})), "file: x.r Unknown loader item (fc).",
+      {"item 0xFC", moduleFile(withItems({0xFC, objfmt::ITEM_END})), "file: x.r Unknown loader item (fc).",
        10},
-      {"value code 0x85", moduleFile(withItems({0x21, 0x31, 0x85, 0x00, ITEM_END})),
+      {"value code 0x85", moduleFile(withItems({0x21, 0x31, 0x85, 0x00, objfmt::ITEM_END})),
        "file: x.r Unknown loader item (85).", 10},
-      {"operator 0", moduleFile(withItems({0xF1, 0x20, 0x31, 0x31, ITEM_END})),
+      {"operator 0", moduleFile(withItems({0xF1, 0x20, 0x31, 0x31, objfmt::ITEM_END})),
        "file: x.r Unknown loader item (20).", 10},
-      {"value code 0xFF", moduleFile(withItems({ITEM_BYTE, 0xFF, ITEM_END})),
+      {"value code 0xFF", moduleFile(withItems({objfmt::ITEM_BYTE, 0xFF, objfmt::ITEM_END})),
        "file: x.r Object file is bad!", 10},
-      {"named index past the table", moduleFile(withItems({0x75, 0x00, ITEM_END})),
+      {"named index past the table", moduleFile(withItems({0x75, 0x00, objfmt::ITEM_END})),
        "file: x.r Object file is bad!", 10},
-      {"unnamed index past the table", moduleFile(withItems({0x60, 0x01, ITEM_END})),
+      {"unnamed index past the table", moduleFile(withItems({0x60, 0x01, objfmt::ITEM_END})),
        "file: x.r Object file is bad!", 10},
-      {"segment of a missing entry", moduleFile(withItems({0x93, 0x00, ITEM_END})),
+      {"segment of a missing entry", moduleFile(withItems({0x93, 0x00, objfmt::ITEM_END})),
        "file: x.r Object file is bad!", 10},
       {"deep expression", moduleFile(withItems(deep)), "file: x.r Object file is bad!", 10},
       {"items cut short", itemsCut, "", 0},
       {"dictionary without end", garbageLibrary(), "file: x.lib library format is invalid!", 10},
       {"library of four bytes", bytes({0x62, 0xEC, 0, 0}), "file: x.lib Not an object file!", 10},
-      {"member with a bad magic", asString(buildLibrary({{member, {"X"}}})),
+      {"member with a bad magic", asString(objfmt::buildLibrary({{member, {"X"}}})),
        "file: x.lib library format is invalid!", 10},
-      {"mixed code models", moduleFile(withItems({ITEM_END})) + moduleFile(para),
+      {"mixed code models", moduleFile(withItems({objfmt::ITEM_END})) + moduleFile(para),
        "file: x.r Mixed code models", 10},
-      {"module size 0", asString(first) + moduleFile(withItems({0x10, 0x60, ITEM_END}, 1)), "", 0},
+      {"module size 0", asString(first) + moduleFile(withItems({0x10, 0x60, objfmt::ITEM_END}, 1)), "", 0},
   };
   // clang-format on
   for (const BadInput& c : cases) {
@@ -95,8 +95,8 @@ TEST(LinkRobustness, BadInputStopsCleanly) {
     if (library) {
       // A module that asks for X, then the library.
       TestModule need;
-      need.items = {ITEM_END};
-      need.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "X"}};
+      need.items = {objfmt::ITEM_END};
+      need.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "X"}};
       files["need.r"] = moduleFile(need);
       args.push_back("need.r");
       args.push_back("x.lib");
@@ -119,7 +119,7 @@ TestModule pagedProgram(int pages) {
   m.code = static_cast<uint16_t>(pages * 1024);
   for (int page = 0; page < pages; ++page)
     m.items.insert(m.items.end(), {0x11, static_cast<uint8_t>(page), 0xA5, 0x8D, 0x3F});
-  m.items.push_back(ITEM_END);
+  m.items.push_back(objfmt::ITEM_END);
   return m;
 }
 
@@ -173,10 +173,12 @@ TEST(LinkRobustness, HugeInputFile) {
 
 TEST(LinkRobustness, ArithmeticEdges) {
   // words: 7 / 0, 7 % 0, 1 << 16, 0x8000 >> 16 (sign-filled), 1 << -1, -32768 / -1
-  TestModule m =
-      withItems({0x24, 0x37, 0x30, 0x25, 0x37, 0x30, 0x2A, 0x31, 0x50, 0x81, 0x29, 0xF3,    0x00,
-                 0x80, 0x50, 0x81, 0x2A, 0x31, 0x40, 0x24, 0xF3, 0x00, 0x80, 0x40, ITEM_END},
-                12);
+  TestModule m = withItems({0x24, 0x37, 0x30, 0x25, 0x37,
+                            0x30, 0x2A, 0x31, 0x50, 0x81,
+                            0x29, 0xF3, 0x00, 0x80, 0x50,
+                            0x81, 0x2A, 0x31, 0x40, 0x24,
+                            0xF3, 0x00, 0x80, 0x40, objfmt::ITEM_END},
+                           12);
   const CliResult r = link({"-c", "800", "a.r"}, {{"a.r", moduleFile(m)}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(fileOf(r, "a"),

@@ -15,8 +15,8 @@ namespace {
 std::string program(uint8_t n) {
   TestModule m;
   m.code = 3;
-  m.items = {0x12, 0xA9, n, 0x60, ITEM_END};
-  m.named = {{SYM_CODE, SYMF_GLOBAL, 0, "start"}};
+  m.items = {0x12, 0xA9, n, 0x60, objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "start"}};
   return moduleFile(m);
 }
 
@@ -24,16 +24,16 @@ std::string program(uint8_t n) {
 std::string needsLib() {
   TestModule m;
   m.code = 2;
-  m.items = {0x70, 0x00, ITEM_END};
-  m.named = {{SYM_UNDEFINED, SYMF_GLOBAL, 0, "lib"}};
+  m.items = {0x70, 0x00, objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, "lib"}};
   return moduleFile(m);
 }
 std::string libraryOfLib() {
   TestModule m;
   m.code = 1;
-  m.items = {0x10, 0x60, ITEM_END};
-  m.named = {{SYM_CODE, SYMF_GLOBAL, 0, "lib"}};
-  return asString(buildLibrary({{buildModule(m), {"lib"}}}));
+  m.items = {0x10, 0x60, objfmt::ITEM_END};
+  m.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "lib"}};
+  return asString(objfmt::buildLibrary({{buildModule(m), {"lib"}}}));
 }
 
 TEST(LinkSafety, AnOutputThatIsAnInputIsRefused) {
@@ -170,14 +170,16 @@ std::string longLink() {
   for (int i = 0; i < count; ++i) {
     TestModule m;
     m.code = i == 0 ? 40 * 1024 : 4;
-    m.named = {{SYM_CODE, SYMF_GLOBAL, 0, "routine_" + std::to_string(i)},
-               {SYM_UNDEFINED, SYMF_GLOBAL, 0, "routine_" + std::to_string((i + 1) % count)}};
+    m.named = {{objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, "routine_" + std::to_string(i)},
+               {objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0,
+                "routine_" + std::to_string((i + 1) % count)}};
     // a scratch counter in this module's segment, moved to 0x803, then a byte every 1024
-    m.items = {ITEM_SEGMENT, 0x00, 0x82, 0x80};
+    m.items = {objfmt::ITEM_SEGMENT, 0x00, 0x82, 0x80};
     for (int page = 0; page < 40; ++page)
       m.items.insert(m.items.end(), {0x10, static_cast<uint8_t>(i + page), 0x8E, 0x3F});
     // back to the code: jsr next / rts
-    m.items.insert(m.items.end(), {ITEM_CODE, 0x10, 0x20, 0x71, 0x00, 0x10, 0x60, ITEM_END});
+    m.items.insert(m.items.end(),
+                   {objfmt::ITEM_CODE, 0x10, 0x20, 0x71, 0x00, 0x10, 0x60, objfmt::ITEM_END});
     file += moduleFile(m);
   }
   return file;
@@ -233,7 +235,7 @@ TEST(LinkSafety, ConcurrentLinksLeaveOneCompleteProgram) {
   CliOptions o;
   std::string a = longLink(), b = a;
   // The last routine writes another first byte: each module's items are the same length.
-  b[a.size() / 3000 * 2999 + MODULE_HEADER_SIZE + 5] ^= 0x55;
+  b[a.size() / 3000 * 2999 + objfmt::MODULE_HEADER_SIZE + 5] ^= 0x55;
   o.files = {{"a.r", a}, {"b.r", b}};
   o.timeoutSeconds = 240;
   const char* script = R"sh(

@@ -12,90 +12,93 @@ namespace {
 
 TEST(LoresModel, TextRowBaseFollowsTheInterleavedRowAddresses) {
   // Rows 0, 7, 8, 15, 16 and 23 by hand.
-  EXPECT_EQ(textRowBase[0], 0x400);
-  EXPECT_EQ(textRowBase[7], 0x780);
-  EXPECT_EQ(textRowBase[8], 0x428);
-  EXPECT_EQ(textRowBase[15], 0x7A8);
-  EXPECT_EQ(textRowBase[16], 0x450);
-  EXPECT_EQ(textRowBase[23], 0x7D0);
-  for (int r = 0; r < 24; ++r) EXPECT_EQ(textRowBase[r], 0x400 + 0x80 * (r % 8) + 0x28 * (r / 8));
+  EXPECT_EQ(apple::textRowBase[0], 0x400);
+  EXPECT_EQ(apple::textRowBase[7], 0x780);
+  EXPECT_EQ(apple::textRowBase[8], 0x428);
+  EXPECT_EQ(apple::textRowBase[15], 0x7A8);
+  EXPECT_EQ(apple::textRowBase[16], 0x450);
+  EXPECT_EQ(apple::textRowBase[23], 0x7D0);
+  for (int r = 0; r < 24; ++r)
+    EXPECT_EQ(apple::textRowBase[r], 0x400 + 0x80 * (r % 8) + 0x28 * (r / 8));
 }
 
 TEST(LoresModel, AuxAndMainColourRotateAndUndoEachOther) {
-  EXPECT_EQ(auxColour[1], 8);  // colour 1 in an even column is stored as nibble 8
-  EXPECT_EQ(auxColour[8], 4);
-  EXPECT_EQ(auxColour[15], 15);
+  EXPECT_EQ(apple::auxColour[1], 8);  // colour 1 in an even column is stored as nibble 8
+  EXPECT_EQ(apple::auxColour[8], 4);
+  EXPECT_EQ(apple::auxColour[15], 15);
   for (int c = 0; c < 16; ++c) {
-    EXPECT_EQ(auxColour[c], ((c >> 1) | (c << 3)) & 15) << c;
-    EXPECT_EQ(mainColour[auxColour[c]], c) << c;
+    EXPECT_EQ(apple::auxColour[c], ((c >> 1) | (c << 3)) & 15) << c;
+    EXPECT_EQ(apple::mainColour[apple::auxColour[c]], c) << c;
   }
 }
 
 TEST(LoresModel, PixelsClampCoordinatesAndColours) {
-  LoresImage image;
+  apple::LoresImage image;
   std::memset(image.pixels, 0, sizeof image.pixels);
-  setLoresPixel(image, 0, 0, 3);
-  setLoresPixel(image, 79, 47, 12);
-  setLoresPixel(image, 5, 1, 16);  // above 15: stored as 0
-  setLoresPixel(image, 6, 1, 9);
-  setLoresPixel(image, 7, 1, 3);
-  setLoresPixel(image, 7, 1, 0x13);  // stored as 0, not as its low nibble 3
+  apple::setLoresPixel(image, 0, 0, 3);
+  apple::setLoresPixel(image, 79, 47, 12);
+  apple::setLoresPixel(image, 5, 1, 16);  // above 15: stored as 0
+  apple::setLoresPixel(image, 6, 1, 9);
+  apple::setLoresPixel(image, 7, 1, 3);
+  apple::setLoresPixel(image, 7, 1, 0x13);  // stored as 0, not as its low nibble 3
   EXPECT_EQ(image.pixels[79 + 80 * 47], 12);
-  EXPECT_EQ(getLoresPixel(image, 6, 1), 9);
-  EXPECT_EQ(getLoresPixel(image, 5, 1), 0);
-  EXPECT_EQ(getLoresPixel(image, 7, 1), 0);
+  EXPECT_EQ(apple::getLoresPixel(image, 6, 1), 9);
+  EXPECT_EQ(apple::getLoresPixel(image, 5, 1), 0);
+  EXPECT_EQ(apple::getLoresPixel(image, 7, 1), 0);
 
-  LoresImage before = image;
-  for (auto [x, y] : {std::pair{80, 0}, {-1, 3}, {0, 48}, {2, -1}}) setLoresPixel(image, x, y, 7);
+  apple::LoresImage before = image;
+  for (auto [x, y] : {std::pair{80, 0}, {-1, 3}, {0, 48}, {2, -1}})
+    apple::setLoresPixel(image, x, y, 7);
   EXPECT_EQ(std::memcmp(image.pixels, before.pixels, sizeof image.pixels), 0);
 
   // Out of range reads column 0 or row 0.
-  setLoresPixel(image, 0, 1, 4);
-  EXPECT_EQ(getLoresPixel(image, 80, 1), 4);
-  EXPECT_EQ(getLoresPixel(image, 79, 48), getLoresPixel(image, 79, 0));
-  EXPECT_EQ(getLoresPixel(image, -5, -5), 3);
+  apple::setLoresPixel(image, 0, 1, 4);
+  EXPECT_EQ(apple::getLoresPixel(image, 80, 1), 4);
+  EXPECT_EQ(apple::getLoresPixel(image, 79, 48), apple::getLoresPixel(image, 79, 0));
+  EXPECT_EQ(apple::getLoresPixel(image, -5, -5), 3);
 }
 
 TEST(LoresModel, NibblesLandWhereTheLayoutsPutThem) {
   uint8_t page[1016] = {};
-  setLoresNibble(page, 0xA, 0, 47, LORES_PAGE);  // row 23 starts at 0x7D0
+  apple::setLoresNibble(page, 0xA, 0, 47, apple::LoresLayout::Page);  // row 23 starts at 0x7D0
   EXPECT_EQ(page[0x3D0], 0xA0);
-  setLoresNibble(page, 0x5, 0, 46, LORES_PAGE);  // the other nibble is kept
+  apple::setLoresNibble(page, 0x5, 0, 46, apple::LoresLayout::Page);  // the other nibble is kept
   EXPECT_EQ(page[0x3D0], 0xA5);
-  setLoresNibble(page, 0x13, 39, 17, LORES_PAGE);  // row 8, column 39: 0x428 + 39 - 0x400
+  apple::setLoresNibble(page, 0x13, 39, 17,
+                        apple::LoresLayout::Page);  // row 8, column 39: 0x428 + 39 - 0x400
   EXPECT_EQ(page[0x28 + 39], 0x30);
-  EXPECT_EQ(getLoresNibble(page, 0, 47, LORES_PAGE, 80), 0xA);
-  EXPECT_EQ(getLoresNibble(page, 0, 46, LORES_PAGE, 80), 0x5);
-  EXPECT_EQ(getLoresNibble(page, 39, 17, LORES_PAGE, 80), 0x3);
+  EXPECT_EQ(apple::getLoresNibble(page, 0, 47, apple::LoresLayout::Page, 80), 0xA);
+  EXPECT_EQ(apple::getLoresNibble(page, 0, 46, apple::LoresLayout::Page, 80), 0x5);
+  EXPECT_EQ(apple::getLoresNibble(page, 39, 17, apple::LoresLayout::Page, 80), 0x3);
 
   uint8_t rows[1920] = {};
-  setLoresNibble(rows, 0x7, 79, 0, LORES_LINEAR);
+  apple::setLoresNibble(rows, 0x7, 79, 0, apple::LoresLayout::Linear);
   EXPECT_EQ(rows[79], 0x07);
-  setLoresNibble(rows, 0xC, 40, 3, LORES_LINEAR);
+  apple::setLoresNibble(rows, 0xC, 40, 3, apple::LoresLayout::Linear);
   EXPECT_EQ(rows[80 + 40], 0xC0);
-  EXPECT_EQ(getLoresNibble(rows, 40, 3, LORES_LINEAR, 80), 0xC);
+  EXPECT_EQ(apple::getLoresNibble(rows, 40, 3, apple::LoresLayout::Linear, 80), 0xC);
   // Single lo-res rows are 40 bytes long: pixel row 7 is text row 3, at byte 120.
   rows[120] = 0x5B;
-  EXPECT_EQ(getLoresNibble(rows, 0, 7, LORES_LINEAR, 40), 0x5);
-  EXPECT_EQ(getLoresNibble(rows, 0, 6, LORES_LINEAR, 40), 0xB);
+  EXPECT_EQ(apple::getLoresNibble(rows, 0, 7, apple::LoresLayout::Linear, 40), 0x5);
+  EXPECT_EQ(apple::getLoresNibble(rows, 0, 6, apple::LoresLayout::Linear, 40), 0xB);
 
   // Off the layout nothing is written and 0 is read.
   uint8_t copy[1016];
   std::memcpy(copy, page, sizeof page);
-  setLoresNibble(page, 1, 40, 0, LORES_PAGE);
-  setLoresNibble(page, 1, 0, 48, LORES_PAGE);
-  setLoresNibble(page, 1, -1, 0, LORES_PAGE);
+  apple::setLoresNibble(page, 1, 40, 0, apple::LoresLayout::Page);
+  apple::setLoresNibble(page, 1, 0, 48, apple::LoresLayout::Page);
+  apple::setLoresNibble(page, 1, -1, 0, apple::LoresLayout::Page);
   EXPECT_EQ(std::memcmp(page, copy, sizeof page), 0);
   rows[40] = 0x0F;
-  EXPECT_EQ(getLoresNibble(rows, 40, 0, LORES_LINEAR, 80), 0xF);
-  EXPECT_EQ(getLoresNibble(rows, 40, 0, LORES_LINEAR, 40), 0);
+  EXPECT_EQ(apple::getLoresNibble(rows, 40, 0, apple::LoresLayout::Linear, 80), 0xF);
+  EXPECT_EQ(apple::getLoresNibble(rows, 40, 0, apple::LoresLayout::Linear, 40), 0);
 }
 
 TEST(LoresModel, LookupFindsTheFirstRowSoGreyIsFive) {
-  EXPECT_EQ(lookupLoresRgb(0x9C, 0x9C, 0x9C), 5);
-  EXPECT_EQ(lookupLoresRgb(0xFF, 0x6A, 0x3C), 9);
-  EXPECT_EQ(lookupLoresRgb(0xFF, 0xFF, 0xFF), 15);
-  EXPECT_EQ(lookupLoresRgb(0xFF, 0xFF, 0xFE), -1);
+  EXPECT_EQ(apple::lookupLoresRgb(0x9C, 0x9C, 0x9C), 5);
+  EXPECT_EQ(apple::lookupLoresRgb(0xFF, 0x6A, 0x3C), 9);
+  EXPECT_EQ(apple::lookupLoresRgb(0xFF, 0xFF, 0xFF), 15);
+  EXPECT_EQ(apple::lookupLoresRgb(0xFF, 0xFF, 0xFE), -1);
 }
 
 struct MatchCase {
@@ -138,8 +141,8 @@ TEST(ColourMatch, TableOfCases) {
   // clang-format on
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.r) << ' ' << int(c.g) << ' ' << int(c.b));
-    EXPECT_EQ(matchPcColour(c.r, c.g, c.b), c.pc);
-    EXPECT_EQ(matchLoresColour(c.r, c.g, c.b), c.lores);
+    EXPECT_EQ(pcimage::matchPcColour(c.r, c.g, c.b), c.pc);
+    EXPECT_EQ(pcimage::matchLoresColour(c.r, c.g, c.b), c.lores);
   }
 }
 
@@ -155,7 +158,7 @@ TEST(ColourMatch, EverySecondEmulatorColourIsFound) {
   };
   // clang-format on
   for (int c = 0; c < 16; ++c)
-    EXPECT_EQ(matchLoresColour(rows[c][0], rows[c][1], rows[c][2]), c) << c;
+    EXPECT_EQ(pcimage::matchLoresColour(rows[c][0], rows[c][1], rows[c][2]), c) << c;
 }
 
 // Every row of the four PC palettes is found. The first palette holding a colour names it, so
@@ -185,7 +188,7 @@ TEST(ColourMatch, EveryPcPaletteRowIsFound) {
   for (int p = 0; p < 4; ++p)
     for (int i = 0; i < 16; ++i) {
       const uint8_t* c = palettes[p][i];
-      EXPECT_EQ(matchPcColour(c[0], c[1], c[2]), p == 2 ? third[i] : i)
+      EXPECT_EQ(pcimage::matchPcColour(c[0], c[1], c[2]), p == 2 ? third[i] : i)
           << "palette " << p + 1 << " row " << i;
     }
 }
@@ -196,7 +199,7 @@ TEST(ColourMatch, EveryPcPaletteRowIsFound) {
 // neighbours and the rounding edges cover every class of colour.
 TEST(ColourMatch, TheIndexGivesTheAnswersOfTheScans) {
   auto scanPc = [](int r, int g, int b) {
-    for (const auto& palette : pcPalettes)
+    for (const auto& palette : apple::pcPalettes)
       for (int pc = 0; pc < 16; ++pc)
         if (palette[pc].r == r && palette[pc].g == g && palette[pc].b == b) return pc;
     return -1;
@@ -204,12 +207,14 @@ TEST(ColourMatch, TheIndexGivesTheAnswersOfTheScans) {
   auto round = [](int v, int top) {
     return v < 43 ? 0x00 : v < 128 ? 0x55 : v < top ? 0xAA : 0xFF;
   };
-  auto scanLores = [&](int r, int g, int b, const PcColourMap& map) {
-    for (const auto* palette : {&loresPalette120, &loresPalette116})
-      for (const RgbColour& row : *palette)
+  auto scanLores = [&](int r, int g, int b, const apple::PcColourMap& map) {
+    for (const auto* palette : {&apple::loresPalette120, &apple::loresPalette116})
+      for (const apple::RgbColour& row : *palette)
         if (row.r == r && row.g == g && row.b == b) return static_cast<int>(row.colour);
     for (int c = 0; c < 16; ++c)
-      if (loresPalette[c].r == r && loresPalette[c].g == g && loresPalette[c].b == b) return c;
+      if (apple::loresPalette[c].r == r && apple::loresPalette[c].g == g &&
+          apple::loresPalette[c].b == b)
+        return c;
     int pc = scanPc(r, g, b);
     if (pc < 0) pc = scanPc(round(r, 224), round(g, 213), round(b, 213));
     return pc > 0 ? static_cast<int>(map[pc]) : 0;
@@ -219,32 +224,32 @@ TEST(ColourMatch, TheIndexGivesTheAnswersOfTheScans) {
     for (int n : {v - 1, v, v + 1})
       if (n >= 0 && n <= 255) values.push_back(n);
   };
-  for (const auto* palette : {&loresPalette120, &loresPalette116})
-    for (const RgbColour& row : *palette) take(row.r), take(row.g), take(row.b);
-  for (const Rgb& c : loresPalette) take(c.r), take(c.g), take(c.b);
-  for (const auto& palette : pcPalettes)
-    for (const Rgb& c : palette) take(c.r), take(c.g), take(c.b);
+  for (const auto* palette : {&apple::loresPalette120, &apple::loresPalette116})
+    for (const apple::RgbColour& row : *palette) take(row.r), take(row.g), take(row.b);
+  for (const apple::Rgb& c : apple::loresPalette) take(c.r), take(c.g), take(c.b);
+  for (const auto& palette : apple::pcPalettes)
+    for (const apple::Rgb& c : palette) take(c.r), take(c.g), take(c.b);
   std::sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
-  const PcColourMap reversed = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+  const apple::PcColourMap reversed = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
   for (int r : values)
     for (int g : values)
       for (int b : values) {
         int pc = scanPc(r, g, b);
         if (pc < 0) pc = scanPc(round(r, 224), round(g, 213), round(b, 213));
-        ASSERT_EQ(matchPcColour(r, g, b), pc) << r << " " << g << " " << b;
-        ASSERT_EQ(matchLoresColour(r, g, b), scanLores(r, g, b, defaultPcToLores))
+        ASSERT_EQ(pcimage::matchPcColour(r, g, b), pc) << r << " " << g << " " << b;
+        ASSERT_EQ(pcimage::matchLoresColour(r, g, b), scanLores(r, g, b, apple::defaultPcToLores))
             << r << " " << g << " " << b;
-        ASSERT_EQ(matchLoresColour(r, g, b, reversed), scanLores(r, g, b, reversed))
+        ASSERT_EQ(pcimage::matchLoresColour(r, g, b, reversed), scanLores(r, g, b, reversed))
             << r << " " << g << " " << b;
       }
 }
 
 TEST(ColourMatch, UsesTheWorkingCopyOfThePcMap) {
-  PcColourMap pcToLores = defaultPcToLores;
+  apple::PcColourMap pcToLores = apple::defaultPcToLores;
   pcToLores[4] = 13;  // as a 16-colour BMP reader may
-  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00, pcToLores), 13);
-  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00), 1);
+  EXPECT_EQ(pcimage::matchLoresColour(0xAA, 0x00, 0x00, pcToLores), 13);
+  EXPECT_EQ(pcimage::matchLoresColour(0xAA, 0x00, 0x00), 1);
 }
 
 }  // namespace

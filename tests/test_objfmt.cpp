@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,18 +19,18 @@ using Bytes = std::vector<uint8_t>;
 // The readers' byte source over bytes held by the test.
 struct MemFile {
   Bytes bytes;
-  ByteSource f;
+  objfmt::ByteSource f;
   explicit MemFile(Bytes b)
-      : bytes(std::move(b)), f(ByteSource::ofBytes(bytes.data(), bytes.size())) {}
+      : bytes(std::move(b)), f(objfmt::ByteSource::ofBytes(bytes.data(), bytes.size())) {}
 };
 
 TEST(ObjfmtHeader, DecodesEveryFieldAtItsOffset) {
   const Bytes raw = {0x66, 0x54, 'H',  'E',  'L',  'L',  'O',  0,    0,    0,
                      0x03, 0x01, 0x02, 0x00, 0x05, 0x00, 0x40, 0x00, 0x02, 0x00,
                      0x50, 0x00, 0x01, 0x00, 0x54, 0x00, 0x00, 0x02, 0x00, 0x00};
-  ModuleHeader h;
-  decodeModuleHeader(raw.data(), h);
-  EXPECT_EQ(h.magic, OBJ_MAGIC);
+  objfmt::ModuleHeader h;
+  objfmt::decodeModuleHeader(raw.data(), h);
+  EXPECT_EQ(h.magic, objfmt::OBJ_MAGIC);
   EXPECT_STREQ(std::string(h.name, 8).c_str(), "HELLO");
   EXPECT_EQ(h.codeSize, 0x103);
   EXPECT_EQ(h.dataSize, 2);
@@ -41,16 +42,16 @@ TEST(ObjfmtHeader, DecodesEveryFieldAtItsOffset) {
   EXPECT_EQ(h.tablesEnd, 0x54);
   EXPECT_EQ(h.moduleSize, 0x200);
   uint8_t again[30];
-  encodeModuleHeader(h, again);
+  objfmt::encodeModuleHeader(h, again);
   EXPECT_EQ(Bytes(again, again + 30), raw);
 
   Bytes file(40, 0xEE);
   std::memcpy(file.data() + 10, raw.data(), 30);
   MemFile m(file);
-  ModuleHeader at;
-  ASSERT_EQ(readModuleHeader(m.f, 10, at), 0);
+  objfmt::ModuleHeader at;
+  ASSERT_EQ(objfmt::readModuleHeader(m.f, 10, at), objfmt::HeaderRead::Ok);
   EXPECT_EQ(at.moduleSize, 0x200);
-  EXPECT_EQ(readModuleHeader(m.f, 11, at), -1);  // only 29 bytes left
+  EXPECT_EQ(objfmt::readModuleHeader(m.f, 11, at), objfmt::HeaderRead::Short);  // 29 bytes left
 }
 
 TEST(ObjfmtSymbols, ReadsEntriesWithBaseIndexAndNames) {
@@ -58,26 +59,27 @@ TEST(ObjfmtSymbols, ReadsEntriesWithBaseIndexAndNames) {
   const Bytes raw = {0x02, 0x08, 0x03, 0x00, 's',  't', 'a',  'r',  't',  0x00, 0x05,
                      0x18, 0x10, 0x00, 0x00, 0x00, 'r', 0x00, 0x09, 0x00, 0x34, 0x12};
   MemFile m(raw);
-  SymbolEntry e;
-  ASSERT_EQ(readSymbolEntry(m.f, e, true), OBJ_READ_OK);
-  EXPECT_EQ(e.type, SYM_CODE);
-  EXPECT_EQ(e.flags, SYMF_GLOBAL);
+  objfmt::SymbolEntry e;
+  ASSERT_EQ(objfmt::readSymbolEntry(m.f, e, true), objfmt::SymbolRead::Ok);
+  EXPECT_EQ(e.type, objfmt::SYM_CODE);
+  EXPECT_EQ(e.flags, objfmt::SYMF_GLOBAL);
   EXPECT_EQ(e.value, 3);
   EXPECT_STREQ(e.name, "start");
-  ASSERT_EQ(readSymbolEntry(m.f, e, true), OBJ_READ_OK);
-  EXPECT_EQ(e.type, SYM_RELATIVE);
+  ASSERT_EQ(objfmt::readSymbolEntry(m.f, e, true), objfmt::SymbolRead::Ok);
+  EXPECT_EQ(e.type, objfmt::SYM_RELATIVE);
   EXPECT_EQ(e.baseIndex, 0);
   EXPECT_EQ(e.value, 0x10);
   EXPECT_STREQ(e.name, "r");
-  ASSERT_EQ(readSymbolEntry(m.f, e, false), OBJ_READ_OK);  // unnamed: four bytes only
-  EXPECT_EQ(e.type, SYM_UDATA);
+  ASSERT_EQ(objfmt::readSymbolEntry(m.f, e, false),
+            objfmt::SymbolRead::Ok);  // unnamed: four bytes only
+  EXPECT_EQ(e.type, objfmt::SYM_UDATA);
   EXPECT_EQ(e.value, 0x1234);
-  EXPECT_EQ(readSymbolEntry(m.f, e, false), OBJ_READ_SHORT);
+  EXPECT_EQ(objfmt::readSymbolEntry(m.f, e, false), objfmt::SymbolRead::Short);
 
   Bytes built;
-  appendSymbolEntry(built, 0x02, 0x08, 3, "start");
-  appendSymbolEntry(built, 0x05, 0x18, 0x10, "r", 0);
-  appendSymbolEntry(built, 0x09, 0x00, 0x1234, nullptr);
+  objfmt::appendSymbolEntry(built, 0x02, 0x08, 3, "start");
+  objfmt::appendSymbolEntry(built, 0x05, 0x18, 0x10, "r", 0);
+  objfmt::appendSymbolEntry(built, 0x09, 0x00, 0x1234, nullptr);
   EXPECT_EQ(built, raw);
 }
 
@@ -86,31 +88,31 @@ TEST(ObjfmtSymbols, NamesUpTo256Characters) {
     Bytes raw(length, 'a');
     raw.push_back(0);
     MemFile m(raw);
-    char name[SYMBOL_NAME_MAX + 1];
+    char name[objfmt::SYMBOL_NAME_MAX + 1];
     uint16_t n = 0;
-    const int rc = readSymbolName(m.f, name, n);
+    const objfmt::SymbolRead rc = objfmt::readSymbolName(m.f, name, n);
     if (length <= 256) {
-      EXPECT_EQ(rc, OBJ_READ_OK) << length;
+      EXPECT_EQ(rc, objfmt::SymbolRead::Ok) << length;
       EXPECT_EQ(n, length);
       EXPECT_EQ(std::strlen(name), length);
     } else {
-      EXPECT_EQ(rc, OBJ_NAME_TOO_LONG) << length;
+      EXPECT_EQ(rc, objfmt::SymbolRead::NameTooLong) << length;
     }
   }
   MemFile unterminated(Bytes{'a', 'b'});
-  char name[SYMBOL_NAME_MAX + 1];
+  char name[objfmt::SYMBOL_NAME_MAX + 1];
   uint16_t n = 0;
-  EXPECT_EQ(readSymbolName(unterminated.f, name, n), OBJ_READ_SHORT);
+  EXPECT_EQ(objfmt::readSymbolName(unterminated.f, name, n), objfmt::SymbolRead::Short);
 }
 
 TEST(ObjfmtItems, KFromItemByteAndNext) {
-  EXPECT_EQ(itemK(0x80, 0x00), 0);
-  EXPECT_EQ(itemK(0x8F, 0xFF), 4095);
-  EXPECT_EQ(itemK(0x8F, 0xC3), 3135);
-  EXPECT_EQ(itemK(0x72, 0x00), 2);
-  EXPECT_EQ(itemK(0x50, 0x80), 2048);
+  EXPECT_EQ(objfmt::itemK(0x80, 0x00), 0);
+  EXPECT_EQ(objfmt::itemK(0x8F, 0xFF), 4095);
+  EXPECT_EQ(objfmt::itemK(0x8F, 0xC3), 3135);
+  EXPECT_EQ(objfmt::itemK(0x72, 0x00), 2);
+  EXPECT_EQ(objfmt::itemK(0x50, 0x80), 2048);
   Bytes out;
-  appendK(out, ITEM_SKIP, 3135);
+  objfmt::appendK(out, objfmt::ITEM_SKIP, 3135);
   EXPECT_EQ(out, (Bytes{0x8F, 0xC3}));
 }
 
@@ -122,9 +124,9 @@ struct ExprCase {
 };
 
 TEST(ObjfmtExpressions, EvaluatesAgainstTheLinkState) {
-  const IndexPair named[] = {{0x1234, 0}, {0x0040, SEGMENT_ABSOLUTE}, {0x0900, 7}};
-  const IndexPair unnamed[] = {{0x0A00, 3}};
-  ExprContext c;
+  const objfmt::IndexPair named[] = {{0x1234, 0}, {0x0040, objfmt::SEGMENT_ABSOLUTE}, {0x0900, 7}};
+  const objfmt::IndexPair unnamed[] = {{0x0A00, 3}};
+  objfmt::ExprContext c;
   c.codeBase = 0x803;
   c.dataBase = 0x2000;
   c.udataBase = 0x3000;
@@ -147,7 +149,7 @@ TEST(ObjfmtExpressions, EvaluatesAgainstTheLinkState) {
       {"absolute entry keeps the segment", {0x21, 0xA1, 0x00, 0x71, 0x00}, 0x844, 0x11},
       {"last operand decides", {0x21, 0xA0, 0x00, 0xB0, 0x00}, 0x2803, 0x22},
       {"named plus word always sets", {0x21, 0xA0, 0x00, 0xD1, 0x00, 0x01, 0x00}, 0x844,
-       SEGMENT_ABSOLUTE},
+       objfmt::SEGMENT_ABSOLUTE},
       {"unnamed entry", {0x60, 0x00}, 0x0A00, 3},
       {"udata base + K", {0xC5, 0x01}, 0x3015, 0x22},
       {"code word", {0xF7, 0x00, 0x01}, 0x903, 0x11},
@@ -179,7 +181,9 @@ TEST(ObjfmtExpressions, EvaluatesAgainstTheLinkState) {
     MemFile m(Bytes(x.bytes.begin() + 1, x.bytes.end()));
     uint16_t value = 0, segment = 0;
     uint8_t bad = 0;
-    ASSERT_EQ(evaluateExpression(m.f, x.bytes[0], c, value, segment, bad), EXPR_OK) << x.what;
+    ASSERT_EQ(objfmt::evaluateExpression(m.f, x.bytes[0], c, value, segment, bad),
+              objfmt::ExprResult::Ok)
+        << x.what;
     EXPECT_EQ(value, x.value) << x.what;
     EXPECT_EQ(segment, x.segment) << x.what;
     EXPECT_EQ(m.f.get(), -1) << x.what << ": bytes left unread";
@@ -187,34 +191,34 @@ TEST(ObjfmtExpressions, EvaluatesAgainstTheLinkState) {
 }
 
 TEST(ObjfmtExpressions, RejectsBadCodesIndicesAndDepth) {
-  const IndexPair named[] = {{1, 0}};
-  ExprContext c;
+  const objfmt::IndexPair named[] = {{1, 0}};
+  objfmt::ExprContext c;
   c.named = named;
   c.namedCount = 1;
   struct Bad {
     Bytes bytes;
-    int rc;
+    objfmt::ExprResult rc;
     uint8_t code;
   } cases[] = {
-      {{0x20, 0x30, 0x30}, EXPR_UNKNOWN, 0x20},
-      {{0x21, 0x30, 0x85}, EXPR_UNKNOWN, 0x85},
-      {{0x05}, EXPR_UNKNOWN, 0x05},
-      {{0xE3}, EXPR_UNKNOWN, 0xE3},
-      {{0xF1, 0x30}, EXPR_BAD, 0},
-      {{0xFF}, EXPR_BAD, 0},
-      {{0xFD}, EXPR_BAD, 0},
-      {{0x71, 0x00}, EXPR_BAD, 0},  // named entry 1 of a table of 1
-      {{0x60, 0x00}, EXPR_BAD, 0},  // no unnamed table
-      {{0x21, 0x30}, EXPR_SHORT, 0},
-      {{0xF3, 0x01}, EXPR_SHORT, 0},
+      {{0x20, 0x30, 0x30}, objfmt::ExprResult::Unknown, 0x20},
+      {{0x21, 0x30, 0x85}, objfmt::ExprResult::Unknown, 0x85},
+      {{0x05}, objfmt::ExprResult::Unknown, 0x05},
+      {{0xE3}, objfmt::ExprResult::Unknown, 0xE3},
+      {{0xF1, 0x30}, objfmt::ExprResult::Bad, 0},
+      {{0xFF}, objfmt::ExprResult::Bad, 0},
+      {{0xFD}, objfmt::ExprResult::Bad, 0},
+      {{0x71, 0x00}, objfmt::ExprResult::Bad, 0},  // named entry 1 of a table of 1
+      {{0x60, 0x00}, objfmt::ExprResult::Bad, 0},  // no unnamed table
+      {{0x21, 0x30}, objfmt::ExprResult::Short, 0},
+      {{0xF3, 0x01}, objfmt::ExprResult::Short, 0},
   };
   for (const Bad& x : cases) {
     MemFile m(Bytes(x.bytes.begin() + 1, x.bytes.end()));
     uint16_t value = 0, segment = 0;
     uint8_t bad = 0;
-    EXPECT_EQ(evaluateExpression(m.f, x.bytes[0], c, value, segment, bad), x.rc)
+    EXPECT_EQ(objfmt::evaluateExpression(m.f, x.bytes[0], c, value, segment, bad), x.rc)
         << std::hex << int(x.bytes[0]);
-    if (x.rc == EXPR_UNKNOWN) {
+    if (x.rc == objfmt::ExprResult::Unknown) {
       EXPECT_EQ(bad, x.code);
     }
   }
@@ -224,50 +228,56 @@ TEST(ObjfmtExpressions, RejectsBadCodesIndicesAndDepth) {
   MemFile m(deep);
   uint16_t value = 0, segment = 0;
   uint8_t bad = 0;
-  EXPECT_EQ(evaluateExpression(m.f, 0x2C, c, value, segment, bad), EXPR_BAD);
+  EXPECT_EQ(objfmt::evaluateExpression(m.f, 0x2C, c, value, segment, bad), objfmt::ExprResult::Bad);
   // 200 nested negations are within the limit and cancel out.
   Bytes nested(199, 0x2C);
   nested.push_back(0x31);
   MemFile n(nested);
-  ASSERT_EQ(evaluateExpression(n.f, 0x2C, c, value, segment, bad), EXPR_OK);
+  ASSERT_EQ(objfmt::evaluateExpression(n.f, 0x2C, c, value, segment, bad), objfmt::ExprResult::Ok);
   EXPECT_EQ(value, 1);
 }
 
 TEST(ObjfmtLibrary, WalksTheDictionary) {
   Bytes dict = {0x62, 0xEC, 0, 0,    0x10, 0x00, 'a', 0,    0x10, 0x00,
                 'b',  'c',  0, 0x14, 0x00, 'd',  0,   0xFF, 0xFF};
-  size_t pos = LIB_DICTIONARY_START;
-  LibraryEntry e;
+  size_t pos = objfmt::LIB_DICTIONARY_START;
+  objfmt::LibraryEntry e;
   std::vector<std::pair<uint16_t, std::string>> seen;
-  int rc;
-  while ((rc = nextLibraryEntry(dict.data(), dict.size(), pos, e)) == LIB_ENTRY)
+  objfmt::DictionaryStep rc;
+  while ((rc = objfmt::nextLibraryEntry(dict.data(), dict.size(), pos, e)) ==
+         objfmt::DictionaryStep::Entry)
     seen.emplace_back(e.block, std::string(e.name, e.nameLength));
-  EXPECT_EQ(rc, LIB_END);
+  EXPECT_EQ(rc, objfmt::DictionaryStep::End);
   EXPECT_EQ(seen, (std::vector<std::pair<uint16_t, std::string>>{
                       {0x10, "a"}, {0x10, "bc"}, {0x14, "d"}}));
 
   Bytes empty = {0x62, 0xEC, 0, 0, 0x00, 0x00, 0x10, 0x00, 'x', 0};
-  pos = LIB_DICTIONARY_START;
-  EXPECT_EQ(nextLibraryEntry(empty.data(), empty.size(), pos, e), LIB_END);
+  pos = objfmt::LIB_DICTIONARY_START;
+  EXPECT_EQ(objfmt::nextLibraryEntry(empty.data(), empty.size(), pos, e),
+            objfmt::DictionaryStep::End);
 
   // No terminating word, a name cut by the end, a name of 257 characters.
   Bytes cut = {0x62, 0xEC, 0, 0, 0x10, 0x00, 'a', 0, 0x10};
-  pos = LIB_DICTIONARY_START;
-  EXPECT_EQ(nextLibraryEntry(cut.data(), cut.size(), pos, e), LIB_ENTRY);
-  EXPECT_EQ(nextLibraryEntry(cut.data(), cut.size(), pos, e), LIB_UNTERMINATED);
+  pos = objfmt::LIB_DICTIONARY_START;
+  EXPECT_EQ(objfmt::nextLibraryEntry(cut.data(), cut.size(), pos, e),
+            objfmt::DictionaryStep::Entry);
+  EXPECT_EQ(objfmt::nextLibraryEntry(cut.data(), cut.size(), pos, e),
+            objfmt::DictionaryStep::Unterminated);
   Bytes open = {0x62, 0xEC, 0, 0, 0x10, 0x00, 'a', 'b'};
-  pos = LIB_DICTIONARY_START;
-  EXPECT_EQ(nextLibraryEntry(open.data(), open.size(), pos, e), LIB_UNTERMINATED);
+  pos = objfmt::LIB_DICTIONARY_START;
+  EXPECT_EQ(objfmt::nextLibraryEntry(open.data(), open.size(), pos, e),
+            objfmt::DictionaryStep::Unterminated);
   Bytes longName = {0x62, 0xEC, 0, 0, 0x10, 0x00};
   longName.insert(longName.end(), 257, 'n');
   longName.push_back(0);
-  pos = LIB_DICTIONARY_START;
-  EXPECT_EQ(nextLibraryEntry(longName.data(), longName.size(), pos, e), LIB_NAME_TOO_LONG);
+  pos = objfmt::LIB_DICTIONARY_START;
+  EXPECT_EQ(objfmt::nextLibraryEntry(longName.data(), longName.size(), pos, e),
+            objfmt::DictionaryStep::NameTooLong);
 }
 
 TEST(ObjfmtLibrary, BuildsDictionaryAndBlocks) {
   Bytes a(300, 0xA1), b(10, 0xB2);
-  const Bytes lib = buildLibrary({{a, {"one", "two"}}, {b, {"x"}}});
+  const Bytes lib = objfmt::buildLibrary({{a, {"one", "two"}}, {b, {"x"}}});
   // Members start after the 2048-byte dictionary: block 16; the second after 300 bytes
   // rounded up to 384, block 16 + 3 = 19.
   const Bytes head = {0x62, 0xEC, 0,   0,   16, 0,  'o', 'n', 'e', 0, 16,
@@ -278,26 +288,26 @@ TEST(ObjfmtLibrary, BuildsDictionaryAndBlocks) {
   EXPECT_EQ(lib[2048 + 299], 0xA1);
   EXPECT_EQ(lib[2048 + 300], 0);
   EXPECT_EQ(lib[19 * 128], 0xB2);
-  EXPECT_TRUE(buildLibrary({{a, {std::string(2100, 'n')}}}).empty());
+  EXPECT_TRUE(objfmt::buildLibrary({{a, {std::string(2100, 'n')}}}).empty());
 }
 
 // Entries of 8 bytes ("s0000".. with block word and NUL): 4 + 255 x 8 + the end word is 2046.
 TEST(ObjfmtLibrary, CountsTheSymbolsThatFit) {
-  std::vector<LibraryMember> members(1);
+  std::vector<objfmt::LibraryMember> members(1);
   members[0].module = Bytes(30, 0);
   for (int i = 0; i < 256; ++i) {
     char name[8];
     std::snprintf(name, sizeof name, "s%04d", i);
     members[0].names.push_back(name);
   }
-  LibraryLayout layout;
-  EXPECT_EQ(layoutLibrary(members, layout), LIB_DICTIONARY_FULL);
+  objfmt::LibraryLayout layout;
+  EXPECT_EQ(objfmt::layoutLibrary(members, layout), objfmt::LayoutResult::DictionaryFull);
   EXPECT_EQ(layout.symbols, 256u);
   EXPECT_EQ(layout.symbolsThatFit, 255u);
   EXPECT_EQ(layout.dictionaryBytes, 2054u);
   EXPECT_TRUE(layout.bytes.empty());
   members[0].names.pop_back();
-  ASSERT_EQ(layoutLibrary(members, layout), LIB_BUILT);
+  ASSERT_EQ(objfmt::layoutLibrary(members, layout), objfmt::LayoutResult::Built);
   EXPECT_EQ(layout.dictionaryBytes, 2046u);
   EXPECT_EQ(layout.bytes.size(), 2048u + 128);
 }
@@ -310,8 +320,8 @@ TEST(ObjfmtLibrary, ReadsMembersBack) {
   lib.resize(2048 + 256 + 200, 0);
   lib[2048] = 0x66, lib[2049] = 0x54, lib[2048 + 27] = 0x01;
   lib[2304] = 0x66, lib[2305] = 0x54, lib[2304 + 27] = 0x04;
-  std::vector<LibraryMemberView> members;
-  ASSERT_EQ(readLibrary(lib.data(), lib.size(), members), LIB_READ);
+  std::vector<objfmt::LibraryMemberView> members;
+  ASSERT_EQ(objfmt::readLibrary(lib.data(), lib.size(), members), objfmt::LibraryRead::Read);
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(members[0].block, 16);
   EXPECT_EQ(members[0].names, (std::vector<std::string>{"a", "c"}));
@@ -322,11 +332,23 @@ TEST(ObjfmtLibrary, ReadsMembersBack) {
   // A block past the end, or with no module magic; not a library at all.
   Bytes past = lib;
   past[8] = 0x40;
-  EXPECT_EQ(readLibrary(past.data(), past.size(), members), LIB_BAD_MEMBER);
+  EXPECT_EQ(objfmt::readLibrary(past.data(), past.size(), members), objfmt::LibraryRead::BadMember);
   Bytes noMagic = lib;
   noMagic[2304] = 0;
-  EXPECT_EQ(readLibrary(noMagic.data(), noMagic.size(), members), LIB_BAD_MEMBER);
-  EXPECT_EQ(readLibrary(lib.data() + 2048, 300, members), LIB_NOT_A_LIBRARY);
+  EXPECT_EQ(objfmt::readLibrary(noMagic.data(), noMagic.size(), members),
+            objfmt::LibraryRead::BadMember);
+  EXPECT_EQ(objfmt::readLibrary(lib.data() + 2048, 300, members), objfmt::LibraryRead::NotALibrary);
+  // The dictionary's own failures keep their reason: a name of 257 characters, and entries that
+  // run on past the 2048 bytes.
+  Bytes longName = lib;
+  std::fill(longName.begin() + 6, longName.begin() + 6 + 257, 'n');
+  EXPECT_EQ(objfmt::readLibrary(longName.data(), longName.size(), members),
+            objfmt::LibraryRead::NameTooLong);
+  Bytes unending = lib;
+  for (size_t at = 4; at + 4 <= 2048; at += 4)
+    unending[at] = 16, unending[at + 1] = 0, unending[at + 2] = 'z', unending[at + 3] = 0;
+  EXPECT_EQ(objfmt::readLibrary(unending.data(), unending.size(), members),
+            objfmt::LibraryRead::Unterminated);
 }
 
 // Modules back to back are found one module size apart; a size of 0 ends the file.
@@ -334,17 +356,17 @@ TEST(ObjfmtModules, FindsTheModulesOfAFile) {
   Bytes file(256 + 100, 0);
   file[0] = 0x66, file[1] = 0x54, file[27] = 0x01;  // module size 0x100
   file[256] = 0x0C, file[257] = 0x02;               // a paragraph module, size 0
-  std::vector<ModuleSpan> modules;
-  ASSERT_TRUE(findModules(file.data(), file.size(), modules));
+  std::vector<objfmt::ModuleSpan> modules;
+  ASSERT_TRUE(objfmt::findModules(file.data(), file.size(), modules));
   ASSERT_EQ(modules.size(), 2u);
   EXPECT_EQ(modules[0].length, 256u);
   EXPECT_EQ(modules[1].offset, 256u);
   EXPECT_EQ(modules[1].length, 100u);
-  EXPECT_EQ(modules[1].header.magic, OBJ_MAGIC_PARA);
+  EXPECT_EQ(modules[1].header.magic, objfmt::OBJ_MAGIC_PARA);
   file[256] = 0x12;  // no module magic: the file holds one module
-  ASSERT_TRUE(findModules(file.data(), file.size(), modules));
+  ASSERT_TRUE(objfmt::findModules(file.data(), file.size(), modules));
   EXPECT_EQ(modules.size(), 1u);
-  EXPECT_FALSE(findModules(file.data() + 256, 100, modules));
+  EXPECT_FALSE(objfmt::findModules(file.data() + 256, 100, modules));
 }
 
 TEST(ObjfmtNames, ReplaceExtension) {
@@ -361,10 +383,10 @@ TEST(ObjfmtNames, ReplaceExtension) {
       {"..\\prog", ".r", "..\\prog.r"},
       {"a.", ".rsm", "a.rsm"},
   };
-  for (const auto& c : cases) EXPECT_EQ(replaceExtension(c.name, c.ext), c.out) << c.name;
-  EXPECT_EQ(fileExtension("prog.BIN"), "BIN");
-  EXPECT_EQ(fileExtension("prog"), "");
-  EXPECT_EQ(fileExtension("x.y/prog"), "");
+  for (const auto& c : cases) EXPECT_EQ(objfmt::replaceExtension(c.name, c.ext), c.out) << c.name;
+  EXPECT_EQ(objfmt::fileExtension("prog.BIN"), "BIN");
+  EXPECT_EQ(objfmt::fileExtension("prog"), "");
+  EXPECT_EQ(objfmt::fileExtension("x.y/prog"), "");
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ std::map<std::string, std::string> outputs(const CliResult& r, const std::string
 
 TEST(LoresFiles, HandWorkedBytesOfTheDoubleFiles) {
   ScratchDir dir;
-  LoresImage image;
+  apple::LoresImage image;
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 80; ++x) setLoresPixel(image, x, y, pattern(x, y));
+    for (int x = 0; x < 80; ++x) apple::setLoresPixel(image, x, y, pattern(x, y));
   std::string base = dir / "OUT";
   ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
   std::string dlo = readFileBytes(base + ".DLO");
@@ -91,7 +91,7 @@ TEST(LoresFiles, HandWorkedBytesOfTheDoubleFiles) {
 
 TEST(LoresFiles, AllWhitePagesAreFFExceptTheHoles) {
   ScratchDir dir;
-  LoresImage image;
+  apple::LoresImage image;
   std::memset(image.pixels, 15, sizeof image.pixels);
   std::string base = dir / "W";
   ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
@@ -127,7 +127,7 @@ TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {
       {{"PIC", "-", "-TT"}, "", false, false, "-"},
   };
   for (const Case& c : cases) {
-    Pc2lgrArguments a = parsePc2lgrArguments(c.args);
+    pc2lgr::Pc2lgrArguments a = pc2lgr::parsePc2lgrArguments(c.args);
     EXPECT_EQ(a.inputName, "PIC");
     EXPECT_EQ(a.outputBase, c.out) << c.args.size();
     EXPECT_EQ(a.top, c.top) << c.out;

@@ -179,7 +179,7 @@ TEST(Readme, EveryExampleRunsAsWritten) {
       ASSERT_TRUE(writeFileBytes(work / p.name, made.bytes)) << p.name;
     }
   }
-  std::vector<uint8_t> empty = buildLibrary({});
+  std::vector<uint8_t> empty = objfmt::buildLibrary({});
   for (const char* lib : {"gfx.lib", "c.lib"})
     ASSERT_TRUE(writeFileBytes(work / lib, std::string(empty.begin(), empty.end())));
 

@@ -23,13 +23,15 @@ TestModule routine(const std::vector<std::string>& defines, const std::vector<st
                    uint8_t fill, uint16_t code = 4) {
   TestModule m;
   m.code = static_cast<uint16_t>(code + 2 * needs.size());
-  m.items = {static_cast<uint8_t>(ITEM_BYTES + code - 1)};
+  m.items = {static_cast<uint8_t>(objfmt::ITEM_BYTES + code - 1)};
   m.items.insert(m.items.end(), code, fill);
   for (size_t k = 0; k < needs.size(); ++k)
     m.items.insert(m.items.end(), {static_cast<uint8_t>(0x70 + defines.size() + k), 0x00});
-  m.items.push_back(ITEM_END);
-  for (const std::string& d : defines) m.named.push_back({SYM_CODE, SYMF_GLOBAL, 0, d});
-  for (const std::string& n : needs) m.named.push_back({SYM_UNDEFINED, SYMF_GLOBAL, 0, n});
+  m.items.push_back(objfmt::ITEM_END);
+  for (const std::string& d : defines)
+    m.named.push_back({objfmt::SYM_CODE, objfmt::SYMF_GLOBAL, 0, d});
+  for (const std::string& n : needs)
+    m.named.push_back({objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, n});
   return m;
 }
 
@@ -47,7 +49,7 @@ Files with(Files files, const CliResult& r) {
 
 // The module bytes apart from the name field (offsets 2-9).
 std::string withoutName(std::string module) {
-  return module.replace(2, MODULE_NAME_SIZE, MODULE_NAME_SIZE, '\0');
+  return module.replace(2, objfmt::MODULE_NAME_SIZE, objfmt::MODULE_NAME_SIZE, '\0');
 }
 
 // main needs a; a needs b; b needs nothing; c is never needed.
@@ -115,6 +117,12 @@ TEST(Sixlib, ListExtractReplaceDelete) {
       "  defines: n\n"
       "  needs:   zz\n";
   CliResult r = run("sixlib", {"-t", "m.lib"}, files);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, listing);
+  // The same library piped in, read once as far as its dictionary reaches.
+  CliOptions piped;
+  piped.stdinData = files.at("m.lib") + std::string(100000, '\0');
+  r = runProgram("sixlib", {"-t", "/dev/stdin"}, piped);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, listing);
 

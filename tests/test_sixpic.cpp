@@ -3,6 +3,7 @@
 // to the pixels of the preview.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -58,7 +59,7 @@ std::string bmp24(int w, int h, const std::vector<uint8_t>& rgb, bool topDown = 
 
 // A baseline JPEG of the pixels, written here with libjpeg; with `orientation` an EXIF block
 // (APP1: "Exif\0\0", a little-endian TIFF header, IFD0 with the one tag 0x0112) that says how
-// to turn it.
+// to turn it; with `icc` that colour profile (APP2 pieces, by libjpeg).
 using RowMaker = std::function<void(int y, uint8_t* rgb)>;
 
 RowMaker rowsOf(const std::vector<uint8_t>& rgb, int w) {
@@ -67,7 +68,8 @@ RowMaker rowsOf(const std::vector<uint8_t>& rgb, int w) {
   };
 }
 
-std::string jpegOf(int w, int h, const RowMaker& rows, int orientation = 0) {
+std::string jpegOf(int w, int h, const RowMaker& rows, int orientation = 0,
+                   const std::string& icc = "") {
   jpeg_compress_struct c;
   jpeg_error_mgr e;
   c.err = jpeg_std_error(&e);
@@ -90,6 +92,9 @@ std::string jpegOf(int w, int h, const RowMaker& rows, int orientation = 0) {
                             0,    0,    0,   0,   0, 0, 0};  // no next IFD
     jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
   }
+  if (!icc.empty())
+    jpeg_write_icc_profile(&c, reinterpret_cast<const JOCTET*>(icc.data()),
+                           static_cast<unsigned>(icc.size()));
   std::vector<uint8_t> row(3 * static_cast<size_t>(w));
   while (c.next_scanline < c.image_height) {
     rows(static_cast<int>(c.next_scanline), row.data());
@@ -116,9 +121,9 @@ std::string pngChunk(const char* type, const std::string& data) {
   return out;
 }
 
-// An 8-bit RGB PNG put together here: IHDR, an optional gAMA (gamma times 100000), the rows
-// deflated (with `extra` raw bytes past the picture's own), IEND.
-std::string pngOf(uint32_t w, uint32_t h, const RowMaker& rows, uint32_t gamma = 0,
+// An 8-bit RGB PNG put together here: IHDR, the chunks given (colour chunks), the rows deflated
+// (with `extra` raw bytes past the picture's own), IEND.
+std::string pngOf(uint32_t w, uint32_t h, const RowMaker& rows, const std::string& chunks = "",
                   size_t extra = 0) {
   std::string ihdr(13, '\0');
   for (int i = 0; i < 4; ++i)
@@ -148,14 +153,8 @@ std::string pngOf(uint32_t w, uint32_t h, const RowMaker& rows, uint32_t gamma =
   std::vector<uint8_t> tail(extra, 0);
   deflateSome(tail.data(), tail.size(), Z_FINISH);
   deflateEnd(&zs);
-  std::string g;
-  if (gamma) {
-    g.assign(4, '\0');
-    for (int i = 0; i < 4; ++i) g[i] = static_cast<char>(gamma >> (24 - 8 * i));
-    g = pngChunk("gAMA", g);
-  }
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + g + pngChunk("IDAT", z) +
-         pngChunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + chunks +
+         pngChunk("IDAT", z) + pngChunk("IEND", "");
 }
 
 // A picture with gradients, flat colours and sharp edges: sky, a red disc, a yellow block.
@@ -281,8 +280,8 @@ TEST(SixpicColours, MonochromeDotsFollowLuminance) {
 TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
   uint8_t rgb[16][3];
   for (int i = 0; i < 16; ++i)
-    rgb[i][0] = loresPalette120[i].r, rgb[i][1] = loresPalette120[i].g,
-    rgb[i][2] = loresPalette120[i].b;
+    rgb[i][0] = apple::loresPalette120[i].r, rgb[i][1] = apple::loresPalette120[i].g,
+    rgb[i][2] = apple::loresPalette120[i].b;
   const MatchPalette palette = makeMatchPalette(rgb, 16);
   auto hueOf = [](const Lab& lab) { return std::atan2(lab.b, lab.a) * 180 / M_PI; };
   // Inside: unchanged. Outside (a sky, saturated colours): brought inside with the OKLab hue
@@ -309,7 +308,8 @@ TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
   double mean[3] = {0, 0, 0};
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 40; ++x) {
-      const RgbColour& c = loresPalette120[getLoresPixel(sky.lores, 2 * x + 1, y)];
+      const apple::RgbColour& c =
+          apple::loresPalette120[apple::getLoresPixel(sky.lores, 2 * x + 1, y)];
       mean[0] += linearOfByte(c.r), mean[1] += linearOfByte(c.g), mean[2] += linearOfByte(c.b);
     }
   EXPECT_GT(mean[2], 1.2 * mean[1])
@@ -439,7 +439,7 @@ TEST(SixpicDecode, PngAndJpegKindsReadAsImageMagickAndDjpegReadThem) {
 }
 
 TEST(SixpicDecode, ExifOrientationTurnsTheJpegAsImageMagickDoes) {
-  if (!toolAvailable("convert")) GTEST_SKIP() << "no ImageMagick";
+  if (imageMagickConvert().empty()) GTEST_SKIP() << "no ImageMagick";
   const std::vector<uint8_t> stored = testPicture(40, 24);
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE("orientation " + std::to_string(orientation));
@@ -447,7 +447,7 @@ TEST(SixpicDecode, ExifOrientationTurnsTheJpegAsImageMagickDoes) {
     const RgbPicture ours = decodeOrFail(jpeg, "the turned JPEG");
     CliOptions options;
     options.files["T.JPG"] = jpeg;
-    CliResult r = runTool("convert", {"T.JPG", "-auto-orient", "PPM:out.ppm"}, options);
+    CliResult r = runTool(imageMagickConvert(), {"T.JPG", "-auto-orient", "PPM:out.ppm"}, options);
     ASSERT_EQ(r.status, 0) << r.err;
     const RgbPicture theirs = ppmPixels(r.files["out.ppm"]);
     expectSamePixels(ours, theirs, 1, "orientation " + std::to_string(orientation));
@@ -471,20 +471,223 @@ TEST(SixpicDecode, ExifOrientationTurnsTheJpegAsImageMagickDoes) {
   }
 }
 
-TEST(SixpicDecode, PngGammaIsHonoured) {
-  // A grey of 54 in a linear (gamma 1.0) file is 21% of full light: an sRGB screen shows it as
-  // about 255 * 0.212^(1/2.2) = 126.6. Gamma 1/2.2 (45455) and a file without gAMA stay as they
-  // are.
-  const std::vector<uint8_t> grey(3 * 4 * 2, 54);
-  struct Case {
-    uint32_t gamma;
-    int want;
-  } cases[] = {{100000, 127}, {45455, 54}, {0, 54}};
-  for (const Case& c : cases) {
-    const RgbPicture p = decodeOrFail(pngOf(4, 2, rowsOf(grey, 4), c.gamma), "grey");
-    ASSERT_EQ(p.pixels.size(), grey.size());
-    for (uint8_t v : p.pixels) EXPECT_NEAR(v, c.want, 1) << "gamma " << c.gamma;
+namespace {
+
+// Colour profiles made here with Little CMS: matrix RGB profiles of the given primaries (white
+// D65) with one gamma for every channel.
+std::string profileBytes(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  std::string bytes;
+  if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
+    bytes.assign(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
   }
+  if (profile) cmsCloseProfile(profile);
+  return bytes;
+}
+
+// clang-format off
+const cmsCIExyYTRIPLE SRGB_PRIMARIES = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+// A wide gamut (ITU-R BT.2020's primaries): its pure colours lie outside sRGB's.
+const cmsCIExyYTRIPLE WIDE_PRIMARIES = {{0.708, 0.292, 1}, {0.170, 0.797, 1}, {0.131, 0.046, 1}};
+// clang-format on
+
+std::string rgbProfile(const cmsCIExyYTRIPLE& primaries, double gamma) {
+  const cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  std::string bytes = profileBytes(cmsCreateRGBProfile(&d65, &primaries, curves));
+  cmsFreeToneCurve(curve);
+  return bytes;
+}
+
+// A CMYK print profile: the inks to CIELAB through a table (9 points an ink) of a smooth made-up
+// press, enough for two readers to be compared through it.
+std::string cmykProfile() {
+  cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(p, 2.1);  // its table as a lut16, which holds a table alone
+  cmsSetDeviceClass(p, cmsSigOutputClass);
+  cmsSetColorSpace(p, cmsSigCmykData);
+  cmsSetPCS(p, cmsSigLabData);
+  cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+  auto press = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> int {
+    const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+    const cmsCIELab lab = {100 * (1 - k) * (1 - 0.25 * c - 0.45 * m - 0.1 * y),
+                           70 * m - 40 * c - 10 * y, 60 * y - 50 * c - 20 * m};
+    cmsFloat2LabEncoded(out, &lab);
+    return 1;
+  };
+  cmsStageSampleCLut16bit(table, press, nullptr, 0);
+  cmsPipelineInsertStage(lut, cmsAT_BEGIN, table);
+  cmsWriteTag(p, cmsSigAToB0Tag, lut);
+  cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  cmsPipelineFree(lut);
+  return profileBytes(p);
+}
+
+std::string bigEndian32(uint32_t v) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (24 - 8 * i));
+  return out;
+}
+
+// PNG colour chunks: gAMA (the gamma times 100000), sRGB (perceptual), iCCP (a name, compression
+// method 0, the profile deflated), cHRM (white and primaries times 100000).
+std::string gamaChunk(uint32_t gamma) { return pngChunk("gAMA", bigEndian32(gamma)); }
+std::string srgbChunk() { return pngChunk("sRGB", std::string(1, '\0')); }
+std::string iccpChunk(const std::string& profile) {
+  uLongf size = compressBound(static_cast<uLong>(profile.size()));
+  std::string z(size, '\0');
+  compress(reinterpret_cast<Bytef*>(z.data()), &size,
+           reinterpret_cast<const Bytef*>(profile.data()), static_cast<uLong>(profile.size()));
+  z.resize(size);
+  return pngChunk("iCCP", std::string("test\0\0", 6) + z);
+}
+std::string chrmChunk(const cmsCIExyYTRIPLE& p) {
+  std::string data = bigEndian32(31270) + bigEndian32(32900);
+  for (const cmsCIExyY& c : {p.Red, p.Green, p.Blue})
+    data += bigEndian32(static_cast<uint32_t>(std::lround(c.x * 100000))) +
+            bigEndian32(static_cast<uint32_t>(std::lround(c.y * 100000)));
+  return pngChunk("cHRM", data);
+}
+
+// 256 x 40: a flat grey of 54 (8 rows), then ramps of every level in grey, red, green and
+// blue, 8 rows each.
+constexpr int RAMP_W = 256, RAMP_H = 40;
+std::vector<uint8_t> ramps() {
+  std::vector<uint8_t> rgb(static_cast<size_t>(3) * RAMP_W * RAMP_H);
+  for (int y = 0; y < RAMP_H; ++y)
+    for (int x = 0; x < RAMP_W; ++x) {
+      uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * RAMP_W + x)];
+      const int band = y / 8;
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<uint8_t>(band == 0 ? 54 : band == 1 || band == c + 2 ? x : 0);
+    }
+  return rgb;
+}
+
+}  // namespace
+
+// Pictures that say what their colours are come out in sRGB as ImageMagick's colour-managed
+// reading shows them: it converts a linear (gamma 1.0) PNG to sRGB on reading, takes gamma 2.2
+// and the sRGB chunk as sRGB, and converts an embedded ICC profile with -profile to sRGB's.
+// The flat grey of 54 is also worked by hand: 54/255 = 0.212 of full light is 255 * (1.055 *
+// 0.212^(1/2.4) - 0.055) = 126.9 in sRGB; under gamma 2.2 it is (54/255)^2.2 = 0.0329 of full
+// light, 255 * (1.055 * 0.0329^(1/2.4) - 0.055) = 50.8.
+TEST(SixpicDecode, ColourManagedPicturesReadAsImageMagickShowsThem) {
+  const std::vector<uint8_t> rgb = ramps();
+  const std::string srgbProfile = profileBytes(cmsCreate_sRGBProfile());
+  const std::string wideLinear = rgbProfile(WIDE_PRIMARIES, 1.0);
+  const std::string wide22 = rgbProfile(WIDE_PRIMARIES, 2.2);
+  ASSERT_FALSE(srgbProfile.empty() || wideLinear.empty() || wide22.empty());
+  struct Case {
+    const char* name;
+    std::string file;
+    bool viaProfile;  // ImageMagick converts with -profile to sRGB
+    int grey54;       // the flat grey as worked by hand
+    int tolerance;    // against ImageMagick: one step where a transform rounds its own way
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"linear.png", pngOf(RAMP_W, RAMP_H, rowsOf(rgb, RAMP_W), gamaChunk(100000)), false, 127, 1},
+      {"gamma22.png", pngOf(RAMP_W, RAMP_H, rowsOf(rgb, RAMP_W), gamaChunk(45455)), false, 54, 0},
+      {"srgb.png", pngOf(RAMP_W, RAMP_H, rowsOf(rgb, RAMP_W), srgbChunk()), false, 54, 0},
+      {"wide.png", pngOf(RAMP_W, RAMP_H, rowsOf(rgb, RAMP_W), iccpChunk(wideLinear)), true, 127, 1},
+      {"wide.jpg", jpegOf(RAMP_W, RAMP_H, rowsOf(rgb, RAMP_W), 0, wide22), true, 51, 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbPicture ours = decodeOrFail(c.file, c.name);
+    ASSERT_EQ(ours.pixels.size(), rgb.size());
+    for (int x = 0; x < RAMP_W; x += 51)
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(ours.pixels[3 * x + ch], c.grey54, 1) << x;
+    if (imageMagickConvert().empty()) continue;  // the values worked by hand still stand
+    CliOptions options;
+    options.files[c.name] = c.file;
+    options.files["srgb.icc"] = srgbProfile;
+    std::vector<std::string> args = {c.name};
+    if (c.viaProfile) args.insert(args.end(), {"-profile", "srgb.icc"});
+    args.insert(args.end(), {"-depth", "8", "PPM:out.ppm"});
+    CliResult r = runTool(imageMagickConvert(), args, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectSamePixels(ours, ppmPixels(r.files["out.ppm"]), c.tolerance, c.name);
+  }
+  // Profiles ImageMagick puts in: 16-bit samples under the wide linear profile, 16-bit grey and
+  // a grey JPEG under a linear grey one (all taken by the transform as they are stored), and
+  // CMYK under a print profile (stored inverted, as Adobe's files are). Within a step, and two
+  // for the print profile, whose four-ink table each reader interpolates at its own precision.
+  if (imageMagickConvert().empty()) return;
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  const std::string greyLinear = profileBytes(cmsCreateGrayProfile(cmsD50_xyY(), linear));
+  cmsFreeToneCurve(linear);
+  // clang-format off
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    int tolerance;
+  } written[] = {
+      {"deep.png", {"-size", "64x48", "gradient:red-blue", "-depth", "16", "-profile", "wide.icc", "PNG48:deep.png"}, 1},
+      {"grey.png", {"-size", "64x48", "gradient:black-white", "-colorspace", "gray", "-depth", "16", "-profile", "grey.icc", "PNG:grey.png"}, 1},
+      {"grey.jpg", {"-size", "64x48", "gradient:black-white", "-colorspace", "gray", "-profile", "grey.icc", "grey.jpg"}, 1},
+      {"cmyk.jpg", {"-size", "64x48", "gradient:red-blue", "-colorspace", "cmyk", "-profile", "cmyk.icc", "cmyk.jpg"}, 2},
+  };
+  // clang-format on
+  const std::string cmyk = cmykProfile();
+  for (const auto& [name, args, tolerance] : written) {
+    SCOPED_TRACE(name);
+    CliOptions options;
+    options.files["wide.icc"] = wideLinear;
+    options.files["grey.icc"] = greyLinear;
+    options.files["cmyk.icc"] = cmyk;
+    for (const char* made : {"wide.icc", "grey.icc", "cmyk.icc"})
+      ASSERT_FALSE(options.files[made].empty()) << made;
+    options.files["srgb.icc"] = srgbProfile;
+    CliResult w = runTool(imageMagickConvert(), args, options);
+    ASSERT_EQ(w.status, 0) << w.err;
+    options.files[name] = w.files[name];
+    CliResult r = runTool(imageMagickConvert(),
+                          {name, "-profile", "srgb.icc", "-depth", "8", "PPM:out.ppm"}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectSamePixels(decodeOrFail(w.files[name], name.c_str()), ppmPixels(r.files["out.ppm"]),
+                     tolerance, name);
+  }
+}
+
+// Which colour chunk counts when a PNG has several, in the order of the PNG rules: the sRGB
+// chunk over all, then the ICC profile, then gAMA with cHRM. Worked by hand on the ramps: a
+// picture taken as sRGB keeps its bytes; the wide linear profile shows grey 54 as 127 (see
+// above); primaries with red and green swapped show the red ramp's full red as full green; a
+// profile that cannot be read, or primaries without a gamma, leave the bytes as they are.
+TEST(SixpicDecode, ThePngRulesSayWhichColourChunkCounts) {
+  const std::vector<uint8_t> rgb = ramps();
+  const std::string wide = iccpChunk(rgbProfile(WIDE_PRIMARIES, 1.0));
+  const cmsCIExyYTRIPLE swapped = {SRGB_PRIMARIES.Green, SRGB_PRIMARIES.Red, SRGB_PRIMARIES.Blue};
+  const std::string broken = iccpChunk(std::string(200, 'x'));
+  auto decode = [&](const std::string& chunks) {
+    return decodeOrFail(pngOf(RAMP_W, RAMP_H, rowsOf(rgb, RAMP_W), chunks), "colour chunks");
+  };
+  EXPECT_EQ(decode(srgbChunk() + wide + gamaChunk(100000)).pixels, rgb);
+  EXPECT_EQ(decode(wide + srgbChunk()).pixels, rgb);
+  EXPECT_EQ(decode(chrmChunk(swapped)).pixels, rgb);
+  EXPECT_EQ(decode(broken).pixels, rgb);
+  EXPECT_EQ(decode(wide + gamaChunk(45455)).pixels, decode(wide).pixels);
+  EXPECT_EQ(decode(broken + gamaChunk(100000)).pixels, decode(gamaChunk(100000)).pixels);
+  EXPECT_EQ(decode(chrmChunk(SRGB_PRIMARIES) + gamaChunk(100000)).pixels,
+            decode(gamaChunk(100000)).pixels);
+  EXPECT_NEAR(decode(wide).pixels[0], 127, 1);
+  const RgbPicture turned = decode(chrmChunk(swapped) + gamaChunk(45455));
+  const uint8_t* fullRed = &turned.pixels[3 * (static_cast<size_t>(2 * 8) * RAMP_W + 255)];
+  EXPECT_NEAR(fullRed[0], 0, 1);
+  EXPECT_NEAR(fullRed[1], 255, 1);
+  EXPECT_NEAR(fullRed[2], 0, 1);
+  // A JPEG whose profile cannot be read keeps its pixels too.
+  const std::string plain = jpegOf(RAMP_W, RAMP_H, rowsOf(rgb, RAMP_W));
+  EXPECT_EQ(decodeOrFail(jpegOf(RAMP_W, RAMP_H, rowsOf(rgb, RAMP_W), 0, std::string(200, 'x')),
+                         "a JPEG with a broken profile")
+                .pixels,
+            decodeOrFail(plain, "the plain JPEG").pixels);
 }
 
 namespace {
@@ -600,7 +803,7 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
        "damaged BMP: the run-length data is cut short"},
       {png.substr(0, png.size() - 12), DECODE_BAD, "damaged PNG: the file ends early"},
       // More image data than the picture holds: libpng's warning is an error.
-      {pngOf(8, 4, rowsOf(tiny, 8), 0, 200), DECODE_BAD, "damaged PNG: IDAT: Too much image data"},
+      {pngOf(8, 4, rowsOf(tiny, 8), "", 200), DECODE_BAD, "damaged PNG: IDAT: Too much image data"},
       {bomb, DECODE_BAD,
        "damaged PNG: 100000 x 100000 pixels cannot fit in 16 bytes of image data"},
   };
@@ -869,7 +1072,7 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
           }
           int nibble = (byte >> (4 * (y % 2))) & 15;
           int colour = single || x % 2 ? nibble : ((nibble << 1) | (nibble >> 3)) & 15;
-          const RgbColour& c = loresPalette120[colour];
+          const apple::RgbColour& c = apple::loresPalette120[colour];
           const uint8_t want[3] = {c.r, c.g, c.b};
           const int bw = single ? 14 : 7;
           for (int py = 8 * y; py < 8 * y + 8; ++py)
@@ -912,7 +1115,7 @@ TEST_P(SixpicModes, FilesReadBackToThePreview) {
         std::memcpy(rgb, drawn, 3);
         if (mono) return;
         for (int k = 0; k < 16; ++k)
-          if (std::memcmp(drawn, toolkit[k], 3) == 0) rgb[0] = loresPalette120[k].r, rgb[1] = loresPalette120[k].g, rgb[2] = loresPalette120[k].b;
+          if (std::memcmp(drawn, toolkit[k], 3) == 0) rgb[0] = apple::loresPalette120[k].r, rgb[1] = apple::loresPalette120[k].g, rgb[2] = apple::loresPalette120[k].b;
       };
       // clang-format on
       for (int y = 0; y < 384; ++y)

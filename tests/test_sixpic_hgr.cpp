@@ -236,3 +236,61 @@ TEST(SixpicHgr, ProgressGoesUpToTheWholePictureOnTheCallingThread) {
   EXPECT_GT(heard.done.back(), 0.0);
   EXPECT_LE(heard.done.back(), 1.0);
 }
+
+// A flat pale yellow (#FEFBBD), lighter than any yellow the six colours can mix, under error
+// diffusion: the rows must look alike. The error no colour can pay back once ran it into rows of
+// white, white and solid green, each row's mean colour far from the others'.
+TEST(SixpicHgr, AFlatColourOutOfReachComesOutInRowsThatLookAlike) {
+  LinearPicture p;
+  p.width = 2 * HIRES_DOTS;
+  p.height = HIRES_ROWS;
+  const Linear yellow = linearOf(0xFE, 0xFB, 0xBD);
+  for (int i = 0; i < p.width * p.height; ++i)
+    p.pixels.insert(p.pixels.end(), {yellow.r, yellow.g, yellow.b});
+  const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
+  for (Dither d : {DITHER_FLOYD, DITHER_ATKINSON}) {
+    const std::vector<uint8_t> page = pageOf(p, d, 0);
+    std::vector<Lab> rows;
+    Lab mean{0, 0, 0};
+    for (int y = 0; y < HIRES_ROWS; ++y) {
+      Linear sum{0, 0, 0};
+      for (int x = 0; x < HIRES_DOTS; ++x) {
+        const Linear& c = palette.linear[hgrDotColour(page.data() + hiresRowOffset(y), x)];
+        sum = {sum.r + c.r / HIRES_DOTS, sum.g + c.g / HIRES_DOTS, sum.b + c.b / HIRES_DOTS};
+      }
+      rows.push_back(oklabOf(sum));
+      mean = {mean.L, mean.a + rows.back().a / HIRES_ROWS, mean.b + rows.back().b / HIRES_ROWS};
+    }
+    for (int y = 0; y < HIRES_ROWS; ++y)
+      EXPECT_LT(std::hypot(rows[y].a - mean.a, rows[y].b - mean.b), 0.03f)
+          << "dither " << d << ", row " << y << ": a " << rows[y].a << " b " << rows[y].b
+          << " against the rows' mean a " << mean.a << " b " << mean.b;
+  }
+}
+
+// A white field on black whose right edge falls on an odd half-dot (437, inside dot 218): only a
+// byte with the palette bit ends a dot there, and after a byte without it that leaves a black
+// half-dot between two white dots. No row may have such a notch, with any dither: they made a
+// dotted line along the edge (every row without dithering).
+TEST(SixpicHgr, AnEdgeOnAnOddHalfDotLeavesNoNotchBetweenWhiteDots) {
+  LinearPicture p;
+  p.width = 2 * HIRES_DOTS;
+  p.height = HIRES_ROWS;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const float v = x >= 100 && x < 437 ? 1.0f : 0.0f;
+      p.pixels.insert(p.pixels.end(), {v, v, v});
+    }
+  for (Dither d : {DITHER_NONE, DITHER_FLOYD, DITHER_ATKINSON, DITHER_BAYER}) {
+    const std::vector<uint8_t> page = pageOf(p, d, 0);
+    int notched = 0;
+    for (int y = 0; y < HIRES_ROWS; ++y) {
+      const uint8_t* row = page.data() + hiresRowOffset(y);
+      for (int k = 1; k < HIRES_ROW_BYTES; ++k)
+        if (!(row[k - 1] & 0x80) && (row[k] & 0x80) && hgrDotColour(row, 7 * k - 1) == HGR_WHITE &&
+            hgrDotColour(row, 7 * k) == HGR_WHITE)
+          ++notched;
+    }
+    EXPECT_EQ(notched, 0) << "dither " << d;
+  }
+}

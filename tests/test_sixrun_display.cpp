@@ -149,11 +149,11 @@ TEST(SixrunDisplay, MixedPage2HiresIsThePageWithFourTextRows) {
 TEST(SixrunDisplay, DoubleGraphicsReadBothBanks) {
   // Double lo-res: the auxiliary nibble is the left block of each pair, stored rotated.
   Banks b;
-  b.aux[0x400] = auxColour[9];  // orange at block (0, 0)
-  b.main[0x400] = 6;            // medium blue at block (1, 0)
-  const LoresImage lores = loresFromPages(&b.main[0x400], &b.aux[0x400], true);
-  EXPECT_EQ(getLoresPixel(lores, 0, 0), 9);
-  EXPECT_EQ(getLoresPixel(lores, 1, 0), 6);
+  b.aux[0x400] = apple::auxColour[9];  // orange at block (0, 0)
+  b.main[0x400] = 6;                   // medium blue at block (1, 0)
+  const apple::LoresImage lores = loresFromPages(&b.main[0x400], &b.aux[0x400], true);
+  EXPECT_EQ(apple::getLoresPixel(lores, 0, 0), 9);
+  EXPECT_EQ(apple::getLoresPixel(lores, 1, 0), 6);
   // Double hi-res: the banks in the order a .2FC file holds them.
   b.aux[0x2000] = 0x0F;
   b.main[0x2000] = 0x70;

@@ -24,6 +24,16 @@
 #include "tests/support/xvfb.h"
 #include "vga/font.h"
 
+using namespace cga;
+using snipple::adjustCorner;
+using snipple::ClipBox;
+using snipple::moveCorner;
+using snipple::moveFixedBox;
+using snipple::replyFileName;
+using snipple::runCornerBox;
+using snipple::Session;
+using snipple::stripFileName;
+
 namespace {
 
 // The test picture: colour (x / 3 + y) mod 4, so neighbouring pixels and rows differ.
@@ -95,7 +105,7 @@ int shotColour(const std::string& bmp, int x, int y) {
 // Where text written at (row, column) in white on black would differ from the screenshot: ""
 // when every pixel of its cells matches the font.
 std::string textMismatch(const std::string& bmp, int row, int column, const std::string& text) {
-  const Font& font = vgaFont();
+  const vga::Font& font = vga::vgaFont();
   for (size_t i = 0; i < text.size(); ++i) {
     int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 8;
     for (int r = 0; r < 8; ++r)
@@ -109,8 +119,8 @@ std::string textMismatch(const std::string& bmp, int row, int column, const std:
   return "";
 }
 
-CliResult snipple(const std::string& keys, std::map<std::string, std::string> files,
-                  bool screenshot = false) {
+CliResult runScripted(const std::string& keys, std::map<std::string, std::string> files,
+                      bool screenshot = false) {
   CliOptions o = scripted(keys, std::move(files));
   if (screenshot) o.env.back() = {"SIXKIT_SCREENSHOT", "SHOT.BMP"};
   return runProgram("snipple", {}, o);
@@ -201,7 +211,7 @@ TEST(SnippleNames, RepliesAndStrips) {
 }
 
 TEST(Snipple, MenuScreenAndItsEnd) {
-  CliResult r = snipple("7", {}, true);
+  CliResult r = runScripted("7", {}, true);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const std::string& shot = r.files["SHOT.BMP"];
@@ -233,7 +243,7 @@ TEST(Snipple, MenuScreenAndItsEnd) {
   // Esc, an extended key and any key but 1 to 6 end the program at once.
   const std::vector<std::string> ends = {"\x1b", "0", std::string("\0\x48", 2), "7", "a"};
   for (const std::string& keys : ends) {
-    CliResult end = snipple(keys + "1PIC\r", {});
+    CliResult end = runScripted(keys + "1PIC\r", {});
     EXPECT_EQ(end.status, 0) << testing::PrintToString(keys);
     EXPECT_TRUE(end.files.empty());
   }
@@ -245,7 +255,7 @@ TEST(Snipple, TwoCornerClipSavesAFragmentSniprastReads) {
   std::string keys = "1PIC\r" + arrows(platform::SCAN_RIGHT, 1) + "\r" + "W" + arrows(platform::SCAN_LEFT, 77) + "ww" +
                      arrows(platform::SCAN_UP, 47) + "Ll" + "\r";
   for (const char* reply : {"ABC.XYZ", "ABC"}) {
-    CliResult r = snipple(keys + reply + "\r x", {{"PIC.BAS", pictureBas()}});
+    CliResult r = runScripted(keys + reply + "\r x", {{"PIC.BAS", pictureBas()}});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& put = r.files["ABC.PUT"];
     ASSERT_EQ(put.size(), 7u + 25u);
@@ -258,13 +268,13 @@ TEST(Snipple, TwoCornerClipSavesAFragmentSniprastReads) {
     EXPECT_EQ(raster.files["ABC.RAG"].size(), 2u + 20u);
   }
   // Line feeds end replies as carriage returns do; Backspace takes back a typed character.
-  CliResult lf = snipple("1PIC.BAS\n\r\rLFX\bF\n x", {{"PIC.BAS", pictureBas()}});
+  CliResult lf = runScripted("1PIC.BAS\n\r\rLFX\bF\n x", {{"PIC.BAS", pictureBas()}});
   EXPECT_TRUE(lf.files["LFF.PUT"] == expectedPut(0, 0, 319, 199));
   // The first Enter moves the arrows to corner 2: Left then takes x2 to 315.
-  CliResult second = snipple("1PIC\r\r" + arrows(platform::SCAN_LEFT, 1) + "\rS\r x", {{"PIC.BAS", pictureBas()}});
+  CliResult second = runScripted("1PIC\r\r" + arrows(platform::SCAN_LEFT, 1) + "\rS\r x", {{"PIC.BAS", pictureBas()}});
   EXPECT_EQ(second.files["S.PUT"], expectedPut(0, 0, 315, 199));
   // An empty name saves nothing; Esc abandons before any name is asked.
-  CliResult none = snipple("1PIC\r\r\r\r" "1PIC\r\x1b" "x", {{"PIC.BAS", pictureBas()}});
+  CliResult none = runScripted("1PIC\r\r\r\r" "1PIC\r\x1b" "x", {{"PIC.BAS", pictureBas()}});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.files.size(), 1u);
 }
@@ -273,44 +283,44 @@ TEST(Snipple, StepsOfEightIgnoreLengthAndWidth) {
   // Right and Down, then L W: operation 1 moves by 4 and adjusts, operation 5 moves by 8 and
   // does not.
   const std::string moves = arrows(platform::SCAN_RIGHT, 1) + arrows(platform::SCAN_DOWN, 1) + "LW\r\rF\r x";
-  CliResult one = snipple("1PIC\r" + moves, {{"PIC.BAS", pictureBas()}});
+  CliResult one = runScripted("1PIC\r" + moves, {{"PIC.BAS", pictureBas()}});
   EXPECT_EQ(one.files["F.PUT"], expectedPut(3, 3, 319, 199));
-  CliResult five = snipple("5PIC\r" + moves, {{"PIC.BAS", pictureBas()}});
+  CliResult five = runScripted("5PIC\r" + moves, {{"PIC.BAS", pictureBas()}});
   EXPECT_EQ(five.files["F.PUT"], expectedPut(8, 8, 319, 199));
 }
 
 TEST(Snipple, FixedBoxAndReverse) {
   // The 88 x 52 box as far right and down as it goes: (232, 148)-(319, 199).
   std::string far = arrows(platform::SCAN_RIGHT, 70) + arrows(platform::SCAN_DOWN, 60);
-  CliResult r = snipple("3PIC\r" + far + "\rFIX\r x", {{"PIC.BAS", pictureBas()}});
+  CliResult r = runScripted("3PIC\r" + far + "\rFIX\r x", {{"PIC.BAS", pictureBas()}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.files["FIX.PUT"] == expectedPut(232, 148, 319, 199));
   // R inverts the kept screen: the fragment is of the reversed picture.
-  CliResult rev = snipple("3PIC\rr\rREV\r x", {{"PIC.BAS", pictureBas()}});
+  CliResult rev = runScripted("3PIC\rr\rREV\r x", {{"PIC.BAS", pictureBas()}});
   EXPECT_TRUE(rev.files["REV.PUT"] ==
               expectedPut(0, 0, 87, 51, [](int x, int y) { return 3 - pictureColour(x, y); }));
 }
 
 TEST(Snipple, SillyThingsSaveThreeStrips) {
   // A Down before Enter does not move the strips.
-  CliResult r = snipple("6PIC.BAS\r" + arrows(platform::SCAN_DOWN, 1) + "\rabc7", {{"PIC.BAS", pictureBas()}});
+  CliResult r = runScripted("6PIC.BAS\r" + arrows(platform::SCAN_DOWN, 1) + "\rabc7", {{"PIC.BAS", pictureBas()}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.files["PIC1.PUT"], expectedPut(14, 8, 209, 71));
   EXPECT_EQ(r.files["PIC2.PUT"], expectedPut(14, 72, 209, 141));
   EXPECT_EQ(r.files["PIC3.PUT"], expectedPut(14, 142, 209, 199));
   EXPECT_EQ(r.files.size(), 4u);
   // Esc before Enter: nothing saved.
-  EXPECT_EQ(snipple("6PIC.BAS\r\x1b", {{"PIC.BAS", pictureBas()}}).files.size(), 1u);
+  EXPECT_EQ(runScripted("6PIC.BAS\r\x1b", {{"PIC.BAS", pictureBas()}}).files.size(), 1u);
 }
 
 TEST(Snipple, FragmentShownCentredAndSavedAsAPicture) {
   // A 10 x 2 fragment of colour 1: 20 bits, so it is put at x = (640 - 20) / 4 = 155.
   std::string frag = expectedPut(0, 0, 9, 1, [](int, int) { return 1; });
-  CliResult r = snipple("4F\rNEW.XYZ\r x", {{"F.PUT", frag}});
+  CliResult r = runScripted("4F\rNEW.XYZ\r x", {{"F.PUT", frag}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.files["NEW.BAS"], pictureBas([](int x, int y) { return y < 2 && x >= 155 && x < 165 ? 1 : 0; }));
   // Operation 2 shows it and waits for one key; the menu then takes the next.
-  CliResult show = snipple("2F.PUT\rx" "4F.PUT\rTWO\r x", {{"F.PUT", frag}});
+  CliResult show = runScripted("2F.PUT\rx" "4F.PUT\rTWO\r x", {{"F.PUT", frag}});
   EXPECT_EQ(show.files.count("TWO.BAS"), 1u);
 }
 
@@ -326,18 +336,18 @@ TEST(Snipple, NotLoadedAndNotSavedBars) {
     EXPECT_EQ(textMismatch(shot, 2, 2, text), "") << text;
   };
   // clang-format on
-  CliResult missing = snipple("1FINISHED\r ", {}, true);
+  CliResult missing = runScripted("1FINISHED\r ", {}, true);
   EXPECT_EQ(missing.status, 1);
   bar(missing.files["SHOT.BMP"], "FINISHED NOT loaded. Press a key...");
   EXPECT_EQ(missing.files.size(), 1u);
 
   // A name that cannot be created, and a full disk behind the name: NOT saved, no file left.
   const std::string pic = pictureBas();
-  CliResult uncreatable = snipple("1FINISHED\r\r\rno/such/X\r ", {{"FINISHED", pic}}, true);
+  CliResult uncreatable = runScripted("1FINISHED\r\r\rno/such/X\r ", {{"FINISHED", pic}}, true);
   EXPECT_EQ(uncreatable.status, 1);
   bar(uncreatable.files["SHOT.BMP"], "no/such/X.PUT NOT saved. Press a key...");
   EXPECT_EQ(uncreatable.files.size(), 2u);
-  CliResult saved = snipple("1FINISHED\r\r\rGOOD\r ", {{"FINISHED", pic}}, true);
+  CliResult saved = runScripted("1FINISHED\r\r\rGOOD\r ", {{"FINISHED", pic}}, true);
   EXPECT_EQ(saved.status, 0);
   bar(saved.files["SHOT.BMP"], "GOOD.PUT saved. Press a key...");
 
@@ -353,7 +363,7 @@ TEST(Snipple, NotLoadedAndNotSavedBars) {
     EXPECT_EQ(full.files.size(), 2u) << name << ": only the inputs are left";
   }
   // A fragment file that is no fragment, or too wide to centre, is NOT loaded.
-  CliResult bad = snipple(
+  CliResult bad = runScripted(
       "2F\r 2G\r 7",
       {{"F.PUT", "not a fragment"}, {"G.PUT", expectedPut(0, 0, 1, 1).replace(7, 2, "\x82\x02")}});
   EXPECT_EQ(bad.status, 1);
@@ -368,7 +378,7 @@ TEST(Snipple, ClipBoxMidMoveOnTheScreen) {
   setenv("SIXKIT_SCREENSHOT", "", 1);
   platform::resetVideo();
   ASSERT_TRUE(setCgaMode());
-  ASSERT_EQ(loadCgaScreen(dir / "PIC.BAS"), 0);
+  ASSERT_EQ(loadCgaScreen(dir / "PIC.BAS"), ScreenLoad::Loaded);
   // Corner 1 right 3 times and down twice (12, 8); Enter; corner 2 left 5 and up 10 times
   // (299, 159); the script's end reads as Esc, which leaves the box where it is.
   platform::useKeyScript(arrows(platform::SCAN_RIGHT, 3) + arrows(platform::SCAN_DOWN, 2) + "\r" +

@@ -12,8 +12,9 @@ dhgr-mono the share of lit dots against the colour's relative luminance Y.
 
 usage: quality.py SIXPIC [--check] [--keep DIR]
   --check  exit 1 unless sixpic's floyd error is at most ImageMagick's in every colour mode on
-           every picture, its hgr error at least 35% below the dot-pair method's on the first
-           five pictures (the others are shown), every flat colour in reach keeps its hue within 10 degrees, and every
+           every picture, its hgr error at least 35% below the dot-pair method's on the pictures
+           of HGR_CHECKED (the others are shown), every flat colour in reach keeps its hue within
+           10 degrees, and every
            dhgr-mono share of lit dots is within 5 points of Y
 """
 import argparse
@@ -75,7 +76,11 @@ PICTURES = [
     ("photo", ["-seed", "7", "-size", "320x240", "plasma:fractal", "-blur", "0x3", "-modulate", "100,70"]),
 ]
 
-HGR_CHECKED = {"rose", "wizard", "granite", "gradient", "shapes"}
+# The pictures hgr's 35% goal is checked on. Not on saturated: its colours lie far outside the six
+# colours' reach, so even a screen showing at every point the mix of the six nearest the blurred
+# picture (in OKLab) would come only 35.5% below the dot-pair method, with no room for a dither's
+# grain. Not yet on skin.
+HGR_CHECKED = {"rose", "wizard", "granite", "gradient", "shapes", "sky"}
 
 # Flat colours for the hue check, and for dhgr-mono's share of lit dots (with a grey ramp).
 FLAT = ["#A4D9FF", "#E0AC69", "#FF0000", "#00FF00", "#0000FF", "#FF00FF", "#FFFF00", "#00FFFF",
@@ -422,7 +427,11 @@ def main():
     hgr_ours = hgr_theirs = 0.0
     for name, mode, ours, theirs in results:
         peer = "dot pairs" if mode == "hgr" else "IM -remap"
-        print(f"{name:10} {mode:8} {ours:8.4f} {theirs:8.4f} {ours / theirs:6.2f}  {peer}")
+        goal = ""
+        if mode == "hgr":
+            below = 1 - ours / theirs
+            goal = f", {below * 100:.0f}% below (goal 35%: {'met' if below >= 0.35 else 'NOT met'})"
+        print(f"{name:10} {mode:8} {ours:8.4f} {theirs:8.4f} {ours / theirs:6.2f}  {peer}{goal}")
         if mode == "hgr":
             hgr_ours += ours
             hgr_theirs += theirs
