@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace platform {
@@ -353,10 +354,10 @@ FILE* createFile(const std::string& name) {
       errno = EEXIST;
       return nullptr;
     }
-    char* real = realpath(path.c_str(), nullptr);
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                           &std::free);
     if (real) {
-      path = real;
-      std::free(real);
+      path = real.get();
       splitPath(path, dir, base);
     }
     exists = stat(path.c_str(), &st) == 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/bmpheader.h"
@@ -97,15 +98,17 @@ const CgaShown& showCgaScreen() {
 }
 
 // The screen of the current mode as pixels and the DAC they show through.
-void shownScreen(const uint8_t*& pixels, const uint8_t*& palette) {
+struct ShownScreen {
+  std::span<const uint8_t, VGA_MEMORY_SIZE> pixels;
+  std::span<const uint8_t> palette;  // a triple for every pixel value
+};
+
+ShownScreen shownScreen() {
   if (currentMode == VIDEO_MODE_CGA) {
     const CgaShown& shown = showCgaScreen();
-    pixels = shown.pixels;
-    palette = shown.dac;
-  } else {
-    pixels = memory;
-    palette = dac;
+    return {shown.pixels, shown.dac};
   }
+  return {memory, dac};
 }
 
 // Setting a graphics mode clears its memory (and, for mode 13h, the DAC).
@@ -185,10 +188,8 @@ const uint8_t cgaPalette[4][3] = {
 
 void presentScreen() {
   if (!windowShown || currentMode == VIDEO_MODE_TEXT) return;
-  const uint8_t* pixels;
-  const uint8_t* palette;
-  shownScreen(pixels, palette);
-  windowPresent(pixels, palette);
+  const ShownScreen shown = shownScreen();
+  windowPresent(shown.pixels, shown.palette);
 }
 
 const char* videoBackendName() {
@@ -220,14 +221,12 @@ int writeScreenBmp(const char* fileName) {
   info.yResolution = 2835;
   FILE* f = createFile(fileName);
   if (!f) return -1;
-  const uint8_t* pixels;
-  const uint8_t* palette;
-  shownScreen(pixels, palette);
+  const ShownScreen shown = shownScreen();
   bool ok = platform::writeBmpHeaders(f, file, info) == 0;
   uint8_t row[rowBytes];
   for (int y = VGA_HEIGHT - 1; y >= 0 && ok; --y) {
     for (int x = 0; x < VGA_WIDTH; ++x) {
-      const uint8_t* rgb = palette + pixels[y * VGA_WIDTH + x] * 3;
+      const uint8_t* rgb = &shown.palette[shown.pixels[y * VGA_WIDTH + x] * 3];
       for (int c = 0; c < 3; ++c) {
         row[x * 3 + 2 - c] = static_cast<uint8_t>((rgb[c] << 2) | (rgb[c] >> 4));
       }

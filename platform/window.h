@@ -16,8 +16,9 @@ bool windowOpen(std::string& reason);
 // Hides the window and lets its resources go.
 void windowClose();
 
-// Draws the 320 x 200 screen through the DAC (triples of 6-bit components) into the window.
-void windowPresent(const uint8_t* memory, const uint8_t* dac);
+// Draws the 320 x 200 screen through the DAC (triples of 6-bit components, one for every value
+// the memory holds) into the window.
+void windowPresent(std::span<const uint8_t, 320 * 200> memory, std::span<const uint8_t> dac);
 
 // Draws a picture of 8-bit R G B (rows top first) into the window, which takes on twice its
 // size; for screens other than the 320 x 200 one (sixrun's 560 x 384). A picture of fewer than

@@ -10,7 +10,7 @@ bool windowOpen(std::string& reason) {
 
 void windowClose() {}
 
-void windowPresent(const uint8_t*, const uint8_t*) {}
+void windowPresent(std::span<const uint8_t, 320 * 200>, std::span<const uint8_t>) {}
 
 void windowPresentRgb(std::span<const uint8_t>, int, int) {}
 

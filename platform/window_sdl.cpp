@@ -200,10 +200,10 @@ void windowClose() {
   }
 }
 
-void windowPresent(const uint8_t* memory, const uint8_t* dac) {
+void windowPresent(std::span<const uint8_t, 320 * 200> memory, std::span<const uint8_t> dac) {
   if (!texture) return;
   for (int i = 0; i < SCREEN_W * SCREEN_H; ++i) {
-    const uint8_t* rgb = dac + memory[i] * 3;
+    const uint8_t* rgb = &dac[memory[i] * 3];
     uint32_t r = (rgb[0] << 2) | (rgb[0] >> 4), g = (rgb[1] << 2) | (rgb[1] >> 4),
              b = (rgb[2] << 2) | (rgb[2] >> 4);
     pixels[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
