@@ -116,7 +116,9 @@ using ColourTransform = std::unique_ptr<void, TransformCloser>;
 // into it smoothly instead of clipping each colour outside to the edge. The finer tables of the
 // precalculated transform keep the darks of a linear (gamma 1.0) picture, where sRGB's curve is
 // steepest, within a step of the exact values; four-ink tables keep the usual grid, which is
-// four times faster to make and within two steps.
+// four times faster to make and within two steps. 16-bit samples go through such a table too:
+// Little CMS otherwise works them out one by one, eight times slower (4 against 34 megapixels a
+// second here).
 ColourTransform transformToSrgb(const Profile& source, cmsUInt32Number format) {
   if (!source) return nullptr;
   const cmsColorSpaceSignature wanted = T_COLORSPACE(format) == PT_GRAY   ? cmsSigGrayData
@@ -129,9 +131,10 @@ ColourTransform transformToSrgb(const Profile& source, cmsUInt32Number format) {
     return nullptr;
   const Profile srgb(cmsCreate_sRGBProfile());
   if (!srgb) return nullptr;
-  return ColourTransform(cmsCreateTransform(source.get(), format, srgb.get(), TYPE_RGB_8,
-                                            INTENT_PERCEPTUAL,
-                                            T_CHANNELS(format) == 4 ? 0 : cmsFLAGS_HIGHRESPRECALC));
+  cmsUInt32Number flags = T_CHANNELS(format) == 4 ? 0 : cmsFLAGS_HIGHRESPRECALC;
+  if (T_BYTES(format) == 2) flags |= cmsFLAGS_FORCE_CLUT;
+  return ColourTransform(
+      cmsCreateTransform(source.get(), format, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, flags));
 }
 
 Profile profileFromBytes(const uint8_t* data, size_t size) {
