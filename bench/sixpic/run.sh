@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # sixpic's benches: picture quality against ImageMagick's -remap and the dot-pair method, then
-# speed against djpeg. Usage: bench/sixpic/run.sh BIN_DIR
+# speed against djpeg, then reading a colour profile against ImageMagick's -profile.
+# Usage: bench/sixpic/run.sh BIN_DIR
 set -euo pipefail
 here=$(dirname "$0")
 bin=${1:-build/release/bin}
 /usr/bin/python3 "$here/quality.py" "$bin/sixpic"
 echo
 /usr/bin/python3 "$here/speed.py" "$bin/sixpic"
+echo
+/usr/bin/python3 "$here/colour.py" "$bin/sixpic"
