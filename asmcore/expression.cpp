@@ -1,14 +1,18 @@
 // Expressions: terms joined by + - * / from left to right with no precedence, folded where
 // both sides are constants, and encoded as the object module's prefix value expression.
-#include "asmcore/asmcore.h"
-#include "objfmt/items.h"
-#include "platform/bytes.h"
+#include "asmcore/expression.h"
 
+#include "asmcore/lexer.h"
+#include "asmcore/report.h"
+#include "objfmt/items.h"
+#include "objfmt/module.h"
+
+namespace asmcore {
 namespace {
 
-ExprNode* newNode(AsmState& as, uint8_t type, uint16_t value) {
-  if (as.poolUsed == EXPR_POOL_SIZE) return nullptr;  // the statement fails
-  ExprNode* n = &as.pool[as.poolUsed++];
+ExprNode* newNode(AsmState& as, NodeType type, uint16_t value) {
+  if (as.expr.poolUsed == EXPR_POOL_SIZE) return nullptr;  // the statement fails
+  ExprNode* n = &as.expr.pool[as.expr.poolUsed++];
   n->type = type;
   n->value = value;
   n->symbol = nullptr;
@@ -23,28 +27,30 @@ ExprNode* parseTerm(AsmState& as) {
       case '*': {
         // The line-start location, relocated as a label at the start of the line would be: the
         // segment's start plus the offset.
-        ExprNode* start = newNode(as, EXPR_NODE_SYMBOL, 0);
+        ExprNode* start = newNode(as, NodeType::Symbol, 0);
         if (!start) return nullptr;
-        start->symbol = segmentStartSymbol(as, as.inData);
+        start->symbol = as.symbols.segmentStart(as.inData);
+        if (!start->symbol) [[unlikely]]
+          symbolStorageExhausted(as);
         if (as.lineStart == 0) return start;
-        ExprNode* sum = newNode(as, EXPR_NODE_BINARY, '+');
+        ExprNode* sum = newNode(as, NodeType::Binary, '+');
         if (!sum) return nullptr;
         sum->left = start;
-        sum->right = newNode(as, EXPR_NODE_CONSTANT, as.lineStart);
+        sum->right = newNode(as, NodeType::Constant, as.lineStart);
         return sum->right ? sum : nullptr;
       }
       case '+': continue;  // the term itself
       case '-': {
-        ExprNode* n = newNode(as, EXPR_NODE_NEGATE, 0);
+        ExprNode* n = newNode(as, NodeType::Negate, 0);
         if (!n) return nullptr;
         n->right = parseTerm(as);
         return n->right ? n : nullptr;
       }
-      case TOK_NUMBER: return newNode(as, EXPR_NODE_CONSTANT, as.tokenValue);
+      case TOK_NUMBER: return newNode(as, NodeType::Constant, as.token.value);
       case TOK_SYMBOL: {
-        AsmSymbol* s = as.currentSymbol;
-        if (s->kind == objfmt::SYM_ABSOLUTE) return newNode(as, EXPR_NODE_CONSTANT, s->value);
-        ExprNode* n = newNode(as, EXPR_NODE_SYMBOL, 0);
+        AsmSymbol* s = as.token.symbol;
+        if (s->kind == objfmt::SYM_ABSOLUTE) return newNode(as, NodeType::Constant, s->value);
+        ExprNode* n = newNode(as, NodeType::Symbol, 0);
         if (n) n->symbol = s;
         return n;
       }
@@ -54,16 +60,16 @@ ExprNode* parseTerm(AsmState& as) {
 }
 
 void fold(ExprNode* n) {
-  if (n->type == EXPR_NODE_NEGATE) {
+  if (n->type == NodeType::Negate) {
     fold(n->right);
-    if (n->right->type == EXPR_NODE_CONSTANT) {
-      n->type = EXPR_NODE_CONSTANT;
+    if (n->right->type == NodeType::Constant) {
+      n->type = NodeType::Constant;
       n->value = static_cast<uint16_t>(-n->right->value);
     }
-  } else if (n->type == EXPR_NODE_BINARY) {
+  } else if (n->type == NodeType::Binary) {
     fold(n->left);
     fold(n->right);
-    if (n->left->type == EXPR_NODE_CONSTANT && n->right->type == EXPR_NODE_CONSTANT) {
+    if (n->left->type == NodeType::Constant && n->right->type == NodeType::Constant) {
       uint16_t a = n->left->value, b = n->right->value, r = 0;
       switch (n->value) {
         case '+': r = static_cast<uint16_t>(a + b); break;
@@ -71,30 +77,27 @@ void fold(ExprNode* n) {
         case '*': r = static_cast<uint16_t>(unsigned{a} * b); break;
         default: r = b ? static_cast<uint16_t>(a / b) : 0; break;  // x/0 folds to 0
       }
-      n->type = EXPR_NODE_CONSTANT;
+      n->type = NodeType::Constant;
       n->value = r;
     }
   }
 }
 
 inline void put(AsmState& as, uint8_t b) {
-  if (as.exprLength == EXPR_BUFFER_SIZE) {
-    as.exprOverflow = true;
+  if (as.expr.length == EXPR_BUFFER_SIZE) {
+    as.expr.overflow = true;
     return;
   }
-  as.exprBuffer[as.exprLength++] = b;
+  as.expr.buffer[as.expr.length++] = b;
 }
 
 void putReference(AsmState& as, AsmSymbol* s) {
   bool local = isLocalName(s);
-  if (s->index == -1 && (s == as.segmentStart[0] || s == as.segmentStart[1])) {
-    as.startNumbered = s;
-    as.tailBeforeStart = as.localTail;
-  }
+  if (s->index == -1 && as.symbols.isSegmentStart(s)) as.symbols.noteStartNumbered(s);
   if (local)
-    numberLocal(as, s);
+    as.symbols.numberLocal(s);
   else
-    numberNamed(as, s);
+    as.symbols.numberNamed(s);
   if (s->index >= static_cast<int32_t>(objfmt::SYMBOL_INDEX_LIMIT))
     reportError(as, "Too many symbols in one module.");
   uint16_t k = static_cast<uint16_t>(s->index);
@@ -104,7 +107,7 @@ void putReference(AsmState& as, AsmSymbol* s) {
 
 void encode(AsmState& as, const ExprNode* n) {
   switch (n->type) {
-    case EXPR_NODE_CONSTANT: {
+    case NodeType::Constant: {
       int c = static_cast<int16_t>(n->value);
       if (c >= 0 && c <= 15) {
         put(as, static_cast<uint8_t>(objfmt::EXPR_SMALL + c));
@@ -121,8 +124,8 @@ void encode(AsmState& as, const ExprNode* n) {
       }
       break;
     }
-    case EXPR_NODE_SYMBOL: putReference(as, n->symbol); break;
-    case EXPR_NODE_NEGATE:
+    case NodeType::Symbol: putReference(as, n->symbol); break;
+    case NodeType::Negate:
       put(as, objfmt::EXPR_OPERATOR + objfmt::VOP_NEG);
       encode(as, n->right);
       break;
@@ -143,13 +146,13 @@ void encode(AsmState& as, const ExprNode* n) {
 // stands under); false where a symbol is multiplied, divided or a second one appears.
 bool sumTerms(const ExprNode* n, int sign, AsmSymbol*& symbol, int& count, uint16_t& sum) {
   switch (n->type) {
-    case EXPR_NODE_CONSTANT: sum = static_cast<uint16_t>(sum + sign * n->value); return true;
-    case EXPR_NODE_SYMBOL:
+    case NodeType::Constant: sum = static_cast<uint16_t>(sum + sign * n->value); return true;
+    case NodeType::Symbol:
       if (symbol && symbol != n->symbol) return false;
       symbol = n->symbol;
       count += sign;
       return true;
-    case EXPR_NODE_NEGATE: return sumTerms(n->right, -sign, symbol, count, sum);
+    case NodeType::Negate: return sumTerms(n->right, -sign, symbol, count, sum);
     default:
       if (n->value != '+' && n->value != '-') return false;
       return sumTerms(n->left, sign, symbol, count, sum) &&
@@ -160,11 +163,11 @@ bool sumTerms(const ExprNode* n, int sign, AsmSymbol*& symbol, int& count, uint1
 }  // namespace
 
 bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* offset) {
-  if (!as.exprTree || exprIsAbsolute(as)) return false;
+  if (!as.expr.tree || exprIsAbsolute(as)) return false;
   AsmSymbol* s = nullptr;
   int count = 0;
   uint16_t sum = 0;
-  if (!sumTerms(as.exprTree, 1, s, count, sum) || count != 1) return false;
+  if (!sumTerms(as.expr.tree, 1, s, count, sum) || count != 1) return false;
   *symbol = s;
   *offset = sum;
   return true;
@@ -172,47 +175,34 @@ bool exprSymbolPlusConstant(const AsmState& as, AsmSymbol** symbol, uint16_t* of
 
 bool exprLineLocation(const AsmState& as, uint16_t* offset) {
   AsmSymbol* s = nullptr;
-  return exprSymbolPlusConstant(as, &s, offset) && s == as.segmentStart[as.inData ? 1 : 0];
-}
-
-void forgetLineLocation(AsmState& as) {
-  AsmSymbol* s = as.startNumbered;
-  if (!s || as.localTail != s) return;  // numbered before, or something came after it
-  as.localTail = as.tailBeforeStart;
-  if (as.localTail)
-    as.localTail->link = nullptr;
-  else
-    as.localHead = nullptr;
-  s->index = -1;
-  s->link = nullptr;
-  as.startNumbered = nullptr;
+  return exprSymbolPlusConstant(as, &s, offset) && s == as.symbols.madeSegmentStart(as.inData);
 }
 
 int parseExpression(AsmState& as) {
-  as.startNumbered = nullptr;
-  as.poolUsed = 0;
-  as.exprLength = 0;
-  as.exprOverflow = false;
-  as.exprTree = nullptr;
+  as.symbols.clearStartNumbered();
+  as.expr.poolUsed = 0;
+  as.expr.length = 0;
+  as.expr.overflow = false;
+  as.expr.tree = nullptr;
   ExprNode* tree = parseTerm(as);
   if (!tree) return TOK_ERROR;
   for (;;) {
     int t = nextToken(as);
     if (t == TOK_EOL || t == ')' || t == ',') {
-      if (tree->type == EXPR_NODE_BINARY || tree->type == EXPR_NODE_NEGATE) fold(tree);
-      as.exprTree = tree;
-      if (tree->type == EXPR_NODE_CONSTANT) {
-        as.exprBuffer[0] = 0x11;
-        as.exprBuffer[1] = static_cast<uint8_t>(tree->value);
-        as.exprBuffer[2] = static_cast<uint8_t>(tree->value >> 8);
-        as.exprLength = 3;
+      if (tree->type == NodeType::Binary || tree->type == NodeType::Negate) fold(tree);
+      as.expr.tree = tree;
+      if (tree->type == NodeType::Constant) {
+        as.expr.buffer[0] = 0x11;
+        as.expr.buffer[1] = static_cast<uint8_t>(tree->value);
+        as.expr.buffer[2] = static_cast<uint8_t>(tree->value >> 8);
+        as.expr.length = 3;
         return t;
       }
       encode(as, tree);
-      return as.exprOverflow ? TOK_ERROR : t;
+      return as.expr.overflow ? TOK_ERROR : t;
     }
     if (t != '+' && t != '-' && t != '*' && t != '/') return TOK_ERROR;
-    ExprNode* n = newNode(as, EXPR_NODE_BINARY, static_cast<uint16_t>(t));
+    ExprNode* n = newNode(as, NodeType::Binary, static_cast<uint16_t>(t));
     if (!n) return TOK_ERROR;
     n->left = tree;
     n->right = parseTerm(as);
@@ -220,3 +210,5 @@ int parseExpression(AsmState& as) {
     tree = n;
   }
 }
+
+}  // namespace asmcore

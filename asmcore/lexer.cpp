@@ -1,14 +1,24 @@
 // The lexer: characters of a source line to tokens.
+#include "asmcore/lexer.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "asmcore/asmcore.h"
+#include "asmcore/report.h"
+#include "objfmt/module.h"
 
+namespace asmcore {
 namespace {
 
-enum : uint8_t { CH_BAD, CH_NAME, CH_DIGIT, CH_NUMBER_START, CH_BLANK, CH_PUNCT };
+// Character classes (the low bits of a table entry).
+constexpr uint8_t CH_BAD = 0;
+constexpr uint8_t CH_NAME = 1;
+constexpr uint8_t CH_DIGIT = 2;
+constexpr uint8_t CH_NUMBER_START = 3;
+constexpr uint8_t CH_BLANK = 4;
+constexpr uint8_t CH_PUNCT = 5;
 constexpr uint8_t CH_CLASS = 0x0F;
 constexpr uint8_t CH_IN_NAME = 0x80;  // letters, digits, '.' and '_': characters of a name
 
@@ -100,7 +110,7 @@ inline uint16_t readDigits(AsmState& as, int radix) {
         ++as.pos;
         return TOK_ERROR;
       }
-      as.tokenValue = static_cast<uint8_t>(ch);
+      as.token.value = static_cast<uint8_t>(ch);
       as.pos += 2;
       if (as.line[as.pos] == '\'') ++as.pos;
       return TOK_NUMBER;
@@ -109,7 +119,7 @@ inline uint16_t readDigits(AsmState& as, int radix) {
   }
   if (radix) {
     ++as.pos;
-    as.tokenValue = readDigits(as, radix);
+    as.token.value = readDigits(as, radix);
     return TOK_NUMBER;
   }
   // Starts with a digit: the last character of the run of name characters picks the radix.
@@ -127,7 +137,7 @@ inline uint16_t readDigits(AsmState& as, int radix) {
       suffix = false;
       break;
   }
-  as.tokenValue = readDigits(as, radix);
+  as.token.value = readDigits(as, radix);
   if (suffix) ++as.pos;  // within the run, so never past the newline
   return TOK_NUMBER;
 }
@@ -138,7 +148,7 @@ inline void takeHash(AsmState& as, AsmSymbol* symbol) {
   ++as.pos;
   if (as.machine->hashTakesNext && as.line[as.pos] != '\n') ++as.pos;
   symbol->flags = objfmt::SYMF_GLOBAL;
-  numberNamed(as, symbol);
+  as.symbols.numberNamed(symbol);
 }
 
 // Eight 7-bit characters at once: each of 'A' to 'Z' gets bit 0x20 added. A byte at or above
@@ -183,7 +193,7 @@ void lowerName(const char* name, int length, char* lower) {
 [[gnu::noinline]] void noteFirstUse(AsmState& as, const AsmSymbol* symbol, int start) {
   SourcePlace place = currentPlace(as);
   place.column = start;
-  as.firstUses.emplace(symbol, std::move(place));
+  as.checks.firstUses.emplace(symbol, std::move(place));
 }
 
 [[gnu::noinline]] int readName(AsmState& as) {
@@ -209,7 +219,7 @@ void lowerName(const char* name, int length, char* lower) {
         as.pos = at;
       }
     }
-    AsmSymbol* symbol = lookupSymbol(as, name, length);
+    AsmSymbol* symbol = symbolOf(as, name, length);
     takeHash(as, symbol);
     return TOK_LABEL;
   }
@@ -217,13 +227,13 @@ void lowerName(const char* name, int length, char* lower) {
     if (m.registers && length == 1) {
       char r = static_cast<char>(name[0] | 0x20);
       if (r == 'a' || r == 'x' || r == 'y') {
-        as.tokenRegister = r == 'a' ? 0 : r == 'x' ? 1 : 2;
+        as.token.reg = r == 'a' ? 0 : r == 'x' ? 1 : 2;
         return TOK_REGISTER;
       }
     }
-    uint32_t known = as.symbolCount;
-    AsmSymbol* symbol = lookupSymbol(as, name, length);
-    if (as.gnuDiagnostics && as.symbolCount != known) [[unlikely]]
+    uint32_t known = as.symbols.count();
+    AsmSymbol* symbol = symbolOf(as, name, length);
+    if (as.reports.gnu && as.symbols.count() != known) [[unlikely]]
       noteFirstUse(as, symbol, start);
     takeHash(as, symbol);
     return TOK_SYMBOL;
@@ -232,39 +242,39 @@ void lowerName(const char* name, int length, char* lower) {
   lowerName(name, length, lower);
   const void* row = nullptr;
   int cls = m.lookupOpcode(lower, length, &row);
-  if (cls < 0) [[unlikely]] {
-    if (MacroDef* macro = findMacro(as, lower, length)) {
+  if (cls == CLASS_NONE) [[unlikely]] {
+    if (MacroDef* macro = as.macros.find(lower, length)) {
       as.mnemonicSeen = true;
-      as.currentRow = macro;
-      as.currentClass = CLASS_MACROCALL;
+      as.token.row = macro;
+      as.token.cls = CLASS_MACROCALL;
       return TOK_CLASS + CLASS_MACROCALL;
     }
     reportError(as, "Need opcode or pseudop.");
     return TOK_ERROR;
   }
   as.mnemonicSeen = true;
-  as.currentRow = row;
-  as.currentClass = cls;
+  as.token.row = row;
+  as.token.cls = cls;
   return TOK_CLASS + cls;
 }
 
 int readString(AsmState& as) {
   while (as.line[as.pos] == ' ' || as.line[as.pos] == '\t') ++as.pos;
   char open = as.line[as.pos];
-  as.stringLength = 0;
-  as.stringDelimiter = open;
-  as.stringClosed = false;
+  as.token.textLength = 0;
+  as.token.delimiter = open;
+  as.token.closed = false;
   if (open != '\n') {
     ++as.pos;
     char close = open == '<' ? '>' : open;
     while (as.line[as.pos] != close && as.line[as.pos] != '\n')
-      as.stringText[as.stringLength++] = as.line[as.pos++];
+      as.token.text[as.token.textLength++] = as.line[as.pos++];
     if (as.line[as.pos] == close) {
       ++as.pos;
-      as.stringClosed = true;
+      as.token.closed = true;
     }
   }
-  as.stringText[as.stringLength] = 0;
+  as.token.text[as.token.textLength] = 0;
   as.operandStarted = true;
   return TOK_STRING;
 }
@@ -318,7 +328,7 @@ int nextToken(AsmState& as) {
         if (c == '=' && (!as.mnemonicSeen || as.machine->equAnywhere)) {
           ++as.pos;
           as.mnemonicSeen = true;
-          as.currentClass = CLASS_EQU;
+          as.token.cls = CLASS_EQU;
           return TOK_CLASS + CLASS_EQU;
         }
         ++as.pos;
@@ -331,3 +341,5 @@ int nextToken(AsmState& as) {
     }
   }
 }
+
+}  // namespace asmcore

@@ -8,12 +8,19 @@
 //           incbin  "FILE"[,OFFSET[,LENGTH]]  the file's bytes, searched for as instxt does
 //
 // All of them stand in the mnemonic position only, where no older source could have used them.
+#include "asmcore/macros.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "asmcore/asmcore.h"
+#include "asmcore/emit.h"
+#include "asmcore/expression.h"
+#include "asmcore/lexer.h"
+#include "asmcore/report.h"
+#include "objfmt/module.h"
 
+namespace asmcore {
 namespace {
 
 inline bool nameStart(char c) {
@@ -90,27 +97,27 @@ bool defineMacro(AsmState& as) {
       return fail(as, "macro parameters are names separated by commas");
   }
   skipRest(as);
-  MacroDef* m = findMacro(as, name.data(), static_cast<int>(name.size()));
+  MacroDef* m = as.macros.find(name.data(), static_cast<int>(name.size()));
   if (m && m->pass == as.pass) return fail(as, "Multiply defined macro.");
   if (!m) {
-    as.macros.push_back(std::make_unique<MacroDef>());
-    m = as.macros.back().get();
+    as.macros.defs.push_back(std::make_unique<MacroDef>());
+    m = as.macros.defs.back().get();
     m->name = name;
-    as.macroByName[name] = m;
+    as.macros.byName[name] = m;
   }
   // A later pass defines it again from the same lines.
   m->params = std::move(params);
   m->body.clear();
   m->place = currentPlace(as);
   m->pass = as.pass;
-  as.defining = m;
+  as.macros.defining = m;
   return true;
 }
 
 // A macro's name in the mnemonic position: its arguments are the operand field split at commas
 // that stand outside double quotes and are not a character constant (',').
 bool callMacro(AsmState& as) {
-  const MacroDef* m = static_cast<const MacroDef*>(as.currentRow);
+  const MacroDef* m = static_cast<const MacroDef*>(as.token.row);
   const char* line = as.line;
   int p = as.pos;
   while (blank(line[p])) ++p;
@@ -137,29 +144,30 @@ bool callMacro(AsmState& as) {
   }
   as.pos = p;
   if (args.size() > MACRO_PARAMS_MAX) return fail(as, "a macro takes at most 9 arguments");
-  if (as.expansions.size() >= MACRO_DEPTH_MAX) {
+  if (as.macros.expansions.size() >= MACRO_DEPTH_MAX) {
     // Every open expansion would fail the same way: the pass stops here.
     fail(as, "macros nested too deep (a macro that calls itself without end?)");
-    as.expansions.clear();
+    as.macros.expansions.clear();
     as.endFlag = true;
     return true;
   }
   skipRest(as);
-  as.expansions.push_back({m, 0, std::move(args), ++as.macroSerial, as.files.size()});
+  as.macros.expansions.push_back(
+      {m, 0, std::move(args), ++as.macros.serial, as.sources.files.size()});
   return true;
 }
 
 // The decision of an if line: taken from the first pass in later ones.
 bool decide(AsmState& as, bool value) {
-  if (as.pass > 1 && as.decisionsUsed < as.decisions.size())
-    return as.decisions[as.decisionsUsed++];
-  as.decisions.push_back(value);
-  ++as.decisionsUsed;
+  if (as.pass > 1 && as.macros.decisionsUsed < as.macros.decisions.size())
+    return as.macros.decisions[as.macros.decisionsUsed++];
+  as.macros.decisions.push_back(value);
+  ++as.macros.decisionsUsed;
   return value;
 }
 
 void openConditional(AsmState& as, bool value) {
-  as.conditionals.push_back({value, true, value, false, currentPlace(as)});
+  as.macros.conditionals.push_back({value, true, value, false, currentPlace(as)});
 }
 
 bool directiveIf(AsmState& as) {
@@ -183,14 +191,14 @@ bool directiveIfdef(AsmState& as, bool wanted) {
     openConditional(as, decide(as, false));
     return false;
   }
-  bool defined = as.currentSymbol->kind != objfmt::SYM_UNDEFINED;
+  bool defined = as.token.symbol->kind != objfmt::SYM_UNDEFINED;
   openConditional(as, decide(as, defined == wanted));
   return true;
 }
 
 bool directiveElse(AsmState& as) {
-  if (as.conditionals.empty()) return fail(as, "else without if");
-  Conditional& c = as.conditionals.back();
+  if (as.macros.conditionals.empty()) return fail(as, "else without if");
+  Conditional& c = as.macros.conditionals.back();
   if (c.elseSeen) return fail(as, "else after else");
   c.elseSeen = true;
   c.taking = false;  // the if's lines were taken
@@ -198,8 +206,8 @@ bool directiveElse(AsmState& as) {
 }
 
 bool directiveEndif(AsmState& as) {
-  if (as.conditionals.empty()) return fail(as, "endif without if");
-  as.conditionals.pop_back();
+  if (as.macros.conditionals.empty()) return fail(as, "endif without if");
+  as.macros.conditionals.pop_back();
   return endsStatement(nextToken(as));
 }
 
@@ -208,10 +216,10 @@ bool directiveEndif(AsmState& as) {
 bool directiveIncbin(AsmState& as) {
   as.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
-  if (!as.stringClosed || as.stringLength == 0)
+  if (!as.token.closed || as.token.textLength == 0)
     return fail(as, "incbin needs a file name between quotes");
-  std::string name(as.stringText, as.stringLength);
-  bool currentFirst = as.stringDelimiter != '<';
+  std::string name(as.token.text, as.token.textLength);
+  bool currentFirst = as.token.delimiter != '<';
   uint32_t offset = 0, length = 0;
   bool lengthGiven = false;
   int t = nextToken(as);
@@ -229,7 +237,8 @@ bool directiveIncbin(AsmState& as) {
   } else if (!endsStatement(t)) {
     return false;
   }
-  FILE* f = openInserted(as, name, currentFirst);
+  OwnedFile file = as.sources.openInserted(name, currentFirst);
+  FILE* f = file.get();
   if (!f) return fail(as, "cannot open incbin file \"" + name + "\"");
   noteDependency(as, name);
   // A segment holds at most 64 KiB: more than that past the offset can never be taken.
@@ -239,7 +248,7 @@ bool directiveIncbin(AsmState& as) {
   while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() <= offset + 0x10000u)
     data.insert(data.end(), chunk, chunk + got);
   bool readFailed = std::ferror(f) != 0;
-  std::fclose(f);
+  file.reset();
   if (readFailed) return fail(as, "cannot read incbin file \"" + name + "\"");
   if (offset > data.size()) {
     char message[64];
@@ -307,16 +316,11 @@ void expandLine(AsmState& as, const Expansion& e, const std::string& text) {
 
 }  // namespace
 
-MacroDef* findMacro(AsmState& as, const char* lower, int length) {
-  if (as.macroByName.empty()) return nullptr;
-  auto it = as.macroByName.find(std::string(lower, static_cast<size_t>(length)));
-  return it == as.macroByName.end() ? nullptr : it->second;
-}
-
 void noteDependency(AsmState& as, const std::string& name) {
-  if (!as.dependencyFile) return;
-  if (std::find(as.dependencies.begin(), as.dependencies.end(), name) == as.dependencies.end())
-    as.dependencies.push_back(name);
+  if (!as.options.dependencyFile) return;
+  if (std::find(as.options.dependencies.begin(), as.options.dependencies.end(), name) ==
+      as.options.dependencies.end())
+    as.options.dependencies.push_back(name);
 }
 
 bool assembleMacroDirective(AsmState& as, int cls) {
@@ -334,29 +338,31 @@ bool assembleMacroDirective(AsmState& as, int cls) {
   }
 }
 
-int interceptLine(AsmState& as) {
-  if (as.defining) {
+HeldLine interceptLine(AsmState& as) {
+  if (as.macros.defining) {
     std::string name = lineMnemonic(as, as.line);
     if (name == "endm") {
-      as.defining = nullptr;
-      return 1;
+      as.macros.defining = nullptr;
+      return HeldLine::Kept;
     }
-    if (as.atSourceEnd) return 0;  // the end of the source is assembled; the macro is reported
+    if (as.atSourceEnd)
+      return HeldLine::Assembled;  // the end of the source is assembled; the macro is reported
     if (name == "macro") {
       reportError(as, "macro inside a macro definition");
-      return 1;
+      return HeldLine::Kept;
     }
-    as.defining->body.push_back(as.line);
-    return 1;
+    as.macros.defining->body.push_back(as.line);
+    return HeldLine::Kept;
   }
-  if (as.conditionals.empty() || as.conditionals.back().taking) return 0;
-  if (as.atSourceEnd) return 0;
+  if (as.macros.conditionals.empty() || as.macros.conditionals.back().taking)
+    return HeldLine::Assembled;
+  if (as.atSourceEnd) return HeldLine::Assembled;
   std::string name = lineMnemonic(as, as.line);
-  Conditional& c = as.conditionals.back();
+  Conditional& c = as.macros.conditionals.back();
   bool shown = c.parentTaking;  // the else and endif of an if whose lines are assembled are listed
   if (name == "if" || name == "ifdef" || name == "ifndef") {
-    as.conditionals.push_back({false, false, true, false, currentPlace(as)});
-    return 2;
+    as.macros.conditionals.push_back({false, false, true, false, currentPlace(as)});
+    return HeldLine::Skipped;
   }
   if (name == "else") {
     if (c.elseSeen) {
@@ -366,30 +372,31 @@ int interceptLine(AsmState& as) {
       c.taking = c.parentTaking && !c.done;
       c.done = true;
     }
-    return shown ? 1 : 2;
+    return shown ? HeldLine::Kept : HeldLine::Skipped;
   }
   if (name == "endif") {
-    as.conditionals.pop_back();
-    return shown ? 1 : 2;
+    as.macros.conditionals.pop_back();
+    return shown ? HeldLine::Kept : HeldLine::Skipped;
   }
-  return 2;
+  return HeldLine::Skipped;
 }
 
 bool nextExpansionLine(AsmState& as) {
-  while (!as.expansions.empty()) {
-    Expansion& e = as.expansions.back();
-    if (as.files.size() != e.fileDepth) return false;  // a file the expansion inserted comes first
+  while (!as.macros.expansions.empty()) {
+    Expansion& e = as.macros.expansions.back();
+    if (as.sources.files.size() != e.fileDepth)
+      return false;  // a file the expansion inserted comes first
     if (e.next == e.macro->body.size()) {
-      as.expansions.pop_back();
+      as.macros.expansions.pop_back();
       continue;
     }
-    if (++as.expandedLines > EXPANDED_LINES_MAX) {
+    if (++as.macros.expandedLines > EXPANDED_LINES_MAX) {
       char message[96];
       std::snprintf(message, sizeof message, "macro expansions passed %u lines",
                     EXPANDED_LINES_MAX);
       reportRunError(as, message);
       ++as.errorCount;
-      as.expansions.clear();
+      as.macros.expansions.clear();
       as.endFlag = true;  // the run fails; nothing after this could be trusted
       return false;
     }
@@ -401,22 +408,26 @@ bool nextExpansionLine(AsmState& as) {
 }
 
 void closeOpenBlocks(AsmState& as) {
-  if (as.defining) {
-    reportErrorAt(as, as.defining->place, ("macro " + as.defining->name + " has no endm").c_str());
-    as.defining = nullptr;
+  if (as.macros.defining) {
+    reportErrorAt(as, as.macros.defining->place,
+                  ("macro " + as.macros.defining->name + " has no endm").c_str());
+    as.macros.defining = nullptr;
   }
-  for (const Conditional& c : as.conditionals) reportErrorAt(as, c.place, "if without endif");
-  as.conditionals.clear();
-  as.expansions.clear();
+  for (const Conditional& c : as.macros.conditionals)
+    reportErrorAt(as, c.place, "if without endif");
+  as.macros.conditionals.clear();
+  as.macros.expansions.clear();
 }
 
 void resetMacroPass(AsmState& as) {
-  as.defining = nullptr;
-  as.expansions.clear();
-  as.conditionals.clear();
-  as.macroSerial = 0;
-  as.expandedLines = 0;
-  as.decisionsUsed = 0;
+  as.macros.defining = nullptr;
+  as.macros.expansions.clear();
+  as.macros.conditionals.clear();
+  as.macros.serial = 0;
+  as.macros.expandedLines = 0;
+  as.macros.decisionsUsed = 0;
   as.lineFromExpansion = false;
   as.atSourceEnd = false;
 }
+
+}  // namespace asmcore

@@ -9,9 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "asmcore/asmcore.h"
+#include "asmcore/source.h"
 #include "platform/files.h"
 
+namespace asmcore {
 namespace {
 
 constexpr size_t READ_CHUNK = 1 << 16;
@@ -73,14 +74,19 @@ inline int textChar(SourceFile& src) {
 
 }  // namespace
 
-void pushSourceFile(AsmState& as, FILE* file, bool owns, const std::string& name) {
-  if (!as.files.empty()) as.files.back().lineNumber = as.lineNumber;
+void SourceStack::push(OwnedFile file, const std::string& name) {
+  FILE* f = file.get();
+  pushBorrowed(f, name);
+  files.back().owned = std::move(file);
+}
+
+void SourceStack::pushBorrowed(FILE* file, const std::string& name) {
+  if (!files.empty()) files.back().lineNumber = lineNumber;
   SourceFile src;
   src.file = file;
-  src.ownsFile = owns;
   src.name = name;
-  as.files.push_back(std::move(src));
-  as.lineNumber = 0;
+  files.push_back(std::move(src));
+  lineNumber = 0;
 }
 
 namespace {
@@ -164,16 +170,15 @@ inline const uint8_t* copyPlain(const uint8_t* p, char* line, int& n) {
 
 #endif
 
-inline void endLine(AsmState& as, int n) {
-  as.line[n] = '\n';
-  as.line[n + 1] = 0;
-  as.lineLength = n;
+inline void endLine(char* line, int& length, int n) {
+  line[n] = '\n';
+  line[n + 1] = 0;
+  length = n;
 }
 
 // The line from its nth character on, through every filtering rule: bytes the text reader
 // drops or changes, the end of the read-ahead buffer, the end of the file and lines cut short.
-[[gnu::noinline]] bool finishLine(AsmState& as, SourceFile& src, int n) {
-  char* line = as.line;
+[[gnu::noinline]] bool finishLine(SourceFile& src, char* line, int& length, int n) {
   for (;;) {
     if (src.pos < src.len) {
       const uint8_t* start = src.buffer.get();
@@ -183,13 +188,13 @@ inline void endLine(AsmState& as, int n) {
     int c = textChar(src);
     if (c < 0) return false;  // a last line without its newline is not assembled
     if (c == '\n') {
-      endLine(as, n);
+      endLine(line, length, n);
       return true;
     }
     line[n++] = static_cast<char>(c);
     if (n == LINE_MAX_CHARS) break;
   }
-  endLine(as, n);
+  endLine(line, length, n);
   // The rest of the physical line is dropped.
   for (;;) {
     int c = textChar(src);
@@ -200,60 +205,55 @@ inline void endLine(AsmState& as, int n) {
 
 }  // namespace
 
-bool readSourceLine(AsmState& as, SourceFile& src) {
+bool readSourceLine(SourceFile& src, char (&line)[LINE_STORAGE], int& length) {
   // Most lines are plain characters and a newline, all in the read-ahead buffer.
   int n = 0;
   if (src.pos < src.len) {
     const uint8_t* start = src.buffer.get();
-    const uint8_t* p = copyPlain(start + src.pos, as.line, n);
+    const uint8_t* p = copyPlain(start + src.pos, line, n);
     src.pos = static_cast<size_t>(p - start);
     if (*p == '\n') {  // a byte read: the zeros behind them are no newline
       ++src.pos;
-      endLine(as, n);
+      endLine(line, length, n);
       return true;
     }
   }
-  return finishLine(as, src, n);
+  return finishLine(src, line, length, n);
 }
 
-void closeInsertedFiles(AsmState& as) {
-  while (as.files.size() > 1) {
-    SourceFile& src = as.files.back();
-    if (src.ownsFile && src.file) std::fclose(src.file);
-    as.files.pop_back();
-    as.lineNumber = as.files.back().lineNumber;
-  }
+void SourceStack::popInserted() {
+  files.pop_back();
+  lineNumber = files.back().lineNumber;
 }
 
-namespace {
-
-FILE* tryOpen(AsmState& as, const std::string& name) {
-  if (name.empty() || name.size() > INSERT_PATH_MAX) return nullptr;
-  return as.openFile ? as.openFile(name) : platform::openRead(name);
+void SourceStack::closeInserted() {
+  while (files.size() > 1) popInserted();
 }
 
-}  // namespace
-
-FILE* openInserted(AsmState& as, std::string& name, bool currentFirst) {
-  if (as.includeDirs.empty() || (name.size() >= 2 && name[1] == ':') ||
+OwnedFile SourceStack::openInserted(std::string& name, bool currentFirst) const {
+  auto tryOpen = [this](const std::string& path) {
+    if (path.empty() || path.size() > INSERT_PATH_MAX) return OwnedFile();
+    return OwnedFile(openFile ? openFile(path) : platform::openRead(path));
+  };
+  if (includeDirs.empty() || (name.size() >= 2 && name[1] == ':') ||
       (!name.empty() && (name[0] == '/' || name[0] == '\\')))
-    return tryOpen(as, name);
+    return tryOpen(name);
   if (currentFirst) {
-    if (FILE* f = tryOpen(as, name)) return f;
+    if (OwnedFile f = tryOpen(name)) return f;
   }
-  for (const std::string& dir : as.includeDirs) {
+  for (const std::string& dir : includeDirs) {
     std::string path = dir + "/" + name;
-    if (FILE* f = tryOpen(as, path)) {
+    if (OwnedFile f = tryOpen(path)) {
       name = path;
       return f;
     }
   }
-  return nullptr;
+  return OwnedFile();
 }
 
-bool rewindSource(AsmState& as) {
-  closeInsertedFiles(as);
-  SourceFile& src = as.files[0];
+bool SourceStack::rewind() {
+  closeInserted();
+  SourceFile& src = files[0];
   if (src.retain) {
     // Read to the end first, so that the second pass sees the whole text even where the first
     // stopped early; the end of the text is then the end of the buffer.
@@ -266,6 +266,8 @@ bool rewindSource(AsmState& as) {
     src.pos = src.len = 0;
     src.eof = false;
   }
-  as.lineNumber = 0;
+  lineNumber = 0;
   return true;
 }
+
+}  // namespace asmcore

@@ -1,8 +1,17 @@
 // Statements: the label field and the directives both assemblers share.
+#include "asmcore/statement.h"
+
 #include <cstring>
+#include <string>
 
-#include "asmcore/asmcore.h"
+#include "asmcore/emit.h"
+#include "asmcore/expression.h"
+#include "asmcore/lexer.h"
+#include "asmcore/macros.h"
+#include "asmcore/report.h"
+#include "objfmt/module.h"
 
+namespace asmcore {
 namespace {
 
 inline void skipLine(AsmState& as) {
@@ -20,7 +29,7 @@ inline bool reportAndSkip(AsmState& as, const char* message) {
 // bss and global: name,size.
 bool directiveNameSize(AsmState& as, bool global) {
   if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
-  AsmSymbol* s = as.currentSymbol;
+  AsmSymbol* s = as.token.symbol;
   if (!global && as.pass == 1 && s->kind != objfmt::SYM_UNDEFINED &&
       as.machine->directives.bssRedefinitionChecked)
     return reportAndSkip(as, "Multiply defined symbol.");
@@ -33,7 +42,7 @@ bool directiveNameSize(AsmState& as, bool global) {
   if (global) {
     s->flags |= objfmt::SYMF_GLOBAL;
     if (s->kind == objfmt::SYM_UNDEFINED && s->value < size) s->value = size;  // a common block
-    numberNamed(as, s);
+    as.symbols.numberNamed(s);
   } else {
     s->value = as.bssCounter;
     s->kind = objfmt::SYM_UDATA;
@@ -47,9 +56,9 @@ bool directiveNameSize(AsmState& as, bool global) {
 bool directiveNameList(AsmState& as) {
   for (;;) {
     if (nextToken(as) != TOK_SYMBOL) return reportAndSkip(as, "Need symbol name.");
-    AsmSymbol* s = as.currentSymbol;
+    AsmSymbol* s = as.token.symbol;
     s->flags |= objfmt::SYMF_GLOBAL;
-    numberNamed(as, s);
+    as.symbols.numberNamed(s);
     int t = nextToken(as);
     if (t == TOK_EOL) return true;
     if (t != ',') return reportAndSkip(as, "Need symbol name.");
@@ -62,9 +71,9 @@ bool directivePublic(AsmState& as) {
   for (;;) {
     int t = nextToken(as);
     if (t != TOK_SYMBOL && t != ',' && t != TOK_EOL) return false;
-    if (AsmSymbol* s = as.currentSymbol) {
+    if (AsmSymbol* s = as.token.symbol) {
       s->flags = objfmt::SYMF_GLOBAL;
-      numberNamed(as, s);
+      as.symbols.numberNamed(s);
     }
     if (t == TOK_EOL) return true;
   }
@@ -73,7 +82,8 @@ bool directivePublic(AsmState& as) {
 bool directiveFcc(AsmState& as) {
   as.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
-  for (int i = 0; i < as.stringLength; ++i) emitByte(as, static_cast<uint8_t>(as.stringText[i]));
+  for (int i = 0; i < as.token.textLength; ++i)
+    emitByte(as, static_cast<uint8_t>(as.token.text[i]));
   return endsStatement(nextToken(as));
 }
 
@@ -103,7 +113,7 @@ bool relocatableEquate(AsmState& as, AsmSymbol* s, bool equ) {
   s->kind = label->kind;
   s->flags |= label->flags & SYMF_LABEL;
   s->branchIndex = label->branchIndex;  // moves with the label when branches are squeezed
-  if (label == as.segmentStart[0] || label == as.segmentStart[1]) {
+  if (as.symbols.isSegmentStart(label)) {
     // NAME equ *: a label of this line, and the equate writes no reference to the start.
     forgetLineLocation(as);
     if (as.machine->onLabel) as.machine->onLabel(as, s);
@@ -126,7 +136,7 @@ bool directiveSegment(AsmState& as, bool data) {
 
 bool directiveEnd(AsmState& as) {
   as.endFlag = true;
-  closeInsertedFiles(as);
+  as.sources.closeInserted();
   return endsStatement(nextToken(as));
 }
 
@@ -163,19 +173,19 @@ bool directiveBytes(AsmState& as, bool words, bool allowSelect) {
 
 bool directiveInstxt(AsmState& as) {
   const DirectiveRules& rules = as.machine->directives;
-  bool tooDeep = as.files.size() > INSERT_DEPTH_MAX;
+  bool tooDeep = as.sources.files.size() > INSERT_DEPTH_MAX;
   if (tooDeep && rules.insertTooDeep) return reportAndSkip(as, rules.insertTooDeep);
   as.stringMode = true;
   if (nextToken(as) != TOK_STRING) return false;
-  if (rules.insertBadName && (!as.stringClosed || as.stringLength == 0))
+  if (rules.insertBadName && (!as.token.closed || as.token.textLength == 0))
     return reportAndSkip(as, rules.insertBadName);
   if (tooDeep) return false;
   if (!endsStatement(nextToken(as))) return false;
-  std::string name(as.stringText, as.stringLength);
-  FILE* f = openInserted(as, name, as.stringDelimiter != '<');
+  std::string name(as.token.text, as.token.textLength);
+  OwnedFile f = as.sources.openInserted(name, as.token.delimiter != '<');
   if (!f) {
     // The line error stays what it always was; the warning says which file.
-    if (!as.stringClosed)
+    if (!as.token.closed)
       reportWarning(as,
                     "the file name is not closed by its delimiter: write it between quotes, "
                     "instxt \"NAME\"");
@@ -185,7 +195,7 @@ bool directiveInstxt(AsmState& as) {
     return false;
   }
   noteDependency(as, name);
-  pushSourceFile(as, f, true, name);
+  as.sources.push(std::move(f), name);
   return true;
 }
 
@@ -217,11 +227,11 @@ bool assembleDirective(AsmState& as, int cls) {
 }
 
 bool assembleStatement(AsmState& as) {
-  as.listedCount = 0;
+  as.listing.count = 0;
   as.lineStart = as.location;
   int t = nextToken(as);
   if (t == TOK_LABEL) {
-    AsmSymbol* s = as.currentSymbol;
+    AsmSymbol* s = as.token.symbol;
     if (s->kind != objfmt::SYM_UNDEFINED && !as.redefineLabels) {
       reportError(as, "Multiply defined symbol.");
       return false;
@@ -236,7 +246,7 @@ bool assembleStatement(AsmState& as) {
       } else {
         s->kind = objfmt::SYM_WEAK;
         s->flags = objfmt::SYMF_GLOBAL;
-        numberNamed(as, s);
+        as.symbols.numberNamed(s);
       }
       return true;
     }
@@ -248,6 +258,8 @@ bool assembleStatement(AsmState& as) {
   if (endsStatement(t)) return true;
   if (t < TOK_CLASS) return false;
   int cls = t - TOK_CLASS;
-  if (cls >= CLASS_MACHINE) return as.machine->assembleInstruction(as, cls, as.currentRow);
+  if (cls >= CLASS_MACHINE) return as.machine->assembleInstruction(as, cls, as.token.row);
   return assembleDirective(as, cls);
 }
+
+}  // namespace asmcore

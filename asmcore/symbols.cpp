@@ -3,18 +3,26 @@
 // Symbols live in a hash table of chains, newest first, and are never removed. The bucket count
 // grows with the number of symbols so that lookups stay short in very large sources; nothing
 // observable depends on it (the reference lists, not the buckets, give every order the module
-// shows). Storage is taken in blocks and never freed before the end of the run.
-#include <cstdlib>
+// shows). Storage is taken in blocks the table owns, each symbol followed by its name.
+#include "asmcore/symbols.h"
+
 #include <cstring>
+#include <new>
 
-#include "asmcore/asmcore.h"
+#include "objfmt/module.h"
 
+namespace asmcore {
 namespace {
 
 constexpr size_t BLOCK_SIZE = 1 << 16;
 constexpr size_t INITIAL_BUCKETS = 1 << 10;
+// The most buckets an expected count makes at once (2 MiB of them); the table still grows past
+// that when the symbols come.
+constexpr size_t EXPECTED_BUCKETS_MAX = 1 << 18;
 // Symbol storage a run may take; beyond it the run ends as out of memory.
-constexpr size_t STORAGE_LIMIT = size_t(40) << 20;
+// (48 MiB: about the million symbols of short names that 40 MiB held before each symbol kept a
+// pointer to its name.)
+constexpr size_t STORAGE_LIMIT = size_t(48) << 20;
 
 inline uint64_t load64(const char* p) {
   uint64_t x;
@@ -62,12 +70,14 @@ inline bool sameName(const char* a, const char* b, int length) {
   return true;
 }
 
-void growBuckets(AsmState& as) {
-  std::vector<AsmSymbol*> bigger(as.buckets.size() * 4, nullptr);
+}  // namespace
+
+void SymbolTable::rehash(size_t size) {
+  std::vector<AsmSymbol*> bigger(size, nullptr);
   size_t mask = bigger.size() - 1;
   // Walk each chain from its oldest symbol so that chains stay newest first.
   std::vector<AsmSymbol*> chain;
-  for (AsmSymbol* head : as.buckets) {
+  for (AsmSymbol* head : buckets_) {
     chain.clear();
     for (AsmSymbol* s = head; s; s = s->chain) chain.push_back(s);
     for (size_t i = chain.size(); i-- > 0;) {
@@ -77,90 +87,61 @@ void growBuckets(AsmState& as) {
       slot = s;
     }
   }
-  as.buckets.swap(bigger);
+  buckets_.swap(bigger);
 }
 
-AsmSymbol* allocateSymbol(AsmState& as, int length) {
-  size_t size = offsetof(AsmSymbol, name) + static_cast<size_t>(length) + 1;
+AsmSymbol* SymbolTable::allocate(const char* name, int length) {
+  size_t size = sizeof(AsmSymbol) + static_cast<size_t>(length) + 1;
   size = (size + 7) & ~size_t(7);
-  if (size > as.blockLeft) {
-    uint8_t* block = as.storageUsed + BLOCK_SIZE > STORAGE_LIMIT
-                         ? nullptr
-                         : static_cast<uint8_t*>(std::malloc(BLOCK_SIZE));
-    if (!block) symbolStorageExhausted(as);
-    as.blocks.push_back(block);
-    as.blockNext = block;
-    as.blockLeft = BLOCK_SIZE;  // the rest of the old block stays empty
-    as.storageUsed += BLOCK_SIZE;
+  if (size > blockLeft_) {
+    if (storageUsed_ + BLOCK_SIZE > STORAGE_LIMIT) return nullptr;
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(BLOCK_SIZE));
+    blockNext_ = blocks_.back().get();
+    blockLeft_ = BLOCK_SIZE;  // the rest of the old block stays empty
+    storageUsed_ += BLOCK_SIZE;
   }
-  AsmSymbol* s = reinterpret_cast<AsmSymbol*>(as.blockNext);
-  as.blockNext += size;
-  as.blockLeft -= size;
+  AsmSymbol* s = new (blockNext_) AsmSymbol{};
+  char* text = reinterpret_cast<char*>(blockNext_ + sizeof(AsmSymbol));
+  std::memcpy(text, name, static_cast<size_t>(length));
+  text[length] = 0;
+  s->name = text;
+  s->nameLength = static_cast<uint8_t>(length);
+  s->index = -1;
+  blockNext_ += size;
+  blockLeft_ -= size;
   return s;
 }
 
-}  // namespace
+SymbolTable::SymbolTable() : buckets_(INITIAL_BUCKETS, nullptr) {}
 
-void initSymbols(AsmState& as) {
-  as.buckets.assign(INITIAL_BUCKETS, nullptr);
-  as.symbolCount = 0;
-  as.namedHead = as.namedTail = as.localHead = as.localTail = nullptr;
-  as.segmentStart[0] = as.segmentStart[1] = nullptr;
-  as.startNumbered = as.tailBeforeStart = nullptr;
-  as.currentSymbol = nullptr;
+void SymbolTable::expect(size_t symbols) {
+  size_t size = buckets_.size();
+  while (size < symbols && size < EXPECTED_BUCKETS_MAX) size *= 2;
+  if (size > buckets_.size()) rehash(size);
 }
-
-void freeSymbols(AsmState& as) {
-  for (uint8_t* block : as.blocks) std::free(block);
-  as.blocks.clear();
-  as.blockNext = nullptr;
-  as.blockLeft = 0;
-  as.storageUsed = 0;
-  as.buckets.clear();
-  as.symbolCount = 0;
-  as.namedHead = as.namedTail = as.localHead = as.localTail = nullptr;
-  as.segmentStart[0] = as.segmentStart[1] = nullptr;
-  as.startNumbered = as.tailBeforeStart = nullptr;
-  as.currentSymbol = nullptr;
-}
-
-namespace {
 
 // A name not in the table yet: a new symbol at the head of its chain. Out of line, so that a
 // look-up that finds its name saves no registers for it.
-[[gnu::noinline]] AsmSymbol* addSymbol(AsmState& as, const char* name, int length, uint32_t h) {
-  if (as.symbolCount >= as.buckets.size()) growBuckets(as);
-  AsmSymbol* s = allocateSymbol(as, length);
-  s->link = nullptr;
+AsmSymbol* SymbolTable::add(const char* name, int length, uint32_t h) {
+  if (count_ >= buckets_.size()) rehash(buckets_.size() * 4);
+  AsmSymbol* s = allocate(name, length);
+  if (!s) return nullptr;
   s->hash = h;
-  s->index = -1;
-  s->value = 0;
-  s->branchIndex = 0;
-  s->flags = 0;
   s->kind = objfmt::SYM_UNDEFINED;
-  s->nameLength = static_cast<uint8_t>(length);
-  std::memcpy(s->name, name, length);
-  s->name[length] = 0;
-  AsmSymbol*& slot = as.buckets[h & (as.buckets.size() - 1)];
+  AsmSymbol*& slot = buckets_[h & (buckets_.size() - 1)];
   s->chain = slot;
   slot = s;
-  ++as.symbolCount;
-  as.currentSymbol = s;
+  ++count_;
   return s;
 }
 
-}  // namespace
-
-AsmSymbol* lookupSymbol(AsmState& as, const char* name, int length) {
+AsmSymbol* SymbolTable::lookup(const char* name, int length) {
   uint32_t h = hashName(name, length);
-  size_t mask = as.buckets.size() - 1;
-  for (AsmSymbol* s = as.buckets[h & mask]; s; s = s->chain) {
-    if (s->hash == h && s->nameLength == length && sameName(s->name, name, length)) {
-      as.currentSymbol = s;
-      return s;
-    }
+  size_t mask = buckets_.size() - 1;
+  for (AsmSymbol* s = buckets_[h & mask]; s; s = s->chain) {
+    if (s->hash == h && s->nameLength == length && sameName(s->name, name, length)) return s;
   }
-  return addSymbol(as, name, length, h);
+  return add(name, length, h);
 }
 
 namespace {
@@ -178,29 +159,36 @@ void appendTo(AsmSymbol*& head, AsmSymbol*& tail, AsmSymbol* symbol) {
 
 }  // namespace
 
-void numberNamed(AsmState& as, AsmSymbol* symbol) { appendTo(as.namedHead, as.namedTail, symbol); }
-void numberLocal(AsmState& as, AsmSymbol* symbol) { appendTo(as.localHead, as.localTail, symbol); }
+void SymbolTable::numberNamed(AsmSymbol* symbol) { appendTo(namedHead_, namedTail_, symbol); }
+void SymbolTable::numberLocal(AsmSymbol* symbol) { appendTo(localHead_, localTail_, symbol); }
+
+void SymbolTable::forgetStartNumbered() {
+  AsmSymbol* s = startNumbered_;
+  if (!s || localTail_ != s) return;  // numbered before, or something came after it
+  localTail_ = tailBeforeStart_;
+  if (localTail_)
+    localTail_->link = nullptr;
+  else
+    localHead_ = nullptr;
+  s->index = -1;
+  s->link = nullptr;
+  startNumbered_ = nullptr;
+}
 
 bool isLocalName(const AsmSymbol* symbol) {
   return (symbol->name[0] == '.' && symbol->name[1] >= '0' && symbol->name[1] <= '9') ||
          symbol->name[0] == '*';  // a segment start
 }
 
-// Outside the hash table: no name in a source finds it (and '*' starts none).
-AsmSymbol* segmentStartSymbol(AsmState& as, bool data) {
-  AsmSymbol*& s = as.segmentStart[data ? 1 : 0];
+AsmSymbol* SymbolTable::segmentStart(bool data) {
+  AsmSymbol*& s = start_[data ? 1 : 0];
   if (s) return s;
   const char* name = data ? "*data" : "*code";
-  int length = static_cast<int>(std::strlen(name));
-  s = allocateSymbol(as, length);
-  s->chain = s->link = nullptr;
-  s->hash = 0;
-  s->index = -1;
-  s->value = 0;
-  s->branchIndex = 0;  // no branch stands before offset 0
-  s->flags = SYMF_LABEL;
+  s = allocate(name, static_cast<int>(std::strlen(name)));
+  if (!s) return nullptr;
+  s->flags = SYMF_LABEL;  // branchIndex 0: no branch stands before offset 0
   s->kind = data ? objfmt::SYM_DATA : objfmt::SYM_CODE;
-  s->nameLength = static_cast<uint8_t>(length);
-  std::memcpy(s->name, name, static_cast<size_t>(length) + 1);
   return s;
 }
+
+}  // namespace asmcore

@@ -71,6 +71,19 @@ def asm_rows(bindir, logs):
                      "at most 1.25 (linear)"))
     if not found:
         rows.append(("sixasm builds vs 64tass", "see its log", ""))
+    out = run("asm-speed", [sys.executable, os.path.join(HERE, "asm", "speed.py"), sixasm], logs)
+    one = re.search(rf"one file of 1,000,000 lines.*\n\s*sixasm .*?ratio {NUM} \({NUM}-{NUM}\)",
+                    out)
+    rows.append(("sixasm, one file of 1,000,000 lines, vs 64tass",
+                 spread(*one.groups()) if one else "see its log", "at most 0.12"))
+    b = re.search(rf"static floor for \d+ processes {NUM} s \({NUM} .*\n\s*sixasm .*?without the "
+                  rf"floor {NUM} \({NUM}-{NUM}\)", out)
+    rows.append(("sixasm, 100 files of 10,000 lines, one process each, vs 64tass in one file, "
+                 "the static floor taken off", spread(*b.groups()[2:]) if b else "see its log",
+                 "at most 0.12"))
+    if b:
+        rows.append(("  the same, the static floor for the 100 processes",
+                     f"{float(b.group(2)):.2f}", "-"))
     out = run("asm-parts", [sys.executable, os.path.join(HERE, "asm", "bench.py"), sixasm], logs)
     for m in re.finditer(rf"^\s*(\d+)\s+(\d+)\s+64tass\s+{NUM}\s+\S+\s+{NUM}", out, re.M):
         rows.append((f"sixasm, {int(m.group(1)):,} lines in parts of 20,000, vs 64tass",

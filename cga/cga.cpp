@@ -86,7 +86,7 @@ void cgaFilledBox(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) 
 }
 
 void cgaText(int row, int column, const char* text, int colour) {
-  const Font& font = vgaFont();
+  const vga::Font& font = vga::vgaFont();
   int y = (row - 1) * 8;
   for (int col = column; *text && col <= TEXT_COLUMNS; ++text, ++col) {
     if (col < 1) continue;

@@ -9,12 +9,14 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+namespace clip2pc {
+
 // The usage lines; the prompt that follows them goes on the last one.
 #define CLIP2PC_USAGE                                                     \
   "Usage is \"CLIP2PC MyAppleIIMiniPic [optional - outfile basename]\"\n" \
   "MS-DOS file names only (8 character basenames) - No long names!"
 
-const PictureProgram clip2pcProgram = {
+const pcimage::PictureProgram clip2pcProgram = {
     {"clip2pc", "Apple II Minipic pictures (88 x 52, one bit a pixel) to 16-colour BMPs",
      CLIP2PC_USAGE "\n"},
     "CLIP2PC.C Version 1.0 by the sixkit developers\n",
@@ -22,13 +24,13 @@ const PictureProgram clip2pcProgram = {
 
 int runClip2pc(int argc, char** argv) {
   platform::clearScreen();
-  printBanner(clip2pcProgram);
+  pcimage::printBanner(clip2pcProgram);
   std::string fileName, baseName;
   if (argc < 2) {
     std::fputs(CLIP2PC_USAGE, stdout);
-    fileName = promptLine("Enter Minipic FileName (Blank to Exit): ");
+    fileName = pcimage::promptLine("Enter Minipic FileName (Blank to Exit): ");
     if (fileName.empty()) return 1;
-    baseName = promptLine("Enter Output BMP BaseName (Blank for Same) : ");
+    baseName = pcimage::promptLine("Enter Output BMP BaseName (Blank for Same) : ");
   } else {
     fileName = argv[1];
     if (argc > 2) baseName = argv[2];
@@ -38,12 +40,12 @@ int runClip2pc(int argc, char** argv) {
     baseName = platform::namesDescriptor(fileName) ? "clip2pc" : platform::cutBaseName(fileName);
 
   Minipic picture{};
-  int result = readMinipic(fileName, picture);
-  if (result == MINIPIC_CANNOT_OPEN) {
+  const MinipicRead result = readMinipic(fileName, picture);
+  if (result == MinipicRead::cannotOpen) {
     std::printf("Can't open %s\n", fileName.c_str());
     return 1;
   }
-  if (result == MINIPIC_NOT_MINIPIC) {
+  if (result == MinipicRead::notMinipic) {
     std::printf("%s is not a Minipic\n", fileName.c_str());
     return 1;
   }
@@ -62,3 +64,5 @@ int runClip2pc(int argc, char** argv) {
   platform::printFarewell();
   return status;
 }
+
+}  // namespace clip2pc

@@ -3,7 +3,11 @@
 
 #include "pcimage/picture_cli.h"
 
-extern const PictureProgram clip2pcProgram;
+namespace clip2pc {
+
+extern const pcimage::PictureProgram clip2pcProgram;
 
 // The whole run after --help, --version and --quiet: asks for what the arguments do not give.
 int runClip2pc(int argc, char** argv);
+
+}  // namespace clip2pc

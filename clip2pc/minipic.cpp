@@ -6,13 +6,15 @@
 #include "pcimage/bmp.h"
 #include "platform/files.h"
 
+namespace clip2pc {
+
 namespace {
 
-constexpr size_t PALETTE_OFFSET = BMP_HEADERS_SIZE;       // 54
-constexpr size_t PIXEL_OFFSET = PALETTE_OFFSET + 16 * 4;  // 118
-constexpr size_t BMP_ROW_BYTES = MINIPIC_WIDTH / 2;       // 44, already a multiple of 4
+constexpr size_t PALETTE_OFFSET = platform::BMP_HEADERS_SIZE;  // 54
+constexpr size_t PIXEL_OFFSET = PALETTE_OFFSET + 16 * 4;       // 118
+constexpr size_t BMP_ROW_BYTES = MINIPIC_WIDTH / 2;            // 44, already a multiple of 4
 static_assert(PIXEL_OFFSET + BMP_ROW_BYTES * MINIPIC_HEIGHT == MINIPIC_BMP_SIZE);
-static_assert(BMP_ROW_BYTES == bmpRowBytes(MINIPIC_WIDTH, 4));
+static_assert(BMP_ROW_BYTES == platform::bmpRowBytes(MINIPIC_WIDTH, 4));
 
 // The Windows 16-colour set as red, green, blue.
 constexpr uint8_t windowsPalette[16][3] = {
@@ -28,26 +30,27 @@ constexpr uint8_t WHITE = 15;
 
 // Minipic file: 576 bytes with the picture at 0, or 605 bytes with it at 33. Picture: 52 rows of
 // 11 bytes, top row first, the leftmost pixel in the top bit; a set bit is black.
-int loadMinipic(const uint8_t* data, size_t size, Minipic& picture) {
+MinipicRead loadMinipic(std::span<const uint8_t> data, Minipic& picture) {
   std::memset(picture.bytes, 0, sizeof picture.bytes);
   picture.start = 0;
+  const size_t size = data.size();
   if (size == 576)
     picture.start = 0;
   else if (size == 605)
     picture.start = 33;
   else
-    return MINIPIC_NOT_MINIPIC;
-  std::memcpy(picture.bytes, data, size);
-  return 0;
+    return MinipicRead::notMinipic;
+  std::memcpy(picture.bytes, data.data(), size);
+  return MinipicRead::loaded;
 }
 
-int readMinipic(const std::string& fileName, Minipic& picture) {
+MinipicRead readMinipic(const std::string& fileName, Minipic& picture) {
   FILE* f = platform::openReadOnce(fileName);
-  if (!f) return MINIPIC_CANNOT_OPEN;
+  if (!f) return MinipicRead::cannotOpen;
   uint8_t data[MINIPIC_READ_LIMIT];
   size_t size = std::fread(data, 1, sizeof data, f);
   std::fclose(f);
-  return loadMinipic(data, size, picture);
+  return loadMinipic(std::span<const uint8_t>(data, size), picture);
 }
 
 // BMP written:
@@ -55,13 +58,13 @@ int readMinipic(const std::string& fileName, Minipic& picture) {
 //        2288 image bytes, pixels at 118, file 2406 bytes
 //   54   16 palette entries blue, green, red, 0
 //   118  52 rows of 44 bytes, bottom row first, two pixels a byte, the left one high
-void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp) {
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  makeBmpHeaders(MINIPIC_WIDTH, MINIPIC_HEIGHT, 4, 16, file, info);
-  encodeBmpHeaders(file, info, bmp);
+void encodeMinipicBmp(const Minipic& picture, std::span<uint8_t, MINIPIC_BMP_SIZE> bmp) {
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  platform::makeBmpHeaders(MINIPIC_WIDTH, MINIPIC_HEIGHT, 4, 16, file, info);
+  platform::encodeBmpHeaders(file, info, bmp.data());
   for (int i = 0; i < 16; ++i) {
-    uint8_t* entry = bmp + PALETTE_OFFSET + i * 4;
+    uint8_t* entry = bmp.data() + PALETTE_OFFSET + i * 4;
     entry[0] = windowsPalette[i][2];
     entry[1] = windowsPalette[i][1];
     entry[2] = windowsPalette[i][0];
@@ -69,7 +72,7 @@ void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp) {
   }
   const uint8_t* data = picture.bytes + picture.start;
   for (int row = 0; row < MINIPIC_HEIGHT; ++row) {
-    uint8_t* out = bmp + PIXEL_OFFSET + (MINIPIC_HEIGHT - 1 - row) * BMP_ROW_BYTES;
+    uint8_t* out = bmp.data() + PIXEL_OFFSET + (MINIPIC_HEIGHT - 1 - row) * BMP_ROW_BYTES;
     for (int x = 0; x < MINIPIC_WIDTH; x += 2) {
       uint8_t pixels[2];
       for (int k = 0; k < 2; ++k) {
@@ -89,3 +92,5 @@ int writeMinipicBmp(const std::string& baseName, const Minipic& picture) {
   encodeMinipicBmp(picture, bmp);
   return platform::closeWritten(f, std::fwrite(bmp, 1, sizeof bmp, f) == sizeof bmp);
 }
+
+}  // namespace clip2pc

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+
+namespace clip2pc {
 
 constexpr int MINIPIC_WIDTH = 88;
 constexpr int MINIPIC_HEIGHT = 52;
@@ -17,20 +20,24 @@ struct Minipic {
   size_t start;  // offset of the picture data in bytes
 };
 
-// Result codes of readMinipic besides 0.
-constexpr int MINIPIC_CANNOT_OPEN = -1;
-constexpr int MINIPIC_NOT_MINIPIC = -2;
+// What became of a Minipic read.
+enum class MinipicRead {
+  loaded,
+  cannotOpen,  // the file cannot be opened
+  notMinipic,  // its length is neither 576 nor 605
+};
 
-// Takes a Minipic from the first `size` bytes of a file: 576 bytes hold the picture at 0, 605
-// bytes at 33; any other length is no Minipic (-2).
-int loadMinipic(const uint8_t* data, size_t size, Minipic& picture);
+// Takes a Minipic from the bytes of a file (up to MINIPIC_READ_LIMIT): 576 bytes hold the picture
+// at 0, 605 bytes at 33; any other length is no Minipic.
+[[nodiscard]] MinipicRead loadMinipic(std::span<const uint8_t> data, Minipic& picture);
 
-// Reads a Minipic file (at most 606 bytes). 0, -1 if it cannot be opened, -2 if its length is
-// neither 576 nor 605.
-int readMinipic(const std::string& fileName, Minipic& picture);
+// Reads a Minipic file (at most 606 bytes): loaded, or why not.
+[[nodiscard]] MinipicRead readMinipic(const std::string& fileName, Minipic& picture);
 
 // The 2406 bytes of the BMP for a picture.
-void encodeMinipicBmp(const Minipic& picture, uint8_t* bmp);
+void encodeMinipicBmp(const Minipic& picture, std::span<uint8_t, MINIPIC_BMP_SIZE> bmp);
 
 // Writes base + ".BMP". 0, or -1 if the file cannot be created or written.
 int writeMinipicBmp(const std::string& baseName, const Minipic& picture);
+
+}  // namespace clip2pc

@@ -5,6 +5,8 @@
 #include "pcimage/bmp.h"
 #include "platform/files.h"
 
+namespace dhgr2pc {
+
 // 280 x 192, 24 bits per pixel, uncompressed:
 //   0    "BM", file size 161334, reserved 0, pixel offset 54
 //   14   header size 40, width 280, height 192 (bottom row first), 1 plane, 24 bits,
@@ -13,16 +15,16 @@
 //        multiple of 4, so rows carry no padding
 int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
   constexpr int width = 2 * DHGR_COLOUR_WIDTH;
-  constexpr uint32_t rowBytes = bmpRowBytes(width, 24);
+  constexpr uint32_t rowBytes = platform::bmpRowBytes(width, 24);
   static_assert(rowBytes == 3 * width);
 
   FILE* f = platform::createFile(outputBase + ".BMP");
   if (!f) return -1;
 
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  makeBmpHeaders(width, DHGR_ROWS, 24, 0, file, info);
-  bool written = writeBmpHeaders(f, file, info) == 0;
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  platform::makeBmpHeaders(width, DHGR_ROWS, 24, 0, file, info);
+  bool written = platform::writeBmpHeaders(f, file, info) == 0;
 
   uint8_t row[rowBytes];
   uint8_t dots[DHGR_DOTS];
@@ -44,3 +46,5 @@ int writeColourBmp(const DhgrImage& image, const std::string& outputBase) {
   }
   return platform::closeWritten(f, written);
 }
+
+}  // namespace dhgr2pc

@@ -9,7 +9,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
-const PictureProgram dhgr2pcProgram = {
+namespace dhgr2pc {
+
+const pcimage::PictureProgram dhgr2pcProgram = {
     {"dhgr2pc",
      "Apple II double hi-res pictures (.2FC, .AUX and .BIN pairs, emulator screen captures) to "
      "280 x 192 colour BMPs",
@@ -28,20 +30,20 @@ const PictureProgram dhgr2pcProgram = {
 namespace {
 
 int reportUnsupported(const std::string& input) {
-  printBanner(dhgr2pcProgram);
-  printUnsupported(input);
+  pcimage::printBanner(dhgr2pcProgram);
+  pcimage::printUnsupported(input);
   return 1;
 }
 
 }  // namespace
 
-int readWhole2fc(DhgrImage& picture, const std::string& base) {
+Whole2fcRead readWhole2fc(DhgrImage& picture, const std::string& base) {
   FILE* f = platform::openRead(base + ".2FC");
-  if (!f) return -1;
+  if (!f) return Whole2fcRead::cannotOpen;
   long length = platform::fileLength(f);
   std::fclose(f);
-  if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return -1;
-  return readDhgr2fc(picture, base);
+  if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return Whole2fcRead::notWhole;
+  return readDhgr2fc(picture, base) == 0 ? Whole2fcRead::read : Whole2fcRead::cannotOpen;
 }
 
 namespace {
@@ -50,29 +52,28 @@ namespace {
 // black. The exit code 1 after saying so, or 0 when the files are whole (or missing, which the
 // readers report).
 int refuseCutShort(const std::string& base, bool pair) {
-  pcimage::PictureRead held = dhgrFilesHold(base, pair);
+  pcimage::PictureRead held = pcimage::dhgrFilesHold(base, pair);
   if (!held.damaged()) return 0;
-  printBanner(dhgr2pcProgram);
-  return printDamaged(held);
+  pcimage::printBanner(dhgr2pcProgram);
+  return pcimage::printDamaged(held);
 }
 
 }  // namespace
 
-dhgr2pc::CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
-                                           const std::string& outputBase) {
-  using dhgr2pc::CaptureStep;
-  CaptureConversion conversion;
-  switch (convertCaptureFiles(picture, base, outputBase, true, conversion)) {
-    case CAPTURE_CONVERTED: return CaptureStep::converted;
-    case CAPTURE_NOT_FOUND: return CaptureStep::notFound;
-    case CAPTURE_NOT_A_CAPTURE:
-      printBanner(dhgr2pcProgram);
+CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
+                                  const std::string& outputBase) {
+  pcimage::CaptureConversion conversion;
+  switch (pcimage::convertCaptureFiles(picture, base, outputBase, true, conversion)) {
+    case pcimage::CaptureConversionResult::converted: return CaptureStep::converted;
+    case pcimage::CaptureConversionResult::notFound: return CaptureStep::notFound;
+    case pcimage::CaptureConversionResult::notACapture:
+      pcimage::printBanner(dhgr2pcProgram);
       std::printf("%s is not a Supported 560 x 384 AppleWin Screen Capture.\n",
                   conversion.openedName.c_str());
       return CaptureStep::refused;
-    case CAPTURE_CANNOT_CREATE:
-      printBanner(dhgr2pcProgram);
-      printCannotCreate(conversion.failedName);
+    case pcimage::CaptureConversionResult::cannotCreate:
+      pcimage::printBanner(dhgr2pcProgram);
+      pcimage::printCannotCreate(conversion.failedName);
       return CaptureStep::refused;
   }
   return CaptureStep::notFound;
@@ -83,11 +84,11 @@ int runDhgr2pc(int argc, char** argv) {
   std::string input, outputBase;
   DhgrImage image{};  // the run's own, zero at start
   if (argc < 2) {
-    printBanner(dhgr2pcProgram);
-    printUsage(dhgr2pcProgram);
-    input = promptLine("Enter Input FileName (Blank to Exit): ");
+    pcimage::printBanner(dhgr2pcProgram);
+    pcimage::printUsage(dhgr2pcProgram);
+    input = pcimage::promptLine("Enter Input FileName (Blank to Exit): ");
     if (input.empty()) return 1;
-    outputBase = promptLine("Enter Output FileBaseName (Blank for None) : ");
+    outputBase = pcimage::promptLine("Enter Output FileBaseName (Blank for None) : ");
   } else {
     input = argv[1];
     if (argc > 2) outputBase = argv[2];
@@ -98,29 +99,33 @@ int runDhgr2pc(int argc, char** argv) {
   if (dot == std::string::npos) return reportUnsupported(input);
   std::string base = input.substr(0, dot);
   if (outputBase.empty()) outputBase = base;
-  if (refuseLongNames(input, {outputBase + ".BMP"}, &dhgr2pcProgram)) return 1;
+  if (pcimage::refuseLongNames(input, {outputBase + ".BMP"}, &dhgr2pcProgram)) return 1;
   std::string extension = input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
   platform::noteTypedName(input);
-  int read = -1;
+  bool read = false;
   if (extension == "BMP" || extension == "BM2") {
     switch (convertDhgr2pcCapture(image, base, outputBase)) {
-      case dhgr2pc::CaptureStep::converted: read = readWhole2fc(image, outputBase); break;
-      case dhgr2pc::CaptureStep::notFound: break;
-      case dhgr2pc::CaptureStep::refused: return 1;
+      case CaptureStep::converted:
+        read = readWhole2fc(image, outputBase) == Whole2fcRead::read;
+        break;
+      case CaptureStep::notFound: break;
+      case CaptureStep::refused: return 1;
     }
   } else if (extension == "2FC") {
     if (refuseCutShort(base, false) != 0) return 1;
-    read = readWhole2fc(image, base);
+    read = readWhole2fc(image, base) == Whole2fcRead::read;
   } else if (extension == "BIN" || extension == "AUX") {
     if (refuseCutShort(base, true) != 0) return 1;
-    read = readDhgrPair(image, base);
+    read = readDhgrPair(image, base) == 0;
   }
-  if (read != 0) return reportUnsupported(input);
-  if (refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
+  if (!read) return reportUnsupported(input);
+  if (pcimage::refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;
 
-  int status = reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
+  int status = pcimage::reportSave(writeColourBmp(image, outputBase), outputBase + ".BMP", "!");
   platform::printFarewell();
   return status;
 }
+
+}  // namespace dhgr2pc

@@ -9,7 +9,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
-const PictureProgram dhgrgrayProgram = {
+namespace dhgrgray {
+
+const pcimage::PictureProgram dhgrgrayProgram = {
     {"dhgrgray",
      "Apple II double hi-res pictures to 560-dot monochrome BMPs, and such BMPs (or emulator "
      "screen captures) back to double hi-res files",
@@ -31,8 +33,8 @@ const PictureProgram dhgrgrayProgram = {
 namespace {
 
 int reportUnsupported(const std::string& input) {
-  printBanner(dhgrgrayProgram);
-  printUnsupported(input);
+  pcimage::printBanner(dhgrgrayProgram);
+  pcimage::printUnsupported(input);
   return 1;
 }
 
@@ -40,23 +42,22 @@ int reportUnsupported(const std::string& input) {
 
 dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
                                              const std::string& base) {
-  using dhgrgray::CaptureStep;
   FILE* typed = platform::openRead(input);
   if (!typed) {
-    printBanner(dhgrgrayProgram);
+    pcimage::printBanner(dhgrgrayProgram);
     std::printf("%s cannot be opened.\n", input.c_str());
     return CaptureStep::refused;
   }
   std::fclose(typed);
 
-  CaptureConversion conversion;
-  switch (convertCaptureFiles(picture, base, base, false, conversion)) {
-    case CAPTURE_CONVERTED: return CaptureStep::converted;
-    case CAPTURE_NOT_FOUND:
-    case CAPTURE_NOT_A_CAPTURE: return CaptureStep::notACapture;
-    case CAPTURE_CANNOT_CREATE:
-      printBanner(dhgrgrayProgram);
-      printCannotCreate(conversion.failedName);
+  pcimage::CaptureConversion conversion;
+  switch (pcimage::convertCaptureFiles(picture, base, base, false, conversion)) {
+    case pcimage::CaptureConversionResult::converted: return CaptureStep::converted;
+    case pcimage::CaptureConversionResult::notFound:
+    case pcimage::CaptureConversionResult::notACapture: return CaptureStep::notACapture;
+    case pcimage::CaptureConversionResult::cannotCreate:
+      pcimage::printBanner(dhgrgrayProgram);
+      pcimage::printCannotCreate(conversion.failedName);
       return CaptureStep::refused;
   }
   return CaptureStep::notACapture;
@@ -68,9 +69,9 @@ int runDhgrgray(int argc, char** argv) {
   DhgrImage image{};  // the run's own, zero at start
   bool tall = true;
   if (argc < 2) {
-    printBanner(dhgrgrayProgram);
-    printUsage(dhgrgrayProgram);
-    input = promptLine("Enter Input FileName (Blank to Exit): ");
+    pcimage::printBanner(dhgrgrayProgram);
+    pcimage::printUsage(dhgrgrayProgram);
+    input = pcimage::promptLine("Enter Input FileName (Blank to Exit): ");
     if (input.empty()) return 1;
   } else {
     input = argv[1];
@@ -83,38 +84,41 @@ int runDhgrgray(int argc, char** argv) {
   std::string extension = dot == std::string::npos ? "" : input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (extension != "BMP" && extension != "2FC" && extension != "BIN" && extension != "AUX") {
-    printBanner(dhgrgrayProgram);
+    pcimage::printBanner(dhgrgrayProgram);
     std::printf("%s is an Unsupported Format. File extension not recognized.\n", input.c_str());
     return 1;
   }
-  if (refuseLongNames(input, {base + ".BMP"}, &dhgrgrayProgram)) return 1;
+  if (pcimage::refuseLongNames(input, {base + ".BMP"}, &dhgrgrayProgram)) return 1;
 
   platform::noteTypedName(input);
-  int read = -1;
+  bool read = false;
   if (extension == "BMP") {
     const dhgrgray::CaptureStep step = convertDhgrgrayCapture(image, input, base);
     if (step == dhgrgray::CaptureStep::refused) return 1;
-    read = step == dhgrgray::CaptureStep::converted ? 0 : -1;
-    if (read != 0) {
-      if (parseMonoBmp(image, base) != 0) return reportUnsupported(input);
-      if (refuseOutputsOverInputs(dhgrFileNames(base))) return 1;
-      int status = reportSave(writeDhgrFiles(image, base), dhgrFileList(base), "!");
+    read = step == dhgrgray::CaptureStep::converted;
+    if (!read) {
+      if (parseMonoBmp(image, base) != MonoBmpRead::read) return reportUnsupported(input);
+      if (pcimage::refuseOutputsOverInputs(pcimage::dhgrFileNames(base))) return 1;
+      int status =
+          pcimage::reportSave(writeDhgrFiles(image, base), pcimage::dhgrFileList(base), "!");
       platform::printFarewell();
       return status;
     }
   } else {
     // A file shorter than its banks is damaged: its missing rows would come out black.
-    pcimage::PictureRead held = dhgrFilesHold(base, extension != "2FC");
+    pcimage::PictureRead held = pcimage::dhgrFilesHold(base, extension != "2FC");
     if (held.damaged()) {
-      printBanner(dhgrgrayProgram);
-      return printDamaged(held);
+      pcimage::printBanner(dhgrgrayProgram);
+      return pcimage::printDamaged(held);
     }
-    read = extension == "2FC" ? readDhgr2fc(image, base) : readDhgrPair(image, base);
+    read = (extension == "2FC" ? readDhgr2fc(image, base) : readDhgrPair(image, base)) == 0;
   }
-  if (read != 0) return reportUnsupported(input);
-  if (refuseOutputsOverInputs({base + ".BMP"})) return 1;
+  if (!read) return reportUnsupported(input);
+  if (pcimage::refuseOutputsOverInputs({base + ".BMP"})) return 1;
 
-  int status = reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");
+  int status = pcimage::reportSave(writeMonoBmp(image, base, tall), base + ".BMP", "!");
   platform::printFarewell();
   return status;
 }
+
+}  // namespace dhgrgray

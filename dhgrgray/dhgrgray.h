@@ -7,9 +7,9 @@
 #include "apple/dhgr.h"
 #include "pcimage/picture_cli.h"
 
-extern const PictureProgram dhgrgrayProgram;
-
 namespace dhgrgray {
+
+extern const pcimage::PictureProgram dhgrgrayProgram;
 
 // What became of a BMP input tried as a capture.
 enum class CaptureStep {
@@ -19,13 +19,12 @@ enum class CaptureStep {
                 // why; the run ends with 1
 };
 
-}  // namespace dhgrgray
-
 // Turns the capture base.BMP into base.2FC, .AUX and .BIN and keeps it as base.BM2.
-[[nodiscard]] dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& image,
-                                                           const std::string& input,
-                                                           const std::string& base);
+[[nodiscard]] CaptureStep convertDhgrgrayCapture(DhgrImage& image, const std::string& input,
+                                                 const std::string& base);
 
 // The whole program; returns its exit code: 0 when its files were saved, 1 when the input could
 // not be read or an output could not be written.
 int runDhgrgray(int argc, char** argv);
+
+}  // namespace dhgrgray

@@ -1,6 +1,6 @@
 #include "dhgrgray/dhgrgray.h"
 
 int main(int argc, char** argv) {
-  if (answerPictureInfo(argc, argv, dhgrgrayProgram)) return 0;
-  return runDhgrgray(argc, argv);
+  if (pcimage::answerPictureInfo(argc, argv, dhgrgray::dhgrgrayProgram)) return 0;
+  return dhgrgray::runDhgrgray(argc, argv);
 }

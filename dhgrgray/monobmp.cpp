@@ -6,6 +6,8 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+namespace dhgrgray {
+
 // 560 x 384 or 560 x 192, 1 bit per pixel, uncompressed:
 //   0    "BM", file size (27710 or 13886), reserved 0, pixel offset 62
 //   14   header size 40, width 560, height 384 or 192 (bottom row first), 1 plane, 1 bit,
@@ -14,15 +16,16 @@
 //   62   rows of 72 bytes, bottom row first: 70 bytes of dots, the first dot in the most
 //        significant bit, a set bit white (dot on); then 2 padding bytes FF. The tall
 //        picture stores every screen row twice.
-void makeMonoBmpHeader(bool tall, uint8_t* bytes) {
-  static_assert(MONO_BMP_ROW_SIZE == bmpRowBytes(DHGR_DOTS, 1));
-  static_assert(MONO_BMP_HEADER_SIZE == BMP_HEADERS_SIZE + 2 * 4);
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
-  encodeBmpHeaders(file, info, bytes);
-  platform::writeDword(bytes + BMP_HEADERS_SIZE, 0x00000000);      // black
-  platform::writeDword(bytes + BMP_HEADERS_SIZE + 4, 0x00FFFFFF);  // white: FF FF FF 00
+void makeMonoBmpHeader(bool tall, std::span<uint8_t, MONO_BMP_HEADER_SIZE> bytes) {
+  static_assert(MONO_BMP_ROW_SIZE == platform::bmpRowBytes(DHGR_DOTS, 1));
+  static_assert(MONO_BMP_HEADER_SIZE == platform::BMP_HEADERS_SIZE + 2 * 4);
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  platform::makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
+  platform::encodeBmpHeaders(file, info, bytes.data());
+  platform::writeDword(bytes.data() + platform::BMP_HEADERS_SIZE, 0x00000000);  // black
+  platform::writeDword(bytes.data() + platform::BMP_HEADERS_SIZE + 4,
+                       0x00FFFFFF);  // white: FF FF FF 00
 }
 
 int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall) {
@@ -46,19 +49,21 @@ int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tal
   return platform::closeWritten(f, written);
 }
 
-int readMonoBmp(FILE* f, DhgrImage& image) {
+MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image) {
   uint8_t start[MONO_BMP_COMPARED_SIZE];
   size_t got = std::fread(start, 1, sizeof start, f);
-  if (got != sizeof start) return -1;  // shorter than the part compared: matches neither
+  if (got != sizeof start)
+    return MonoBmpRead::notMono;  // shorter than the part compared: matches neither
 
   uint8_t expected[MONO_BMP_HEADER_SIZE];
   makeMonoBmpHeader(true, expected);
   bool tall = std::memcmp(start, expected, sizeof start) == 0;
   if (!tall) {
     makeMonoBmpHeader(false, expected);
-    if (std::memcmp(start, expected, sizeof start) != 0) return -1;
+    if (std::memcmp(start, expected, sizeof start) != 0) return MonoBmpRead::notMono;
   }
-  if (std::fseek(f, static_cast<long>(MONO_BMP_HEADER_SIZE), SEEK_SET) != 0) return -1;
+  if (std::fseek(f, static_cast<long>(MONO_BMP_HEADER_SIZE), SEEK_SET) != 0)
+    return MonoBmpRead::notMono;
 
   uint8_t row[MONO_BMP_ROW_SIZE];
   uint8_t dots[DHGR_DOTS];
@@ -72,13 +77,15 @@ int readMonoBmp(FILE* f, DhgrImage& image) {
     for (int i = 0; i < DHGR_DOTS; ++i) dots[i] = (row[i / 8] >> (7 - i % 8)) & 1;
     packDhgrRow(image, dots, y);
   }
-  return 0;
+  return MonoBmpRead::read;
 }
 
-int parseMonoBmp(DhgrImage& image, const std::string& base) {
+MonoBmpRead parseMonoBmp(DhgrImage& image, const std::string& base) {
   FILE* f = platform::openRead(base + ".BMP");
-  if (!f) return -1;
-  int result = readMonoBmp(f, image);
+  if (!f) return MonoBmpRead::cannotOpen;
+  const MonoBmpRead result = readMonoBmp(f, image);
   std::fclose(f);
   return result;
 }
+
+}  // namespace dhgrgray

@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   setenv("INCL65", lines[0].c_str(), 1);
   std::vector<std::string> args(lines.begin() + 1, lines.end());
-  MachineState state;
-  runAssembler(sixasmMachine, args, &state, sink, sink);
+  asmcore::MachineState state;
+  asmcore::runAssembler(sixasm::sixasmMachine, args, &state, sink, sink);
   // Whatever the run created goes, so that the directory stays small.
   for (const std::string& name : platform::listMatches("*"))
     if (name != "inc") platform::deleteFile(name);

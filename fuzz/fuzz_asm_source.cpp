@@ -5,10 +5,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  MachineState state;
+  asmcore::MachineState state;
   state.cpuCheck = data[0] & 1;
   bool gnu = data[0] & 2;
-  fuzzAssemble(sixasmMachine, state, data + 1, size - 1,
-               [gnu](AsmState& as) { as.gnuDiagnostics = gnu; });
+  fuzzAssemble(sixasm::sixasmMachine, state, data + 1, size - 1,
+               [gnu](asmcore::AsmState& as) { as.reports.gnu = gnu; });
   return 0;
 }

@@ -4,6 +4,6 @@
 #include "pcimage/bsave.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzCanvasReader(".BAS", data, size, readBsaveCanvas);
+  fuzzCanvasReader(".BAS", data, size, pcimage::readBsaveCanvas);
   return 0;
 }

@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DhgrImage image{};
   FILE* f = platform::openRead(name);
   if (!f) std::abort();
-  int result = readAppleWinCapture(f, image);
+  const bool capture = pcimage::readAppleWinCapture(f, image);
   std::fclose(f);
-  if (result == 0)
+  if (capture)
     for (size_t i = 0; i < DHGR_IMAGE_SIZE; ++i)
       if ((image.bytes[i] & 0x80) || ((i % 128) >= 120 && image.bytes[i])) std::abort();
   return 0;

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DhgrImage image;
   clearDhgrImage(image);
-  int whole = readWhole2fc(image, base);
-  if ((whole == 0) != (size == DHGR_IMAGE_SIZE)) std::abort();
+  const bool whole = dhgr2pc::readWhole2fc(image, base) == dhgr2pc::Whole2fcRead::read;
+  if (whole != (size == DHGR_IMAGE_SIZE)) std::abort();
   if (readDhgr2fc(image, base) != 0) std::abort();
   if (readDhgrPair(image, base) != 0) std::abort();
   uint8_t dots[DHGR_DOTS];

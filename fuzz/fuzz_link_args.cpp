@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_link_workdir.h"
 #include "objfmt/library.h"
 #include "objfmt/module.h"
-#include "sixlink/link.h"
+#include "sixlink/run.h"
 
 namespace {
 
@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char cmd[] = "-v a.r -lc";
   writeFuzzInput("cmd", reinterpret_cast<const uint8_t*>(cmd), sizeof cmd - 1);
   setenv("ORVLIB65", words[0].c_str(), 1);
-  runLink(std::vector<std::string>(words.begin() + 1, words.end()), sink);
+  sixlink::runLink(std::vector<std::string>(words.begin() + 1, words.end()), sink);
   return 0;
 }

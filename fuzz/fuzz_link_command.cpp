@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_link_workdir.h"
 #include "objfmt/library.h"
 #include "objfmt/module.h"
-#include "sixlink/link.h"
+#include "sixlink/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i)
     if ((data[i] & 0x7F) == '/' || (data[i] & 0x7F) == '\\') return 0;
   writeFuzzInput("cmd", data, size);
-  runLink({"-f", "cmd"}, sink);
+  sixlink::runLink({"-f", "cmd"}, sink);
   return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_link_workdir.h"
 #include "objfmt/module.h"
-#include "sixlink/link.h"
+#include "sixlink/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   writeFuzzInput("x.lib", data, size);
-  runLink({"-n", "-t", "-o", "out", "need.r", "x.lib"}, sink);
+  sixlink::runLink({"-n", "-t", "-o", "out", "need.r", "x.lib"}, sink);
   return 0;
 }

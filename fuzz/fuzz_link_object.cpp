@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_link_workdir.h"
-#include "sixlink/link.h"
+#include "sixlink/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = enterFuzzWorkDir();
   writeFuzzInput("x.r", data, size);
-  runLink({"-n", "-t", "-r", "-o", "out", "x.r"}, sink);
+  sixlink::runLink({"-n", "-t", "-r", "-o", "out", "x.r"}, sink);
   return 0;
 }

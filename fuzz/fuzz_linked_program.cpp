@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "fuzz/fuzz_input.h"
@@ -16,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t picture[packagers::PICTURE_SIZE];
   for (size_t i = 0; i < packagers::PICTURE_SIZE; ++i) picture[i] = static_cast<uint8_t>(i * 5 + 1);
   writeFuzzInput(input, data, size);
-  for (const uint8_t* title :
-       {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(picture)}) {
+  using Title = std::optional<std::span<const uint8_t, packagers::PICTURE_SIZE>>;
+  for (const Title& title : {Title(), Title(picture)}) {
     std::remove(output.c_str());
     packagers::PackageReport report;
     const bool written = packagers::packageProgram(input, output, title, report) ==

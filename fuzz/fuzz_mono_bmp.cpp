@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DhgrImage image{};
   clearDhgrImage(image);
-  if (parseMonoBmp(image, base) == 0)
+  if (dhgrgray::parseMonoBmp(image, base) == dhgrgray::MonoBmpRead::read)
     for (size_t i = 0; i < DHGR_IMAGE_SIZE; ++i)
       if ((image.bytes[i] & 0x80) || ((i % 128) >= 120 && image.bytes[i])) std::abort();
   return 0;

@@ -4,6 +4,6 @@
 #include "pcimage/palettebmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzCanvasReader(".BMP", data, size, readPaletteBmp);
+  fuzzCanvasReader(".BMP", data, size, pcimage::readPaletteBmp);
   return 0;
 }

@@ -5,10 +5,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  MachineState state;
+  asmcore::MachineState state;
   bool squeeze = data[0] & 1;
-  fuzzAssemble(sixpcaMachine, state, data + 1, size - 1, [squeeze](AsmState& as) {
-    if (squeeze) sixpcaMachine.option(as, 'S');
+  fuzzAssemble(sixpca::sixpcaMachine, state, data + 1, size - 1, [squeeze](asmcore::AsmState& as) {
+    if (squeeze) (void)sixpca::sixpcaMachine.option(as, 'S');
   });
   return 0;
 }

@@ -4,6 +4,6 @@
 #include "pcimage/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzCanvasReader(".PCX", data, size, readCgaPcxCanvas);
+  fuzzCanvasReader(".PCX", data, size, pcimage::readCgaPcxCanvas);
   return 0;
 }

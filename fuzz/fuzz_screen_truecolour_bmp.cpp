@@ -4,6 +4,6 @@
 #include "pc2dhgr/readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzCanvasReader(".BMP", data, size, readScreenTrueColourBmp);
+  fuzzCanvasReader(".BMP", data, size, pc2dhgr::readScreenTrueColourBmp);
   return 0;
 }

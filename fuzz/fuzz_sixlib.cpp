@@ -12,13 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> good = fuzzModule(1, {0x10, 0x60, 0x00}, {{objfmt::SYM_CODE, "g"}});
   writeFuzzInput("good.r", good.data(), good.size());
   writeFuzzInput("x.lib", data, size);
-  runLibrarian({"-t", "x.lib"}, sink, sink);
-  runLibrarian({"--diagnostics=gnu", "-t", "x.lib"}, sink, sink);
-  runLibrarian({"-x", "x.lib"}, sink, sink);
-  runLibrarian({"-r", "x.lib", "good.r"}, sink, sink);
+  sixlib::runLibrarian({"-t", "x.lib"}, sink, sink);
+  sixlib::runLibrarian({"--diagnostics=gnu", "-t", "x.lib"}, sink, sink);
+  sixlib::runLibrarian({"-x", "x.lib"}, sink, sink);
+  sixlib::runLibrarian({"-r", "x.lib", "good.r"}, sink, sink);
   writeFuzzInput("x.lib", data, size);
-  runLibrarian({"-d", "x.lib", "good"}, sink, sink);
+  sixlib::runLibrarian({"-d", "x.lib", "good"}, sink, sink);
   writeFuzzInput("x.r", data, size);
-  runLibrarian({"out.lib", "good.r", "x.r"}, sink, sink);
+  sixlib::runLibrarian({"out.lib", "good.r", "x.r"}, sink, sink);
   return 0;
 }

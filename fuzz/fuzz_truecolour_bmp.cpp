@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = fuzzScratchPath("IN");
   writeFuzzInput(base + ".BMP", data, size);
 
-  apple::LoresImage image{};
-  pcimage::PictureRead read = readTrueColourBmp(base, image);
+  static apple::LoresImage image;
+  pcimage::PictureRead read = pcimage::readTrueColourBmp(base, image);
   // A damaged file says why; a picture taken has nothing to say.
   if ((read.damaged() && read.reason.empty()) || (read.taken() && !read.reason.empty()))
     std::abort();

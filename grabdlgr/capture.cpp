@@ -16,7 +16,7 @@ constexpr int CAPTURE_BLOCK_HEIGHT = CAPTURE_HEIGHT / apple::LORES_HEIGHT;  // 8
 constexpr size_t CAPTURE_PALETTE_BYTES = 256 * 4;
 
 int matchCaptureColour(uint8_t r, uint8_t g, uint8_t b, bool oddColumn, int captureVersion) {
-  if (captureVersion != 116) return matchLoresColour(r, g, b);
+  if (captureVersion != 116) return pcimage::matchLoresColour(r, g, b);
   for (const apple::RgbColour& c : apple::loresPalette116)
     if (c.r == r && c.g == g && c.b == b) return oddColumn ? c.colour : apple::mainColour[c.colour];
   return 0;
@@ -35,12 +35,12 @@ int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& 
                              apple::LoresImage& image) {
   FILE* f = platform::openRead(baseName + (fromBackUp ? ".256" : ".BMP"));
   if (!f) return -1;
-  BmpFileHeader file;
-  BmpInfoHeader info;
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
   uint8_t palette[CAPTURE_PALETTE_BYTES] = {};
-  if (readBmpHeaders(f, file, info) != 0 || info.compression != 0 || file.signature[0] != 'B' ||
-      file.signature[1] != 'M' || info.planes != 1 || info.bitsPerPixel != 8 ||
-      info.width != CAPTURE_WIDTH || info.height != CAPTURE_HEIGHT ||
+  if (platform::readBmpHeaders(f, file, info) != 0 || info.compression != 0 ||
+      file.signature[0] != 'B' || file.signature[1] != 'M' || info.planes != 1 ||
+      info.bitsPerPixel != 8 || info.width != CAPTURE_WIDTH || info.height != CAPTURE_HEIGHT ||
       std::fread(palette, 1, sizeof palette, f) != sizeof palette) {
     std::fclose(f);
     return -1;

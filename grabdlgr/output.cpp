@@ -64,11 +64,11 @@ int writeBmpFile(const std::string& baseName, const apple::LoresImage& image,
   if (name.size() >= platform::NAME_BUFFER_SIZE) return -1;
   FILE* f = platform::createFile(name);
   if (!f) return -1;
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  makeBmpHeaders(width, height, 24, 0, file, info);
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  platform::makeBmpHeaders(width, height, 24, 0, file, info);
   info.imageSize = 0;  // grabdlgr's BMPs have always left the image size to the reader
-  bool ok = writeBmpHeaders(f, file, info) == 0;
+  bool ok = platform::writeBmpHeaders(f, file, info) == 0;
 
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   auto fillRow = [&](int x, int colour) {

@@ -787,14 +787,15 @@ scr9:   and #$0F
 )";
 
 struct Built {
-  uint8_t image[0x4000] = {};
+  uint8_t image[FIRMWARE_SIZE] = {};
   std::string problem;
   Built() {
-    MiniAsmResult r = miniAssemble(SOURCE, image, 0xC000, sizeof image);
+    MiniAsmResult r = miniAssemble(SOURCE, image, 0xC000);
     if (!r.ok) problem = r.error;
   }
 };
 
+// The ROM, assembled at first use: read-only once built, so one copy serves every machine.
 const Built& built() {
   static const Built b;
   return b;
@@ -802,7 +803,7 @@ const Built& built() {
 
 }  // namespace
 
-const uint8_t* firmwareImage() { return built().image; }
+std::span<const uint8_t, FIRMWARE_SIZE> firmwareImage() { return built().image; }
 
 const std::string& firmwareProblem() { return built().problem; }
 

@@ -14,14 +14,18 @@
 // $0200. Page 3: BRKV $03F0, SOFTEV $03F2, PWREDUP $03F4, the NMI jump at $03FB, IRQLOC $03FE.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace machine {
 
+constexpr size_t FIRMWARE_SIZE = 0x4000;
+
 // The firmware for $C000-$FFFF (16 KB; $C000-$C0FF is the I/O page and stays zero). Built once,
-// by the first call.
-const uint8_t* firmwareImage();
+// by the first call, and read-only from then on: a ROM.
+std::span<const uint8_t, FIRMWARE_SIZE> firmwareImage();
 
 // Empty when the firmware's source assembled; else what went wrong (a fault of ours, which the
 // tests catch).

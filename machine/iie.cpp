@@ -175,7 +175,8 @@ uint8_t Iie::io(uint16_t address, uint8_t value, bool isWrite) {
 
 void powerOn(Iie& m) {
   std::memset(m.ram, 0, sizeof m.ram);
-  std::memcpy(m.rom, firmwareImage(), sizeof m.rom);
+  static_assert(sizeof m.rom == FIRMWARE_SIZE);
+  std::memcpy(m.rom, firmwareImage().data(), sizeof m.rom);
   m.display = DisplayState{};
   m.ramRead = m.ramWrite = m.altZp = m.intCxRom = m.slotC3Rom = false;
   m.lcReadRam = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "isa/opcodes.h"
@@ -78,9 +79,8 @@ bool findRow(const std::string& name, Row& row) {
 }
 
 struct Assembler {
-  uint8_t* image = nullptr;
+  std::span<uint8_t> image;
   uint16_t base = 0;
-  uint32_t size = 0;
   std::map<std::string, int> symbols;
   std::vector<bool> placed;
   int pass = 1;
@@ -97,7 +97,7 @@ struct Assembler {
 
   bool emit(uint8_t v) {
     if (pass == 2) {
-      if (pc < base || pc >= uint32_t{base} + size) return fail("byte outside the image");
+      if (pc < base || pc >= uint32_t{base} + image.size()) return fail("byte outside the image");
       uint32_t at = pc - base;
       if (placed[at]) return fail("byte placed twice");
       placed[at] = true;
@@ -324,13 +324,11 @@ struct Assembler {
 
 }  // namespace
 
-MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t base,
-                           uint32_t size) {
+MiniAsmResult miniAssemble(const std::string& source, std::span<uint8_t> image, uint16_t base) {
   Assembler a;
   a.image = image;
   a.base = base;
-  a.size = size;
-  a.placed.assign(size, false);
+  a.placed.assign(image.size(), false);
   MiniAsmResult result;
   result.ok = a.run(source);
   result.error = a.error;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 
 namespace machine {
@@ -25,10 +26,10 @@ struct MiniAsmResult {
   std::map<std::string, int> labels;  // labels and equates
 };
 
-// Assembles `source` into image, which covers the addresses base .. base + size - 1. A byte
+// Assembles `source` into image, which covers the addresses base .. base + image.size() - 1. A byte
 // placed twice or outside the image is an error, so entry points at fixed addresses cannot be
 // overwritten by the code before them.
-[[nodiscard]] MiniAsmResult miniAssemble(const std::string& source, uint8_t* image, uint16_t base,
-                                         uint32_t size);
+[[nodiscard]] MiniAsmResult miniAssemble(const std::string& source, std::span<uint8_t> image,
+                                         uint16_t base);
 
 }  // namespace machine

@@ -109,12 +109,14 @@ struct ExprContext {
   uint32_t unnamedCount = 0;
 };
 
-// Evaluation results.
-constexpr int EXPR_OK = 0;
-constexpr int EXPR_BAD = -1;           // a code 0xF1..0xFF that is no operand, an index past a
-                                       // table, nesting deeper than EXPR_DEPTH_LIMIT
-constexpr int EXPR_UNKNOWN = -2;       // a code from the invalid ranges, or operator 0; badCode set
-constexpr int EXPR_SHORT = -3;         // the file ended inside the expression
+// How an evaluation came out.
+enum class [[nodiscard]] ExprResult{
+    Ok,
+    Bad,      // a code 0xF1..0xFF that is no operand, an index past a table, nesting deeper
+              // than EXPR_DEPTH_LIMIT
+    Unknown,  // a code from the invalid ranges, or operator 0; badCode set
+    Short,    // the file ended inside the expression
+};
 constexpr int EXPR_DEPTH_LIMIT = 256;  // far beyond what an assembler's 128-byte buffer holds
 
 // Evaluates the expression whose first byte is `first` (already read), reading its operands
@@ -122,8 +124,8 @@ constexpr int EXPR_DEPTH_LIMIT = 256;  // far beyond what an assembler's 128-byt
 // met (the last one decides). Arithmetic wraps at 16 bits. Division by zero gives 0 and the
 // remainder by zero the left operand; shift counts of 16 or more (taken unsigned) shift every
 // bit out (sign-filling for the right shift).
-int evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& context,
-                       uint16_t& value, uint16_t& segment, uint8_t& badCode);
+ExprResult evaluateExpression(ByteSource& source, uint8_t first, const ExprContext& context,
+                              uint16_t& value, uint16_t& segment, uint8_t& badCode);
 
 // The operators on 16-bit values, exposed for the assemblers' folding and for tests.
 uint16_t applyBinaryOperator(uint8_t op, uint16_t left, uint16_t right);

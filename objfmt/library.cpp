@@ -17,29 +17,30 @@ void appendWord(std::vector<uint8_t>& out, uint16_t v) {
 
 }  // namespace
 
-int nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position, LibraryEntry& entry) {
-  if (position + 2 > length) return LIB_UNTERMINATED;
+DictionaryStep nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position,
+                                LibraryEntry& entry) {
+  if (position + 2 > length) return DictionaryStep::Unterminated;
   entry.block = platform::readWord(bytes + position);
   if (entry.block == 0 || entry.block == 0xFFFF) {
     position += 2;
-    return LIB_END;
+    return DictionaryStep::End;
   }
   size_t p = position + 2;
   const size_t nameStart = p;
   while (p < length && bytes[p] != 0) {
-    if (p - nameStart == SYMBOL_NAME_MAX) return LIB_NAME_TOO_LONG;
+    if (p - nameStart == SYMBOL_NAME_MAX) return DictionaryStep::NameTooLong;
     ++p;
   }
-  if (p >= length) return LIB_UNTERMINATED;
+  if (p >= length) return DictionaryStep::Unterminated;
   entry.name = reinterpret_cast<const char*>(bytes + nameStart);
   entry.nameLength = static_cast<uint16_t>(p - nameStart);
   position = p + 1;
-  return LIB_ENTRY;
+  return DictionaryStep::Entry;
 }
 
 // Library file: dictionary (magic, a zero word, entries of block word + NUL-terminated name, a
 // zero end word) zero-filled to 2048 bytes; member k at block 16 + the blocks before it.
-int layoutLibrary(const std::vector<LibraryMember>& members, LibraryLayout& layout) {
+LayoutResult layoutLibrary(const std::vector<LibraryMember>& members, LibraryLayout& layout) {
   layout = LibraryLayout{};
   std::vector<uint8_t> dictionary = {static_cast<uint8_t>(LIB_MAGIC & 0xFF),
                                      static_cast<uint8_t>(LIB_MAGIC >> 8), 0, 0};
@@ -62,17 +63,18 @@ int layoutLibrary(const std::vector<LibraryMember>& members, LibraryLayout& layo
   }
   appendWord(dictionary, 0);
   layout.dictionaryBytes = dictionary.size();
-  if (dictionary.size() > LIB_DICTIONARY_SIZE) return LIB_DICTIONARY_FULL;
-  if (tooLarge) return LIB_TOO_LARGE;
+  if (dictionary.size() > LIB_DICTIONARY_SIZE) return LayoutResult::DictionaryFull;
+  if (tooLarge) return LayoutResult::TooLarge;
   dictionary.resize(LIB_DICTIONARY_SIZE, 0);
   dictionary.insert(dictionary.end(), body.begin(), body.end());
   layout.bytes = std::move(dictionary);
-  return LIB_BUILT;
+  return LayoutResult::Built;
 }
 
 std::vector<uint8_t> buildLibrary(const std::vector<LibraryMember>& members) {
   LibraryLayout layout;
-  return layoutLibrary(members, layout) == LIB_BUILT ? layout.bytes : std::vector<uint8_t>{};
+  return layoutLibrary(members, layout) == LayoutResult::Built ? layout.bytes
+                                                               : std::vector<uint8_t>{};
 }
 
 size_t libraryExtent(const uint8_t* dictionary, size_t length) {
@@ -80,22 +82,24 @@ size_t libraryExtent(const uint8_t* dictionary, size_t length) {
   size_t position = LIB_DICTIONARY_START, extent = length;
   LibraryEntry e;
   // An entry read before a failing one still counts: readLibrary looks at its member first.
-  while (nextLibraryEntry(dictionary, length, position, e) == LIB_ENTRY)
+  while (nextLibraryEntry(dictionary, length, position, e) == DictionaryStep::Entry)
     extent = std::max(extent, static_cast<size_t>(e.block) * LIB_BLOCK_SIZE + LIB_MEMBER_REACH);
   return extent;
 }
 
-int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members) {
+LibraryRead readLibrary(const uint8_t* bytes, size_t size,
+                        std::vector<LibraryMemberView>& members) {
   members.clear();
   if (size < LIB_DICTIONARY_START || platform::readWord(bytes) != LIB_MAGIC)
-    return LIB_NOT_A_LIBRARY;
+    return LibraryRead::NotALibrary;
   const size_t length = size < LIB_DICTIONARY_SIZE ? size : LIB_DICTIONARY_SIZE;
   size_t position = LIB_DICTIONARY_START;
   for (;;) {
     LibraryEntry e;
-    const int rc = nextLibraryEntry(bytes, length, position, e);
-    if (rc == LIB_END) break;
-    if (rc != LIB_ENTRY) return rc;
+    const DictionaryStep step = nextLibraryEntry(bytes, length, position, e);
+    if (step == DictionaryStep::End) break;
+    if (step == DictionaryStep::NameTooLong) return LibraryRead::NameTooLong;
+    if (step != DictionaryStep::Entry) return LibraryRead::Unterminated;
     LibraryMemberView* member = nullptr;
     for (LibraryMemberView& m : members)
       if (m.block == e.block) member = &m;
@@ -106,7 +110,7 @@ int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView
       member->offset = static_cast<size_t>(e.block) * LIB_BLOCK_SIZE;
       if (member->offset > size || size - member->offset < MODULE_HEADER_SIZE ||
           !isModuleMagic(platform::readWord(bytes + member->offset)))
-        return LIB_BAD_MEMBER;
+        return LibraryRead::BadMember;
     }
     member->names.emplace_back(e.name, e.nameLength);
   }
@@ -118,7 +122,7 @@ int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView
     decodeModuleHeader(bytes + m.offset, h);
     m.length = h.moduleSize >= MODULE_HEADER_SIZE && h.moduleSize <= room ? h.moduleSize : room;
   }
-  return LIB_READ;
+  return LibraryRead::Read;
 }
 
 }  // namespace objfmt

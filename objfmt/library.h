@@ -23,14 +23,17 @@ struct LibraryEntry {
   uint16_t nameLength = 0;
 };
 
-constexpr int LIB_ENTRY = 1;           // entry read, position advanced
-constexpr int LIB_END = 0;             // terminating block number read
-constexpr int LIB_UNTERMINATED = -1;   // the dictionary runs past the bytes given
-constexpr int LIB_NAME_TOO_LONG = -2;  // a name reached its 257th character
+enum class [[nodiscard]] DictionaryStep{
+    Entry,         // entry read, position advanced
+    End,           // terminating block number read
+    Unterminated,  // the dictionary runs past the bytes given
+    NameTooLong,   // a name reached its 257th character
+};
 
 // Walks the dictionary: start with position = LIB_DICTIONARY_START and call until it returns
-// LIB_END or a failure. bytes/length are the dictionary bytes read (at most 2048).
-int nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position, LibraryEntry& entry);
+// End or a failure. bytes/length are the dictionary bytes read (at most 2048).
+DictionaryStep nextLibraryEntry(const uint8_t* bytes, size_t length, size_t& position,
+                                LibraryEntry& entry);
 
 // A member to build a library from: a complete module and the names its dictionary entries
 // carry, in the order the dictionary is to hold them.
@@ -39,10 +42,11 @@ struct LibraryMember {
   std::vector<std::string> names;
 };
 
-// Results of layoutLibrary.
-constexpr int LIB_BUILT = 0;
-constexpr int LIB_DICTIONARY_FULL = -1;  // the entries and the end word pass 2048 bytes
-constexpr int LIB_TOO_LARGE = -2;        // a member would begin at block 0xFFFF or beyond
+enum class [[nodiscard]] LayoutResult{
+    Built,
+    DictionaryFull,  // the entries and the end word pass 2048 bytes
+    TooLarge,        // a member would begin at block 0xFFFF or beyond
+};
 
 struct LibraryLayout {
   std::vector<uint8_t> bytes;  // the library file (empty on failure)
@@ -53,7 +57,7 @@ struct LibraryLayout {
 
 // Lays out a library file: the dictionary, zero-filled to 2048 bytes, then each member at the
 // next block boundary (the last member padded with zeros to a whole block).
-int layoutLibrary(const std::vector<LibraryMember>& members, LibraryLayout& layout);
+LayoutResult layoutLibrary(const std::vector<LibraryMember>& members, LibraryLayout& layout);
 // The same, for callers that need only the bytes: an empty vector on failure.
 std::vector<uint8_t> buildLibrary(const std::vector<LibraryMember>& members);
 
@@ -67,10 +71,13 @@ struct LibraryMemberView {
                       // next member (or the end of the file)
 };
 
-// Results of readLibrary (besides LIB_UNTERMINATED and LIB_NAME_TOO_LONG of the dictionary).
-constexpr int LIB_READ = 0;
-constexpr int LIB_NOT_A_LIBRARY = -3;  // shorter than 4 bytes or no LIB_MAGIC
-constexpr int LIB_BAD_MEMBER = -4;     // a block past the end, or no module header there
+enum class [[nodiscard]] LibraryRead{
+    Read,
+    NotALibrary,   // shorter than 4 bytes or no LIB_MAGIC
+    BadMember,     // a block past the end, or no module header there
+    Unterminated,  // the dictionary runs past its 2048 bytes or the file
+    NameTooLong,   // a dictionary name reached its 257th character
+};
 
 // How many bytes from the start of a library file readLibrary can look at, worked out from the
 // dictionary alone (`dictionary`, the first min(2048, file length) bytes): up to the start of
@@ -82,6 +89,6 @@ constexpr size_t LIB_MEMBER_REACH = 0x10000;
 
 // Splits a library file into its members, in the order their first entries stand in the
 // dictionary; entries of one block belong to one member wherever they stand.
-int readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members);
+LibraryRead readLibrary(const uint8_t* bytes, size_t size, std::vector<LibraryMemberView>& members);
 
 }  // namespace objfmt

@@ -41,59 +41,59 @@ void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes) {
   platform::writeWord(bytes + 28, header.reserved);
 }
 
-int readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header) {
+HeaderRead readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header) {
   header = ModuleHeader{};
   uint8_t bytes[MODULE_HEADER_SIZE];
-  if (!source.seek(offset)) return -1;
-  if (source.read(bytes, MODULE_HEADER_SIZE) != MODULE_HEADER_SIZE) return -1;
+  if (!source.seek(offset)) return HeaderRead::Short;
+  if (source.read(bytes, MODULE_HEADER_SIZE) != MODULE_HEADER_SIZE) return HeaderRead::Short;
   decodeModuleHeader(bytes, header);
-  return 0;
+  return HeaderRead::Ok;
 }
 
 // Name: up to 256 characters, then a NUL byte.
-int readSymbolName(ByteSource& source, char* name, uint16_t& length) {
+SymbolRead readSymbolName(ByteSource& source, char* name, uint16_t& length) {
   length = 0;
   for (;;) {
     const int c = source.get();
     if (c < 0) {
       name[length] = 0;
-      return OBJ_READ_SHORT;
+      return SymbolRead::Short;
     }
     if (c == 0) break;
     if (length == SYMBOL_NAME_MAX) {
       name[length] = 0;
-      return OBJ_NAME_TOO_LONG;
+      return SymbolRead::NameTooLong;
     }
     name[length++] = static_cast<char>(c);
   }
   name[length] = 0;
-  return OBJ_READ_OK;
+  return SymbolRead::Ok;
 }
 
 // Entry: type, flags, value word, [base index word when SYMF_BASED], [name when named].
-int readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named) {
+SymbolRead readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named) {
   uint8_t bytes[4];
   entry.nameLength = 0;
   entry.name[0] = 0;
   entry.baseIndex = 0;
-  if (source.read(bytes, 4) != 4) return OBJ_READ_SHORT;
+  if (source.read(bytes, 4) != 4) return SymbolRead::Short;
   entry.type = bytes[0];
   entry.flags = bytes[1];
   entry.value = platform::readWord(bytes + 2);
   if (entry.flags & SYMF_BASED) {
-    if (source.read(bytes, 2) != 2) return OBJ_READ_SHORT;
+    if (source.read(bytes, 2) != 2) return SymbolRead::Short;
     entry.baseIndex = platform::readWord(bytes);
   }
-  if (!named) return OBJ_READ_OK;
+  if (!named) return SymbolRead::Ok;
   return readSymbolName(source, entry.name, entry.nameLength);
 }
 
-int decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position, SymbolEntry& entry,
-                      bool named) {
+SymbolRead decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position,
+                             SymbolEntry& entry, bool named) {
   ByteSource source = ByteSource::ofBytes(bytes, size);
-  if (!source.seek(position)) return OBJ_READ_SHORT;
-  const int rc = readSymbolEntry(source, entry, named);
-  if (rc == OBJ_READ_OK) position = source.position;
+  if (!source.seek(position)) return SymbolRead::Short;
+  const SymbolRead rc = readSymbolEntry(source, entry, named);
+  if (rc == SymbolRead::Ok) position = source.position;
   return rc;
 }
 
@@ -130,15 +130,15 @@ bool findModules(const uint8_t* bytes, size_t size, std::vector<ModuleSpan>& mod
   return !modules.empty();
 }
 
-int readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& header,
-                   std::vector<SymbolEntry>& entries) {
+SymbolRead readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& header,
+                          std::vector<SymbolEntry>& entries) {
   entries.assign(header.namedCount, SymbolEntry{});
   size_t position = header.symbolOffset;
   for (SymbolEntry& e : entries) {
-    const int rc = decodeSymbolEntry(bytes, length, position, e, true);
-    if (rc != OBJ_READ_OK) return rc;
+    const SymbolRead rc = decodeSymbolEntry(bytes, length, position, e, true);
+    if (rc != SymbolRead::Ok) return rc;
   }
-  return OBJ_READ_OK;
+  return SymbolRead::Ok;
 }
 
 }  // namespace objfmt

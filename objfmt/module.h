@@ -47,8 +47,10 @@ bool isModuleMagic(uint16_t magic);  // OBJ_MAGIC, OBJ_MAGIC_PARA or RSM_MAGIC
 
 void decodeModuleHeader(const uint8_t* bytes, ModuleHeader& header);  // 30 bytes
 void encodeModuleHeader(const ModuleHeader& header, uint8_t* bytes);  // 30 bytes
-// Reads 30 bytes at the file offset: 0, or -1 (seek failed or fewer than 30 bytes; header zeroed).
-int readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header);
+// Reads 30 bytes at the file offset: Short when the seek failed or fewer than 30 bytes came
+// (the header then zeroed).
+enum class [[nodiscard]] HeaderRead{Ok, Short};
+HeaderRead readModuleHeader(ByteSource& source, size_t offset, ModuleHeader& header);
 
 // Symbol kinds (low four bits of the type byte).
 constexpr uint8_t SYM_ABSOLUTE = 1;
@@ -82,20 +84,22 @@ struct SymbolEntry {
   char name[SYMBOL_NAME_MAX + 1] = {};  // NUL-terminated
 };
 
-// Results of the symbol readers.
-constexpr int OBJ_READ_OK = 0;
-constexpr int OBJ_READ_SHORT = -1;     // the file ended inside the entry or name
-constexpr int OBJ_NAME_TOO_LONG = -2;  // a name reached its 257th character
+// How a symbol reader came out.
+enum class [[nodiscard]] SymbolRead{
+    Ok,
+    Short,        // the file ended inside the entry or name
+    NameTooLong,  // a name reached its 257th character
+};
 
 // Reads a name: bytes up to and including the NUL, at most 256 before it.
 // name must hold SYMBOL_NAME_MAX + 1 bytes; length gets the characters read.
-int readSymbolName(ByteSource& source, char* name, uint16_t& length);
+SymbolRead readSymbolName(ByteSource& source, char* name, uint16_t& length);
 // Reads one entry at the current position (the name only when named).
-int readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named);
+SymbolRead readSymbolEntry(ByteSource& source, SymbolEntry& entry, bool named);
 
 // The same entry read from bytes in memory at `position`, which advances past it.
-int decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position, SymbolEntry& entry,
-                      bool named);
+SymbolRead decodeSymbolEntry(const uint8_t* bytes, size_t size, size_t& position,
+                             SymbolEntry& entry, bool named);
 
 // One entry appended to a buffer (the base index when flagged, the name and its NUL when
 // named); name is ignored (may be null) for unnamed entries.
@@ -114,9 +118,9 @@ struct ModuleSpan {
 // of 0 ends the file). false when the file does not begin with a module.
 bool findModules(const uint8_t* bytes, size_t size, std::vector<ModuleSpan>& modules);
 
-// The named table of a module (`bytes` holds the module from its header on). OBJ_READ_OK,
-// OBJ_READ_SHORT when the table runs past the bytes, or OBJ_NAME_TOO_LONG.
-int readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& header,
-                   std::vector<SymbolEntry>& entries);
+// The named table of a module (`bytes` holds the module from its header on): Short when the
+// table runs past the bytes.
+SymbolRead readNamedTable(const uint8_t* bytes, size_t length, const ModuleHeader& header,
+                          std::vector<SymbolEntry>& entries);
 
 }  // namespace objfmt

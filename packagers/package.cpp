@@ -36,12 +36,12 @@ int pictureRowCount(const std::string& name) {
 //   raw:       up to 8192 bytes, copied to the buffer as they stand
 //   row forms: 2 header bytes (bytes per row, height; not used for placing), then 192 or 160
 //              rows of 40 bytes, top row first, each placed at its hi-res row offset
-PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer) {
-  std::memset(buffer, 0, PICTURE_SIZE);
+PictureLoad loadPicture(FILE* f, int rows, std::span<uint8_t, PICTURE_SIZE> buffer) {
+  std::fill(buffer.begin(), buffer.end(), 0);
   PictureLoad load;
   load.rows = rows;
   if (rows <= 0) {
-    load.size = static_cast<long>(std::fread(buffer, 1, PICTURE_SIZE, f));
+    load.size = static_cast<long>(std::fread(buffer.data(), 1, buffer.size(), f));
     load.needed = RAW_PICTURE_MINIMUM;
     load.complete = load.size >= load.needed;
     return load;
@@ -51,7 +51,7 @@ PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer) {
   load.size = static_cast<long>(std::fread(header, 1, sizeof header, f));
   if (load.size == 2) {
     for (int y = 0; y < rows && y < 192; ++y) {
-      const size_t n = std::fread(buffer + hiresRowOffset(y), 1, 40, f);
+      const size_t n = std::fread(buffer.subspan(hiresRowOffset(y), 40).data(), 1, 40, f);
       load.size += static_cast<long>(n);
       if (n != 40) break;
     }
@@ -62,7 +62,7 @@ PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer) {
   return load;
 }
 
-PictureResult readPicture(const std::string& name, uint8_t* buffer) {
+PictureResult readPicture(const std::string& name, std::span<uint8_t, PICTURE_SIZE> buffer) {
   PictureResult result;
   std::string cut = cutPictureName(name);
   errno = 0;
@@ -80,7 +80,8 @@ PictureResult readPicture(const std::string& name, uint8_t* buffer) {
 // Input: the linker's default format, a 4-byte header (load address, image size) and then the
 // image from the load address up. Output: the image alone.
 PackageStatus packageProgram(const std::string& input, const std::string& output,
-                             const uint8_t* picture, PackageReport& report) {
+                             std::optional<std::span<const uint8_t, PICTURE_SIZE>> picture,
+                             PackageReport& report) {
   report = PackageReport();
   errno = 0;
   // Read once, whole: a link is at most its header and 64 KiB, and a pipe or <(...) cannot be
@@ -122,7 +123,7 @@ PackageStatus packageProgram(const std::string& input, const std::string& output
       const long at = static_cast<long>(i);
       if (at >= PICTURE_IMAGE_OFFSET &&
           at < PICTURE_IMAGE_OFFSET + static_cast<long>(PICTURE_SIZE)) {
-        const uint8_t laid = picture[at - PICTURE_IMAGE_OFFSET];
+        const uint8_t laid = (*picture)[static_cast<size_t>(at - PICTURE_IMAGE_OFFSET)];
         if (image[i] != 0 && image[i] != laid) {
           ++report.replaced;
           if (report.firstReplaced < 0) report.firstReplaced = at;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "apple/hires.h"
@@ -47,7 +49,7 @@ struct PictureLoad {
 // is complete from 0x1FF8 bytes on; a row file when it holds every row of its form, or every
 // row of a narrower count that its header states (40 bytes a row, fewer rows: a raster cut to
 // its picture's height).
-[[nodiscard]] PictureLoad loadPicture(FILE* f, int rows, uint8_t* buffer);
+[[nodiscard]] PictureLoad loadPicture(FILE* f, int rows, std::span<uint8_t, PICTURE_SIZE> buffer);
 
 enum class PictureStatus { Read, CannotOpen, TooShort };
 
@@ -58,7 +60,8 @@ struct PictureResult {
 };
 
 // Clears the buffer and reads the picture into it in the form its name chooses.
-[[nodiscard]] PictureResult readPicture(const std::string& name, uint8_t* buffer);
+[[nodiscard]] PictureResult readPicture(const std::string& name,
+                                        std::span<uint8_t, PICTURE_SIZE> buffer);
 
 // What packageProgram did.
 enum class PackageStatus {
@@ -82,9 +85,11 @@ struct PackageReport {
 };
 
 // Writes output as input without its first four bytes, once the header's image size is found
-// to match the input's length. With a picture, the output bytes from image offset 0x1800 on are
-// the picture's, for as far as the image reaches; the output is never longer than the image.
-[[nodiscard]] PackageStatus packageProgram(const std::string& input, const std::string& output,
-                                           const uint8_t* picture, PackageReport& report);
+// to match the input's length. With a picture (hi-res page 1 as loadPicture leaves it), the output
+// bytes from image offset 0x1800 on are the picture's, for as far as the image reaches; the output
+// is never longer than the image.
+[[nodiscard]] PackageStatus packageProgram(
+    const std::string& input, const std::string& output,
+    std::optional<std::span<const uint8_t, PICTURE_SIZE>> picture, PackageReport& report);
 
 }  // namespace packagers

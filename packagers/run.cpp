@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,7 @@ int runPackager(int argc, char** argv, bool withPicture) {
       ".PRG";
   if (overwritesInput(name, output)) return 1;
   std::vector<uint8_t> picture(PICTURE_SIZE);  // the run's own, not a function static
+  const std::span<uint8_t, PICTURE_SIZE> page(picture.data(), PICTURE_SIZE);
   bool havePicture = false;
   // An empty second argument names no picture.
   if (withPicture && argc >= 3 && !cutPictureName(argv[2]).empty()) {
@@ -167,7 +170,7 @@ int runPackager(int argc, char** argv, bool withPicture) {
     if (overwritesInput(pictureName, output)) return 1;
     // A picture that was named and cannot be used stops the run: a title screen left out, or
     // one of zeros past a short file, would otherwise show only on the Apple II.
-    const PictureResult read = readPicture(pictureName, picture.data());
+    const PictureResult read = readPicture(pictureName, page);
     if (read.status != PictureStatus::Read) {
       reportPicture(pictureName, read);
       return 1;
@@ -175,8 +178,9 @@ int runPackager(int argc, char** argv, bool withPicture) {
     havePicture = true;
   }
   PackageReport report;
-  const PackageStatus result =
-      packageProgram(name, output, havePicture ? picture.data() : nullptr, report);
+  std::optional<std::span<const uint8_t, PICTURE_SIZE>> title;
+  if (havePicture) title = page;
+  const PackageStatus result = packageProgram(name, output, title, report);
   if (result == PackageStatus::Written) {
     if (havePicture) warnAboutPicture(report, output);
     return 0;

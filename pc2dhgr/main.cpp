@@ -4,6 +4,6 @@
 #include "pc2dhgr/pc2dhgr.h"
 
 int main(int argc, char** argv) {
-  if (answerPictureInfo(argc, argv, pc2dhgrProgram)) return 0;
-  return runPc2dhgr(std::vector<std::string>(argv + 1, argv + argc));
+  if (pcimage::answerPictureInfo(argc, argv, pc2dhgr::pc2dhgrProgram)) return 0;
+  return pc2dhgr::runPc2dhgr(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,9 +1,11 @@
 #include "pc2dhgr/pc2dhgr.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "pc2dhgr/readers.h"
 #include "pcimage/canvas.h"
+#include "pcimage/canvas_readers.h"
 #include "pcimage/picture_cli.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -11,6 +13,8 @@
 #include "platform/video.h"
 #include "vga/clipbox.h"
 #include "vga/vga.h"
+
+namespace pc2dhgr {
 
 // clang-format off
 const char* const dhgrHelpLines[20] = {
@@ -37,7 +41,7 @@ const char* const dhgrHelpLines[20] = {
 };
 // clang-format on
 
-const PictureProgram pc2dhgrProgram = {
+const pcimage::PictureProgram pc2dhgrProgram = {
     {"pc2dhgr",
      "PC pictures (CGA PCX, BSAVE screens, 16-colour and 24-bit BMPs) clipped on the VGA "
      "preview to Apple II double hi-res files",
@@ -56,17 +60,17 @@ const PictureProgram pc2dhgrProgram = {
 namespace {
 
 // The box at scale 2 covers 280 x 192 screen pixels, at scale 1 140 x 96.
-ClipBox boxOf(const DhgrClip& c) {
-  return ClipBox{c.x1, c.y1, DHGR_COLOUR_WIDTH * c.scale, DHGR_ROWS / 2 * c.scale};
+vga::ClipBox boxOf(const DhgrClip& c) {
+  return vga::ClipBox{c.x1, c.y1, DHGR_COLOUR_WIDTH * c.scale, DHGR_ROWS / 2 * c.scale};
 }
 
-DhgrClip clipOf(const ClipBox& box, int scale) {
+DhgrClip clipOf(const vga::ClipBox& box, int scale) {
   return DhgrClip{scale, box.x1, box.y1, box.x1 + box.width - 1, box.y1 + box.height - 1};
 }
 
 // "X": the other scale, the box keeping its top-left corner (the clip engine then keeps it on
 // the screen).
-bool switchScale(void* context, int key, ClipBox& box) {
+bool switchScale(void* context, int key, vga::ClipBox& box) {
   if (key != 'X') return false;
   int& scale = *static_cast<int*>(context);
   scale = 3 - scale;
@@ -74,45 +78,45 @@ bool switchScale(void* context, int key, ClipBox& box) {
   return true;
 }
 
-constexpr CanvasReader dhgrReaders[] = {readCgaPcxCanvas, readBsaveCanvas, readScreenPaletteBmp,
-                                        readScreenTrueColourBmp};
+constexpr pcimage::CanvasReader dhgrReaders[] = {pcimage::readCgaPcxCanvas,
+                                                 pcimage::readBsaveCanvas, readScreenPaletteBmp,
+                                                 readScreenTrueColourBmp};
 
 }  // namespace
 
 DhgrClip moveDhgrClip(DhgrClip c, int key, int scan) {
-  const ClipRules rules;
-  ClipBox box = boxOf(c);
+  const vga::ClipRules rules;
+  vga::ClipBox box = boxOf(c);
   if (key == 0) {
-    box = moveClipBox(box, scan, rules);
-  } else if (switchScale(&c.scale, upperKey(key), box)) {
-    box = keepClipBoxInside(box, rules);
+    box = vga::moveClipBox(box, scan, rules);
+  } else if (switchScale(&c.scale, vga::upperKey(key), box)) {
+    box = vga::keepClipBoxInside(box, rules);
   }
   return clipOf(box, c.scale);
 }
 
-DhgrOutcome runDhgrClipBox(const uint8_t* canvas, PreviewColours& colours, DhgrClip& clip) {
-  ClipScreen screen;
-  screen.canvas = canvas;
+DhgrOutcome runDhgrClipBox(const pcimage::Canvas& canvas, vga::PreviewColours& colours,
+                           DhgrClip& clip) {
+  vga::ClipScreen screen(canvas.pixels());
   screen.helpLines = dhgrHelpLines;
-  screen.helpCount = 20;
   screen.colours = &colours;
   screen.hideBoxUnderHelp = true;
   screen.programKey = switchScale;
   int scale = clip.scale;
   screen.context = &scale;
-  ClipBox box = boxOf(clip);
-  ClipOutcome outcome = runClipKeys(screen, box);
+  vga::ClipBox box = boxOf(clip);
+  vga::ClipOutcome outcome = vga::runClipKeys(screen, box);
   clip = clipOf(box, scale);
-  return outcome == CLIP_SAVE ? DHGR_SAVE : DHGR_QUIT;
+  return outcome == vga::ClipOutcome::save ? DhgrOutcome::save : DhgrOutcome::quit;
 }
 
-void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip,
+void buildDhgrImage(const pcimage::Canvas& canvas, const DhgrClip& clip,
                     std::span<const uint8_t, 16> toggle, DhgrImage& image) {
   clearDhgrImage(image);
   uint8_t row[DHGR_COLOUR_WIDTH];
   for (int i = 0; i < DHGR_ROWS; ++i) {
     int y = clip.scale == 1 ? clip.y1 + i / 2 : clip.y1 + i;
-    const uint8_t* line = canvas + y * CANVAS_WIDTH + clip.x1;
+    const uint8_t* line = canvas.row(y).data() + clip.x1;
     for (int j = 0; j < DHGR_COLOUR_WIDTH; ++j) {
       uint8_t v = line[clip.scale == 1 ? j : 2 * j];
       row[j] = v < 16 ? toggle[v] : 0;
@@ -124,19 +128,19 @@ void buildDhgrImage(const uint8_t* canvas, const DhgrClip& clip,
 int runPc2dhgr(const std::vector<std::string>& args) {
   std::string inputName, outputBase;
   if (args.empty()) {
-    printBanner(pc2dhgrProgram);
-    printUsage(pc2dhgrProgram);
-    inputName = promptLine("Enter Input FileName (Blank to Exit): ");
+    pcimage::printBanner(pc2dhgrProgram);
+    pcimage::printUsage(pc2dhgrProgram);
+    inputName = pcimage::promptLine("Enter Input FileName (Blank to Exit): ");
     if (inputName.empty()) return 1;
-    outputBase = promptLine("Enter Output FileBaseName (Blank for None) : ");
+    outputBase = pcimage::promptLine("Enter Output FileBaseName (Blank for None) : ");
   } else {
     inputName = args[0];
     if (args.size() > 1) outputBase = args[1];
   }
 
-  uint8_t* canvas = allocateCanvas();
+  const std::unique_ptr<pcimage::Canvas> canvas = pcimage::makeCanvas();
   if (!canvas) {
-    printBanner(pc2dhgrProgram);
+    pcimage::printBanner(pc2dhgrProgram);
     std::fputs("Out of Memory...\n", stdout);
     return 1;
   }
@@ -147,25 +151,21 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   // A name as typed that does not fit the name buffer is refused like a missing file.
   // The run's working colour map, which a 16-colour BMP rewrites from its palette.
   apple::PcColourMap pcToApple = defaultPcToApple;
-  if (refuseLongNames(inputName, dhgrFileNames(outputBase), &pc2dhgrProgram)) {
-    freeCanvas(canvas);
+  if (pcimage::refuseLongNames(inputName, pcimage::dhgrFileNames(outputBase), &pc2dhgrProgram)) {
     return 1;
   }
-  pcimage::PictureRead read = readCanvasWith(dhgrReaders, baseName, canvas, pcToApple);
+  pcimage::PictureRead read = pcimage::readCanvasWith(dhgrReaders, baseName, *canvas, pcToApple);
   if (read.damaged()) {
-    printBanner(pc2dhgrProgram);
-    freeCanvas(canvas);
-    return printDamaged(read);
+    pcimage::printBanner(pc2dhgrProgram);
+    return pcimage::printDamaged(read);
   }
   if (!read.taken()) {
-    printBanner(pc2dhgrProgram);
-    printUnsupported(inputName);
-    explainRefusal(read, "only uncompressed 16-colour and 24-bit BMPs are read");
-    freeCanvas(canvas);
+    pcimage::printBanner(pc2dhgrProgram);
+    pcimage::printUnsupported(inputName);
+    pcimage::explainRefusal(read, "only uncompressed 16-colour and 24-bit BMPs are read");
     return 1;
   }
-  if (refuseOutputsOverInputs(dhgrFileNames(outputBase))) {
-    freeCanvas(canvas);
+  if (pcimage::refuseOutputsOverInputs(pcimage::dhgrFileNames(outputBase))) {
     return 1;
   }
 
@@ -173,24 +173,25 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   apple::Rgb dhgrColours[16];
   for (int i = 0; i < 16; ++i)
     dhgrColours[i] = apple::Rgb{dhgrPalette[i][0], dhgrPalette[i][1], dhgrPalette[i][2]};
-  PreviewColours colours;
-  resetColourToggles(colours, dhgrColours);
+  vga::PreviewColours colours;
+  vga::resetColourToggles(colours, dhgrColours);
   DhgrClip clip;
-  DhgrOutcome outcome = runDhgrClipBox(canvas, colours, clip);
+  DhgrOutcome outcome = runDhgrClipBox(*canvas, colours, clip);
   bool graphics = platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA;
   int saved = -1;
-  if (outcome == DHGR_SAVE) {
+  if (outcome == DhgrOutcome::save) {
     DhgrImage dhgrImage;  // buildDhgrImage clears it first
-    buildDhgrImage(canvas, clip, colours.toggle, dhgrImage);
+    buildDhgrImage(*canvas, clip, colours.toggle, dhgrImage);
     saved = writeDhgrFiles(dhgrImage, outputBase);
   }
-  if (graphics) setVideoMode(platform::VIDEO_MODE_TEXT);
+  if (graphics) vga::setVideoMode(platform::VIDEO_MODE_TEXT);
   int status = 0;
-  if (outcome != DHGR_SAVE)
+  if (outcome != DhgrOutcome::save)
     std::fputs("Exiting without saving...\n", stdout);
   else
-    status = reportSave(saved, dhgrFileList(outputBase), "!");
-  freeCanvas(canvas);
+    status = pcimage::reportSave(saved, pcimage::dhgrFileList(outputBase), "!");
   platform::printFarewell();
   return status;
 }
+
+}  // namespace pc2dhgr

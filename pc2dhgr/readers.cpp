@@ -1,5 +1,6 @@
 #include "pc2dhgr/readers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -12,14 +13,17 @@
 #include "pcimage/palettebmp.h"
 #include "platform/files.h"
 
+namespace pc2dhgr {
+
 namespace {
 
 // The five palettes in search order, each colour with the first index that names it.
-const RoundingMatcher& referenceMatcher() {
-  static const RoundingMatcher matcher([] {
-    ColourIndex index;
+const pcimage::RoundingMatcher& referenceMatcher() {
+  static const pcimage::RoundingMatcher matcher([] {
+    pcimage::ColourIndex index;
     for (const auto& table : referencePalettes)
-      for (int i = 0; i < 16; ++i) addToColourIndex(index, table[i].r, table[i].g, table[i].b, i);
+      for (int i = 0; i < 16; ++i)
+        pcimage::addToColourIndex(index, table[i].r, table[i].g, table[i].b, i);
     return index;
   }());
   return matcher;
@@ -41,19 +45,19 @@ constexpr size_t SCREEN_BMP_BUFFER_SIZE = 32 * 1024;
 // refused, a compressed BMP's refusal then in `refusal`. The stream reads through `buffer`,
 // which must outlive it.
 FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteBytes,
-                    std::span<char> buffer, BmpLayout& layout, std::string& name,
+                    std::span<char> buffer, pcimage::BmpLayout& layout, std::string& name,
                     std::string& refusal) {
-  name = canvasFileName(baseName, ".BMP");
+  name = pcimage::canvasFileName(baseName, ".BMP");
   if (name.empty()) return nullptr;
   FILE* f = platform::openRead(name);
   if (!f) return nullptr;
   std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
-  BmpFileHeader file;
-  BmpInfoHeader info;
-  const bool headers = readBmpHeaders(f, file, info) == 0;
-  if (!bmpHeadersAccepted(file, info, bitsPerPixel) ||
-      findBmpLayout(file, info, paletteBytes, layout) != 0) {
-    if (headers) refusal = bmpRefusal(name, file, info);
+  platform::BmpFileHeader file;
+  platform::BmpInfoHeader info;
+  const bool headers = platform::readBmpHeaders(f, file, info) == 0;
+  if (!pcimage::bmpHeadersAccepted(file, info, bitsPerPixel) ||
+      !pcimage::findBmpLayout(file, info, paletteBytes, layout)) {
+    if (headers) refusal = pcimage::bmpRefusal(name, file, info);
     std::fclose(f);
     return nullptr;
   }
@@ -61,7 +65,7 @@ FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteB
 }
 
 // Canvas row of file row `n` (0 the first stored) of a picture of `rows` rows.
-int canvasRow(const BmpLayout& layout, int rows, int n) {
+int canvasRow(const pcimage::BmpLayout& layout, int rows, int n) {
   return layout.topDown ? n : rows - 1 - n;
 }
 
@@ -76,16 +80,16 @@ pcimage::PictureRead holdsRows(FILE*& f, const std::string& name, long need) {
 
 }  // namespace
 
-pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, pcimage::Canvas& canvas,
                                           apple::PcColourMap& pcToApple) {
-  BmpLayout layout;
+  pcimage::BmpLayout layout;
   std::string name, refusal;
   std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);
   FILE* f = openScreenBmp(baseName, 4, 64, buffer, layout, name, refusal);
   if (!f) return {pcimage::PictureStatus::notTaken, refusal};
   int width = layout.width, height = layout.height, left = 0, top = 0;
   if (width == 280 && height == 192) {
-    std::memset(canvas, 0, CANVAS_PIXELS);  // the picture; the spare tail is never used
+    std::ranges::fill(canvas.pixels(), uint8_t{0});  // the picture; the spare tail is never used
     left = 20;
     top = 4;
   } else if (width != 320 || height != 200) {
@@ -98,12 +102,12 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
   uint8_t palette[16 * 4] = {};
   std::fseek(f, layout.paletteOffset, SEEK_SET);
   std::fread(palette, 1, sizeof palette, f);
-  mapBmpPalette(palette, matchReferenceColour, defaultPcToApple, pcToApple);
-  uint8_t row[CANVAS_WIDTH / 2];
+  pcimage::mapBmpPalette(palette, matchReferenceColour, defaultPcToApple, pcToApple);
+  uint8_t row[pcimage::CANVAS_WIDTH / 2];
   std::fseek(f, layout.pixelOffset, SEEK_SET);
   for (int n = 0; n < height; ++n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (top + canvasRow(layout, height, n)) * CANVAS_WIDTH + left;
+    uint8_t* line = canvas.row(top + canvasRow(layout, height, n)).data() + left;
     for (size_t i = 0; i < got; ++i) {
       line[2 * i] = pcToApple[row[i] >> 4];
       line[2 * i + 1] = pcToApple[row[i] & 0x0F];
@@ -113,9 +117,9 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
   return pcimage::pictureTaken();
 }
 
-pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, pcimage::Canvas& canvas,
                                              apple::PcColourMap& pcToApple) {
-  BmpLayout layout;
+  pcimage::BmpLayout layout;
   std::string name, refusal;
   std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);
   FILE* f = openScreenBmp(baseName, 24, 0, buffer, layout, name, refusal);
@@ -127,7 +131,7 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_
     left = 0;
     top = 0;
   } else if (width == 280 && (height == 192 || height == 384)) {
-    std::memset(canvas, 0, CANVAS_PIXELS);  // the picture; the spare tail is never used
+    std::ranges::fill(canvas.pixels(), uint8_t{0});  // the picture; the spare tail is never used
     rows = 192;
     left = 20;
     top = 4;
@@ -143,11 +147,11 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_
   pcimage::PictureRead held = holdsRows(f, name, start + rows * rowBytes);
   if (!held.taken()) return held;
   std::fseek(f, start, SEEK_SET);
-  const RoundingMatcher& matcher = referenceMatcher();
-  uint8_t row[CANVAS_WIDTH * 3];
+  const pcimage::RoundingMatcher& matcher = referenceMatcher();
+  uint8_t row[pcimage::CANVAS_WIDTH * 3];
   for (int n = 0; n < rows; ++n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (top + canvasRow(layout, rows, n)) * CANVAS_WIDTH + left;
+    uint8_t* line = canvas.row(top + canvasRow(layout, rows, n)).data() + left;
     for (size_t x = 0; x < got / 3; ++x) {
       const uint8_t* bgr = row + 3 * x;
       int c = matcher.match(bgr[2], bgr[1], bgr[0]);
@@ -157,3 +161,5 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_
   std::fclose(f);
   return pcimage::pictureTaken();
 }
+
+}  // namespace pc2dhgr

@@ -8,7 +8,10 @@
 
 #include "apple/dhgr.h"
 #include "apple/lores.h"
+#include "pcimage/canvas.h"
 #include "pcimage/picture_read.h"
+
+namespace pc2dhgr {
 
 // PC colour number -> double hi-res colour number. Unlike the lo-res map, the light grey PC 8
 // stays light grey (10).
@@ -51,7 +54,7 @@ int matchReferenceColour(uint8_t r, uint8_t g, uint8_t b);
 // The palette sets the run's working `pcToApple` through mapBmpPalette (matchReferenceColour,
 // defaultPcToApple). Not taken when the file cannot be opened or is not of this kind; damaged
 // when it ends before its last row.
-pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, pcimage::Canvas& canvas,
                                           apple::PcColourMap& pcToApple);
 
 // 24-bit BMP, read as "<baseName>.BMP": 320 x 200 or 320 x 400 into the whole canvas (of 400
@@ -61,5 +64,7 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, uint8_t* 
 // 840 bytes). Each pixel is matchReferenceColour through `pcToApple` (only read, the map being
 // passed as to every canvas reader), unknown colours black. Not taken when the file cannot be
 // opened or is not of this kind; damaged when it ends before the last row read.
-pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, pcimage::Canvas& canvas,
                                              apple::PcColourMap& pcToApple);
+
+}  // namespace pc2dhgr

@@ -1,15 +1,19 @@
 #include "pc2lgr/interactive.h"
 
+#include "pcimage/canvas_readers.h"
 #include "pcimage/palettebmp.h"
 #include "platform/video.h"
 #include "vga/clipbox.h"
 
-// Canvas readers, tried in this order.
-constexpr CanvasReader canvasReaders[] = {readCgaPcxCanvas, readBsaveCanvas, readPaletteBmp};
+namespace pc2lgr {
 
-pcimage::PictureRead readCanvasPicture(const std::string& baseName, uint8_t* canvas,
+// Canvas readers, tried in this order.
+constexpr pcimage::CanvasReader canvasReaders[] = {
+    pcimage::readCgaPcxCanvas, pcimage::readBsaveCanvas, pcimage::readPaletteBmp};
+
+pcimage::PictureRead readCanvasPicture(const std::string& baseName, pcimage::Canvas& canvas,
                                        apple::PcColourMap& pcToLores) {
-  return readCanvasWith(canvasReaders, baseName, canvas, pcToLores);
+  return pcimage::readCanvasWith(canvasReaders, baseName, canvas, pcToLores);
 }
 
 // The help box of the lo-res preview, 15 lines of 35 characters.
@@ -33,23 +37,25 @@ static const char* const helpLines[] = {
 };
 // clang-format on
 
-int clipCanvas(const uint8_t* canvas, PreviewColours& colours, CanvasClip& clip) {
-  resetColourToggles(colours, apple::loresPalette);
-  ClipBox box;
-  ClipOutcome outcome = runClipBox(
-      canvas, helpLines, static_cast<int>(sizeof helpLines / sizeof helpLines[0]), colours, box);
+vga::ClipOutcome clipCanvas(const pcimage::Canvas& canvas, vga::PreviewColours& colours,
+                            CanvasClip& clip) {
+  vga::resetColourToggles(colours, apple::loresPalette);
+  vga::ClipBox box;
+  vga::ClipOutcome outcome = vga::runClipBox(canvas.pixels(), helpLines, colours, box);
   // Text mode comes back only when the VGA mode was set.
   if (platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA)
-    setVideoMode(platform::VIDEO_MODE_TEXT);
-  if (outcome != CLIP_SAVE) return 0;
+    vga::setVideoMode(platform::VIDEO_MODE_TEXT);
+  if (outcome != vga::ClipOutcome::save) return outcome;
   for (int i = 0; i < 256; ++i) clip.toggle[i] = i < 16 ? colours.toggle[i] : 0;
-  clip.canvas = canvas;
+  clip.canvas = &canvas;
   clip.left = box.x1;
   clip.top = box.y1;
-  return 1;
+  return outcome;
 }
 
 int clippedCanvasPixel(const void* context, int x, int y) {
   const CanvasClip& clip = *static_cast<const CanvasClip*>(context);
-  return clip.toggle[clip.canvas[(clip.top + y) * CANVAS_WIDTH + clip.left + x]];
+  return clip.toggle[clip.canvas->row(clip.top + y)[clip.left + x]];
 }
+
+}  // namespace pc2lgr

@@ -4,7 +4,7 @@
 #include "pc2lgr/pc2lgr.h"
 
 int main(int argc, char** argv) {
-  if (answerPictureInfo(argc, argv, pc2lgrProgram)) return 0;
+  if (pcimage::answerPictureInfo(argc, argv, pc2lgr::pc2lgrProgram)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
-  return runPc2lgr(args);
+  return pc2lgr::runPc2lgr(args);
 }

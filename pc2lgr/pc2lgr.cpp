@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "apple/lores.h"
 #include "apple/lores_files.h"
@@ -12,7 +13,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
-const PictureProgram pc2lgrProgram = {
+namespace pc2lgr {
+
+const pcimage::PictureProgram pc2lgrProgram = {
     {"pc2lgr",
      "PC pictures (24-bit BMPs, or CGA PCX, BSAVE screens and 16-colour BMPs clipped on the "
      "VGA preview) to Apple II lo-res and double lo-res files",
@@ -67,19 +70,19 @@ Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args) {
 
 // The saved or error message for the files of the options; the exit code for it.
 static int reportLoresSave(int status, const std::string& outputBase, const LoresOptions& options) {
-  return reportSave(status, loresFileList(outputBase, options), ".");
+  return pcimage::reportSave(status, loresFileList(outputBase, options), ".");
 }
 
 int runPc2lgr(const std::vector<std::string>& args) {
   platform::clearScreen();
-  printBanner(pc2lgrProgram);
+  pcimage::printBanner(pc2lgrProgram);
 
   Pc2lgrArguments parsed;
   if (args.empty()) {
-    printUsage(pc2lgrProgram);
-    parsed.inputName = promptLine("Enter Input FileName (Blank to Exit): ");
+    pcimage::printUsage(pc2lgrProgram);
+    parsed.inputName = pcimage::promptLine("Enter Input FileName (Blank to Exit): ");
     if (parsed.inputName.empty()) return 1;
-    parsed.outputBase = promptLine("Enter OutputFile BaseName (Blank for Default) : ");
+    parsed.outputBase = pcimage::promptLine("Enter OutputFile BaseName (Blank for Default) : ");
   } else {
     parsed = parsePc2lgrArguments(args);
     if (!parsed.badOption.empty()) {
@@ -96,7 +99,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
                 options.top ? "TRUE" : "FALSE", options.low ? "TRUE" : "FALSE");
 
   // The 320 x 200 canvas of the interactive readers, taken once for the run and zeroed.
-  uint8_t* canvas = allocateCanvas();
+  const std::unique_ptr<pcimage::Canvas> canvas = pcimage::makeCanvas();
   if (!canvas) {
     std::fputs("Out of Memory...\n", stdout);
     return 1;
@@ -111,50 +114,37 @@ int runPc2lgr(const std::vector<std::string>& args) {
   // A name beyond the system's path limit is refused as such; base names too long for
   // "%s.EXT" are refused by the readers themselves.
   const std::vector<std::string> outputs = loresFileNames(outputBase, options);
-  if (refuseLongNames(parsed.inputName, outputs)) {
-    freeCanvas(canvas);
-    return 1;
-  }
-  pcimage::PictureRead read = readCanvasPicture(baseName, canvas, pcToLores);
+  if (pcimage::refuseLongNames(parsed.inputName, outputs)) return 1;
+  pcimage::PictureRead read = readCanvasPicture(baseName, *canvas, pcToLores);
   if (read.taken()) {
-    if (refuseOutputsOverInputs(outputs)) {
-      freeCanvas(canvas);
-      return 1;
-    }
-    PreviewColours colours;
+    if (pcimage::refuseOutputsOverInputs(outputs)) return 1;
+    vga::PreviewColours colours;
     CanvasClip clip;
-    int saved = clipCanvas(canvas, colours, clip);
-    printBanner(pc2lgrProgram);
+    const bool saved = clipCanvas(*canvas, colours, clip) == vga::ClipOutcome::save;
+    pcimage::printBanner(pc2lgrProgram);
     int status = 0;
     if (saved)
       status = reportLoresSave(writeLoresFiles(outputBase, clippedCanvasPixel, &clip, options),
                                outputBase, options);
     else
       std::fputs("Exiting without saving...\n", stdout);
-    freeCanvas(canvas);
     platform::printFarewell();
     return status;
   }
 
   apple::LoresImage loresImage;
-  if (!read.damaged()) read = readTrueColourBmp(baseName, loresImage, pcToLores);
-  if (read.damaged()) {
-    freeCanvas(canvas);
-    return printDamaged(read);
-  }
+  if (!read.damaged()) read = pcimage::readTrueColourBmp(baseName, loresImage, pcToLores);
+  if (read.damaged()) return pcimage::printDamaged(read);
   if (!read.taken()) {
-    printUnsupported(parsed.inputName);
-    explainRefusal(read, "only uncompressed 24-bit and 16-colour BMPs are read");
-    freeCanvas(canvas);
+    pcimage::printUnsupported(parsed.inputName);
+    pcimage::explainRefusal(read, "only uncompressed 24-bit and 16-colour BMPs are read");
     return 1;
   }
-  if (refuseOutputsOverInputs(outputs)) {
-    freeCanvas(canvas);
-    return 1;
-  }
+  if (pcimage::refuseOutputsOverInputs(outputs)) return 1;
   int status =
       reportLoresSave(writeLoresFiles(outputBase, loresImage, options), outputBase, options);
-  freeCanvas(canvas);
   platform::printFarewell();
   return status;
 }
+
+}  // namespace pc2lgr

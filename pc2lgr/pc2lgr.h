@@ -6,7 +6,9 @@
 
 #include "pcimage/picture_cli.h"
 
-extern const PictureProgram pc2lgrProgram;
+namespace pc2lgr {
+
+extern const pcimage::PictureProgram pc2lgrProgram;
 
 // The output base name and options given on the command line.
 struct Pc2lgrArguments {
@@ -28,3 +30,5 @@ Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args);
 // The whole run; returns the exit code: 0 when the files were saved or the user quit the
 // preview, 1 when the input could not be read or a file could not be written.
 int runPc2lgr(const std::vector<std::string>& args);
+
+}  // namespace pc2lgr

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 
+namespace pcimage {
+
 bool bmpHeadersAccepted(const BmpFileHeader& file, const BmpInfoHeader& info, int bitsPerPixel) {
   return file.signature[0] == 'B' && file.signature[1] == 'M' && info.compression == 0 &&
          info.planes == 1 && info.bitsPerPixel == bitsPerPixel;
 }
 
-int findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long paletteBytes,
-                  BmpLayout& layout) {
+bool findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long paletteBytes,
+                   BmpLayout& layout) {
   layout.width = info.width;
   layout.topDown = info.height < 0;
   // Negated in 64 bits, so the most negative height cannot overflow.
@@ -17,11 +19,11 @@ int findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long pal
   if (info.headerSize <= BMP_INFO_HEADER_SIZE) {
     layout.paletteOffset = static_cast<long>(BMP_HEADERS_SIZE);
     layout.pixelOffset = layout.paletteOffset + paletteBytes;
-    return 0;
+    return true;
   }
   layout.paletteOffset = static_cast<long>(BMP_FILE_HEADER_SIZE + info.headerSize);
   layout.pixelOffset = static_cast<long>(file.pixelOffset);
-  return layout.pixelOffset < layout.paletteOffset + paletteBytes ? -1 : 0;
+  return layout.pixelOffset >= layout.paletteOffset + paletteBytes;
 }
 
 std::string bmpRefusal(const std::string& name, const BmpFileHeader& file,
@@ -41,3 +43,5 @@ std::string bmpCompressionName(uint32_t compression) {
     default: return "compression type " + std::to_string(compression);
   }
 }
+
+}  // namespace pcimage

@@ -6,6 +6,8 @@
 
 #include "platform/bmpheader.h"
 
+namespace pcimage {
+
 using platform::BMP_FILE_HEADER_SIZE;
 using platform::BMP_HEADERS_SIZE;
 using platform::BMP_INFO_HEADER_SIZE;
@@ -36,10 +38,10 @@ struct BmpLayout {
   long pixelOffset = 0;
 };
 
-// The layout of headers accepted by bmpHeadersAccepted, with `paletteBytes` of palette. -1 when
-// a larger header's pixel offset falls inside the headers or the palette.
-int findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info, long paletteBytes,
-                  BmpLayout& layout);
+// The layout of headers accepted by bmpHeadersAccepted, with `paletteBytes` of palette. False
+// when a larger header's pixel offset falls inside the headers or the palette.
+[[nodiscard]] bool findBmpLayout(const BmpFileHeader& file, const BmpInfoHeader& info,
+                                 long paletteBytes, BmpLayout& layout);
 
 // What a reader says of a BMP it refuses for its compression: "<name> is a BMP with <what>"
 // when the headers start with "BM" and name a compression other than 0; "" otherwise.
@@ -48,3 +50,5 @@ std::string bmpRefusal(const std::string& name, const BmpFileHeader& file,
 
 // A few words for a compression value ("RLE8 compression", "bit fields", ...).
 std::string bmpCompressionName(uint32_t compression);
+
+}  // namespace pcimage

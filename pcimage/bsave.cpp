@@ -1,26 +1,32 @@
 #include "pcimage/bsave.h"
 
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "pcimage/canvas.h"
 #include "platform/files.h"
 #include "platform/video.h"
 
+namespace pcimage {
+
 namespace {
 
 constexpr size_t BSAVE_HEADER_SIZE = 7;
 
-// Expands the `got` bytes of one row, four pixels a byte.
-void expandRow(const uint8_t* bytes, size_t got, uint8_t* row) {
-  for (size_t i = 0; i < got; ++i) {
+static_assert(platform::CGA_ROW_BYTES * 4 == CANVAS_WIDTH);
+
+// Expands the bytes of one row, four pixels a byte.
+void expandRow(std::span<const uint8_t, platform::CGA_ROW_BYTES> bytes,
+               std::span<uint8_t, CANVAS_WIDTH> row) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
     for (int p = 0; p < 4; ++p) row[i * 4 + p] = cgaColourMap[(bytes[i] >> (6 - 2 * p)) & 3];
   }
 }
 
 }  // namespace
 
-pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas) {
+PictureRead readBsaveScreen(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
   if (name.empty()) return pcimage::pictureNotTaken();
   FILE* f = platform::openRead(name);
@@ -29,7 +35,7 @@ pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canva
   size_t got = std::fread(header, 1, sizeof header, f);
   if (got < 3 || header[0] != 0xFD || header[1] != 0x00 || header[2] != 0xB8) {
     std::fclose(f);
-    return pcimage::pictureNotTaken();
+    return pictureNotTaken();
   }
   // The screen memory as far as the file holds it; each row is found where the CGA interleave
   // puts it.
@@ -40,10 +46,13 @@ pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canva
   const size_t need =
       static_cast<size_t>(platform::cgaRowOffset(CANVAS_HEIGHT - 1) + platform::CGA_ROW_BYTES);
   if (held < need)
-    return pcimage::pictureCutShort(name, static_cast<long>(got + held),
-                                    static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
+    return pictureCutShort(name, static_cast<long>(got + held),
+                           static_cast<long>(BSAVE_HEADER_SIZE + need), "bytes");
   for (int y = 0; y < CANVAS_HEIGHT; ++y)
-    expandRow(screen.data() + platform::cgaRowOffset(y), platform::CGA_ROW_BYTES,
-              canvas + y * CANVAS_WIDTH);
+    expandRow(std::span<const uint8_t, platform::CGA_ROW_BYTES>(
+                  screen.data() + platform::cgaRowOffset(y), platform::CGA_ROW_BYTES),
+              canvas.row(y));
   return pcimage::pictureTaken();
 }
+
+}  // namespace pcimage

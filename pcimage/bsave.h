@@ -10,9 +10,14 @@
 #include <cstdint>
 #include <string>
 
+#include "pcimage/canvas.h"
 #include "pcimage/picture_read.h"
+
+namespace pcimage {
 
 // Reads "<baseName>.BAS" into the canvas through cgaColourMap. Not taken when the file cannot be
 // opened or does not start FD 00 B8; damaged when it ends before the last byte of row 199 (the
 // 16192 bytes of screen memory after the header that the rows use).
-pcimage::PictureRead readBsaveScreen(const std::string& baseName, uint8_t* canvas);
+PictureRead readBsaveScreen(const std::string& baseName, Canvas& canvas);
+
+}  // namespace pcimage

@@ -5,18 +5,20 @@
 
 #include "pcimage/bmp.h"
 
-int readAppleWinCapture(FILE* f, DhgrImage& image) {
+namespace pcimage {
+
+bool readAppleWinCapture(FILE* f, DhgrImage& image) {
   BmpFileHeader file;
   BmpInfoHeader info;
-  if (readBmpHeaders(f, file, info) != 0) return -1;
+  if (readBmpHeaders(f, file, info) != 0) return false;
   if (!bmpHeadersAccepted(file, info, 8) || info.width != CAPTURE_WIDTH ||
       info.height != CAPTURE_HEIGHT)
-    return -1;
+    return false;
 
   uint8_t palette[CAPTURE_PALETTE_SIZE];
-  if (std::fread(palette, 1, sizeof palette, f) != sizeof palette) return -1;
+  if (std::fread(palette, 1, sizeof palette, f) != sizeof palette) return false;
   const uint8_t* mark = palette + 17 * 4;  // blue, green, red
-  if (mark[0] != 0xFE || mark[1] != 0xFF || mark[2] != 0xFF) return -1;
+  if (mark[0] != 0xFE || mark[1] != 0xFF || mark[2] != 0xFF) return false;
 
   clearDhgrImage(image);
   uint8_t stored[CAPTURE_WIDTH];
@@ -29,5 +31,7 @@ int readAppleWinCapture(FILE* f, DhgrImage& image) {
     for (int i = 0; i < DHGR_DOTS; ++i) dots[i] = stored[i] != 0;
     packDhgrRow(image, dots, y);
   }
-  return 0;
+  return true;
 }
+
+}  // namespace pcimage

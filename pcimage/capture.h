@@ -6,6 +6,8 @@
 
 #include "apple/dhgr.h"
 
+namespace pcimage {
+
 // Emulator capture of a double hi-res screen in monochrome:
 //   0     14-byte file header, "BM"
 //   14    40-byte information header: width 560, height 384 (bottom row first), 1 plane,
@@ -19,8 +21,10 @@ constexpr int CAPTURE_HEIGHT = 384;
 constexpr size_t CAPTURE_PALETTE_SIZE = 1024;
 constexpr size_t CAPTURE_PIXEL_OFFSET = 54 + CAPTURE_PALETTE_SIZE;
 
-// Reads a capture from the current position of `f` (left open). -1 when the headers or the
+// Reads a capture from the current position of `f` (left open). False when the headers or the
 // palette mark are not those of a capture; the image is then untouched. Otherwise the image is
 // cleared and each screen row y is taken from the second of its two stored rows, every
 // non-zero byte being a dot that is on. Rows missing from a truncated file read as dots off.
-int readAppleWinCapture(FILE* f, DhgrImage& image);
+[[nodiscard]] bool readAppleWinCapture(FILE* f, DhgrImage& image);
+
+}  // namespace pcimage

@@ -4,11 +4,13 @@
 
 #include "platform/files.h"
 
-pcimage::PictureRead dhgrFilesHold(const std::string& base, bool pair) {
-  if (!pair) return pcimage::fileHoldsPicture(base + ".2FC", static_cast<long>(DHGR_IMAGE_SIZE));
-  pcimage::PictureRead aux = pcimage::fileHoldsPicture(base + ".AUX", DHGR_BANK_SIZE);
+namespace pcimage {
+
+PictureRead dhgrFilesHold(const std::string& base, bool pair) {
+  if (!pair) return fileHoldsPicture(base + ".2FC", static_cast<long>(DHGR_IMAGE_SIZE));
+  PictureRead aux = fileHoldsPicture(base + ".AUX", DHGR_BANK_SIZE);
   if (!aux.taken()) return aux;
-  return pcimage::fileHoldsPicture(base + ".BIN", DHGR_BANK_SIZE);
+  return fileHoldsPicture(base + ".BIN", DHGR_BANK_SIZE);
 }
 
 CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
@@ -21,13 +23,14 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
     conversion.openedName = base + ".BM2";
     f = platform::openRead(conversion.openedName);
   }
-  if (!f) return CAPTURE_NOT_FOUND;
+  if (!f) return CaptureConversionResult::notFound;
 
-  int read = readAppleWinCapture(f, image);
+  const bool capture = readAppleWinCapture(f, image);
   std::fclose(f);
-  if (read != 0) return CAPTURE_NOT_A_CAPTURE;
+  if (!capture) return CaptureConversionResult::notACapture;
 
-  if (writeDhgrFiles(image, outputBase, &conversion.failedName) != 0) return CAPTURE_CANNOT_CREATE;
+  if (writeDhgrFiles(image, outputBase, &conversion.failedName) != 0)
+    return CaptureConversionResult::cannotCreate;
 
   if (fromBmp) {
     (void)platform::deleteFile(base + ".BM2");  // a missing older copy is no error
@@ -35,8 +38,10 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
     // next would overwrite it: stop instead, as when a file cannot be created.
     if (platform::renameFile(base + ".BMP", base + ".BM2") != 0) {
       conversion.failedName = base + ".BM2";
-      return CAPTURE_CANNOT_CREATE;
+      return CaptureConversionResult::cannotCreate;
     }
   }
-  return CAPTURE_CONVERTED;
+  return CaptureConversionResult::converted;
 }
+
+}  // namespace pcimage

@@ -1,5 +1,7 @@
 #include "pcimage/match.h"
 
+namespace pcimage {
+
 namespace {
 
 uint32_t colourKey(uint8_t r, uint8_t g, uint8_t b) {
@@ -78,3 +80,5 @@ int matchPcColour(uint8_t r, uint8_t g, uint8_t b) {
   static const RoundingMatcher pc(makePcIndex());
   return pc.match(r, g, b);
 }
+
+}  // namespace pcimage

@@ -6,6 +6,8 @@
 
 #include "apple/lores.h"
 
+namespace pcimage {
+
 // A colour number 0..15 for (r, g, b); the first exact match wins, searching the two emulator
 // palettes, then loresPalette, then the PC palettes through `pcToLores` (the default map unless
 // a run passes its working copy). A colour no table knows gives 0.
@@ -60,3 +62,5 @@ class RoundingMatcher {
   uint8_t levelOf_[256] = {};   // 0..3, the level green and blue round to
   int8_t rounded_[64] = {};     // the answer for each rounded colour
 };
+
+}  // namespace pcimage

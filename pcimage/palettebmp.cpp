@@ -7,10 +7,13 @@
 #include "pcimage/match.h"
 #include "platform/files.h"
 
-void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
+namespace pcimage {
+
+void mapBmpPalette(std::span<const uint8_t, 64> palette,
+                   int (*match)(uint8_t r, uint8_t g, uint8_t b),
                    const apple::PcColourMap& defaults, apple::PcColourMap& map) {
   for (int i = 0; i < 16; ++i) {
-    const uint8_t* entry = palette + i * 4;  // blue, green, red, reserved
+    const auto entry = palette.subspan(i * 4, 4);  // blue, green, red, reserved
     int pc = match(entry[2], entry[1], entry[0]);
     if (pc < 0) {
       map = defaults;
@@ -20,7 +23,7 @@ void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, ui
   }
 }
 
-pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
                                     apple::PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return pcimage::pictureNotTaken();
@@ -30,12 +33,12 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   BmpInfoHeader info;
   BmpLayout layout;
   readBmpHeaders(f, file, info);
-  bool ok = bmpHeadersAccepted(file, info, 4) && findBmpLayout(file, info, 64, layout) == 0;
+  bool ok = bmpHeadersAccepted(file, info, 4) && findBmpLayout(file, info, 64, layout);
   int width = static_cast<uint16_t>(layout.width);
   int height = static_cast<uint16_t>(layout.height);
   if (!ok || width < 1 || width > CANVAS_WIDTH || height < 1 || height > CANVAS_HEIGHT) {
     std::fclose(f);
-    return pcimage::pictureNotTaken();
+    return pictureNotTaken();
   }
   int rowBytes = ((width + 1) / 2 + 3) / 4 * 4;
   // Up to the last pixel of the last row: its padding may be missing.
@@ -44,7 +47,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   const long length = platform::fileLength(f);
   if (length < need) {
     std::fclose(f);
-    return pcimage::pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
+    return pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
   }
 
   uint8_t palette[16 * 4] = {};
@@ -56,12 +59,14 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas
   uint8_t row[CANVAS_WIDTH / 2 + 4];
   for (int n = height; n >= 1; --n) {
     size_t got = std::fread(row, 1, rowBytes, f);
-    uint8_t* line = canvas + (layout.topDown ? height - n : n - 1) * CANVAS_WIDTH;
+    const std::span<uint8_t, CANVAS_WIDTH> line = canvas.row(layout.topDown ? height - n : n - 1);
     for (int x = 0; x < width && static_cast<size_t>(x / 2) < got; ++x) {
       uint8_t byte = row[x / 2];
       line[x] = pcToLores[(x % 2 == 0) ? byte >> 4 : byte & 0x0F];
     }
   }
   std::fclose(f);
-  return pcimage::pictureTaken();
+  return pictureTaken();
 }
+
+}  // namespace pcimage

@@ -13,21 +13,28 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "apple/lores.h"
+#include "pcimage/canvas.h"
 #include "pcimage/picture_read.h"
+
+namespace pcimage {
 
 // The 16 palette entries (blue, green, red, reserved) of a 16-colour BMP as a map from palette
 // index to target colour: entry i that `match` finds as PC colour p maps to defaults[p]; if any
 // entry is not found (-1), the palette is taken as the standard PC order and the map is
 // `defaults`.
-void mapBmpPalette(const uint8_t* palette, int (*match)(uint8_t r, uint8_t g, uint8_t b),
+void mapBmpPalette(std::span<const uint8_t, 64> palette,
+                   int (*match)(uint8_t r, uint8_t g, uint8_t b),
                    const apple::PcColourMap& defaults, apple::PcColourMap& map);
 
 // Reads "<baseName>.BMP" into the canvas. The palette rewrites the run's working `pcToLores`
 // through mapBmpPalette (matchPcColour, defaultPcToLores), and each pixel is stored through it.
 // Not taken when the file cannot be opened or its headers are refused; damaged when it ends
 // before the last of its rows.
-pcimage::PictureRead readPaletteBmp(const std::string& baseName, uint8_t* canvas,
+pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
                                     apple::PcColourMap& pcToLores);
+
+}  // namespace pcimage

@@ -14,13 +14,18 @@
 #include <cstdint>
 #include <string>
 
+#include "pcimage/canvas.h"
 #include "pcimage/picture_read.h"
 
-// 0 when the named file opens and its header is that of a CGA PCX, -1 otherwise.
-int checkCgaPcxHeader(const std::string& fileName);
+namespace pcimage {
+
+// True when the named file opens and its header is that of a CGA PCX.
+[[nodiscard]] bool checkCgaPcxHeader(const std::string& fileName);
 
 // Reads "<baseName>.PCX" into the canvas through cgaColourMap, filling it in file order: runs
 // may cross the ends of scan lines. Pixels past the 64000 of the canvas are dropped. Not taken
 // when the file cannot be opened or its header is refused; damaged when its data ends before
 // the 64000 pixels of the picture.
-pcimage::PictureRead readCgaPcx(const std::string& baseName, uint8_t* canvas);
+PictureRead readCgaPcx(const std::string& baseName, Canvas& canvas);
+
+}  // namespace pcimage

@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 bool answerPictureInfo(int& argc, char** argv, const PictureProgram& program) {
   return platform::answerInfoOption(argc, argv, program.info);
 }
@@ -38,12 +40,12 @@ bool refuseLongNames(const std::string& input, const std::vector<std::string>& o
   return false;
 }
 
-int printDamaged(const pcimage::PictureRead& read) {
+int printDamaged(const PictureRead& read) {
   std::printf("%s; nothing written.\n", read.reason.c_str());
   return 1;
 }
 
-void explainRefusal(const pcimage::PictureRead& read, const char* accepted) {
+void explainRefusal(const PictureRead& read, const char* accepted) {
   if (!read.reason.empty()) std::printf("%s; %s.\n", read.reason.c_str(), accepted);
 }
 
@@ -74,3 +76,5 @@ void printCannotCreate(const std::string& name) {
   if (!platform::refuseOutputOverInput(stdout, name))
     std::printf("%s cannot be created.\n", name.c_str());
 }
+
+}  // namespace pcimage

@@ -10,6 +10,8 @@
 #include "pcimage/picture_read.h"
 #include "platform/cli.h"
 
+namespace pcimage {
+
 // What a picture program says of itself.
 struct PictureProgram {
   platform::ProgramInfo info;  // --help and --version; info.usage is the usage text printed below
@@ -34,11 +36,11 @@ bool refuseLongNames(const std::string& input, const std::vector<std::string>& o
                      const PictureProgram* program = nullptr);
 
 // "<reason>; nothing written.\n" for a damaged input. The exit code for it, 1.
-int printDamaged(const pcimage::PictureRead& read);
+int printDamaged(const PictureRead& read);
 
 // When a refusal says why (a BMP refused for its compression or bit fields), one line
 // "<reason>; <accepted>.\n" saying so and what the program reads instead; nothing otherwise.
-void explainRefusal(const pcimage::PictureRead& read, const char* accepted);
+void explainRefusal(const PictureRead& read, const char* accepted);
 
 // The check before a picture program writes: when one of `outputs` would replace an input of
 // the run (through a symbolic link, say), prints so for the first such and returns true.
@@ -57,3 +59,5 @@ std::vector<std::string> dhgrFileNames(const std::string& base);
 // What a converter says when a capture's double hi-res file (or its kept copy) cannot be
 // created: that it would replace an input, else "<name> cannot be created.".
 void printCannotCreate(const std::string& name);
+
+}  // namespace pcimage

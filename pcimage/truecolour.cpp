@@ -8,6 +8,8 @@
 #include "pcimage/match.h"
 #include "platform/files.h"
 
+namespace pcimage {
+
 constexpr int widestTrueColourRow() {
   int widest = 0;
   for (const TrueColourSize& size : trueColourSizes)
@@ -46,11 +48,11 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
   BmpLayout layout;
   const TrueColourSize* size = nullptr;
   const bool headers = readBmpHeaders(f, file, info) == 0;
-  if (headers && bmpHeadersAccepted(file, info, 24) && findBmpLayout(file, info, 0, layout) == 0)
+  if (headers && bmpHeadersAccepted(file, info, 24) && findBmpLayout(file, info, 0, layout))
     size = findTrueColourSize(layout);
   if (!size) {
     std::fclose(f);
-    return {pcimage::PictureStatus::notTaken, headers ? bmpRefusal(name, file, info) : ""};
+    return {PictureStatus::notTaken, headers ? bmpRefusal(name, file, info) : ""};
   }
 
   // Picture row t (0 at the top) lies at this offset.
@@ -64,7 +66,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
   const long length = platform::fileLength(f);
   if (length < end) {
     std::fclose(f);
-    return pcimage::pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");
+    return pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");
   }
 
   apple::LoresImage picture;
@@ -74,7 +76,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
     if (std::fseek(f, rowOffset(size->y0 + size->sy * y), SEEK_SET) != 0 ||
         std::fread(row, 1, static_cast<size_t>(rowBytes), f) != static_cast<size_t>(rowBytes)) {
       std::fclose(f);
-      return {pcimage::PictureStatus::damaged, name + " could not be read to its end"};
+      return {PictureStatus::damaged, name + " could not be read to its end"};
     }
     const uint8_t* pixel = row + 3 * size->x0;
     for (int x = 0; x < apple::LORES_WIDTH; ++x, pixel += 3 * size->sx)
@@ -83,5 +85,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
   }
   std::fclose(f);
   image = picture;
-  return pcimage::pictureTaken();
+  return pictureTaken();
 }
+
+}  // namespace pcimage

@@ -6,7 +6,10 @@
 
 #include "apple/lores.h"
 #include "pcimage/canvas.h"
+#include "pcimage/picture_read.h"
 #include "platform/files.h"
+
+namespace pcimage {
 
 // One accepted picture size: output pixel (x, y) comes from image column x0 + sx x and row
 // y0 + sy y, counted from the top-left corner.
@@ -30,3 +33,5 @@ constexpr TrueColourSize trueColourSizes[] = {
 pcimage::PictureRead readTrueColourBmp(
     const std::string& baseName, apple::LoresImage& image,
     const apple::PcColourMap& pcToLores = apple::defaultPcToLores);
+
+}  // namespace pcimage

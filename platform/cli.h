@@ -1,6 +1,7 @@
 // The two long options every program answers, whatever else its command line takes: --help
 // (what the program does and its usage, on standard output) and --version. Long options only, so
-// that no DOS-style option letter changes meaning.
+// that no DOS-style option letter changes meaning. Whether --quiet was given is a global of this
+// layer: one run, one answer.
 #pragma once
 
 namespace platform {

@@ -1,5 +1,8 @@
 // Files as DOS names them: case-insensitive lookup for reading, exact names for creating, and
 // '\' accepted as a directory separator.
+//
+// The inputs a run opened, the outputs it holds back and the name the user typed are globals of
+// this layer on purpose: like DOS's open files, they belong to the one run of the one machine.
 #pragma once
 
 #include <climits>

@@ -118,8 +118,8 @@ void readTerminal() {
     // A pause or the end of input: what came is all of the sequence.
     bool more = c.has_value();
     std::string keys;
-    size_t used = decodeTerminalBytes(reinterpret_cast<const uint8_t*>(undecoded.data()),
-                                      undecoded.size(), more, keys);
+    size_t used = decodeTerminalBytes(
+        {reinterpret_cast<const uint8_t*>(undecoded.data()), undecoded.size()}, more, keys);
     undecoded.erase(0, used);
     takeKeys(keys);
   }
@@ -131,7 +131,8 @@ void readTerminal() {
 // letters; Home, End, Insert, Delete, Page Up and Page Down also come as a number and "~".
 // An unknown sequence is dropped whole, as is one of 16 bytes that has not ended; ESC followed by
 // another byte is the Esc key and that byte.
-size_t decodeTerminalBytes(const uint8_t* bytes, size_t size, bool more, std::string& keys) {
+size_t decodeTerminalBytes(std::span<const uint8_t> bytes, bool more, std::string& keys) {
+  const size_t size = bytes.size();
   size_t i = 0;
   while (i < size) {
     if (bytes[i] != KEY_ESCAPE) {

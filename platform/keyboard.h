@@ -12,10 +12,14 @@
 // Scripted keys and redirected input count as typed only when read: keyWaiting() says no for
 // them, so flushing the keyboard drops nothing. End of input reads as Esc (27), so a script that
 // runs out ends the interaction instead of hanging.
+//
+// The keys waiting, the script and the terminal's saved state are globals of this layer on
+// purpose: they model the one keyboard of the one machine, shared by the whole run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -54,7 +58,7 @@ void endKeyScript();
 // moving keys become 0 and the scan code, other bytes stay as they are. With `more` (further
 // bytes may follow at once), an escape sequence cut off at the end is left undecoded; without,
 // the bytes are all there is (ESC at the end is the Esc key). Returns how many bytes were used.
-size_t decodeTerminalBytes(const uint8_t* bytes, size_t size, bool more, std::string& keys);
+size_t decodeTerminalBytes(std::span<const uint8_t> bytes, bool more, std::string& keys);
 
 // Puts the terminal back as it was found, if raw mode was entered (also done at exit).
 void restoreTerminal();

@@ -14,6 +14,9 @@
 // through the four-colour palette) is written to that file (24-bit, 320 x 200) before the screen
 // returns to text mode; a FILE that is one of the run's inputs is refused, and a failure is
 // reported, both on standard error.
+//
+// The mode, the DAC, both screen memories and the backend are globals of this layer on purpose:
+// they model the one video card of the one machine the programs run on, shared by the whole run.
 #pragma once
 
 #include <cstdint>

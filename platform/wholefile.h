@@ -24,4 +24,10 @@ struct WholeReadResult {
 [[nodiscard]] WholeReadResult readWholeFile(const std::string& name, size_t limit,
                                             std::vector<uint8_t>& bytes);
 
+// Reads the first `limit` bytes of `name` (all of it when shorter) into `bytes` and stops there:
+// for a reader that needs only the start of a file and takes whatever follows it as it is. Opened
+// as readWholeFile opens it; a stream is read no further than the limit. Never TooLarge.
+[[nodiscard]] WholeReadResult readFileStart(const std::string& name, size_t limit,
+                                            std::vector<uint8_t>& bytes);
+
 }  // namespace platform

@@ -1,8 +1,10 @@
-// The preview window behind the video and keyboard layers (SDL2 when built with it).
+// The preview window behind the video and keyboard layers (SDL2 when built with it). There is one
+// window, the machine's screen, so its state is a global of this layer.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -18,8 +20,9 @@ void windowClose();
 void windowPresent(const uint8_t* memory, const uint8_t* dac);
 
 // Draws a picture of 8-bit R G B (rows top first) into the window, which takes on twice its
-// size; for screens other than the 320 x 200 one (sixrun's 560 x 384).
-void windowPresentRgb(const uint8_t* rgb, int width, int height);
+// size; for screens other than the 320 x 200 one (sixrun's 560 x 384). A picture of fewer than
+// width * height triples is not drawn.
+void windowPresentRgb(std::span<const uint8_t> rgb, int width, int height);
 
 // Turns window events into key bytes appended to keys (an extended key as 0 and its scan code).
 // Waits up to waitMilliseconds for an event. Closing the window reads as Esc.

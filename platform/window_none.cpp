@@ -12,7 +12,7 @@ void windowClose() {}
 
 void windowPresent(const uint8_t*, const uint8_t*) {}
 
-void windowPresentRgb(const uint8_t*, int, int) {}
+void windowPresentRgb(std::span<const uint8_t>, int, int) {}
 
 void windowPollKeys(std::deque<uint8_t>& keys, int) { keys.push_back(27); }
 

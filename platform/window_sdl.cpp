@@ -214,8 +214,10 @@ void windowPresent(const uint8_t* memory, const uint8_t* dac) {
   sdl.SDL_RenderPresent(renderer);
 }
 
-void windowPresentRgb(const uint8_t* rgb, int width, int height) {
-  if (!renderer) return;
+void windowPresentRgb(std::span<const uint8_t> rgb, int width, int height) {
+  if (!renderer || width <= 0 || height <= 0 ||
+      rgb.size() < 3 * static_cast<size_t>(width) * static_cast<size_t>(height))
+    return;
   if (!rgbTexture || width != rgbWidth || height != rgbHeight) {
     if (rgbTexture) sdl.SDL_DestroyTexture(rgbTexture);
     rgbTexture = sdl.SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -225,7 +227,7 @@ void windowPresentRgb(const uint8_t* rgb, int width, int height) {
     rgbHeight = height;
     sdl.SDL_SetWindowSize(window, 2 * width, 2 * height);
   }
-  sdl.SDL_UpdateTexture(rgbTexture, nullptr, rgb, 3 * width);
+  sdl.SDL_UpdateTexture(rgbTexture, nullptr, rgb.data(), 3 * width);
   sdl.SDL_RenderClear(renderer);
   sdl.SDL_RenderCopy(renderer, rgbTexture, nullptr, nullptr);
   sdl.SDL_RenderPresent(renderer);

@@ -4,12 +4,14 @@
 
 #include "sixasm/opcodes.h"
 
+namespace sixasm {
+using namespace asmcore;
 using namespace isa;
 
 namespace {
 
 inline bool isRegister(int t, int reg, const AsmState& as) {
-  return t == TOK_REGISTER && as.tokenRegister == reg;
+  return t == TOK_REGISTER && as.token.reg == reg;
 }
 
 // An opcode, unless -C refuses it.
@@ -24,7 +26,7 @@ void emitChecked(AsmState& as, uint8_t op) {
 // The opcode of a slot, unless the row lacks it or -C refuses it; the operand goes out anyway.
 void emitOpcode(AsmState& as, const InstructionRow& row, int slot) {
   uint8_t op = row.slot[slot];
-  if (op == NO_OPCODE) {
+  if (op == isa::NO_OPCODE) {
     reportError(as, "BAD OPCODE");
     return;
   }
@@ -68,7 +70,7 @@ bool indirect(AsmState& as, const InstructionRow& row, int cls) {
             reportError(as, "BAD OPCODE");
             emitValueWord(as);
           } else {
-            emitOpcode(as, row, SLOT_IND);
+            emitOpcode(as, row, isa::SLOT_IND);
             if (cls == CLASS_ALU || cls == CLASS_STORE) {
               warnUnlessByte(as, "zero-page address", false);
               emitValueByte(as, false);
@@ -78,7 +80,7 @@ bool indirect(AsmState& as, const InstructionRow& row, int cls) {
           }
           return true;
         }
-        emitOpcode(as, row, SLOT_INDX);
+        emitOpcode(as, row, isa::SLOT_INDX);
         if (cls == CLASS_JUMP) {
           emitValueWord(as);
           return true;
@@ -101,13 +103,13 @@ bool indirect(AsmState& as, const InstructionRow& row, int cls) {
       ungetToken(as, end);
     } else if (t == TOK_REGISTER) {
       if (!commaSeen || reg >= 0) return false;
-      if (as.tokenRegister == 1) {
+      if (as.token.reg == 1) {
         if (parenSeen) return false;
         reg = 1;
-      } else if (as.tokenRegister == 2) {
+      } else if (as.token.reg == 2) {
         if (!parenSeen) return false;
         if (!endsStatement(nextToken(as))) return false;
-        emitOpcode(as, row, SLOT_INDY);
+        emitOpcode(as, row, isa::SLOT_INDY);
         if (highByteSet(as)) return false;
         emitValueByte(as, false);
         return true;
@@ -129,7 +131,7 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
       high = true;
     else if (sel != '<')
       ungetToken(as, sel);
-    emitOpcode(as, row, SLOT_IMM);
+    emitOpcode(as, row, isa::SLOT_IMM);
     if (parseExpression(as) != TOK_EOL) return false;
     if (sel != '<' && sel != '>')
       warnUnlessByte(as, "immediate value", true);  // '<' asks for the low byte
@@ -137,31 +139,31 @@ bool operandForms(AsmState& as, const InstructionRow& row, int cls) {
     return true;
   }
   if (t == '(') return indirect(as, row, cls);
-  if (isRegister(t, 0, as) || (endsStatement(t) && row.slot[SLOT_IND] != 0xFF)) {
-    emitOpcode(as, row, SLOT_ACC);
+  if (isRegister(t, 0, as) || (endsStatement(t) && row.slot[isa::SLOT_IND] != 0xFF)) {
+    emitOpcode(as, row, isa::SLOT_ACC);
     return true;
   }
   ungetToken(as, t);
   int end = parseExpression(as);
   if (end == ',') {
     int r = nextToken(as);
-    if (r != TOK_REGISTER || as.tokenRegister == 0) return false;
-    int zpSlot = as.tokenRegister == 1 ? SLOT_ZPX : SLOT_ZPY;
+    if (r != TOK_REGISTER || as.token.reg == 0) return false;
+    int zpSlot = as.token.reg == 1 ? isa::SLOT_ZPX : isa::SLOT_ZPY;
     if (exprIsZeroPage(as) && row.slot[zpSlot] != 0xFF) {
       emitOpcode(as, row, zpSlot);
       emitValueByte(as, false);
     } else {
-      emitOpcode(as, row, as.tokenRegister == 1 ? SLOT_ABSX : SLOT_ABSY);
+      emitOpcode(as, row, as.token.reg == 1 ? isa::SLOT_ABSX : isa::SLOT_ABSY);
       emitValueWord(as);
     }
     return true;
   }
   if (end == TOK_EOL) {
     if (exprIsZeroPage(as) && cls != CLASS_JUMP) {
-      emitOpcode(as, row, SLOT_ZP);
+      emitOpcode(as, row, isa::SLOT_ZP);
       emitValueByte(as, false);
     } else {
-      emitOpcode(as, row, SLOT_ABS);
+      emitOpcode(as, row, isa::SLOT_ABS);
       emitValueWord(as);
     }
     return true;
@@ -192,7 +194,7 @@ bool branchTarget(AsmState& as) {
         int d = displacement(static_cast<uint16_t>(label->value + offset), next);
         if (d > 127 || d < -128) reportError(as, "Branch out of range");
       } else if (label->kind == objfmt::SYM_UNDEFINED && !(label->flags & objfmt::SYMF_GLOBAL)) {
-        as.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
+        as.checks.pendingBranches.push_back({label, offset, next, as.inData, currentPlace(as)});
       }
     }
     emitBranchItem(as);
@@ -206,14 +208,14 @@ bool branchTarget(AsmState& as) {
 }
 
 bool branch(AsmState& as, const InstructionRow& row) {
-  emitOpcode(as, row, SLOT_ZP);
+  emitOpcode(as, row, isa::SLOT_ZP);
   return branchTarget(as);
 }
 
 // rmb0-7 and smb0-7 take a zero-page address; bbr0-7 and bbs0-7 a zero-page address and a
 // branch target. A known address above the zero page fails the statement, as (zp),y does.
 bool bitInstruction(AsmState& as, const InstructionRow& row, bool branches) {
-  emitChecked(as, row.slot[SLOT_ZP]);  // every row of the bit kinds has its opcode
+  emitChecked(as, row.slot[isa::SLOT_ZP]);  // every row of the bit kinds has its opcode
   int end = parseExpression(as);
   if (end != (branches ? ',' : TOK_EOL) || highByteSet(as)) return false;
   emitValueByte(as, false);
@@ -228,13 +230,13 @@ bool longBranch(AsmState& as, const InstructionRow& row) {
     int d = displacement(target, static_cast<uint16_t>(start + 2));
     if (d >= -128 && d <= 127) {
       forgetLineLocation(as);
-      emitOpcode(as, row, SLOT_ZP);
+      emitOpcode(as, row, isa::SLOT_ZP);
       emitByte(as, static_cast<uint8_t>(d));
       return true;
     }
   }
   // The opposite condition skips an absolute jump to the target.
-  emitByte(as, static_cast<uint8_t>(row.slot[SLOT_ZP] ^ 0x20));
+  emitByte(as, static_cast<uint8_t>(row.slot[isa::SLOT_ZP] ^ 0x20));
   emitByte(as, 0x03);
   emitByte(as, 0x4C);
   emitValueWord(as);
@@ -282,7 +284,7 @@ bool assembleInstruction6502(AsmState& as, int cls, const void* rowPointer) {
   const InstructionRow& row = *static_cast<const InstructionRow*>(rowPointer);
   switch (cls) {
     case CLASS_IMPLIED:
-      emitOpcode(as, row, SLOT_IND);
+      emitOpcode(as, row, isa::SLOT_IND);
       return true;  // the rest of the line is not read
     case CLASS_BRANCH: return branch(as, row);
     case CLASS_LONGBRANCH: return longBranch(as, row);
@@ -295,10 +297,10 @@ bool assembleInstruction6502(AsmState& as, int cls, const void* rowPointer) {
 
 namespace {
 
-int sixasmOption(AsmState& as, char letter) {
-  if (letter != 'C') return 0;
+OptionUse sixasmOption(AsmState& as, char letter) {
+  if (letter != 'C') return OptionUse::Unknown;
   as.state->cpuCheck = true;
-  return 1;
+  return OptionUse::Taken;
 }
 
 }  // namespace
@@ -316,3 +318,5 @@ const AsmMachine sixasmMachine = {
     .lookupOpcode = lookupOpcode,
     .assembleInstruction = assembleInstruction6502,
 };
+
+}  // namespace sixasm

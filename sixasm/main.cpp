@@ -19,6 +19,6 @@ int main(int argc, char** argv) {
       "  SOURCE is tried as typed, then with .a; without it standard input is read\n"};
   if (platform::answerInfoOption(argc, argv, info)) return 0;
   std::vector<std::string> args(argv + 1, argv + argc);
-  MachineState state;
-  return runAssembler(sixasmMachine, args, &state);
+  asmcore::MachineState state;
+  return asmcore::runAssembler(sixasm::sixasmMachine, args, &state);
 }

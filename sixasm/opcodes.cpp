@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 
+namespace sixasm {
+using namespace asmcore;
+
 namespace {
 
 // The directives share the mnemonic position with the instructions.
@@ -101,7 +104,7 @@ static_assert(ROWS * 4 <= SLOTS);
 }  // namespace
 
 int lookupOpcode(const char* name, int length, const void** row) {
-  if (length > 7) return -1;  // no mnemonic is longer
+  if (length > 7) return CLASS_NONE;  // no mnemonic is longer
   uint64_t key;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(&key, name, 8);  // the name's storage holds 8 bytes at least
@@ -111,7 +114,7 @@ int lookupOpcode(const char* name, int length, const void** row) {
   }
   for (unsigned s = slotOf(key);; s = (s + 1) % SLOTS) {
     int i = SLOT_TABLE.row[s];
-    if (i < 0) return -1;
+    if (i < 0) return CLASS_NONE;
     if (KEYS.key[i] == key) {
       if (i >= isa::INSTRUCTION_ROWS) return DIRECTIVES[i - isa::INSTRUCTION_ROWS].cls;
       *row = &isa::instructionRows[i];
@@ -119,3 +122,5 @@ int lookupOpcode(const char* name, int length, const void** row) {
     }
   }
 }
+
+}  // namespace sixasm

@@ -17,12 +17,12 @@ enum class TextStatus {
 // A B file from sixlink's default output: its 4-byte header (load address, length) is the B
 // file's own, so the bytes go to the disk as they are. -1 when the header's length + 4 is not
 // the file's length.
-int binaryFromLinked(const std::vector<uint8_t>& file, std::vector<uint8_t>& data);
+[[nodiscard]] int binaryFromLinked(const std::vector<uint8_t>& file, std::vector<uint8_t>& data);
 
 // A B file from a bare memory image to be loaded at `address`. -1 when it does not fit below
 // 0x10000.
-int binaryFromImage(unsigned address, const std::vector<uint8_t>& image,
-                    std::vector<uint8_t>& data);
+[[nodiscard]] int binaryFromImage(unsigned address, const std::vector<uint8_t>& image,
+                                  std::vector<uint8_t>& data);
 
 // A T file from PC text: every byte with its high bit set, each line end (LF or CR LF) one
 // carriage return. HoldsNul or NotAscii (with `at` the offending byte's offset)
@@ -32,11 +32,11 @@ int binaryFromImage(unsigned address, const std::vector<uint8_t>& image,
 
 // An A or I file from a tokenised program: its length word, then the program. -1 when longer
 // than a word can count.
-int basicFromPc(const std::vector<uint8_t>& program, std::vector<uint8_t>& data);
+[[nodiscard]] int basicFromPc(const std::vector<uint8_t>& program, std::vector<uint8_t>& data);
 
 // A B file's data back to sixlink's default format: the header, then `length` bytes. -1 when
 // the data is shorter than its header says.
-int binaryToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& file);
+[[nodiscard]] int binaryToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& file);
 
 // A T file's data back to PC text: high bits cleared, carriage returns as line feeds, up to the
 // first 0x00 byte.
@@ -49,6 +49,6 @@ std::vector<uint8_t> recordTextToPc(const std::vector<uint8_t>& data);
 
 // An A or I file's data back to the tokenised program. -1 when the data is shorter than its
 // length word says.
-int basicToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& program);
+[[nodiscard]] int basicToPc(const std::vector<uint8_t>& data, std::vector<uint8_t>& program);
 
 }  // namespace sixdisk

@@ -95,19 +95,19 @@ void newDisk(DiskImage& disk, int volume);
 // neither unused nor deleted) along the chain, as far as it can be followed: a chain that ends in a
 // bad link is kept up to it and the damage noted in catalog.damage, since DOS too lists the files
 // before it. The VTOC's geometry fields matter only to a change (see checkForWrite).
-int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
+[[nodiscard]] int readCatalog(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
 
 // The index in catalog.files of the file named `name`: an exact match first, else the first
 // match ignoring case; -1 when there is none.
 int findCatalogFile(const DiskCatalog& catalog, const std::string& name);
 
 // Follows a file's track/sector lists, checking every link and pair against the disk.
-int walkFile(const DiskImage& disk, const CatalogEntry& file, FileSectors& sectors,
-             DiskProblem& problem);
+[[nodiscard]] int walkFile(const DiskImage& disk, const CatalogEntry& file, FileSectors& sectors,
+                           DiskProblem& problem);
 
 // The file's data sectors end to end, holes as zeros.
-int readFileData(const DiskImage& disk, const CatalogEntry& file, std::vector<uint8_t>& data,
-                 DiskProblem& problem);
+[[nodiscard]] int readFileData(const DiskImage& disk, const CatalogEntry& file,
+                               std::vector<uint8_t>& data, DiskProblem& problem);
 
 // Sectors a file may be given that the bitmap marks free.
 int freeSectorCount(const DiskImage& disk);
@@ -117,25 +117,26 @@ int sectorsForSize(size_t size);
 
 // Adds a file of the given type byte and data bytes. The image is left as it was on any error:
 // a damaged image (see checkForWrite), a duplicate name, a full catalog or a full disk.
-int addFile(DiskImage& disk, const std::string& name, uint8_t type,
-            const std::vector<uint8_t>& data, DiskProblem& problem);
+[[nodiscard]] int addFile(DiskImage& disk, const std::string& name, uint8_t type,
+                          const std::vector<uint8_t>& data, DiskProblem& problem);
 
 // Deletes a file as DOS does (its sectors freed, its entry's first byte 0xFF with the list track
 // kept in the entry's last name byte); a locked file is refused.
-int removeFile(DiskImage& disk, const std::string& name, DiskProblem& problem);
+[[nodiscard]] int removeFile(DiskImage& disk, const std::string& name, DiskProblem& problem);
 
 // Gives a file another name; a locked file is refused, as is a name already on the disk.
-int renameCatalogFile(DiskImage& disk, const std::string& name, const std::string& newName,
-                      DiskProblem& problem);
+[[nodiscard]] int renameCatalogFile(DiskImage& disk, const std::string& name,
+                                    const std::string& newName, DiskProblem& problem);
 
 // Sets or clears a file's lock flag.
-int setFileLock(DiskImage& disk, const std::string& name, bool locked, DiskProblem& problem);
+[[nodiscard]] int setFileLock(DiskImage& disk, const std::string& name, bool locked,
+                              DiskProblem& problem);
 
 // Before anything is written: the VTOC's geometry fields hold what DOS's allocator expects (35
 // tracks, 16 sectors of 256 bytes, 122 pairs a list), the catalog chain is whole, every live
 // file's sectors are sound, no sector
 // belongs to two owners, and none in use is marked free, so that a change cannot hand out a
 // sector that holds data.
-int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
+[[nodiscard]] int checkForWrite(const DiskImage& disk, DiskCatalog& catalog, DiskProblem& problem);
 
 }  // namespace sixdisk

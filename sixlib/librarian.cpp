@@ -12,6 +12,8 @@
 #include "platform/files.h"
 #include "platform/lock.h"
 
+namespace sixlib {
+
 namespace {
 
 struct Run {
@@ -41,7 +43,7 @@ std::string formatted(const char* format, va_list args) {
   return s;
 }
 
-enum Severity { PROBLEM_ERROR, PROBLEM_WARNING };
+enum class Severity { Error, Warning };
 
 // A problem about `file` ("" for none), on the error stream: "sixlib: " and `classic` as the
 // librarian always put it, or in the editor layout "FILE: error: MESSAGE" (warning:, and
@@ -53,7 +55,7 @@ void complain(Run& run, Severity severity, const std::string& file, const std::s
     return;
   }
   std::fprintf(run.err, "%s: %s: %s\n", file.empty() ? "sixlib" : file.c_str(),
-               severity == PROBLEM_WARNING ? "warning" : "error", message.c_str());
+               severity == Severity::Warning ? "warning" : "error", message.c_str());
 }
 
 // The usual case: an error whose classic text is "FILE: MESSAGE".
@@ -63,7 +65,7 @@ void complain(Run& run, Severity severity, const std::string& file, const std::s
   va_start(args, format);
   const std::string message = formatted(format, args);
   va_end(args);
-  complain(run, PROBLEM_ERROR, file, message, file + ": " + message);
+  complain(run, Severity::Error, file, message, file + ": " + message);
 }
 
 // Appends up to `count` more bytes of `f` to `bytes`; false on a read error.
@@ -177,10 +179,11 @@ bool describeMember(Run& run, Member& m) {
   m.data = h.dataSize;
   m.udata = h.udataSize;
   std::vector<objfmt::SymbolEntry> entries;
-  const int rc = objfmt::readNamedTable(m.module.data(), m.module.size(), h, entries);
-  if (rc != objfmt::OBJ_READ_OK) {
+  const objfmt::SymbolRead rc =
+      objfmt::readNamedTable(m.module.data(), m.module.size(), h, entries);
+  if (rc != objfmt::SymbolRead::Ok) {
     complainAbout(run, m.source, "module %s: %s", m.name.c_str(),
-                  rc == objfmt::OBJ_NAME_TOO_LONG
+                  rc == objfmt::SymbolRead::NameTooLong
                       ? "a symbol name is longer than 256 characters"
                       : "its symbol table runs past the end of the module");
     return false;
@@ -213,7 +216,7 @@ bool describeMember(Run& run, Member& m) {
 bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   if (!readObjectBytes(file, bytes)) {
-    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
+    complain(run, Severity::Error, file, "cannot open", "cannot open " + file);
     return false;
   }
   std::vector<objfmt::ModuleSpan> spans;
@@ -240,16 +243,16 @@ bool readObjectFile(Run& run, const std::string& file, std::vector<Member>& memb
 bool readLibraryFile(Run& run, const std::string& file, std::vector<Member>& members) {
   std::vector<uint8_t> bytes;
   if (!readLibraryBytes(file, bytes)) {
-    complain(run, PROBLEM_ERROR, file, "cannot open", "cannot open " + file);
+    complain(run, Severity::Error, file, "cannot open", "cannot open " + file);
     return false;
   }
   std::vector<objfmt::LibraryMemberView> views;
-  const int rc = objfmt::readLibrary(bytes.data(), bytes.size(), views);
-  if (rc != objfmt::LIB_READ) {
+  const objfmt::LibraryRead rc = objfmt::readLibrary(bytes.data(), bytes.size(), views);
+  if (rc != objfmt::LibraryRead::Read) {
     complainAbout(run, file, "%s",
-                  rc == objfmt::LIB_NOT_A_LIBRARY ? "not a library"
-                  : rc == objfmt::LIB_BAD_MEMBER  ? "a dictionary entry points to no module"
-                  : rc == objfmt::LIB_NAME_TOO_LONG
+                  rc == objfmt::LibraryRead::NotALibrary ? "not a library"
+                  : rc == objfmt::LibraryRead::BadMember ? "a dictionary entry points to no module"
+                  : rc == objfmt::LibraryRead::NameTooLong
                       ? "a dictionary name is longer than 256 characters"
                       : "the dictionary does not end within 2048 bytes");
     return false;
@@ -279,12 +282,12 @@ bool isInput(const std::string& output, const std::vector<std::string>& inputs) 
 bool writeFile(Run& run, const std::string& name, const std::vector<uint8_t>& bytes) {
   FILE* f = platform::createFile(name);
   if (!f) {
-    complain(run, PROBLEM_ERROR, name, "cannot create", "cannot create " + name);
+    complain(run, Severity::Error, name, "cannot create", "cannot create " + name);
     return false;
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (platform::closeWritten(f, ok) != 0) {
-    complain(run, PROBLEM_ERROR, name, "cannot write", "cannot write " + name);
+    complain(run, Severity::Error, name, "cannot write", "cannot write " + name);
     return false;
   }
   return true;
@@ -308,7 +311,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         const std::string message =
             text("two members named %s: from %s and from %s", members[i].name.c_str(),
                  members[j].source.c_str(), members[i].source.c_str());
-        complain(run, PROBLEM_ERROR, members[i].source, message, message);
+        complain(run, Severity::Error, members[i].source, message, message);
         return false;
       }
     }
@@ -320,7 +323,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
     const std::string message =
         text("%s is defined in both %s and %s; the linker takes the one it meets first",
              d.name.c_str(), members[d.first].name.c_str(), members[d.second].name.c_str());
-    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
+    complain(run, Severity::Warning, library, message, "warning: " + message);
   }
   std::vector<Member> ordered;
   for (size_t i : order) ordered.push_back(std::move(members[i]));
@@ -331,13 +334,13 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         "members %s need each other, so no order lets one walk of the dictionary find "
         "them all; listing the library %s on the sixlink command line resolves it",
         nameList(ordered, c.members).c_str(), times.c_str());
-    complain(run, PROBLEM_WARNING, library, message, "warning: " + message);
+    complain(run, Severity::Warning, library, message, "warning: " + message);
   }
   std::vector<objfmt::LibraryMember> parts;
   for (const Member& m : ordered) parts.push_back({m.module, m.defines});
   objfmt::LibraryLayout layout;
-  const int rc = objfmt::layoutLibrary(parts, layout);
-  if (rc == objfmt::LIB_DICTIONARY_FULL) {
+  const objfmt::LayoutResult rc = objfmt::layoutLibrary(parts, layout);
+  if (rc == objfmt::LayoutResult::DictionaryFull) {
     complainAbout(
         run, library,
         "the dictionary of %zu symbols needs %zu bytes, more than its "
@@ -345,7 +348,7 @@ bool writeLibrary(Run& run, const std::string& library, std::vector<Member> memb
         layout.symbols, layout.dictionaryBytes, layout.symbolsThatFit);
     return false;
   }
-  if (rc != objfmt::LIB_BUILT) {
+  if (rc != objfmt::LayoutResult::Built) {
     complainAbout(run, library, "the members pass the last block a dictionary can name (8 MiB)");
     return false;
   }
@@ -393,7 +396,7 @@ bool chooseMembers(Run& run, const std::string& library, const std::vector<Membe
       }
     }
     if (!found) {
-      complain(run, PROBLEM_ERROR, library, "no member " + name,
+      complain(run, Severity::Error, library, "no member " + name,
                library + " has no member " + name);
       ok = false;
     }
@@ -461,7 +464,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   platform::DiagnosticsLayout layout;
   std::string bad;
   if (!platform::chooseDiagnostics(words, layout, bad)) {
-    complain(run, PROBLEM_ERROR, "", "unknown --diagnostics value " + bad + " (gnu or classic)",
+    complain(run, Severity::Error, "", "unknown --diagnostics value " + bad + " (gnu or classic)",
              "unknown --diagnostics value " + bad + " (gnu or classic)");
     return 1;
   }
@@ -470,7 +473,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   for (const std::string& word : words) {
     if (platform::isDiagnosticsOption(word)) continue;
     if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
-      complain(run, PROBLEM_ERROR, "", "unknown option " + word, "unknown option " + word);
+      complain(run, Severity::Error, "", "unknown option " + word, "unknown option " + word);
       std::fputs(USAGE, err);
       return 1;
     }
@@ -482,7 +485,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][1])));
     first = 1;
     if (std::strchr("txrd", command) == nullptr) {
-      complain(run, PROBLEM_ERROR, "", "unknown option " + args[0], "unknown option " + args[0]);
+      complain(run, Severity::Error, "", "unknown option " + args[0], "unknown option " + args[0]);
       std::fputs(USAGE, err);
       return 1;
     }
@@ -519,7 +522,7 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
     return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
   }
   if (command == 'd' && held.lock.created) {
-    complain(run, PROBLEM_ERROR, library, "cannot open", "cannot open " + library);
+    complain(run, Severity::Error, library, "cannot open", "cannot open " + library);
     return 1;
   }
   if (command == 'r' && (!platform::fileExists(library) || isEmptyFile(library))) {
@@ -562,3 +565,5 @@ int runLibrarian(const std::vector<std::string>& words, FILE* out, FILE* err) {
   }
   return writeLibrary(run, library, std::move(members), rest) ? 0 : 1;
 }
+
+}  // namespace sixlib

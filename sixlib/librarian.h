@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace sixlib {
+
 // A module as a library member.
 struct Member {
   std::string name;             // 1 to 8 characters, also in the module's name field
@@ -43,3 +45,5 @@ const char* librarianUsage();
 // The whole run: the words after the program name; messages on `out` and `err`; returns the
 // exit code (0, or 1 when anything could not be read or written).
 int runLibrarian(const std::vector<std::string>& args, FILE* out, FILE* err);
+
+}  // namespace sixlib

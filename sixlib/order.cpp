@@ -6,6 +6,8 @@
 
 #include "sixlib/librarian.h"
 
+namespace sixlib {
+
 namespace {
 
 // Strongly connected components (Tarjan): component number of each member.
@@ -157,3 +159,5 @@ int walksNeeded(const std::vector<Member>& ordered, size_t start) {
   }
   return walks;
 }
+
+}  // namespace sixlib

@@ -1,11 +1,15 @@
 #include "sixlink/input.h"
 
+namespace sixlink {
+
 namespace {
 // Files of the sizes links meet are read whole (a library's members begin below block 0xFFFF,
 // about 8 MiB); a larger file is read from the disk as it stands, so that a huge input costs
 // neither memory nor time.
 constexpr size_t IN_MEMORY_LIMIT = size_t{16} << 20;
 }  // namespace
+
+InputFile::~InputFile() { closeInput(*this); }
 
 bool openInput(const std::string& name, InputFile& input) {
   closeInput(input);
@@ -37,3 +41,5 @@ void closeInput(InputFile& input) {
   input.bytes.clear();
   input.source = objfmt::ByteSource{};
 }
+
+}  // namespace sixlink

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/cli.h"
-#include "sixlink/link.h"
+#include "sixlink/run.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr platform::ProgramInfo INFO = {
 int main(int argc, char** argv) {
   if (platform::answerInfoOption(argc, argv, INFO)) return 0;
   std::vector<std::string> words(argv + 1, argv + argc);
-  const int code = runLink(words, stdout, stderr);
+  const int code = sixlink::runLink(words, stdout, stderr);
   std::fflush(stdout);
   return code;
 }

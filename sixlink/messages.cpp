@@ -1,104 +1,124 @@
-#include <cstdarg>
+#include "sixlink/messages.h"
 
-#include "sixlink/link.h"
+#include <cstdarg>
+#include <cstring>
+
+namespace sixlink {
 
 namespace {
 
-enum Kind { KIND_NOTE, KIND_WARNING, KIND_ERROR };
+enum class Kind { Note, Warning, Error };
 
 // The classic layout: on the output, "file: NAME(MODULE) " while a file is current.
-void printPrefix(Link& link) {
-  if (!link.fileCurrent) return;
-  std::fprintf(link.out, "file: %s", link.currentFile.c_str());
-  if (link.moduleName[0]) std::fprintf(link.out, "(%.8s)", link.moduleName);
-  std::fputc(' ', link.out);
+void printPrefix(Messages& m) {
+  if (!m.fileCurrent) return;
+  std::fprintf(m.out, "file: %s", m.currentFile.c_str());
+  if (m.moduleName[0]) std::fprintf(m.out, "(%.8s)", m.moduleName);
+  std::fputc(' ', m.out);
 }
 
 // The editor layout: one line on the error stream, "NAME(MODULE): error: MESSAGE", the program's
 // name where no file is current.
-void printGnu(Link& link, const char* file, const char* module, Kind kind, const char* format,
+void printGnu(Messages& m, const char* file, const char* module, Kind kind, const char* format,
               va_list args) {
   if (file) {
-    std::fputs(file, link.err);
-    if (module && module[0]) std::fprintf(link.err, "(%.8s)", module);
+    std::fputs(file, m.err);
+    if (module && module[0]) std::fprintf(m.err, "(%.8s)", module);
   } else {
-    std::fputs("sixlink", link.err);
+    std::fputs("sixlink", m.err);
   }
-  std::fputs(kind == KIND_WARNING ? ": warning: "
-             : kind == KIND_NOTE  ? ": note: "
-                                  : ": error: ",
-             link.err);
-  std::vfprintf(link.err, format, args);
-  std::fputc('\n', link.err);
+  std::fputs(kind == Kind::Warning ? ": warning: "
+             : kind == Kind::Note  ? ": note: "
+                                   : ": error: ",
+             m.err);
+  std::vfprintf(m.err, format, args);
+  std::fputc('\n', m.err);
 }
 
-void printLine(Link& link, bool prefix, Kind kind, const char* format, va_list args) {
-  if (link.gnu && kind != KIND_NOTE) {
-    const bool current = prefix && link.fileCurrent;
-    printGnu(link, current ? link.currentFile.c_str() : nullptr,
-             current ? link.moduleName : nullptr, kind, format, args);
+void printLine(Messages& m, bool prefix, Kind kind, const char* format, va_list args) {
+  if (m.gnu && kind != Kind::Note) {
+    const bool current = prefix && m.fileCurrent;
+    printGnu(m, current ? m.currentFile.c_str() : nullptr, current ? m.moduleName : nullptr, kind,
+             format, args);
     return;
   }
-  if (prefix) printPrefix(link);
-  std::vfprintf(link.out, format, args);
-  std::fputc('\n', link.out);
+  if (prefix) printPrefix(m);
+  std::vfprintf(m.out, format, args);
+  std::fputc('\n', m.out);
 }
 
 // A message the classic layout prints without the file prefix; the editor layout names `file`.
-void printUnprefixed(Link& link, const char* file, const char* module, Kind kind,
+void printUnprefixed(Messages& m, const char* file, const char* module, Kind kind,
                      const char* format, va_list args) {
-  if (link.gnu) {
-    printGnu(link, file, module, kind, format, args);
+  if (m.gnu) {
+    printGnu(m, file, module, kind, format, args);
     return;
   }
-  std::vfprintf(link.out, format, args);
-  std::fputc('\n', link.out);
+  std::vfprintf(m.out, format, args);
+  std::fputc('\n', m.out);
 }
 
 }  // namespace
 
-void note(Link& link, const char* format, ...) {
-  if (!link.verbose) return;
+void note(Messages& m, const char* format, ...) {
+  if (!m.verbose) return;
   va_list args;
   va_start(args, format);
-  printLine(link, false, KIND_NOTE, format, args);
+  printLine(m, false, Kind::Note, format, args);
   va_end(args);
 }
 
-void warning(Link& link, const char* format, ...) {
+void warning(Messages& m, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  printLine(link, true, KIND_WARNING, format, args);
+  printLine(m, true, Kind::Warning, format, args);
   va_end(args);
 }
 
-void error(Link& link, const char* format, ...) {
+void error(Messages& m, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  printLine(link, true, KIND_ERROR, format, args);
+  printLine(m, true, Kind::Error, format, args);
   va_end(args);
-  ++link.errors;
+  ++m.errors;
 }
 
-void errorAt(Link& link, const char* file, const char* module, const char* format, ...) {
+void errorAt(Messages& m, const char* file, const char* module, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  printUnprefixed(link, file, module, KIND_ERROR, format, args);
+  printUnprefixed(m, file, module, Kind::Error, format, args);
   va_end(args);
-  ++link.errors;
+  ++m.errors;
 }
 
-void fatal(Link& link, const char* format, ...) {
+void fatal(Messages& m, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  printLine(link, true, KIND_ERROR, format, args);
+  printLine(m, true, Kind::Error, format, args);
   va_end(args);
-  link.fatal = true;
+  m.fatal = true;
 }
 
-void hint(Link& link, const char* format, ...) {
+void hint(Messages& m, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  printUnprefixed(link, nullptr, nullptr, KIND_NOTE, format, args);
+  printUnprefixed(m, nullptr, nullptr, Kind::Note, format, args);
   va_end(args);
 }
+
+void enterFile(Messages& m, const std::string& name) {
+  m.fileCurrent = true;
+  m.currentFile = name;
+  m.moduleName[0] = 0;
+}
+
+void setModuleName(Messages& m, const objfmt::ModuleHeader& h) {
+  std::memcpy(m.moduleName, h.name, objfmt::MODULE_NAME_SIZE);
+  m.moduleName[objfmt::MODULE_NAME_SIZE] = 0;
+}
+
+void symbolReadFailed(Messages& m, objfmt::SymbolRead rc) {
+  fatal(m, rc == objfmt::SymbolRead::NameTooLong ? "Symbol name too long." : "Object file is bad!");
+}
+
+}  // namespace sixlink

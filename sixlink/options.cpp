@@ -6,6 +6,12 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "sixlink/link.h"
+#include "sixlink/pass1.h"
+#include "sixlink/pass2.h"
+#include "sixlink/run.h"
+#include "sixlink/symfiles.h"
+
+namespace sixlink {
 
 namespace {
 
@@ -18,6 +24,9 @@ struct Words {
   bool fileEnded = false;
   std::string pending;  // a word looked at ahead (peekWord) and not yet taken
   bool havePending = false;
+  ~Words() {
+    if (file) std::fclose(file);
+  }
 };
 
 // A word of a command file: separated by spaces, tabs and line ends; bytes are taken 7-bit,
@@ -82,11 +91,11 @@ bool valueWord(Link& link, Words& w, std::string& word) {
   if (w.file) {
     if (commandFileWord(w, word)) return true;
     closeCommandFile(w);
-    fatal(link, "too few arguments in -f file: %s", w.fileName.c_str());
+    fatal(link.msg, "too few arguments in -f file: %s", w.fileName.c_str());
     return false;
   }
   if (w.next >= w.args.size()) {
-    fatal(link, "too few arguments in command line.");
+    fatal(link.msg, "too few arguments in command line.");
     return false;
   }
   word = w.args[w.next++];
@@ -113,7 +122,7 @@ uint16_t parseHex(const std::string& s) {
 bool hexOption(Link& link, Words& w, uint16_t& value, bool& given, const char* name) {
   std::string word;
   if (!valueWord(link, w, word)) return false;
-  if (given) warning(link, "Multiple %s options.", name);
+  if (given) warning(link.msg, "Multiple %s options.", name);
   value = parseHex(word);
   given = true;
   return true;
@@ -121,8 +130,8 @@ bool hexOption(Link& link, Words& w, uint16_t& value, bool& given, const char* n
 
 // The code start as it stands while options are read, for turning holes into offsets.
 uint16_t codeStartNow(const Link& link) {
-  if (link.codeGiven) return link.codeStart;
-  return static_cast<uint16_t>((link.baseGiven ? link.base : 0x800) + 3);
+  if (link.opt.codeGiven) return link.opt.codeStart;
+  return static_cast<uint16_t>((link.opt.baseGiven ? link.opt.base : 0x800) + 3);
 }
 
 bool holeOption(Link& link, Words& w) {
@@ -132,16 +141,16 @@ bool holeOption(Link& link, Words& w) {
   const uint16_t start = parseHex(word, used);
   const size_t comma = word.find(',');
   if (comma == std::string::npos) {
-    fatal(link, "Must be ',' between start and end of hole");
+    fatal(link.msg, "Must be ',' between start and end of hole");
     return false;
   }
   const uint16_t end = parseHex(word.substr(comma + 1));
-  if (link.holes == MAX_HOLES) {
+  if (link.opt.holes == MAX_HOLES) {
     // The area table has room for four holes; ignoring a fifth could place code inside it.
-    fatal(link, "More than %d holes.", MAX_HOLES);
+    fatal(link.msg, "More than %d holes.", MAX_HOLES);
     return false;
   }
-  ++link.holes;
+  ++link.opt.holes;
   const uint16_t c = codeStartNow(link);
   return addHole(link, static_cast<uint16_t>(start - c), static_cast<uint16_t>(end - c));
 }
@@ -160,10 +169,10 @@ bool chooseLayout(Link& link, const std::vector<std::string>& words) {
   platform::DiagnosticsLayout layout;
   std::string bad;
   if (!platform::chooseDiagnostics(words, layout, bad)) {
-    fatal(link, "unknown --diagnostics value %s (gnu or classic)", bad.c_str());
+    fatal(link.msg, "unknown --diagnostics value %s (gnu or classic)", bad.c_str());
     return false;
   }
-  link.gnu = layout == platform::DiagnosticsLayout::Gnu;
+  link.msg.gnu = layout == platform::DiagnosticsLayout::Gnu;
   return true;
 }
 
@@ -172,12 +181,12 @@ bool longOption(Link& link, Words& w, const std::string& word) {
   // Already applied from the command line; one from a command file takes effect here.
   if (platform::isDiagnosticsOption(word)) return chooseLayout(link, {word});
   if (word.compare(0, 6, "--map=") == 0) {
-    link.mapName = word.substr(6);
+    link.opt.mapName = word.substr(6);
     return true;
   }
-  if (word == "--map") return valueWord(link, w, link.mapName);
+  if (word == "--map") return valueWord(link, w, link.opt.mapName);
   // Taken letter by letter, "--verbose" would set -v, -r and -b and eat two words.
-  fatal(link,
+  fatal(link.msg,
         "unknown option %s (options are single letters after - or +; sixlink --help "
         "lists them)",
         word.c_str());
@@ -191,69 +200,69 @@ bool minusGroup(Link& link, Words& w, const std::string& group) {
     const char typed = group[i];
     switch (std::tolower(static_cast<unsigned char>(typed))) {
       case 'b':
-        if (!hexOption(link, w, link.base, link.baseGiven, "-B")) return false;
+        if (!hexOption(link, w, link.opt.base, link.opt.baseGiven, "-B")) return false;
         break;
       case 'c':
-        if (!hexOption(link, w, link.codeStart, link.codeGiven, "-C")) return false;
+        if (!hexOption(link, w, link.opt.codeStart, link.opt.codeGiven, "-C")) return false;
         break;
       case 'd':
-        if (!hexOption(link, w, link.dataStart, link.dataGiven, "-D")) return false;
+        if (!hexOption(link, w, link.opt.dataStart, link.opt.dataGiven, "-D")) return false;
         break;
       case 'u':
-        if (!hexOption(link, w, link.udataStart, link.udataGiven, "-U")) return false;
+        if (!hexOption(link, w, link.opt.udataStart, link.opt.udataGiven, "-U")) return false;
         break;
       case 's':
-        if (!hexOption(link, w, link.stackTop, link.stackGiven, "-S")) return false;
+        if (!hexOption(link, w, link.opt.stackTop, link.opt.stackGiven, "-S")) return false;
         break;
       case 'x':
-        xGiven = link.xNonZero;
+        xGiven = link.opt.xNonZero;
         if (!hexOption(link, w, x, xGiven, "-X")) return false;
-        if (x != 0) link.xNonZero = true;
+        if (x != 0) link.opt.xNonZero = true;
         break;
       case 'o': {
         std::string word;
         if (!valueWord(link, w, word)) return false;
-        link.outputName = word;
+        link.opt.outputName = word;
         break;
       }
       case 'f': {
         if (w.file) {
-          fatal(link, "Cannot have nested -f options.");
+          fatal(link.msg, "Cannot have nested -f options.");
           return false;
         }
         std::string word;
         if (!valueWord(link, w, word)) return false;
         w.file = platform::openRead(word);
         if (!w.file) {
-          fatal(link, "Cannot open -f file: %s", word.c_str());
+          fatal(link.msg, "Cannot open -f file: %s", word.c_str());
           return false;
         }
         w.fileName = word;
         w.fileEnded = false;
         if (platform::FileId id; platform::fileIdOf(w.file, id)) {
-          link.inputs.emplace(id, static_cast<uint32_t>(link.fileNames.size()));
-          link.fileNames.push_back(word);
+          link.inputs.ids.emplace(id, static_cast<uint32_t>(link.inputs.names.size()));
+          link.inputs.names.push_back(word);
         }
         break;
       }
-      case 'l': return readInputFile(link, link.libraryPrefix + group.substr(i + 1) + ".lib");
-      case 't': link.writeSym = true; break;
-      case 'r': link.writeRsm = true; break;
-      case 'v': link.verbose = true; break;
+      case 'l': return readInputFile(link, link.opt.libraryPrefix + group.substr(i + 1) + ".lib");
+      case 't': link.opt.writeSym = true; break;
+      case 'r': link.opt.writeRsm = true; break;
+      case 'v': link.msg.verbose = true; break;
       case 'm': {
         // "-m NAME.map" (the next word ends in .map) asks for a map; before any other word, or
         // when it is not the last letter of its group, -m keeps its meaning: no common-block
         // warnings.
         std::string next;
         if (i + 1 == group.size() && peekWord(w, next) && endsWithMap(next)) {
-          (void)nextWord(w, link.mapName);
+          (void)nextWord(w, link.opt.mapName);
           break;
         }
-        link.quietCommons = true;
+        link.opt.quietCommons = true;
         break;
       }
-      case 'n': link.linkDespiteErrors = true; break;
-      default: warning(link, "unknown - option '%c'", typed); break;
+      case 'n': link.opt.linkDespiteErrors = true; break;
+      default: warning(link.msg, "unknown - option '%c'", typed); break;
     }
   }
   return true;
@@ -267,21 +276,21 @@ bool plusGroup(Link& link, Words& w, const std::string& group) {
       case 'b': break;
       case 'c':
         if (!valueWord(link, w, word)) return false;
-        link.memryCode = parseHex(word);
+        link.opt.memryCode = parseHex(word);
         break;
       case 'd':
         if (!valueWord(link, w, word)) return false;
-        link.memryData = parseHex(word);
+        link.opt.memryData = parseHex(word);
         break;
       case 'h':
         if (!holeOption(link, w)) return false;
         break;
       case 's':
-        if (link.baseGiven) warning(link, "Multiple %s options.", "-B");
-        link.base = 0x2000;
-        link.baseGiven = true;
+        if (link.opt.baseGiven) warning(link.msg, "Multiple %s options.", "-B");
+        link.opt.base = 0x2000;
+        link.opt.baseGiven = true;
         break;
-      default: warning(link, "unknown + option '%c'", typed); break;
+      default: warning(link.msg, "unknown + option '%c'", typed); break;
     }
   }
   return true;
@@ -295,55 +304,56 @@ void closeWords(Words& w) { closeCommandFile(w); }
 bool overwritesInput(Link& link, const std::string& output) {
   platform::FileId id;
   if (!platform::fileIdOf(output, id)) return false;
-  const auto it = link.inputs.find(id);
-  if (it == link.inputs.end()) return false;
-  fatal(link, "Output file %s would overwrite the input %s.", output.c_str(),
-        link.fileNames[it->second].c_str());
+  const auto it = link.inputs.ids.find(id);
+  if (it == link.inputs.ids.end()) return false;
+  fatal(link.msg, "Output file %s would overwrite the input %s.", output.c_str(),
+        link.inputs.names[it->second].c_str());
   return true;
 }
 
 // The program, NAME.sym and NAME.rsm are checked before any of them is created.
 bool outputsSpareInputs(Link& link) {
-  link.fileCurrent = false;
-  if (overwritesInput(link, link.outputName)) return false;
-  if (link.writeSym && overwritesInput(link, objfmt::replaceExtension(link.outputName, ".sym")))
+  link.msg.fileCurrent = false;
+  if (overwritesInput(link, link.opt.outputName)) return false;
+  if (link.opt.writeSym &&
+      overwritesInput(link, objfmt::replaceExtension(link.opt.outputName, ".sym")))
     return false;
-  if (link.writeRsm && overwritesInput(link, objfmt::replaceExtension(link.outputName, ".rsm")))
+  if (link.opt.writeRsm &&
+      overwritesInput(link, objfmt::replaceExtension(link.opt.outputName, ".rsm")))
     return false;
-  if (!link.mapName.empty() && overwritesInput(link, link.mapName)) return false;
+  if (!link.opt.mapName.empty() && overwritesInput(link, link.opt.mapName)) return false;
   return true;
 }
 
 // A failed link in the image format that the output name's extension chose (the first input
 // "my.game.r" gives the output "my.game"; "-o H.BIN") says why it was an image.
 void explainImageFormat(Link& link) {
-  if (link.format != FORMAT_IMAGE) return;
-  link.fileCurrent = false;
-  hint(link,
+  if (link.format.kind != OutputFormat::Image) return;
+  link.msg.fileCurrent = false;
+  hint(link.msg,
        "The output %s is linked as a bare image (no header, base %04x) because its "
        "extension .%s names no output format; for a program with its 4-byte header, "
        "give a name without an extension with -o.",
-       link.outputName.c_str(), link.base, objfmt::fileExtension(link.outputName).c_str());
+       link.opt.outputName.c_str(), link.opt.base,
+       objfmt::fileExtension(link.opt.outputName).c_str());
 }
 
 // The run after the words: pass one's end, the summary, the symbol files and pass two.
 int finishLink(Link& link) {
-  // Pass two's index tables, once for the largest module, and the page buffers.
-  link.namedIndex.reserve(link.maxNamed);
-  link.unnamedIndex.reserve(link.maxUnnamed);
-  link.buffers.resize(PAGE_BUFFERS);
-  note(link, "pass2 (%d)", PAGE_BUFFERS);
-  if (link.outputName.empty())
-    link.outputName = objfmt::replaceExtension(link.firstInput, link.defaultExtension);
+  note(link.msg, "pass2 (%d)", PAGE_BUFFERS);
+  if (link.opt.outputName.empty())
+    link.opt.outputName =
+        objfmt::replaceExtension(link.opt.firstInput, link.layout.defaultExtension);
   if (!outputsSpareInputs(link)) return EXIT_AFTER_FATAL;
   chooseFormat(link);
   finishPassOne(link);
   if (!checkAddresses(link)) return EXIT_AFTER_FATAL;
-  if (link.writeSym && !writeSymbolFile(link)) return EXIT_AFTER_FATAL;
-  if (link.writeRsm && !writeRootSymbolModule(link)) return EXIT_AFTER_FATAL;
-  if (!link.mapName.empty() && !writeMapFile(link)) return EXIT_AFTER_FATAL;
-  if ((link.errors == 0 || link.linkDespiteErrors) && !runPassTwo(link)) return EXIT_AFTER_FATAL;
-  const unsigned errors = link.errors;
+  if (link.opt.writeSym && !writeSymbolFile(link)) return EXIT_AFTER_FATAL;
+  if (link.opt.writeRsm && !writeRootSymbolModule(link)) return EXIT_AFTER_FATAL;
+  if (!link.opt.mapName.empty() && !writeMapFile(link)) return EXIT_AFTER_FATAL;
+  if ((link.msg.errors == 0 || link.opt.linkDespiteErrors) && !runPassTwo(link))
+    return EXIT_AFTER_FATAL;
+  const unsigned errors = link.msg.errors;
   // A count whose low 8 bits are 0 must still not read as success.
   return errors == 0 ? 0 : (errors & 0xFF) ? static_cast<int>(errors & 0xFF) : 255;
 }
@@ -353,16 +363,16 @@ int finishLink(Link& link) {
 int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   const auto owned = std::make_unique<Link>();  // large (page table and buffers): off the stack
   Link& link = *owned;
-  link.out = out;
-  link.err = err;
+  link.msg.out = out;
+  link.msg.err = err;
   if (!platform::quietRun()) std::fprintf(out, "Orvek C Linker v3.2a 6-30-86\n");
   // Read before the other words, so that every message is in the layout asked for.
   if (!chooseLayout(link, args)) return EXIT_AFTER_FATAL;
   startPassOne(link);
-  link.libraryPrefix = platform::getEnv("ORVLIB65");
+  link.opt.libraryPrefix = platform::getEnv("ORVLIB65");
   Words w{args, 0, nullptr, std::string(), false, std::string(), false};
   std::string word;
-  while (!link.fatal && nextWord(w, word)) {
+  while (!link.msg.fatal && nextWord(w, word)) {
     if (word.size() > 2 && word[0] == '-' && word[1] == '-') {
       longOption(link, w, word);
       continue;
@@ -374,16 +384,18 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
         plusGroup(link, w, word);
       continue;
     }
-    if (link.firstInput.empty()) link.firstInput = word;
+    if (link.opt.firstInput.empty()) link.opt.firstInput = word;
     readInputFile(link, word);
   }
   closeWords(w);
-  if (link.fatal) return EXIT_AFTER_FATAL;
-  if (link.firstInput.empty()) {
-    fatal(link, "No input given!");
+  if (link.msg.fatal) return EXIT_AFTER_FATAL;
+  if (link.opt.firstInput.empty()) {
+    fatal(link.msg, "No input given!");
     return EXIT_AFTER_FATAL;
   }
   const int code = finishLink(link);
   if (code != 0) explainImageFormat(link);
   return code;
 }
+
+}  // namespace sixlink

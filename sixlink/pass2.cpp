@@ -1,85 +1,104 @@
+#include "sixlink/pass2.h"
+
 #include <cctype>
 #include <cstring>
 
 #include "objfmt/filename.h"
+#include "objfmt/items.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "sixlink/image.h"
 #include "sixlink/input.h"
-#include "sixlink/link.h"
+#include "sixlink/pass1.h"
+
+namespace sixlink {
 
 // A location outside the file: the next byte written there stops the link.
 constexpr int64_t OUTSIDE_IMAGE = int64_t{1} << 20;
 
 void chooseFormat(Link& link) {
-  std::string ext = objfmt::fileExtension(link.outputName);
+  std::string ext = objfmt::fileExtension(link.opt.outputName);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext.empty() || ext == "ovr") {
-    link.format = ext.empty() ? FORMAT_DEFAULT : FORMAT_OVERLAY;
-    note(link, "Format '%s' (%d),  Cpuid: %d", ext.c_str(), 0, 2);
+    link.format.kind = ext.empty() ? OutputFormat::Default : OutputFormat::Overlay;
+    note(link.msg, "Format '%s' (%d),  Cpuid: %d", ext.c_str(), 0, 2);
   } else {
-    link.format = FORMAT_IMAGE;
-    note(link, "Format '%s' not matched in table. Image used.", ext.c_str());
+    link.format.kind = OutputFormat::Image;
+    note(link.msg, "Format '%s' not matched in table. Image used.", ext.c_str());
   }
-  switch (link.format) {
-    case FORMAT_DEFAULT:
-      link.headerLength = 4;
-      if (!link.baseGiven) link.base = 0x800;
-      if (!link.codeGiven) link.codeStart = static_cast<uint16_t>(link.base + 3);
-      if (!link.dataGiven)
-        link.dataStart = static_cast<uint16_t>((link.codeStart + link.codeExtent + 1) & ~1u);
-      link.memryData = static_cast<uint16_t>(link.memryData + link.memryCode);
-      link.jumpOp = 0x4C;
-      link.callOp = 0x20;
+  switch (link.format.kind) {
+    case OutputFormat::Default:
+      link.format.headerLength = 4;
+      if (!link.opt.baseGiven) link.opt.base = 0x800;
+      if (!link.opt.codeGiven) link.opt.codeStart = static_cast<uint16_t>(link.opt.base + 3);
+      if (!link.opt.dataGiven)
+        link.opt.dataStart =
+            static_cast<uint16_t>((link.opt.codeStart + link.layout.codeExtent + 1) & ~1u);
+      link.opt.memryData = static_cast<uint16_t>(link.opt.memryData + link.opt.memryCode);
+      link.format.jumpOp = 0x4C;
+      link.format.callOp = 0x20;
       break;
-    case FORMAT_OVERLAY:
-      link.headerLength = 10;
-      if (!link.baseGiven)
-        link.base = static_cast<uint16_t>(link.rootCodeEnd + link.rootDataSpan + link.rootUdata);
-      if (!link.codeGiven) link.codeStart = link.base;
-      if (!link.dataGiven)
-        link.dataStart = static_cast<uint16_t>((link.codeStart + link.codeExtent + 1) & ~1u);
-      link.callOp = 0x20;
-      link.headerUdata = link.udataOffset;
+    case OutputFormat::Overlay:
+      link.format.headerLength = 10;
+      if (!link.opt.baseGiven)
+        link.opt.base = static_cast<uint16_t>(link.layout.rootCodeEnd + link.layout.rootDataSpan +
+                                              link.layout.rootUdata);
+      if (!link.opt.codeGiven) link.opt.codeStart = link.opt.base;
+      if (!link.opt.dataGiven)
+        link.opt.dataStart =
+            static_cast<uint16_t>((link.opt.codeStart + link.layout.codeExtent + 1) & ~1u);
+      link.format.callOp = 0x20;
+      link.format.headerUdata = link.layout.udataOffset;
       break;
-    case FORMAT_IMAGE:
-      link.headerLength = 0;
-      if (!link.codeGiven) link.codeStart = link.base;
-      link.callOp = 0x00;
+    case OutputFormat::Image:
+      link.format.headerLength = 0;
+      if (!link.opt.codeGiven) link.opt.codeStart = link.opt.base;
+      link.format.callOp = 0x00;
       break;
   }
 }
 
 bool checkAddresses(Link& link) {
-  if (link.codeStart < link.base || link.dataStart < link.base) {
-    fatal(link, "-C or -D value less than base address");
+  if (link.opt.codeStart < link.opt.base || link.opt.dataStart < link.opt.base) {
+    fatal(link.msg, "-C or -D value less than base address");
     return false;
   }
-  const uint32_t codeStart = link.codeStart, dataStart = link.dataStart;
+  const uint32_t codeStart = link.opt.codeStart, dataStart = link.opt.dataStart;
   uint32_t size;
   if (codeStart < dataStart) {
-    if (codeStart + link.codeExtent > dataStart) error(link, "Code and data regions overlap");
-    size = dataStart + link.dataOffset - link.base;
+    if (codeStart + link.layout.codeExtent > dataStart)
+      error(link.msg, "Code and data regions overlap");
+    size = dataStart + link.layout.dataOffset - link.opt.base;
   } else {
-    if (dataStart + link.dataOffset > codeStart) error(link, "Code and data regions overlap");
-    size = codeStart + link.codeExtent - link.base;
+    if (dataStart + link.layout.dataOffset > codeStart)
+      error(link.msg, "Code and data regions overlap");
+    size = codeStart + link.layout.codeExtent - link.opt.base;
   }
   if (size & 1) ++size;
-  link.imageSize = size;
-  std::fprintf(link.out, "Base: %04x   Code: %04lx  Data: %04x  Udata: %04x  Total: %06lx\n",
-               link.base, static_cast<unsigned long>(link.codeExtent), link.dataOffset,
-               link.udataOffset, static_cast<unsigned long>(link.udataOffset + size));
+  link.format.imageSize = size;
+  std::fprintf(link.msg.out, "Base: %04x   Code: %04lx  Data: %04x  Udata: %04x  Total: %06lx\n",
+               link.opt.base, static_cast<unsigned long>(link.layout.codeExtent),
+               link.layout.dataOffset, link.layout.udataOffset,
+               static_cast<unsigned long>(link.layout.udataOffset + size));
   return true;
 }
 
 namespace {
 
-enum Mode { MODE_CODE, MODE_DATA };
+enum class Mode { Code, Data };
+
+// What pass two keeps from module to module: the index tables of the module being run (sized
+// once for the largest) and the entry point an item named.
+struct PassTwo {
+  std::vector<objfmt::IndexPair> namedIndex, unnamedIndex;
+  uint16_t entry = 0;
+};
 
 // The state of the module being run. Its functions return true to go on and false to stop:
-// after a fatal message (link.fatal), or when the file ended inside the items (fileEnded).
+// after a fatal message (link.msg.fatal), or when the file ended inside the items (fileEnded).
 struct Runner {
   Link& link;
+  PassTwo& pass;
   objfmt::ByteSource& f;
   objfmt::ExprContext context;
   uint32_t counters[3];  // code, data, scratch
@@ -93,10 +112,10 @@ struct Runner {
 void setLocation(Runner& r, uint32_t location) {
   Link& link = r.link;
   r.location = location;
-  int64_t pos = static_cast<int64_t>(location) + link.offsetOfZero;
-  if (r.mode == MODE_CODE) pos += static_cast<int64_t>(r.segment) * 16;
-  if (pos < 0 || pos > static_cast<int64_t>(link.fileLength)) pos = OUTSIDE_IMAGE;
-  link.position = pos;
+  int64_t pos = static_cast<int64_t>(location) + link.image.offsetOfZero;
+  if (r.mode == Mode::Code) pos += static_cast<int64_t>(r.segment) * 16;
+  if (pos < 0 || pos > static_cast<int64_t>(link.image.fileLength)) pos = OUTSIDE_IMAGE;
+  link.image.position = pos;
 }
 
 void makeCurrent(Runner& r, int counter, uint16_t segment, Mode mode) {
@@ -108,7 +127,7 @@ void makeCurrent(Runner& r, int counter, uint16_t segment, Mode mode) {
 }
 
 bool putByte(Runner& r, uint8_t b) {
-  if (!putImageByte(r.link, b)) return false;
+  if (!putImageByte(r.link.image, r.link.msg, b)) return false;
   ++r.location;
   return true;
 }
@@ -136,14 +155,15 @@ bool readWordIn(Runner& r, uint16_t& w) {
 
 bool expression(Runner& r, uint8_t first, uint16_t& value, uint16_t& segment) {
   uint8_t bad = 0;
-  const int rc = objfmt::evaluateExpression(r.f, first, r.context, value, segment, bad);
-  if (rc == objfmt::EXPR_OK) return true;
-  if (rc == objfmt::EXPR_SHORT)
+  const objfmt::ExprResult rc =
+      objfmt::evaluateExpression(r.f, first, r.context, value, segment, bad);
+  if (rc == objfmt::ExprResult::Ok) return true;
+  if (rc == objfmt::ExprResult::Short)
     r.fileEnded = true;
-  else if (rc == objfmt::EXPR_UNKNOWN)
-    fatal(r.link, "Unknown loader item (%02x).", bad);
+  else if (rc == objfmt::ExprResult::Unknown)
+    fatal(r.link.msg, "Unknown loader item (%02x).", bad);
   else
-    fatal(r.link, "Object file is bad!");
+    fatal(r.link.msg, "Object file is bad!");
   return false;
 }
 
@@ -155,7 +175,7 @@ bool nextExpression(Runner& r, uint16_t& value, uint16_t& segment) {
 
 void checkSegment(Runner& r, uint16_t segment) {
   if (segment != r.segment)
-    error(r.link, "Illegal cross segment jump. @pc=%x:%x", r.segment, r.location);
+    error(r.link.msg, "Illegal cross segment jump. @pc=%x:%x", r.segment, r.location);
 }
 
 // ITEM_BYTES: (T & 15) + 1 bytes copied.
@@ -183,11 +203,11 @@ bool counterItem(Runner& r, uint8_t t) {
     return true;
   }
   if (k >= r.context.namedCount) {
-    fatal(r.link, "Object file is bad!");
+    fatal(r.link.msg, "Object file is bad!");
     return false;
   }
   r.counters[2] = 0;
-  makeCurrent(r, 2, r.context.named[k].segment, MODE_CODE);
+  makeCurrent(r, 2, r.context.named[k].segment, Mode::Code);
   return true;
 }
 
@@ -205,7 +225,8 @@ bool singleItem(Runner& r, uint8_t t) {
       if (!nextExpression(r, value, segment)) return false;
       const int16_t d = static_cast<int16_t>(value - (r.location + 1));
       if (!putByte(r, static_cast<uint8_t>(d))) return false;
-      if (d > 127 || d < -128) error(link, "Branch out of range @pc=%x:%x", r.segment, r.location);
+      if (d > 127 || d < -128)
+        error(link.msg, "Branch out of range @pc=%x:%x", r.segment, r.location);
       checkSegment(r, segment);
       return true;
     }
@@ -216,11 +237,11 @@ bool singleItem(Runner& r, uint8_t t) {
       checkSegment(r, segment);
       return true;
     case objfmt::ITEM_WORD: return readWordIn(r, w) && putWord(r, w);
-    case objfmt::ITEM_CODE: makeCurrent(r, 0, c.codeSegment, MODE_CODE); return true;
-    case objfmt::ITEM_DATA: makeCurrent(r, 1, c.dataSegment, MODE_DATA); return true;
+    case objfmt::ITEM_CODE: makeCurrent(r, 0, c.codeSegment, Mode::Code); return true;
+    case objfmt::ITEM_DATA: makeCurrent(r, 1, c.dataSegment, Mode::Data); return true;
     case objfmt::ITEM_ENTRY:
       if (!nextExpression(r, value, segment)) return false;
-      link.entry = value;
+      r.pass.entry = value;
       return true;
     case objfmt::ITEM_CODEREL16:
     case objfmt::ITEM_DATAREL16:
@@ -231,12 +252,12 @@ bool singleItem(Runner& r, uint8_t t) {
                                                        : c.udataBase;
       return putWord(r, static_cast<uint16_t>(b + w));
     }
-    case objfmt::ITEM_CALLOP: return putByte(r, link.callOp);
+    case objfmt::ITEM_CALLOP: return putByte(r, link.format.callOp);
     case objfmt::ITEM_FAR:
       return nextExpression(r, value, segment) && putWord(r, value) && putWord(r, segment);
     case objfmt::ITEM_NOP: return true;
     default:  // 0xE0-0xEF, 0xFC
-      fatal(link, "Unknown loader item (%02x).", t);
+      fatal(link.msg, "Unknown loader item (%02x).", t);
       return false;
   }
 }
@@ -256,24 +277,24 @@ bool runItems(Runner& r) {
 }
 
 // Resolves one entry of either table into its index pair. Returns false on a fatal error.
-bool resolveEntry(Link& link, Runner& r, const objfmt::SymbolEntry& e, bool named, uint16_t udata,
-                  objfmt::IndexPair& out) {
+bool resolveEntry(Link& link, PassTwo& pass, Runner& r, const objfmt::SymbolEntry& e, bool named,
+                  uint16_t udata, objfmt::IndexPair& out) {
   const objfmt::ExprContext& c = r.context;
   auto baseEntry = [&](objfmt::IndexPair& pair) {
     if (e.baseIndex >= c.namedCount) {
-      fatal(link, "Object file is bad!");
+      fatal(link.msg, "Object file is bad!");
       return false;
     }
-    pair = link.namedIndex[e.baseIndex];
+    pair = pass.namedIndex[e.baseIndex];
     pair.value = static_cast<uint16_t>(pair.value + e.value);
     return true;
   };
   const bool fixed = e.flags & objfmt::SYMF_FIXED;
   if (named && (e.flags & objfmt::SYMF_GLOBAL)) {
     if (e.type == objfmt::SYM_RELATIVE && !fixed) return baseEntry(out);
-    const LinkSymbol* s = lookupSymbol(link, e.name, e.nameLength);
+    const LinkSymbol* s = lookupSymbol(link.symbols, e.name, e.nameLength);
     if (!s) {
-      error(link, "can't find symbol, %s, on pass two", e.name);
+      error(link.msg, "can't find symbol, %s, on pass two", e.name);
       out = {0, objfmt::SEGMENT_ABSOLUTE};
       return true;
     }
@@ -286,13 +307,13 @@ bool resolveEntry(Link& link, Runner& r, const objfmt::SymbolEntry& e, bool name
                                                                         : udata));
       const uint16_t expectedSegment = e.type == objfmt::SYM_CODE ? c.codeSegment : c.dataSegment;
       if (s->type != e.type) {
-        error(link, "symbol type differ on pass two: %s", e.name);
+        error(link.msg, "symbol type differ on pass two: %s", e.name);
       } else {
         if (s->value != expected)
-          error(link, "pass1(%x) and pass2(%x) values differ: %s", s->value, expected, e.name);
+          error(link.msg, "pass1(%x) and pass2(%x) values differ: %s", s->value, expected, e.name);
         if (s->segment != expectedSegment)
-          error(link, "pass1(%x) and pass2(%x) segments differ: %s", s->segment, expectedSegment,
-                e.name);
+          error(link.msg, "pass1(%x) and pass2(%x) segments differ: %s", s->segment,
+                expectedSegment, e.name);
       }
     }
     return true;
@@ -311,19 +332,19 @@ bool resolveEntry(Link& link, Runner& r, const objfmt::SymbolEntry& e, bool name
   return true;
 }
 
-bool runModule(Link& link, objfmt::ByteSource& f, uint32_t offset, uint16_t& dataAddress,
-               uint16_t& udataAddress) {
+bool runModule(Link& link, PassTwo& pass, objfmt::ByteSource& f, uint32_t offset,
+               uint16_t& dataAddress, uint16_t& udataAddress) {
   objfmt::ModuleHeader h;
-  if (objfmt::readModuleHeader(f, offset, h) != 0 ||
+  if (objfmt::readModuleHeader(f, offset, h) != objfmt::HeaderRead::Ok ||
       (h.magic != objfmt::OBJ_MAGIC && h.magic != objfmt::OBJ_MAGIC_PARA)) {
-    fatal(link, "Cannot read module on pass2.");
+    fatal(link.msg, "Cannot read module on pass2.");
     return false;
   }
-  setModuleName(link, h);
+  setModuleName(link.msg, h);
   Placement place;
   if (!placeModule(link, h.codeSize, place)) return false;
-  link.areas[place.area].low += h.codeSize;
-  Runner r{link, f, {}, {0, 0, 0}, 0, 0, 0, MODE_CODE};
+  link.layout.areas[place.area].low += h.codeSize;
+  Runner r{link, pass, f, {}, {0, 0, 0}, 0, 0, 0, Mode::Code};
   r.context.codeSegment = place.codeSegment;
   r.context.codeBase = place.codeBase;
   r.context.dataBase = dataAddress;
@@ -331,42 +352,42 @@ bool runModule(Link& link, objfmt::ByteSource& f, uint32_t offset, uint16_t& dat
   r.context.dataSegment = 0;
   if (h.symbolOffset != objfmt::MODULE_HEADER_SIZE && h.namedCount + h.unnamedCount > 0 &&
       !f.seek(static_cast<size_t>(offset) + h.symbolOffset)) {
-    fatal(link, "Cannot read module on pass2.");
+    fatal(link.msg, "Cannot read module on pass2.");
     return false;
   }
-  link.namedIndex.assign(h.namedCount, objfmt::IndexPair{0, 0});
-  link.unnamedIndex.assign(h.unnamedCount, objfmt::IndexPair{0, 0});
-  r.context.named = link.namedIndex.data();
+  pass.namedIndex.assign(h.namedCount, objfmt::IndexPair{0, 0});
+  pass.unnamedIndex.assign(h.unnamedCount, objfmt::IndexPair{0, 0});
+  r.context.named = pass.namedIndex.data();
   r.context.namedCount = h.namedCount;
-  r.context.unnamed = link.unnamedIndex.data();
+  r.context.unnamed = pass.unnamedIndex.data();
   r.context.unnamedCount = h.unnamedCount;
   objfmt::SymbolEntry e;
   for (int table = 0; table < 2; ++table) {
     const bool named = table == 0;
     const unsigned count = named ? h.namedCount : h.unnamedCount;
     for (unsigned i = 0; i < count; ++i) {
-      const int rc = objfmt::readSymbolEntry(f, e, named);
-      if (rc != objfmt::OBJ_READ_OK) {
-        symbolReadFailed(link, rc);
+      const objfmt::SymbolRead rc = objfmt::readSymbolEntry(f, e, named);
+      if (rc != objfmt::SymbolRead::Ok) {
+        symbolReadFailed(link.msg, rc);
         return false;
       }
-      objfmt::IndexPair& pair = named ? link.namedIndex[i] : link.unnamedIndex[i];
-      if (!resolveEntry(link, r, e, named, udataAddress, pair)) return false;
+      objfmt::IndexPair& pair = named ? pass.namedIndex[i] : pass.unnamedIndex[i];
+      if (!resolveEntry(link, pass, r, e, named, udataAddress, pair)) return false;
     }
   }
   if (h.symbolOffset != objfmt::MODULE_HEADER_SIZE &&
       !f.seek(static_cast<size_t>(offset) + objfmt::MODULE_HEADER_SIZE)) {
-    fatal(link, "Cannot read module on pass2.");
+    fatal(link.msg, "Cannot read module on pass2.");
     return false;
   }
   r.counters[0] = r.context.codeBase;
   r.counters[1] = dataAddress;
   r.current = 0;
   r.segment = r.context.codeSegment;
-  r.mode = MODE_CODE;
+  r.mode = Mode::Code;
   setLocation(r, r.context.codeBase);
   const bool endMet = runItems(r);
-  if (link.fatal) return false;
+  if (link.msg.fatal) return false;
   if (endMet) {  // a module whose file ends inside its items ends there, without this step
     r.counters[r.current] = r.location;
     dataAddress = static_cast<uint16_t>(r.context.dataBase + ((h.dataSize + 1u) & ~1u));
@@ -376,89 +397,94 @@ bool runModule(Link& link, objfmt::ByteSource& f, uint32_t offset, uint16_t& dat
 }
 
 bool writeHeaderBytes(Link& link, const uint8_t* bytes, int n) {
-  link.position = 0;
+  link.image.position = 0;
   for (int i = 0; i < n; ++i)
-    if (!putImageByte(link, bytes[i])) return false;
+    if (!putImageByte(link.image, link.msg, bytes[i])) return false;
   return true;
 }
 
-}  // namespace
-
 // Pass two proper; runPassTwo removes what it wrote when this ends with a fatal message, so
 // that no half-written program is left to be taken for a linked one.
-static bool writeOutput(Link& link) {
-  if (!openImage(link, static_cast<uint32_t>(link.headerLength) + link.imageSize)) return false;
-  link.offsetOfZero = static_cast<int64_t>(link.headerLength) - link.base;
-  note(link, "Cbase: %lx,  Dbase: %lx",
-       static_cast<unsigned long>(static_cast<uint32_t>(link.offsetOfZero)),
-       static_cast<unsigned long>(static_cast<uint32_t>(link.offsetOfZero)));
-  uint16_t dataAddress = link.dataStart, udataAddress = link.udataStart;
+bool writeOutput(Link& link) {
+  if (!openImage(link.image, link.msg, link.opt.outputName,
+                 static_cast<uint32_t>(link.format.headerLength) + link.format.imageSize))
+    return false;
+  PassTwo pass;
+  pass.namedIndex.reserve(link.layout.maxNamed);
+  pass.unnamedIndex.reserve(link.layout.maxUnnamed);
+  link.image.offsetOfZero = static_cast<int64_t>(link.format.headerLength) - link.opt.base;
+  note(link.msg, "Cbase: %lx,  Dbase: %lx",
+       static_cast<unsigned long>(static_cast<uint32_t>(link.image.offsetOfZero)),
+       static_cast<unsigned long>(static_cast<uint32_t>(link.image.offsetOfZero)));
+  uint16_t dataAddress = link.opt.dataStart, udataAddress = link.opt.udataStart;
   InputFile input;
   bool ok = true;
-  for (WorkRecord& w : link.work) {
+  for (WorkRecord& w : link.inputs.work) {
     if (w.isFile) {
-      link.fileCurrent = true;
-      const std::string& name = link.fileNames[w.file];
-      link.currentFile = name;
-      link.moduleName[0] = 0;
+      const std::string& name = link.inputs.names[w.file];
+      enterFile(link.msg, name);
       if (!w.bytes.empty()) {
         reopenInput(std::move(w.bytes), input);
       } else if (!openInput(name, input)) {
-        fatal(link, "Link aborted.");
+        fatal(link.msg, "Link aborted.");
         ok = false;
         break;
       }
-      note(link, "pass2 reading: %s", name.c_str());
-    } else if (!runModule(link, input.source, w.offset, dataAddress, udataAddress)) {
+      note(link.msg, "pass2 reading: %s", name.c_str());
+    } else if (!runModule(link, pass, input.source, w.offset, dataAddress, udataAddress)) {
       ok = false;
       break;
     }
   }
   closeInput(input);
   if (!ok) return false;
-  note(link, "pass2 cleanup");
-  const LinkSymbol* memry = lookupSymbol(link, std::string("MEMRY"));
+  note(link.msg, "pass2 cleanup");
+  const LinkSymbol* memry = lookupSymbol(link.symbols, std::string("MEMRY"));
   if (memry && (memry->type == objfmt::SYM_CODE || memry->type == objfmt::SYM_DATA) &&
       !(memry->flags & objfmt::SYMF_FIXED)) {
-    int64_t pos = static_cast<int64_t>(memry->value) + link.offsetOfZero;
+    int64_t pos = static_cast<int64_t>(memry->value) + link.image.offsetOfZero;
     if (memry->type == objfmt::SYM_CODE) pos += static_cast<int64_t>(memry->segment) * 16;
-    if (pos < 0 || pos > static_cast<int64_t>(link.fileLength)) pos = OUTSIDE_IMAGE;
-    link.position = pos;
-    const uint16_t v = static_cast<uint16_t>(link.udataEnd + link.memryData);
-    if (!putImageByte(link, static_cast<uint8_t>(v)) ||
-        !putImageByte(link, static_cast<uint8_t>(v >> 8)))
+    if (pos < 0 || pos > static_cast<int64_t>(link.image.fileLength)) pos = OUTSIDE_IMAGE;
+    link.image.position = pos;
+    const uint16_t v = static_cast<uint16_t>(link.layout.udataEnd + link.opt.memryData);
+    if (!putImageByte(link.image, link.msg, static_cast<uint8_t>(v)) ||
+        !putImageByte(link.image, link.msg, static_cast<uint8_t>(v >> 8)))
       return false;
   }
-  const uint16_t entry = link.entry ? link.entry : link.codeStart;
+  const uint16_t entry = pass.entry ? pass.entry : link.opt.codeStart;
   uint8_t header[10];
   bool done = true;
-  if (link.format == FORMAT_DEFAULT) {
-    if (link.codeStart >= link.base + 3u) {
-      link.position = link.offsetOfZero + link.base;
-      const uint8_t jump[3] = {link.jumpOp, static_cast<uint8_t>(entry),
+  if (link.format.kind == OutputFormat::Default) {
+    if (link.opt.codeStart >= link.opt.base + 3u) {
+      link.image.position = link.image.offsetOfZero + link.opt.base;
+      const uint8_t jump[3] = {link.format.jumpOp, static_cast<uint8_t>(entry),
                                static_cast<uint8_t>(entry >> 8)};
-      for (uint8_t b : jump) done = done && putImageByte(link, b);
+      for (uint8_t b : jump) done = done && putImageByte(link.image, link.msg, b);
     }
-    platform::writeWord(header, link.base);
-    platform::writeWord(header + 2, static_cast<uint16_t>(link.imageSize));
+    platform::writeWord(header, link.opt.base);
+    platform::writeWord(header + 2, static_cast<uint16_t>(link.format.imageSize));
     done = done && writeHeaderBytes(link, header, 4);
-  } else if (link.format == FORMAT_OVERLAY) {
-    const uint16_t words[5] = {0x00F1, link.base, static_cast<uint16_t>(link.imageSize),
-                               link.headerUdata, entry};
+  } else if (link.format.kind == OutputFormat::Overlay) {
+    const uint16_t words[5] = {0x00F1, link.opt.base, static_cast<uint16_t>(link.format.imageSize),
+                               link.format.headerUdata, entry};
     for (int i = 0; i < 5; ++i) platform::writeWord(header + 2 * i, words[i]);
     done = writeHeaderBytes(link, header, 10);
   }
-  done = done && flushImage(link);
+  done = done && flushImage(link.image, link.msg);
   if (!done) return false;
-  if (!closeImage(link)) {
-    fatal(link, "Out of disk space!");
+  if (!closeImage(link.image)) {
+    fatal(link.msg, "Out of disk space!");
     return false;
   }
   return true;
 }
 
+}  // namespace
+
 bool runPassTwo(Link& link) {
   if (writeOutput(link)) return true;
-  if (link.output) discardImage(link);  // an earlier program of the name stays
+  if (link.image.output) discardImage(link.image);  // an earlier program of the name stays
   return false;
 }
+
+}  // namespace sixlink

@@ -1,38 +1,43 @@
+#include "sixlink/symfiles.h"
+
 #include <algorithm>
 
 #include "objfmt/filename.h"
+#include "objfmt/items.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
-#include "sixlink/link.h"
+
+namespace sixlink {
 
 namespace {
-constexpr SymbolListId fileOrder[] = {LIST_ABSOLUTE, LIST_CODE, LIST_DATA, LIST_UDATA};
+constexpr SymbolList fileOrder[] = {SymbolList::Absolute, SymbolList::Code, SymbolList::Data,
+                                    SymbolList::Udata};
 }
 
 // NAME.sym: one text line per named symbol on the absolute, code, data and udata lists,
 // "%04X name" (paragraph model "%04x:%04x name"), each ending in CR LF.
 bool writeSymbolFile(Link& link) {
-  const std::string name = objfmt::replaceExtension(link.outputName, ".sym");
+  const std::string name = objfmt::replaceExtension(link.opt.outputName, ".sym");
   FILE* f = platform::createFile(name);
   if (!f) {
-    fatal(link, "Cannot create symbol table output %s", name.c_str());
+    fatal(link.msg, "Cannot create symbol table output %s", name.c_str());
     return false;
   }
-  for (SymbolListId list : fileOrder) {
-    for (const LinkSymbol* s = link.heads[list]; s; s = s->next) {
+  for (SymbolList list : fileOrder) {
+    for (const LinkSymbol* s = link.symbols.head(list); s; s = s->next) {
       if (s->name.empty()) continue;
-      const int n = link.model == MODEL_PARAGRAPH
+      const int n = link.layout.model == CodeModel::Paragraph
                         ? std::fprintf(f, "%04x:%04x %s\r\n", s->segment, s->value, s->name.c_str())
                         : std::fprintf(f, "%04X %s\r\n", s->value, s->name.c_str());
       if (n < 0) {
         platform::discardFile(f);
-        fatal(link, "Out of disk space!");
+        fatal(link.msg, "Out of disk space!");
         return false;
       }
     }
   }
   if (platform::closeWritten(f, true) != 0) {
-    fatal(link, "Out of disk space!");
+    fatal(link.msg, "Out of disk space!");
     return false;
   }
   return true;
@@ -43,17 +48,17 @@ bool writeSymbolFile(Link& link) {
 // ".ovbgn" as a reference, then every global symbol as a fixed entry (flags 0x28) at its
 // final value; at P the end item, zero bytes up to (P + 256) & 0xFF00.
 bool writeRootSymbolModule(Link& link) {
-  const std::string name = objfmt::replaceExtension(link.outputName, ".rsm");
+  const std::string name = objfmt::replaceExtension(link.opt.outputName, ".rsm");
   FILE* f = platform::createFile(name);
   if (!f) {
-    fatal(link, "Cannot create overlay symbol table output %s", name.c_str());
+    fatal(link.msg, "Cannot create overlay symbol table output %s", name.c_str());
     return false;
   }
   std::vector<uint8_t> body(objfmt::MODULE_HEADER_SIZE, 0);
   objfmt::appendSymbolEntry(body, objfmt::SYM_UNDEFINED, objfmt::SYMF_GLOBAL, 0, ".ovbgn");
   uint32_t count = 1;
-  for (SymbolListId list : fileOrder) {
-    for (const LinkSymbol* s = link.heads[list]; s; s = s->next) {
+  for (SymbolList list : fileOrder) {
+    for (const LinkSymbol* s = link.symbols.head(list); s; s = s->next) {
       if (!(s->flags & objfmt::SYMF_GLOBAL)) continue;
       objfmt::appendSymbolEntry(body, s->type, objfmt::SYMF_GLOBAL | objfmt::SYMF_FIXED, s->value,
                                 s->name.c_str());
@@ -65,9 +70,9 @@ bool writeRootSymbolModule(Link& link) {
   body.resize(end, 0);  // the end item at P and the padding
   objfmt::ModuleHeader h;
   h.magic = objfmt::RSM_MAGIC;
-  h.codeSize = static_cast<uint16_t>((link.codeStart + link.codeExtent + 1) & ~1u);
-  h.dataSize = static_cast<uint16_t>(link.udataStart - link.dataStart);
-  h.udataSize = link.udataOffset;
+  h.codeSize = static_cast<uint16_t>((link.opt.codeStart + link.layout.codeExtent + 1) & ~1u);
+  h.dataSize = static_cast<uint16_t>(link.opt.udataStart - link.opt.dataStart);
+  h.udataSize = link.layout.udataOffset;
   h.symbolOffset = objfmt::MODULE_HEADER_SIZE;
   h.namedCount = static_cast<uint16_t>(count);
   h.unnamedOffset = static_cast<uint16_t>(p);
@@ -77,7 +82,7 @@ bool writeRootSymbolModule(Link& link) {
   objfmt::encodeModuleHeader(h, body.data());
   const bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
   if (platform::closeWritten(f, ok) != 0) {
-    fatal(link, "Out of disk space!");
+    fatal(link.msg, "Out of disk space!");
     return false;
   }
   return true;
@@ -91,17 +96,17 @@ bool writeRootSymbolModule(Link& link) {
 // Addresses and sizes in four upper-case hex digits (a code address past 0xFFFF in the
 // paragraph model in five); written from the values of pass one, as NAME.sym is.
 bool writeMapFile(Link& link) {
-  FILE* f = platform::createFile(link.mapName);
+  FILE* f = platform::createFile(link.opt.mapName);
   if (!f) {
-    fatal(link, "Cannot create map file %s", link.mapName.c_str());
+    fatal(link.msg, "Cannot create map file %s", link.opt.mapName.c_str());
     return false;
   }
   bool ok = std::fprintf(f, "Modules\r\n") > 0;
-  for (const MapModule& m : link.mapModules) {
-    const unsigned long code = link.codeStart + static_cast<unsigned long>(m.code);
-    const uint16_t data = static_cast<uint16_t>(link.dataStart + m.data);
-    const uint16_t udata = static_cast<uint16_t>(link.udataStart + m.udata);
-    std::string where = link.fileNames[m.file];
+  for (const MapModule& m : link.layout.mapModules) {
+    const unsigned long code = link.opt.codeStart + static_cast<unsigned long>(m.code);
+    const uint16_t data = static_cast<uint16_t>(link.opt.dataStart + m.data);
+    const uint16_t udata = static_cast<uint16_t>(link.opt.udataStart + m.udata);
+    std::string where = link.inputs.names[m.file];
     if (m.name[0]) where += "(" + std::string(m.name) + ")";
     ok = ok &&
          std::fprintf(f,
@@ -110,11 +115,11 @@ bool writeMapFile(Link& link) {
                       where.c_str(), code, m.codeSize, data, m.dataSize, udata, m.udataSize) > 0;
   }
   std::vector<const LinkSymbol*> symbols;
-  for (SymbolListId list : fileOrder)
-    for (const LinkSymbol* s = link.heads[list]; s; s = s->next)
+  for (SymbolList list : fileOrder)
+    for (const LinkSymbol* s = link.symbols.head(list); s; s = s->next)
       if ((s->flags & objfmt::SYMF_GLOBAL) && !s->name.empty()) symbols.push_back(s);
   const auto address = [&](const LinkSymbol* s) {
-    return link.model == MODEL_PARAGRAPH && s->segment != objfmt::SEGMENT_ABSOLUTE
+    return link.layout.model == CodeModel::Paragraph && s->segment != objfmt::SEGMENT_ABSOLUTE
                ? static_cast<uint32_t>(s->segment) * 16 + s->value
                : static_cast<uint32_t>(s->value);
   };
@@ -131,8 +136,10 @@ bool writeMapFile(Link& link) {
       ok = ok && std::fprintf(f, "%04X %s\r\n", address(s), s->name.c_str()) > 0;
   }
   if (platform::closeWritten(f, ok) != 0) {
-    fatal(link, "Out of disk space!");
+    fatal(link.msg, "Out of disk space!");
     return false;
   }
   return true;
 }
+
+}  // namespace sixlink

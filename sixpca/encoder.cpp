@@ -10,6 +10,9 @@
 #include "objfmt/items.h"
 #include "sixpca/pcode.h"
 
+namespace sixpca {
+using namespace asmcore;
+
 namespace {
 
 void emitCode(AsmState& as, const PcodeEntry& row) {
@@ -110,16 +113,16 @@ bool byteOperand(AsmState& as, const PcodeEntry& row) {
 AsmSymbol* singleName(AsmState& as) {
   int pos = as.pos;
   bool operandStarted = as.operandStarted;
-  AsmSymbol* current = as.currentSymbol;
+  AsmSymbol* current = as.token.symbol;
   AsmSymbol* name = nullptr;
   if (nextToken(as) == TOK_SYMBOL) {
-    AsmSymbol* s = as.currentSymbol;
+    AsmSymbol* s = as.token.symbol;
     if (nextToken(as) == TOK_EOL) name = s;
   }
   as.pos = pos;
   as.operandStarted = operandStarted;
   as.pushedToken = TOK_NONE;
-  if (!name) as.currentSymbol = current;
+  if (!name) as.token.symbol = current;
   return name;
 }
 
@@ -156,9 +159,9 @@ bool branch(AsmState& as, const PcodeEntry& row) {
     // The target is numbered as the long form's reference would number it, so that it is among
     // the symbols that move with the analysis.
     if (isLocalName(target))
-      numberLocal(as, target);
+      as.symbols.numberLocal(target);
     else
-      numberNamed(as, target);
+      as.symbols.numberNamed(target);
     SqueezeEntry& e = m.table[m.used++];
     e.grown = 0;
     e.growth = 1;
@@ -237,21 +240,21 @@ void analyse(AsmState& as) {
   for (LabelCheck& c : m.labels)
     if (c.symbol->kind == objfmt::SYM_CODE)
       c.expected = static_cast<uint16_t>(c.expected + growthBefore(m, c.symbol->branchIndex));
-  moveSymbols(m, as.namedHead);
-  moveSymbols(m, as.localHead);
+  moveSymbols(m, as.symbols.namedHead());
+  moveSymbols(m, as.symbols.localHead());
 }
 
 // ---- the machine's hooks ----
 
-int pcaOption(AsmState& as, char letter) {
-  if (letter != 'S') return 0;
+OptionUse pcaOption(AsmState& as, char letter) {
+  if (letter != 'S') return OptionUse::Unknown;
   MachineState& m = *as.state;
   m.squeeze = true;
   m.table.assign(SQUEEZE_TABLE_SIZE, SqueezeEntry{});
   as.writeOutput = false;  // the first pass writes nothing
   // Standard input is kept as it is read, so that the second pass can read it again.
-  as.keepStandardInput = true;
-  return 2;
+  as.options.keepStandardInput = true;
+  return OptionUse::TakesRest;
 }
 
 void pcaLabel(AsmState& as, AsmSymbol* s) {
@@ -276,8 +279,8 @@ bool pcaBetweenPasses(AsmState& as) {
   MachineState& m = *as.state;
   if (!m.squeeze || as.pass != 1) return false;
   if (m.overflow) {
-    std::fflush(as.console ? as.console : stdout);
-    std::fprintf(as.errorConsole ? as.errorConsole : stderr,
+    std::fflush(as.reports.console ? as.reports.console : stdout);
+    std::fprintf(as.reports.errorConsole ? as.reports.errorConsole : stderr,
                  "Squeeze table too small, %d instructions not squeezed.\n", m.overflow);
   }
   analyse(as);
@@ -337,3 +340,5 @@ const AsmMachine sixpcaMachine = {
     .betweenPasses = pcaBetweenPasses,
     .rewindFailed = pcaRewindFailed,
 };
+
+}  // namespace sixpca

@@ -4,6 +4,9 @@
 
 #include "sixpca/pcode.h"
 
+namespace sixpca {
+using namespace asmcore;
+
 // Rows sorted by mnemonic in byte order. A row with a prefix is its prefix and opcode; a row
 // without one is the single byte opcode + 0x80, except for the classes that build their own
 // bytes from the opcode (local, immediate) or do not use it (call, directives).
@@ -247,7 +250,9 @@ int lookupPcode(const char* name, int length, const void** row) {
   const PcodeEntry* found = std::lower_bound(
       pcodeTable, end, key,
       [](const PcodeEntry& e, std::string_view k) { return std::string_view(e.mnemonic) < k; });
-  if (found == end || key != found->mnemonic) return -1;
+  if (found == end || key != found->mnemonic) return asmcore::CLASS_NONE;
   *row = found;
   return found->cls;
 }
+
+}  // namespace sixpca

@@ -118,7 +118,7 @@ struct RowWork {
   explicit RowWork(const Shared& s)
       : search{s.palette,
                s.blurredLab,
-               {s.dither == Dither::Floyd, s.dither == Dither::Atkinson, &s.palette},
+               {s.dither == Dither::Floyd, s.dither == Dither::Atkinson},
                {},
                {},
                {},
@@ -297,12 +297,12 @@ void convertRow(RowWork& w, Shared& s, int y) {
 
 // A colour the six cannot mix brought into their reach, before error diffusion takes it in: of
 // the colour brought in at its own hue (intoHull) and its foot on the plane of each face of the
-// hull (brought in the same way when that lies outside), the one nearest in OKLab. The own hue
-// alone costs much where the six lie far from it (pure yellow, a third further); the nearest
-// point of the hull's edges instead makes a pale yellow white and green, which the search lays
-// out as rows of green. Without this, diffusion handed on an error no colour could pay back, and
-// where a channel then went past 1 it was lost: a pale yellow (#FEFBBD) came out in rows of
-// white, white, green.
+// hull (brought in the same way when that lies outside), the one nearest in OKLab. A foot often
+// lies nearer than the own hue's point (for #FEFBBD 0.059 against 0.067), and the quality
+// bench's saturated colours come out nearer so; the nearest point of the hull's edges, nearer
+// still, would make a pale yellow white and green, which the search lays out as rows of green.
+// Without this, diffusion handed on an error no colour could pay back, and where a channel then
+// went past 1 it was lost: a pale yellow (#FEFBBD) came out in rows of white, white, green.
 Linear intoReach(const MatchPalette& palette, const Linear& c) {
   if (insideHull(palette, c)) return c;
   const Lab want = oklabOf(c);

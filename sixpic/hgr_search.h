@@ -25,32 +25,14 @@ struct Carry {
   Linear next{}, after{};
 };
 
-// How far outside the palette's hull (in linear light, along a face's normal) the wanted colour
-// with its error may stray before it is brought back in at its own hue (as the other modes'
-// dithers do).
-constexpr float STRAY_MARGIN = 0.9f;
-
 struct Diffusion {
   bool floyd, atkinson;
-  const MatchPalette* palette;  // whose hull the wanted colours are brought into
 
-  // The wanted colour with the carried error. One that strays far outside the palette's reach is
-  // brought back in at its own hue first: cutting each channel to 0..1 alone would change the
-  // hue, and the error left over would run the colour further off. A pale yellow (#FEFBBD) lost
-  // the red that a green dot leaves owing, so its rows went white, white, green. Then it is kept
-  // inside 0..1 so that errors cannot run away.
+  // The wanted colour with the carried error, kept inside 0..1 so that errors cannot run away.
+  // (The picture's colours are in the six colours' reach by then: see intoReach.)
   Linear with(const Linear& want, const Carry& c) const {
     if (!floyd && !atkinson) return want;
-    Linear v{want.r + c.next.r, want.g + c.next.g, want.b + c.next.b};
-    // Inside 0..1 a colour is near enough: the hull holds the greys from black to white, and no
-    // colour of the cube is more than 0.82 from them.
-    if (v.r >= 0 && v.r <= 1 && v.g >= 0 && v.g <= 1 && v.b >= 0 && v.b <= 1) return v;
-    for (const HullFace& f : palette->hull)
-      if (f.nx * v.r + f.ny * v.g + f.nz * v.b > f.offset + STRAY_MARGIN) {
-        v = intoHull(*palette, v);
-        break;
-      }
-    return {clamp01(v.r), clamp01(v.g), clamp01(v.b)};
+    return {clamp01(want.r + c.next.r), clamp01(want.g + c.next.g), clamp01(want.b + c.next.b)};
   }
 
   // The carry for the following dot once this dot's error is known.
@@ -114,11 +96,20 @@ inline void blurLab(const MatchPalette& palette, Lab (&out)[6][6][6]) {
 // A black gap of half a dot against a dot's cost, which covers two half-dots.
 constexpr float GAP_WEIGHT = 0.5f;
 
+// A black gap between two white dots: a notch the eye finds at once, which the blur of the costs
+// counts as a little grey. Where a light area ends on an odd half-dot, the byte after the gap
+// puts the edge there exactly, and the costs, seeing the rows two at a time, took that on every
+// other row: a dotted line along the edge. Costing a notch more than a dot can cost keeps the
+// edge half a dot out instead.
+constexpr float NOTCH_COST = 4.0f;
+
 // How much the row above counts against the dot's own row: its look is final once this row is
-// chosen, while the own row's error still goes on to the rows below. 5 rather than 3: with the
-// colours kept in reach the error along the row counts for less, and the rows' looks for more
-// (the bench's pictures 1 to 6 points closer to the picture).
-constexpr float ABOVE_WEIGHT = 5.0f;
+// chosen, while the own row's error still goes on to the rows below. Once the colours are in
+// reach, a heavier row above brings every picture of the quality bench closer up to about 12
+// (against 3: about 0.4 points below the dot pairs on the photograph, 10 on the sky), and the
+// search is quicker, since a dearer row above cuts more of the tree; beyond, the photograph and
+// the gradient lose again.
+constexpr float ABOVE_WEIGHT = 12.0f;
 
 // One row's search: the wanted colours of its dots for either palette bit, the bytes chosen so
 // far, and the error handed on along it.
@@ -182,6 +173,7 @@ struct RowSearch {
     if (gap) {
       const float g2 = labDistance2(gapWant[x / 7], gapLab[l][m]);
       total += GAP_WEIGHT * (squares ? g2 : std::sqrt(g2));
+      if (l == apple::HGR_WHITE && m == apple::HGR_WHITE) total += NOTCH_COST;
     }
     if (above) total += aboveCost(x, l, m, r);
   }

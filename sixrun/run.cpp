@@ -97,7 +97,8 @@ void writeTraceLine(FILE* f, uint64_t cycles, const Registers& r, const uint8_t 
                text.c_str(), registersOf(r).c_str());
 }
 
-uint8_t pushRunnerReturn(const Program& program, uint8_t* stackPage, uint16_t returnAddress) {
+uint8_t pushRunnerReturn(const Program& program, std::span<uint8_t, 0x100> stackPage,
+                         uint16_t returnAddress) {
   const size_t end = program.load + program.bytes.size();
   if (program.load <= 0x1FF && end > 0x1FE) return 0xFF;  // the program's bytes stay as loaded
   const uint16_t pushed = static_cast<uint16_t>(returnAddress - 1);
@@ -112,7 +113,7 @@ RunOutcome runBare(const Program& program, const RunSetup& setup) {
   Cpu cpu;
   cpu.kind = setup.cmos ? CpuKind::Cmos65C02 : CpuKind::Nmos6502;
   cpu.r.pc = setup.start;
-  cpu.r.s = pushRunnerReturn(program, ram->bytes + 0x100, BARE_RETURN);
+  cpu.r.s = pushRunnerReturn(program, std::span(ram->bytes).subspan<0x100, 0x100>(), BARE_RETURN);
   uint8_t watch[256] = {};
   watch[BARE_RETURN >> 8] = 1;
   cpu.watchPages = watch;

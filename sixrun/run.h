@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,8 @@ std::string describeEnding(const RunOutcome& outcome, const Symbols& symbols, ui
 // Puts the runner's return address - 1 on the stack page (256 bytes at $0100) for an RTS from
 // the program's first level, unless the program's own bytes lie there; returns the stack
 // pointer the program starts with ($FD, or $FF when nothing was pushed).
-uint8_t pushRunnerReturn(const Program& program, uint8_t* stackPage, uint16_t returnAddress);
+uint8_t pushRunnerReturn(const Program& program, std::span<uint8_t, 0x100> stackPage,
+                         uint16_t returnAddress);
 
 // Runs the program on 64 KB of plain RAM.
 RunOutcome runBare(const Program& program, const RunSetup& setup);

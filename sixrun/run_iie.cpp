@@ -138,7 +138,7 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
   Cpu cpu;
   cpu.kind = setup.cmos ? CpuKind::Cmos65C02 : CpuKind::Nmos6502;
   cpu.r.pc = setup.start;
-  cpu.r.s = pushRunnerReturn(program, m->ram[0] + 0x100, RETURN_TRAP);
+  cpu.r.s = pushRunnerReturn(program, std::span(m->ram[0]).subspan<0x100, 0x100>(), RETURN_TRAP);
   uint8_t watch[256] = {};
   for (uint16_t address : {RETURN_TRAP, DOS_WARM, COUT, MONITOR}) watch[address >> 8] = 1;
   for (int page = 0xD0; page < 0xF8; ++page) watch[page] = 1;  // the BASIC ROM's area
@@ -212,7 +212,7 @@ RunOutcome runIie(const Program& program, const RunSetup& setup) {
           ended = true;
         } else if (window && cpu.cycles >= nextFrame) {
           const std::vector<uint8_t> frame = screenOf(*m, setup.mono, cpu.cycles);
-          platform::windowPresentRgb(frame.data(), apple::SCREEN_WIDTH, apple::SCREEN_HEIGHT);
+          platform::windowPresentRgb(frame, apple::SCREEN_WIDTH, apple::SCREEN_HEIGHT);
           platform::windowPollKeys(typed, 0);
           if (const std::string keys = appleKeys(typed); !keys.empty()) {
             queueKeys(*m, keys);

@@ -34,8 +34,9 @@ bool writeOutput(const std::string& name, const std::function<void(const SoundSi
     return false;
   }
   bool ok = true;
-  fill(
-      [&](const char* bytes, size_t size) { ok = ok && std::fwrite(bytes, 1, size, out) == size; });
+  fill([&](std::span<const char> bytes) {
+    ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  });
   if (platform::closeWritten(out, ok) != 0) {
     std::fprintf(stderr, "%s: %s\n", name.c_str(), std::strerror(errno ? errno : EIO));
     return false;
@@ -102,7 +103,7 @@ int runSnd2c(int argc, char** argv) {
     return 1;
   std::vector<uint8_t> binary = encodeSoundBinary(data);
   bool written = writeOutput(binaryName, [&](const SoundSink& put) {
-    put(reinterpret_cast<const char*>(binary.data()), binary.size());
+    put({reinterpret_cast<const char*>(binary.data()), binary.size()});
   });
   return written ? 0 : 1;
 }

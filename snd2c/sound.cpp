@@ -139,7 +139,7 @@ void formatSoundText(const std::string& fileName, const std::string& arrayName,
   std::string head = "/* musical array created from file " + shown + " */\r\n" +
                      "/* array structure is octave, note, duration */\r\n" + "char " + arrayName +
                      "[]={\r\n";
-  put(head.data(), head.size());
+  put(head);
   // Each triple as "%2d, %2d, %2d," would print it, at most 14 characters (15 while its blank
   // is taken back), and a line end after every sixth; formatted by hand from a table, because
   // printf was most of the run. Runs of 180 lines go out at a time.
@@ -160,17 +160,18 @@ void formatSoundText(const std::string& fileName, const std::string& arrayName,
         *at++ = '\n';
       }
     }
-    put(piece, static_cast<size_t>(at - piece));
+    put({piece, static_cast<size_t>(at - piece)});
   }
   static constexpr char tail[] = "\r\n'\\xff','\\xff','\\xff'};\r\n";
-  put(tail, sizeof tail - 1);
+  put({tail, sizeof tail - 1});
 }
 
 std::string formatSoundText(const std::string& fileName, const std::string& arrayName,
                             const SoundData& data) {
   std::string text;
-  formatSoundText(fileName, arrayName, data,
-                  [&text](const char* bytes, size_t size) { text.append(bytes, size); });
+  formatSoundText(fileName, arrayName, data, [&text](std::span<const char> bytes) {
+    text.append(bytes.data(), bytes.size());
+  });
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ enum class SoundStatus {
 [[nodiscard]] SoundStatus readSound(FILE* f, SoundData& data);
 
 // Takes the pieces of an output as they are made.
-using SoundSink = std::function<void(const char* bytes, size_t size)>;
+using SoundSink = std::function<void(std::span<const char> bytes)>;
 
 // BASE.TXT: the C array, lines ending in CR LF, handed to `put` in pieces (the head, runs of
 // whole lines of triples of at most about 16 KiB, the tail), so that a writer needs no buffer of

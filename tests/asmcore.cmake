@@ -1,1 +1,1 @@
-sixkit_test(NAME asmcore SOURCES asmcore_test.cpp DEPS sixkit_asmcore)
+sixkit_test(NAME asmcore SOURCES asmcore_test.cpp asmcore_files_test.cpp DEPS sixkit_asmcore)

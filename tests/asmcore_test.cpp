@@ -14,12 +14,14 @@
 #include "tests/support/cli.h"
 
 // The tiny machine's run state.
-struct MachineState {
+struct asmcore::MachineState {
   bool twoPasses = false;
   std::vector<std::string> labels;  // "pass:name=value" at each label definition
 };
 
 namespace {
+
+using namespace asmcore;
 
 constexpr int CLASS_BYTE = CLASS_MACHINE;     // byte expr: one byte
 constexpr int CLASS_FWD = CLASS_MACHINE + 1;  // fwd name: the name's value now, as a word
@@ -30,7 +32,7 @@ int tinyLookup(const char* name, int, const void** row) {
   if (std::strcmp(name, "fwd") == 0) return CLASS_FWD;
   if (std::strcmp(name, "equ") == 0) return CLASS_EQU;
   if (std::strcmp(name, "end") == 0) return CLASS_END;
-  return -1;
+  return CLASS_NONE;
 }
 
 bool tinyInstruction(AsmState& as, int cls, const void*) {
@@ -42,23 +44,23 @@ bool tinyInstruction(AsmState& as, int cls, const void*) {
   // The value the symbol has at this moment: 0 for one not defined yet, the first pass's value
   // in the second pass.
   if (nextToken(as) != TOK_SYMBOL) return false;
-  uint16_t v = as.currentSymbol->value;
+  uint16_t v = as.token.symbol->value;
   emitByte(as, static_cast<uint8_t>(v));
   emitByte(as, static_cast<uint8_t>(v >> 8));
   return endsStatement(nextToken(as));
 }
 
-int tinyOption(AsmState& as, char letter) {
+OptionUse tinyOption(AsmState& as, char letter) {
   if (letter == 'T') {
     as.state->twoPasses = true;
     as.writeOutput = false;  // the first pass writes nothing
-    return 1;
+    return OptionUse::Taken;
   }
   if (letter == 'K') {
-    as.keepStandardInput = true;
-    return 1;
+    as.options.keepStandardInput = true;
+    return OptionUse::Taken;
   }
-  return 0;
+  return OptionUse::Unknown;
 }
 
 void tinyLabel(AsmState& as, AsmSymbol* s) {
@@ -99,33 +101,26 @@ struct TinyRun {
 TinyRun assembleTiny(const std::string& source, bool twoPasses) {
   TinyRun run;
   MachineState state;
-  AsmState as;
+  AsmState as(tinyMachine);
   as.state = &state;
-  initAssembler(as, tinyMachine);
   char* text = nullptr;
   size_t textSize = 0;
-  as.console = open_memstream(&text, &textSize);
-  as.objectFile = std::tmpfile();
-  if (twoPasses) tinyOption(as, 'T');
-  static const uint8_t placeholder[objfmt::MODULE_HEADER_SIZE] = {};
-  bool writing = as.writeOutput;
-  as.writeOutput = true;
-  putObjectBytes(as, placeholder, sizeof placeholder);
-  as.writeOutput = writing;
+  as.reports.console = open_memstream(&text, &textSize);
+  as.object.file.reset(std::tmpfile());
+  if (twoPasses) (void)tinyOption(as, 'T');
+  putHeaderPlace(as);
   std::string copy = source;
-  pushSourceFile(as, fmemopen(copy.data(), copy.size(), "rb"), true, "t.t");
+  as.sources.push(OwnedFile(fmemopen(copy.data(), copy.size(), "rb")), "t.t");
   run.status = assembleSource(as);
-  closeInsertedFiles(as);
-  std::fclose(as.files[0].file);
-  std::fclose(as.console);
+  as.sources.files.clear();
+  std::fclose(as.reports.console);
   run.reports.assign(text, textSize);
   std::free(text);
-  std::rewind(as.objectFile);
+  FILE* object = as.object.file.get();
+  std::rewind(object);
   char buf[4096];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, as.objectFile)) > 0) run.module.append(buf, n);
-  std::fclose(as.objectFile);
-  freeAssembler(as);
+  while ((n = std::fread(buf, 1, sizeof buf, object)) > 0) run.module.append(buf, n);
   run.labels = state.labels;
   return run;
 }
@@ -233,11 +228,10 @@ TEST(AsmCore, SymbolsAreTheirWholeNames) {
       names.push_back(other);
     }
   }
-  AsmState as;
-  initSymbols(as);
-  auto lookUp = [&as](const std::string& name) {
+  SymbolTable table;
+  auto lookUp = [&table](const std::string& name) {
     std::vector<char> exact(name.begin(), name.end());
-    return lookupSymbol(as, exact.data(), static_cast<int>(exact.size()));
+    return table.lookup(exact.data(), static_cast<int>(exact.size()));
   };
   std::vector<AsmSymbol*> symbols;
   for (const std::string& name : names) {
@@ -245,10 +239,9 @@ TEST(AsmCore, SymbolsAreTheirWholeNames) {
     EXPECT_EQ(std::string(s->name), name);
     symbols.push_back(s);
   }
-  EXPECT_EQ(as.symbolCount, names.size());
+  EXPECT_EQ(table.count(), names.size());
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lookUp(names[i]), symbols[i]) << names[i];
-  EXPECT_EQ(as.symbolCount, names.size());
-  freeSymbols(as);
+  EXPECT_EQ(table.count(), names.size());
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "asmcore/asmcore.h"
+#include "asmcore/source.h"
 
 struct MachineState {};
 
 namespace {
+
+using namespace asmcore;
 
 std::vector<std::string> expectedLines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -50,23 +52,24 @@ FILE* fileOf(const std::string& bytes) {
 }
 
 // Up to `most` lines (all with -1) of the main file.
-std::vector<std::string> readFrom(AsmState& as, int most = -1) {
+std::vector<std::string> readFrom(SourceStack& sources, int most = -1) {
   std::vector<std::string> lines;
+  char line[LINE_STORAGE];
+  int length = 0;
   while (most < 0 || static_cast<int>(lines.size()) < most) {
-    if (!readSourceLine(as, as.files[0])) break;
-    lines.push_back(as.line);
+    if (!readSourceLine(sources.files[0], line, length)) break;
+    lines.push_back(line);
     // The lexer finds the line's end by its length.
-    EXPECT_EQ(as.line[as.lineLength], '\n');
+    EXPECT_EQ(line[length], '\n');
   }
   return lines;
 }
 
 std::vector<std::string> readLines(const std::string& bytes) {
   FILE* f = fileOf(bytes);
-  AsmState as;
-  pushSourceFile(as, f, true, "T.A");
-  std::vector<std::string> lines = readFrom(as);
-  std::fclose(f);
+  SourceStack sources;
+  sources.push(OwnedFile(f), "T.A");
+  std::vector<std::string> lines = readFrom(sources);
   return lines;
 }
 
@@ -130,16 +133,15 @@ TEST(READER_SUITE, KeptTextIsReadAgainAfterRewinding) {
   std::vector<std::string> expected = expectedLines(text);
   for (int firstPass : {-1, 10}) {
     FILE* f = fileOf(text);
-    AsmState as;
-    pushSourceFile(as, f, true, "T.A");
-    as.files[0].retain = true;
-    std::vector<std::string> first = readFrom(as, firstPass);
-    ASSERT_TRUE(rewindSource(as));
-    EXPECT_EQ(readFrom(as), expected) << firstPass;
+    SourceStack sources;
+    sources.push(OwnedFile(f), "T.A");
+    sources.files[0].retain = true;
+    std::vector<std::string> first = readFrom(sources, firstPass);
+    ASSERT_TRUE(sources.rewind());
+    EXPECT_EQ(readFrom(sources), expected) << firstPass;
     if (firstPass < 0) {
       EXPECT_EQ(first, expected);
     }
-    std::fclose(f);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pc2dhgr/readers.h"
 #include "pcimage/bsave.h"
 #include "pcimage/canvas.h"
+#include "pcimage/canvas_readers.h"
 #include "pcimage/palettebmp.h"
 #include "pcimage/pcx.h"
 #include "tests/interactive_fixtures.h"
@@ -19,27 +21,29 @@
 
 using namespace fixtures;
 using pcimage::PictureStatus;
-constexpr PictureStatus kTaken = PictureStatus::taken, kNotTaken = PictureStatus::notTaken,
-                        kDamaged = PictureStatus::damaged;
+constexpr pcimage::PictureStatus kTaken = pcimage::PictureStatus::taken,
+                                 kNotTaken = pcimage::PictureStatus::notTaken,
+                                 kDamaged = pcimage::PictureStatus::damaged;
 
 namespace {
 
 // A canvas with a marked tail: bytes 64000..64999 hold 0x77, which no reader may touch.
 struct GuardedCanvas {
-  uint8_t* bytes = allocateCanvas();
+  std::unique_ptr<pcimage::Canvas> owned = pcimage::makeCanvas();
+  pcimage::Canvas& canvas = *owned;
+  uint8_t* bytes = canvas.bytes.data();
   GuardedCanvas() {
-    for (int i = CANVAS_PIXELS; i < CANVAS_SIZE; ++i) bytes[i] = 0x77;
+    for (int i = pcimage::CANVAS_PIXELS; i < pcimage::CANVAS_SIZE; ++i) bytes[i] = 0x77;
   }
-  ~GuardedCanvas() { freeCanvas(bytes); }
   uint8_t at(int x, int y) const { return bytes[y * 320 + x]; }
   bool tailIntact() const {
-    for (int i = CANVAS_PIXELS; i < CANVAS_SIZE; ++i)
+    for (int i = pcimage::CANVAS_PIXELS; i < pcimage::CANVAS_SIZE; ++i)
       if (bytes[i] != 0x77) return false;
     return true;
   }
   int countNonZero() const {
     int n = 0;
-    for (int i = 0; i < CANVAS_PIXELS; ++i) n += bytes[i] != 0;
+    for (int i = 0; i < pcimage::CANVAS_PIXELS; ++i) n += bytes[i] != 0;
     return n;
   }
 };
@@ -51,7 +55,7 @@ class CanvasReaders : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(dir.empty()); }
   // The runs' working colour maps, fresh for each test.
   apple::PcColourMap workingLores = apple::defaultPcToLores;
-  apple::PcColourMap workingApple = defaultPcToApple;
+  apple::PcColourMap workingApple = pc2dhgr::defaultPcToApple;
   std::string put(const std::string& name, const std::string& bytes) {
     writeFileBytes(dir + "/" + name, bytes);
     return dir + "/" + name.substr(0, name.find('.'));
@@ -64,7 +68,7 @@ class CanvasReaders : public ::testing::Test {
   };
   // Each fault patched into an otherwise good BMP is refused and stores nothing: the reader's
   // own faults, and the signature and planes checks every BMP reader makes.
-  void expectHeaderFaultsRefused(CanvasReader reader, const std::string& good,
+  void expectHeaderFaultsRefused(pcimage::CanvasReader reader, const std::string& good,
                                  std::vector<HeaderFault> faults) {
     faults.push_back({"signature BA", 0, "BA"});
     faults.push_back({"signature MM", 0, "MM"});
@@ -73,7 +77,7 @@ class CanvasReaders : public ::testing::Test {
       std::string bytes = good;
       bytes.replace(k.at, k.bytes.size(), k.bytes);
       GuardedCanvas e;
-      EXPECT_EQ(reader(put("NO.BMP", bytes), e.bytes, workingApple).status, kNotTaken) << k.what;
+      EXPECT_EQ(reader(put("NO.BMP", bytes), e.canvas, workingApple).status, kNotTaken) << k.what;
       EXPECT_EQ(e.countNonZero(), 0) << k.what;
     }
   }
@@ -90,7 +94,7 @@ TEST_F(CanvasReaders, PcxRunsRepeatDataBytesAndCountZeroStoresNothing) {
   // C3 E4: three times 11 10 01 00; C0 55: nothing; 1B: 00 01 10 11.
   std::string base = put("PIC.PCX", wholePcx("\xC3\xE4\xC0\x55\x1B", 4));
   GuardedCanvas c;
-  ASSERT_EQ(readCgaPcx(base, c.bytes).status, kTaken);
+  ASSERT_EQ(pcimage::readCgaPcx(base, c.canvas).status, kTaken);
   std::vector<uint8_t> expected = {15, 1, 2, 0, 15, 1, 2, 0, 15, 1, 2, 0, 0, 2, 1, 15};
   EXPECT_EQ(std::vector<uint8_t>(c.bytes, c.bytes + 16), expected);
   EXPECT_EQ(c.countNonZero(), 12);
@@ -103,7 +107,7 @@ TEST_F(CanvasReaders, PcxRunsCrossScanLines) {
   data += "\xC2\xFF";
   std::string base = put("PIC.PCX", wholePcx(data, 81));
   GuardedCanvas c;
-  ASSERT_EQ(readCgaPcx(base, c.bytes).status, kTaken);
+  ASSERT_EQ(pcimage::readCgaPcx(base, c.canvas).status, kTaken);
   for (int x = 316; x < 320; ++x) EXPECT_EQ(c.at(x, 0), 15);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(c.at(x, 1), 15);
   EXPECT_EQ(c.countNonZero(), 8);
@@ -122,18 +126,18 @@ TEST_F(CanvasReaders, PcxHeadersRefused) {
     h[k.offset] = static_cast<char>(k.value);
     std::string base = put("BAD.PCX", h + "\x55");
     GuardedCanvas c;
-    EXPECT_EQ(checkCgaPcxHeader(base + ".PCX"), -1) << k.what;
-    EXPECT_EQ(readCgaPcx(base, c.bytes).status, kNotTaken) << k.what;
+    EXPECT_FALSE(pcimage::checkCgaPcxHeader(base + ".PCX")) << k.what;
+    EXPECT_EQ(pcimage::readCgaPcx(base, c.canvas).status, kNotTaken) << k.what;
     EXPECT_EQ(c.countNonZero(), 0) << k.what;
   }
   for (auto [xmax, ymax] : {std::pair{639, 199}, {320, 199}, {319, 399}, {319, 198}}) {
     std::string other = put("OTHER.PCX", pcxHeader(0, 0, xmax, ymax));
-    EXPECT_EQ(checkCgaPcxHeader(other + ".PCX"), -1) << xmax + 1 << " x " << ymax + 1;
+    EXPECT_FALSE(pcimage::checkCgaPcxHeader(other + ".PCX")) << xmax + 1 << " x " << ymax + 1;
   }
-  EXPECT_EQ(checkCgaPcxHeader(put("SHORT.PCX", pcxHeader().substr(0, 100)) + ".PCX"), -1);
-  EXPECT_EQ(checkCgaPcxHeader(dir + "/MISSING.PCX"), -1);
+  EXPECT_FALSE(pcimage::checkCgaPcxHeader(put("SHORT.PCX", pcxHeader().substr(0, 100)) + ".PCX"));
+  EXPECT_FALSE(pcimage::checkCgaPcxHeader(dir + "/MISSING.PCX"));
   // Only the differences count: a window from (10, 20) to (329, 219) is 320 x 200.
-  EXPECT_EQ(checkCgaPcxHeader(put("MOVED.PCX", pcxHeader(10, 20, 329, 219)) + ".PCX"), 0);
+  EXPECT_TRUE(pcimage::checkCgaPcxHeader(put("MOVED.PCX", pcxHeader(10, 20, 329, 219)) + ".PCX"));
 }
 
 TEST_F(CanvasReaders, PcxPastTheCanvasAndShortFilesStoreNothingOutside) {
@@ -141,12 +145,12 @@ TEST_F(CanvasReaders, PcxPastTheCanvasAndShortFilesStoreNothingOutside) {
   std::string data;
   for (int i = 0; i < 300; ++i) data += "\xFF\xFF";
   GuardedCanvas c;
-  ASSERT_EQ(readCgaPcx(put("BIG.PCX", pcxHeader() + data), c.bytes).status, kTaken);
+  ASSERT_EQ(pcimage::readCgaPcx(put("BIG.PCX", pcxHeader() + data), c.canvas).status, kTaken);
   EXPECT_EQ(c.countNonZero(), 64000);
   EXPECT_TRUE(c.tailIntact());
   // A count byte with no data byte after it at the end of the file: nothing stored, damaged.
   GuardedCanvas d;
-  EXPECT_EQ(readCgaPcx(put("CUT.PCX", pcxHeader() + "\xC5"), d.bytes).status, kDamaged);
+  EXPECT_EQ(pcimage::readCgaPcx(put("CUT.PCX", pcxHeader() + "\xC5"), d.canvas).status, kDamaged);
   EXPECT_EQ(d.countNonZero(), 0);
   EXPECT_TRUE(d.tailIntact());
 }
@@ -163,33 +167,38 @@ TEST_F(CanvasReaders, FilesCutShortAreDamagedAndSayWhatIsMissing) {
   const std::string tall24 = trueColourBmp(280, 384, [](int, int) { return Colour{255, 0, 0}; });
   struct Case {
     const char* file;
-    CanvasReader reader;
+    pcimage::CanvasReader reader;
     std::string bytes;
     const char* missing;
   } cases[] = {
-      {"H.PCX", readCgaPcxCanvas, pcxHeader() + halfPcx, "32000 of the 64000 pixels"},
-      {"H.BAS", readBsaveCanvas, bas.substr(0, 8199), "8199 of the 16199 bytes"},
+      {"H.PCX", pcimage::readCgaPcxCanvas, pcxHeader() + halfPcx, "32000 of the 64000 pixels"},
+      {"H.BAS", pcimage::readBsaveCanvas, bas.substr(0, 8199), "8199 of the 16199 bytes"},
       // The last odd row ends 80 bytes before the 16384 of screen memory: those may be missing.
-      {"H.BAS", readBsaveCanvas, bas.substr(0, 16198), "16198 of the 16199 bytes"},
-      {"H.BMP", readPaletteBmp, sixteen.substr(0, 200), "200 of the 32118 bytes"},
-      {"H.BMP", readScreenPaletteBmp, screen16.substr(0, 13000), "13000 of the 26998 bytes"},
-      {"H.BMP", readScreenTrueColourBmp, bgr24.substr(0, 100000), "100000 of the 192054 bytes"},
+      {"H.BAS", pcimage::readBsaveCanvas, bas.substr(0, 16198), "16198 of the 16199 bytes"},
+      {"H.BMP", pcimage::readPaletteBmp, sixteen.substr(0, 200), "200 of the 32118 bytes"},
+      {"H.BMP", pc2dhgr::readScreenPaletteBmp, screen16.substr(0, 13000),
+       "13000 of the 26998 bytes"},
+      {"H.BMP", pc2dhgr::readScreenTrueColourBmp, bgr24.substr(0, 100000),
+       "100000 of the 192054 bytes"},
       // Of 384 rows bottom first only the upper 192, the last in the file, are read.
-      {"H.BMP", readScreenTrueColourBmp, tall24.substr(0, 300000), "300000 of the 322614 bytes"},
+      {"H.BMP", pc2dhgr::readScreenTrueColourBmp, tall24.substr(0, 300000),
+       "300000 of the 322614 bytes"},
   };
   for (const Case& k : cases) {
     GuardedCanvas c;
-    apple::PcColourMap map = defaultPcToApple;
-    pcimage::PictureRead read = k.reader(put(k.file, k.bytes), c.bytes, map);
+    apple::PcColourMap map = pc2dhgr::defaultPcToApple;
+    pcimage::PictureRead read = k.reader(put(k.file, k.bytes), c.canvas, map);
     EXPECT_EQ(read.status, kDamaged) << k.file << " " << k.missing;
     EXPECT_EQ(read.reason, dir + "/" + k.file + " ends after " + k.missing + " its picture needs");
     EXPECT_TRUE(c.tailIntact());
   }
   // Whole files of the same kinds are taken; the BSAVE screen without its last 192 bytes too.
   GuardedCanvas whole;
-  apple::PcColourMap map = defaultPcToApple;
-  EXPECT_EQ(readBsaveCanvas(put("W.BAS", bas.substr(0, 16199)), whole.bytes, map).status, kTaken);
-  EXPECT_EQ(readScreenTrueColourBmp(put("W.BMP", tall24), whole.bytes, map).status, kTaken);
+  apple::PcColourMap map = pc2dhgr::defaultPcToApple;
+  EXPECT_EQ(pcimage::readBsaveCanvas(put("W.BAS", bas.substr(0, 16199)), whole.canvas, map).status,
+            kTaken);
+  EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("W.BMP", tall24), whole.canvas, map).status,
+            kTaken);
 }
 
 TEST_F(CanvasReaders, BsaveScreenInterleavesEvenAndOddRows) {
@@ -200,7 +209,7 @@ TEST_F(CanvasReaders, BsaveScreenInterleavesEvenAndOddRows) {
     return y % 2 == 0 ? 0x55 : 0xAA;
   });
   GuardedCanvas c;
-  ASSERT_EQ(readBsaveScreen(put("PIC.BAS", bytes), c.bytes).status, kTaken);
+  ASSERT_EQ(pcimage::readBsaveScreen(put("PIC.BAS", bytes), c.canvas).status, kTaken);
   EXPECT_EQ(std::vector<uint8_t>(c.bytes, c.bytes + 6), (std::vector<uint8_t>{0, 2, 1, 15, 2, 2}));
   EXPECT_EQ(c.at(319, 0), 2);
   EXPECT_EQ(c.at(0, 1), 1);
@@ -215,16 +224,17 @@ TEST_F(CanvasReaders, BsaveOtherSegmentRefusedAndShortFileDamaged) {
   GuardedCanvas c;
   for (uint16_t segment : {0xA000, 0xB801}) {
     std::string other = bsaveScreen([](int, int) -> uint8_t { return 0xFF; }, segment);
-    EXPECT_EQ(readBsaveScreen(put("OTHER.BAS", other), c.bytes).status, kNotTaken) << segment;
+    EXPECT_EQ(pcimage::readBsaveScreen(put("OTHER.BAS", other), c.canvas).status, kNotTaken)
+        << segment;
   }
   std::string notBsave = bsaveScreen([](int, int) -> uint8_t { return 0xFF; });
   notBsave[0] = '\xFE';
-  EXPECT_EQ(readBsaveScreen(put("NOT.BAS", notBsave), c.bytes).status, kNotTaken);
+  EXPECT_EQ(pcimage::readBsaveScreen(put("NOT.BAS", notBsave), c.canvas).status, kNotTaken);
   EXPECT_EQ(c.countNonZero(), 0);
-  EXPECT_EQ(readBsaveScreen(dir + "/MISSING", c.bytes).status, kNotTaken);
+  EXPECT_EQ(pcimage::readBsaveScreen(dir + "/MISSING", c.canvas).status, kNotTaken);
   // Header and 100 bytes: damaged, and nothing of it stored.
   std::string shortFile = std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7) + std::string(100, '\xFF');
-  EXPECT_EQ(readBsaveScreen(put("CUT.BAS", shortFile), c.bytes).status, kDamaged);
+  EXPECT_EQ(pcimage::readBsaveScreen(put("CUT.BAS", shortFile), c.canvas).status, kDamaged);
   EXPECT_EQ(c.countNonZero(), 0);
   EXPECT_TRUE(c.tailIntact());
 }
@@ -257,7 +267,8 @@ TEST_F(CanvasReaders, SixteenColourBmpSitsTopLeftThroughThePaletteMap) {
     for (int r = 0; r < z.height; ++r)
       for (int i = (z.width + 1) / 2; i < z.rowBytes; ++i) bytes[118 + r * z.rowBytes + i] = '\xFF';
     GuardedCanvas c;
-    ASSERT_EQ(readPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingLores).status, kTaken);
+    ASSERT_EQ(pcimage::readPaletteBmp(put("PIC.BMP", bytes), c.canvas, workingLores).status,
+              kTaken);
     for (int y = 0; y < z.height; ++y)
       for (int x = 0; x < z.width; ++x)
         EXPECT_EQ(c.at(x, y), pcMap[(x + 5 * y) % 16]) << x << "," << y;
@@ -274,7 +285,7 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
   auto everyIndex = [](int x, int) { return x; };
   GuardedCanvas c;
   std::string win = paletteBmp(16, 1, windowsPalette, everyIndex);
-  ASSERT_EQ(readPaletteBmp(put("WIN.BMP", win), c.bytes, workingLores).status, kTaken);
+  ASSERT_EQ(pcimage::readPaletteBmp(put("WIN.BMP", win), c.canvas, workingLores).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(x, 0), windowsMap[x]) << x;
   // One entry (5) that is no PC colour even quantised: the default map for all 16 entries,
   // those before entry 5 included.
@@ -283,7 +294,7 @@ TEST_F(CanvasReaders, SixteenColourBmpPaletteMaps) {
   odd[5] = {0x12, 0x34, 0x56};
   GuardedCanvas d;
   std::string oddBmp = paletteBmp(16, 1, odd, everyIndex);
-  ASSERT_EQ(readPaletteBmp(put("ODD.BMP", oddBmp), d.bytes, workingLores).status, kTaken);
+  ASSERT_EQ(pcimage::readPaletteBmp(put("ODD.BMP", oddBmp), d.canvas, workingLores).status, kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 0), defaultMap[x]) << x;
 }
 
@@ -295,7 +306,7 @@ TEST_F(CanvasReaders, SixteenColourBmpLimits) {
   struct Case {
     const char* what;
     std::string bytes;
-    PictureStatus expected;
+    pcimage::PictureStatus expected;
     int pixels;  // stored
   } cases[] = {
       {"320 x 200", paletteBmp(320, 200, windowsPalette, zero), kTaken, 64000},
@@ -316,7 +327,8 @@ TEST_F(CanvasReaders, SixteenColourBmpLimits) {
   };
   for (const Case& k : cases) {
     GuardedCanvas c;
-    EXPECT_EQ(readPaletteBmp(put("T.BMP", k.bytes), c.bytes, workingLores).status, k.expected)
+    EXPECT_EQ(pcimage::readPaletteBmp(put("T.BMP", k.bytes), c.canvas, workingLores).status,
+              k.expected)
         << k.what;
     EXPECT_EQ(c.countNonZero(), k.pixels) << k.what;
     EXPECT_TRUE(c.tailIntact());
@@ -350,10 +362,10 @@ TEST(ReferenceColours, MatchesAndQuantises) {
       {0x00, 0xD4, 0x00, 2, 4},    // 00 AA 00
   };
   for (const Case& k : cases) {
-    int pc = matchReferenceColour(k.r, k.g, k.b);
+    int pc = pc2dhgr::matchReferenceColour(k.r, k.g, k.b);
     EXPECT_EQ(pc, k.pc) << int(k.r) << " " << int(k.g) << " " << int(k.b);
     if (pc >= 0) {
-      EXPECT_EQ(defaultPcToApple[pc], k.apple);
+      EXPECT_EQ(pc2dhgr::defaultPcToApple[pc], k.apple);
     }
   }
 }
@@ -365,7 +377,7 @@ TEST(ReferenceColours, MatchesAndQuantises) {
 // combinations of those values, their neighbours and the rounding edges.
 TEST(ReferenceColours, TheTableGivesTheAnswersOfTheRule) {
   auto scan = [](uint8_t r, uint8_t g, uint8_t b) {
-    for (const auto& table : referencePalettes)
+    for (const auto& table : pc2dhgr::referencePalettes)
       for (int i = 0; i < 16; ++i)
         if (table[i].r == r && table[i].g == g && table[i].b == b) return i;
     return -1;
@@ -374,7 +386,7 @@ TEST(ReferenceColours, TheTableGivesTheAnswersOfTheRule) {
     return v < 43 ? 0x00 : v < 128 ? 0x55 : v < top ? 0xAA : 0xFF;
   };
   std::vector<int> values = {0, 42, 43, 127, 128, 212, 213, 223, 224, 255};
-  for (const auto& table : referencePalettes)
+  for (const auto& table : pc2dhgr::referencePalettes)
     for (const apple::Rgb& c : table)
       for (int v : {c.r, c.g, c.b})
         for (int n : {v - 1, v, v + 1})
@@ -388,7 +400,7 @@ TEST(ReferenceColours, TheTableGivesTheAnswersOfTheRule) {
         int want = scan(r, g, b);
         exact += want >= 0;
         if (want < 0) want = scan(round(r, 224), round(g, 213), round(b, 213));
-        ASSERT_EQ(matchReferenceColour(r, g, b), want) << r << " " << g << " " << b;
+        ASSERT_EQ(pc2dhgr::matchReferenceColour(r, g, b), want) << r << " " << g << " " << b;
       }
   EXPECT_GE(exact, 40) << "the palettes' own colours are among those tried";
 }
@@ -400,7 +412,8 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   std::string tall = trueColourBmp(320, 400, [](int, int y) {
     return y < 200 ? Colour{250, 10, 10} : Colour{0, 0, 255};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("TALL.BMP", tall), c.bytes, workingApple).status, kTaken);
+  ASSERT_EQ(pc2dhgr::readScreenTrueColourBmp(put("TALL.BMP", tall), c.canvas, workingApple).status,
+            kTaken);
   EXPECT_EQ(c.at(0, 0), 9);
   EXPECT_EQ(c.at(319, 199), 9);
   EXPECT_EQ(c.countNonZero(), 64000);
@@ -411,7 +424,9 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
     if (x == 0 && y == 0) return Colour{170, 85, 0};
     return Colour{208, 0, 48};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("SMALL.BMP", small), d.bytes, workingApple).status, kTaken);
+  ASSERT_EQ(
+      pc2dhgr::readScreenTrueColourBmp(put("SMALL.BMP", small), d.canvas, workingApple).status,
+      kTaken);
   EXPECT_EQ(d.at(20, 4), 0);
   EXPECT_EQ(d.at(21, 4), 1);
   EXPECT_EQ(d.at(299, 195), 1);
@@ -425,8 +440,9 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   std::string tallSmall = trueColourBmp(280, 384, [](int, int y) {
     return y < 192 ? Colour{208, 0, 48} : Colour{0, 0, 255};
   });
-  ASSERT_EQ(readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.bytes, workingApple).status,
-            kTaken);
+  ASSERT_EQ(
+      pc2dhgr::readScreenTrueColourBmp(put("TALLER.BMP", tallSmall), t.canvas, workingApple).status,
+      kTaken);
   EXPECT_EQ(t.at(20, 4), 1);
   EXPECT_EQ(t.at(299, 195), 1);
   EXPECT_EQ(t.at(19, 4), 0);
@@ -435,16 +451,17 @@ TEST_F(CanvasReaders, ScreenTrueColourBmpSizes) {
   for (auto [w, h] : refused) {
     GuardedCanvas e;
     std::string no = trueColourBmp(w, h, red);
-    EXPECT_EQ(readScreenTrueColourBmp(put("NO.BMP", no), e.bytes, workingApple).status, kNotTaken)
+    EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("NO.BMP", no), e.canvas, workingApple).status,
+              kNotTaken)
         << w << " x " << h;
   }
-  expectHeaderFaultsRefused(readScreenTrueColourBmp, trueColourBmp(320, 200, red),
+  expectHeaderFaultsRefused(pc2dhgr::readScreenTrueColourBmp, trueColourBmp(320, 200, red),
                             {{"compression 1", 30, std::string("\x01", 1)},
                              {"32 bits per pixel", 28, std::string("\x20", 1)}});
   // Width compared as a whole 32-bit value: 320 + 65536 is not 320.
   std::string wide = trueColourBmp(320, 200, red);
   wide[20] = 1;
-  EXPECT_EQ(readScreenTrueColourBmp(put("WIDE.BMP", wide), c.bytes, workingApple).status,
+  EXPECT_EQ(pc2dhgr::readScreenTrueColourBmp(put("WIDE.BMP", wide), c.canvas, workingApple).status,
             kNotTaken);
 }
 
@@ -464,7 +481,8 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   ASSERT_EQ(bytes.size(), 118u + 140u * 192u);
   GuardedCanvas c;
   for (int i = 0; i < 64000; ++i) c.bytes[i] = 3;
-  ASSERT_EQ(readScreenPaletteBmp(put("PIC.BMP", bytes), c.bytes, workingApple).status, kTaken);
+  ASSERT_EQ(pc2dhgr::readScreenPaletteBmp(put("PIC.BMP", bytes), c.canvas, workingApple).status,
+            kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(c.at(20 + x, 4), appleMap[x]) << x;
   EXPECT_EQ(c.at(20 + 279, 195), appleMap[279 % 16]);
   EXPECT_EQ(c.at(19, 4), 0);
@@ -475,19 +493,20 @@ TEST_F(CanvasReaders, ScreenPaletteBmpSizesAndMap) {
   GuardedCanvas d;
   std::string odd = paletteBmp(
       320, 200, table1, [](int x, int) { return x % 16; }, 160);
-  ASSERT_EQ(readScreenPaletteBmp(put("ODD.BMP", odd), d.bytes, workingApple).status, kTaken);
+  ASSERT_EQ(pc2dhgr::readScreenPaletteBmp(put("ODD.BMP", odd), d.canvas, workingApple).status,
+            kTaken);
   for (int x = 0; x < 16; ++x) EXPECT_EQ(d.at(x, 199), appleMap[x]) << x;
   const std::pair<int, int> refused[] = {{320, 199}, {7, 3}, {280, 200}};
   for (auto [w, h] : refused) {
     GuardedCanvas e;
-    EXPECT_EQ(
-        readScreenPaletteBmp(put("NO.BMP", paletteBmp(w, h, table1, [](int, int) { return 1; })),
-                             e.bytes, workingApple)
-            .status,
-        kNotTaken)
+    EXPECT_EQ(pc2dhgr::readScreenPaletteBmp(
+                  put("NO.BMP", paletteBmp(w, h, table1, [](int, int) { return 1; })), e.canvas,
+                  workingApple)
+                  .status,
+              kNotTaken)
         << w << " x " << h;
   }
-  expectHeaderFaultsRefused(readScreenPaletteBmp,
+  expectHeaderFaultsRefused(pc2dhgr::readScreenPaletteBmp,
                             paletteBmp(
                                 320, 200, table1, [](int, int) { return 1; }, 160),
                             {{"compression 2", 30, std::string("\x02", 1)},

@@ -129,7 +129,7 @@ TEST(CgaScreen, TextUsesTheSharedFontInCells) {
   headlessCga();
   cgaFilledBox(0, 0, 319, 199, 2, LINE_SOLID);
   cgaText(2, 3, "A", 3);  // row 2 column 3: the cell at (16, 8)
-  const Font& font = vgaFont();
+  const vga::Font& font = vga::vgaFont();
   for (int r = 0; r < 8; ++r) {
     for (int b = 0; b < 8; ++b) {
       int expected = (font.glyphs[static_cast<unsigned char>('A')][r] & (0x80 >> b)) ? 3 : 0;

@@ -246,7 +246,7 @@ TEST(DhgrCapture, KeepsTheSecondRowOfEachPair) {
     ASSERT_NE(f, nullptr);
     DhgrImage image;
     std::memset(image.bytes, 0xEE, sizeof image.bytes);  // cleared before filling
-    ASSERT_EQ(readAppleWinCapture(f, image), 0);
+    ASSERT_TRUE(pcimage::readAppleWinCapture(f, image));
     std::fclose(f);
     EXPECT_TRUE(sameBytes(bytesOf(image), screenFromDots(dots)) << "dot value " << int(on));
   }
@@ -256,7 +256,7 @@ TEST(DhgrCapture, KeepsTheSecondRowOfEachPair) {
   FILE* f = streamOf(moved);
   ASSERT_NE(f, nullptr);
   DhgrImage image;
-  ASSERT_EQ(readAppleWinCapture(f, image), 0);
+  ASSERT_TRUE(pcimage::readAppleWinCapture(f, image));
   std::fclose(f);
   EXPECT_TRUE(sameBytes(bytesOf(image), screenFromDots(dots)));
 }
@@ -287,7 +287,7 @@ TEST(DhgrCapture, RefusesOtherBmps) {
     ASSERT_NE(f, nullptr);
     DhgrImage image;
     std::memset(image.bytes, 0xEE, sizeof image.bytes);
-    EXPECT_EQ(readAppleWinCapture(f, image), -1) << c.what;
+    EXPECT_FALSE(pcimage::readAppleWinCapture(f, image)) << c.what;
     EXPECT_EQ(image.bytes[0], 0xEE) << c.what << ": image untouched";
     std::fclose(f);
   }
@@ -301,7 +301,7 @@ TEST(DhgrCapture, TruncatedFiles) {
   for (size_t length : {size_t{0}, size_t{13}, size_t{54}, size_t{1077}}) {
     FILE* f = streamOf(full.substr(0, length));
     DhgrImage image;
-    EXPECT_EQ(readAppleWinCapture(f, image), -1) << length;
+    EXPECT_FALSE(pcimage::readAppleWinCapture(f, image)) << length;
     std::fclose(f);
   }
   Dots bottomOnly(192, std::vector<uint8_t>(560, 0));
@@ -309,7 +309,7 @@ TEST(DhgrCapture, TruncatedFiles) {
   for (size_t length : {size_t{1078 + 2 * 560}, size_t{1078 + 2 * 560 + 100}}) {
     FILE* f = streamOf(full.substr(0, length));
     DhgrImage image;
-    EXPECT_EQ(readAppleWinCapture(f, image), 0) << length;
+    EXPECT_TRUE(pcimage::readAppleWinCapture(f, image)) << length;
     EXPECT_TRUE(sameBytes(bytesOf(image), screenFromDots(bottomOnly))) << length;
     std::fclose(f);
   }

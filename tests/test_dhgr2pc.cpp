@@ -252,13 +252,13 @@ TEST_F(Dhgr2pcRun, RefusedCapturesReturnToTheCaller) {
   ASSERT_TRUE(writeFileBytes("CAP.BMP", cap));
   std::filesystem::create_directory("CAP.BM2");
   std::string out;
-  EXPECT_EQ(runInProcess(runDhgr2pc, "dhgr2pc", {"W.BMP"}, out), 1);
+  EXPECT_EQ(runInProcess(dhgr2pc::runDhgr2pc, "dhgr2pc", {"W.BMP"}, out), 1);
   EXPECT_EQ(out, BANNER + "W.BMP is not a Supported 560 x 384 AppleWin Screen Capture.\n");
-  EXPECT_EQ(runInProcess(runDhgr2pc, "dhgr2pc", {"CAP.BMP"}, out), 1);
+  EXPECT_EQ(runInProcess(dhgr2pc::runDhgr2pc, "dhgr2pc", {"CAP.BMP"}, out), 1);
   EXPECT_EQ(out, BANNER + "CAP.BM2 cannot be created.\n");
 
   std::filesystem::remove("CAP.BM2");
-  EXPECT_EQ(runInProcess(runDhgr2pc, "dhgr2pc", {"CAP.BMP"}, out), 0);
+  EXPECT_EQ(runInProcess(dhgr2pc::runDhgr2pc, "dhgr2pc", {"CAP.BMP"}, out), 0);
   EXPECT_EQ(out, saved("CAP"));
   EXPECT_TRUE(sameBytes(readFileBytes("CAP.BM2"), cap));
   EXPECT_TRUE(sameBytes(readFileBytes("CAP.BMP"), colourBmp(dots)));

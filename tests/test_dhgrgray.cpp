@@ -337,13 +337,13 @@ TEST_F(DhgrgrayRun, RefusedInputsReturnToTheCaller) {
   ASSERT_TRUE(writeFileBytes("CAP.BMP", cap));
   std::filesystem::create_directory("CAP.BM2");
   std::string out;
-  EXPECT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"NONE.BMP"}, out), 1);
+  EXPECT_EQ(runInProcess(dhgrgray::runDhgrgray, "dhgrgray", {"NONE.BMP"}, out), 1);
   EXPECT_EQ(out, BANNER + "NONE.BMP cannot be opened.\n");
-  EXPECT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"CAP.BMP"}, out), 1);
+  EXPECT_EQ(runInProcess(dhgrgray::runDhgrgray, "dhgrgray", {"CAP.BMP"}, out), 1);
   EXPECT_EQ(out, BANNER + "CAP.BM2 cannot be created.\n");
 
   std::filesystem::remove("CAP.BM2");
-  EXPECT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"CAP.BMP"}, out), 0);
+  EXPECT_EQ(runInProcess(dhgrgray::runDhgrgray, "dhgrgray", {"CAP.BMP"}, out), 0);
   EXPECT_EQ(out, saved("CAP"));
   EXPECT_TRUE(sameBytes(readFileBytes("CAP.BM2"), cap));
   EXPECT_TRUE(sameBytes(readFileBytes("CAP.BMP"), monoBmp(dots, true)));
@@ -356,8 +356,8 @@ TEST_F(DhgrgrayRun, ARunKeepsNothingOfTheRunBefore) {
   ASSERT_TRUE(writeFileBytes("FULL.2FC", std::string(16384, '\xFF')));
   ASSERT_TRUE(writeFileBytes("MONO.BMP", monoBmp(dots, true)));
   std::string out;
-  ASSERT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"FULL.2FC"}, out), 0) << out;
-  ASSERT_EQ(runInProcess(runDhgrgray, "dhgrgray", {"MONO.BMP"}, out), 0) << out;
+  ASSERT_EQ(runInProcess(dhgrgray::runDhgrgray, "dhgrgray", {"FULL.2FC"}, out), 0) << out;
+  ASSERT_EQ(runInProcess(dhgrgray::runDhgrgray, "dhgrgray", {"MONO.BMP"}, out), 0) << out;
   EXPECT_EQ(out, filesSaved("MONO"));
   EXPECT_TRUE(sameBytes(readFileBytes("MONO.2FC"), screenFromDots(dots)));
 }

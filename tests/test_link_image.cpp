@@ -18,30 +18,30 @@ class LinkImagePages : public InScratchDir {
     InScratchDir::SetUp();
     sink_ = std::fopen("/dev/null", "w");
     ASSERT_NE(sink_, nullptr);
-    link_ = std::make_unique<Link>();
-    link_->out = sink_;
-    link_->outputName = "img";
-    link_->buffers.resize(PAGE_BUFFERS);
+    image_ = std::make_unique<sixlink::Image>();
+    messages_.out = sink_;
   }
   void TearDown() override {
-    closeImage(*link_);
+    (void)sixlink::closeImage(*image_);
     std::fclose(sink_);
   }
+  bool open(uint32_t length) { return sixlink::openImage(*image_, messages_, "img", length); }
   bool put(long position, uint8_t b) {
-    link_->position = position;
-    return putImageByte(*link_, b);
+    image_->position = position;
+    return sixlink::putImageByte(*image_, messages_, b);
   }
   // The output file as it stands on the disk (under its temporary name until it is closed).
   std::string onDisk() {
-    std::fflush(link_->output);
-    return readFileBytes("/proc/self/fd/" + std::to_string(fileno(link_->output)));
+    std::fflush(image_->output);
+    return readFileBytes("/proc/self/fd/" + std::to_string(fileno(image_->output)));
   }
   FILE* sink_ = nullptr;
-  std::unique_ptr<Link> link_;
+  sixlink::Messages messages_;
+  std::unique_ptr<sixlink::Image> image_;
 };
 
 TEST_F(LinkImagePages, LeastRecentlyWrittenPageGoesBackFirst) {
-  ASSERT_TRUE(openImage(*link_, 40 * 1024));
+  ASSERT_TRUE(open(40 * 1024));
   for (int page = 0; page < 30; ++page)
     ASSERT_TRUE(put(page * 1024L, static_cast<uint8_t>(page + 1)));
   EXPECT_EQ(onDisk(), "");  // all 30 pages still in buffers
@@ -61,7 +61,7 @@ TEST_F(LinkImagePages, LeastRecentlyWrittenPageGoesBackFirst) {
   disk = onDisk();
   ASSERT_EQ(disk.size(), 4096u);
   EXPECT_EQ(disk[3072], '\x04');
-  ASSERT_TRUE(flushImage(*link_));
+  ASSERT_TRUE(sixlink::flushImage(*image_, messages_));
   disk = onDisk();
   ASSERT_EQ(disk.size(), 40u * 1024);
   std::string expected(40 * 1024, '\0');

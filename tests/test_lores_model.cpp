@@ -141,8 +141,8 @@ TEST(ColourMatch, TableOfCases) {
   // clang-format on
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.r) << ' ' << int(c.g) << ' ' << int(c.b));
-    EXPECT_EQ(matchPcColour(c.r, c.g, c.b), c.pc);
-    EXPECT_EQ(matchLoresColour(c.r, c.g, c.b), c.lores);
+    EXPECT_EQ(pcimage::matchPcColour(c.r, c.g, c.b), c.pc);
+    EXPECT_EQ(pcimage::matchLoresColour(c.r, c.g, c.b), c.lores);
   }
 }
 
@@ -158,7 +158,7 @@ TEST(ColourMatch, EverySecondEmulatorColourIsFound) {
   };
   // clang-format on
   for (int c = 0; c < 16; ++c)
-    EXPECT_EQ(matchLoresColour(rows[c][0], rows[c][1], rows[c][2]), c) << c;
+    EXPECT_EQ(pcimage::matchLoresColour(rows[c][0], rows[c][1], rows[c][2]), c) << c;
 }
 
 // Every row of the four PC palettes is found. The first palette holding a colour names it, so
@@ -188,7 +188,7 @@ TEST(ColourMatch, EveryPcPaletteRowIsFound) {
   for (int p = 0; p < 4; ++p)
     for (int i = 0; i < 16; ++i) {
       const uint8_t* c = palettes[p][i];
-      EXPECT_EQ(matchPcColour(c[0], c[1], c[2]), p == 2 ? third[i] : i)
+      EXPECT_EQ(pcimage::matchPcColour(c[0], c[1], c[2]), p == 2 ? third[i] : i)
           << "palette " << p + 1 << " row " << i;
     }
 }
@@ -237,10 +237,10 @@ TEST(ColourMatch, TheIndexGivesTheAnswersOfTheScans) {
       for (int b : values) {
         int pc = scanPc(r, g, b);
         if (pc < 0) pc = scanPc(round(r, 224), round(g, 213), round(b, 213));
-        ASSERT_EQ(matchPcColour(r, g, b), pc) << r << " " << g << " " << b;
-        ASSERT_EQ(matchLoresColour(r, g, b), scanLores(r, g, b, apple::defaultPcToLores))
+        ASSERT_EQ(pcimage::matchPcColour(r, g, b), pc) << r << " " << g << " " << b;
+        ASSERT_EQ(pcimage::matchLoresColour(r, g, b), scanLores(r, g, b, apple::defaultPcToLores))
             << r << " " << g << " " << b;
-        ASSERT_EQ(matchLoresColour(r, g, b, reversed), scanLores(r, g, b, reversed))
+        ASSERT_EQ(pcimage::matchLoresColour(r, g, b, reversed), scanLores(r, g, b, reversed))
             << r << " " << g << " " << b;
       }
 }
@@ -248,8 +248,8 @@ TEST(ColourMatch, TheIndexGivesTheAnswersOfTheScans) {
 TEST(ColourMatch, UsesTheWorkingCopyOfThePcMap) {
   apple::PcColourMap pcToLores = apple::defaultPcToLores;
   pcToLores[4] = 13;  // as a 16-colour BMP reader may
-  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00, pcToLores), 13);
-  EXPECT_EQ(matchLoresColour(0xAA, 0x00, 0x00), 1);
+  EXPECT_EQ(pcimage::matchLoresColour(0xAA, 0x00, 0x00, pcToLores), 13);
+  EXPECT_EQ(pcimage::matchLoresColour(0xAA, 0x00, 0x00), 1);
 }
 
 }  // namespace

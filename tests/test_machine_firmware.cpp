@@ -72,7 +72,7 @@ void print(std::vector<uint8_t>& code, const std::string& text) {
 
 TEST(Firmware, AssemblesWithTheDocumentedBytesInPlace) {
   ASSERT_EQ(firmwareProblem(), "");
-  const uint8_t* rom = firmwareImage();
+  const auto rom = firmwareImage();
   auto at = [&](uint16_t a) { return rom[a - 0xC000]; };
   EXPECT_EQ(at(ID_MACHINE), 0x06);
   EXPECT_EQ(at(ID_VERSION), 0xE0);
@@ -424,7 +424,7 @@ start:  lda #'A'
 later:  .byte <later, >later, "OK"
         .word $1234
 )",
-                                  image, 0, sizeof image);
+                                  image, 0);
   ASSERT_TRUE(ok.ok) << ok.error;
   // later = $10 + 2+2+2+2+3+2+2+3+1+2 = $25; the branch back is $10 - $25 = -$15.
   const uint8_t want[] = {0xA9, 0xC1, 0xA5, 0x12, 0xB5, 0x12, 0xB6, 0x12, 0xAD,
@@ -450,7 +450,7 @@ later:  .byte <later, >later, "OK"
   // clang-format on
   for (const Bad& b : bad) {
     uint8_t scratch[0x100] = {};
-    MiniAsmResult r = miniAssemble(b.source, scratch, 0, sizeof scratch);
+    MiniAsmResult r = miniAssemble(b.source, scratch, 0);
     EXPECT_FALSE(r.ok) << b.source;
     EXPECT_EQ(r.error, b.error) << b.source;
   }
@@ -473,7 +473,7 @@ std::string line80(const Apple& a, int row) {
 }
 
 TEST(Firmware, EightyColumnsThroughC300) {
-  const uint8_t* rom = firmwareImage();
+  const auto rom = firmwareImage();
   EXPECT_EQ(rom[0xC305 - 0xC000], 0x38);
   EXPECT_EQ(rom[0xC307 - 0xC000], 0x18);
   EXPECT_EQ(rom[0xC30B - 0xC000], 0x01);

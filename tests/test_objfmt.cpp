@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,9 +49,9 @@ TEST(ObjfmtHeader, DecodesEveryFieldAtItsOffset) {
   std::memcpy(file.data() + 10, raw.data(), 30);
   MemFile m(file);
   objfmt::ModuleHeader at;
-  ASSERT_EQ(objfmt::readModuleHeader(m.f, 10, at), 0);
+  ASSERT_EQ(objfmt::readModuleHeader(m.f, 10, at), objfmt::HeaderRead::Ok);
   EXPECT_EQ(at.moduleSize, 0x200);
-  EXPECT_EQ(objfmt::readModuleHeader(m.f, 11, at), -1);  // only 29 bytes left
+  EXPECT_EQ(objfmt::readModuleHeader(m.f, 11, at), objfmt::HeaderRead::Short);  // 29 bytes left
 }
 
 TEST(ObjfmtSymbols, ReadsEntriesWithBaseIndexAndNames) {
@@ -59,21 +60,21 @@ TEST(ObjfmtSymbols, ReadsEntriesWithBaseIndexAndNames) {
                      0x18, 0x10, 0x00, 0x00, 0x00, 'r', 0x00, 0x09, 0x00, 0x34, 0x12};
   MemFile m(raw);
   objfmt::SymbolEntry e;
-  ASSERT_EQ(objfmt::readSymbolEntry(m.f, e, true), objfmt::OBJ_READ_OK);
+  ASSERT_EQ(objfmt::readSymbolEntry(m.f, e, true), objfmt::SymbolRead::Ok);
   EXPECT_EQ(e.type, objfmt::SYM_CODE);
   EXPECT_EQ(e.flags, objfmt::SYMF_GLOBAL);
   EXPECT_EQ(e.value, 3);
   EXPECT_STREQ(e.name, "start");
-  ASSERT_EQ(objfmt::readSymbolEntry(m.f, e, true), objfmt::OBJ_READ_OK);
+  ASSERT_EQ(objfmt::readSymbolEntry(m.f, e, true), objfmt::SymbolRead::Ok);
   EXPECT_EQ(e.type, objfmt::SYM_RELATIVE);
   EXPECT_EQ(e.baseIndex, 0);
   EXPECT_EQ(e.value, 0x10);
   EXPECT_STREQ(e.name, "r");
   ASSERT_EQ(objfmt::readSymbolEntry(m.f, e, false),
-            objfmt::OBJ_READ_OK);  // unnamed: four bytes only
+            objfmt::SymbolRead::Ok);  // unnamed: four bytes only
   EXPECT_EQ(e.type, objfmt::SYM_UDATA);
   EXPECT_EQ(e.value, 0x1234);
-  EXPECT_EQ(objfmt::readSymbolEntry(m.f, e, false), objfmt::OBJ_READ_SHORT);
+  EXPECT_EQ(objfmt::readSymbolEntry(m.f, e, false), objfmt::SymbolRead::Short);
 
   Bytes built;
   objfmt::appendSymbolEntry(built, 0x02, 0x08, 3, "start");
@@ -89,19 +90,19 @@ TEST(ObjfmtSymbols, NamesUpTo256Characters) {
     MemFile m(raw);
     char name[objfmt::SYMBOL_NAME_MAX + 1];
     uint16_t n = 0;
-    const int rc = objfmt::readSymbolName(m.f, name, n);
+    const objfmt::SymbolRead rc = objfmt::readSymbolName(m.f, name, n);
     if (length <= 256) {
-      EXPECT_EQ(rc, objfmt::OBJ_READ_OK) << length;
+      EXPECT_EQ(rc, objfmt::SymbolRead::Ok) << length;
       EXPECT_EQ(n, length);
       EXPECT_EQ(std::strlen(name), length);
     } else {
-      EXPECT_EQ(rc, objfmt::OBJ_NAME_TOO_LONG) << length;
+      EXPECT_EQ(rc, objfmt::SymbolRead::NameTooLong) << length;
     }
   }
   MemFile unterminated(Bytes{'a', 'b'});
   char name[objfmt::SYMBOL_NAME_MAX + 1];
   uint16_t n = 0;
-  EXPECT_EQ(objfmt::readSymbolName(unterminated.f, name, n), objfmt::OBJ_READ_SHORT);
+  EXPECT_EQ(objfmt::readSymbolName(unterminated.f, name, n), objfmt::SymbolRead::Short);
 }
 
 TEST(ObjfmtItems, KFromItemByteAndNext) {
@@ -180,7 +181,8 @@ TEST(ObjfmtExpressions, EvaluatesAgainstTheLinkState) {
     MemFile m(Bytes(x.bytes.begin() + 1, x.bytes.end()));
     uint16_t value = 0, segment = 0;
     uint8_t bad = 0;
-    ASSERT_EQ(objfmt::evaluateExpression(m.f, x.bytes[0], c, value, segment, bad), objfmt::EXPR_OK)
+    ASSERT_EQ(objfmt::evaluateExpression(m.f, x.bytes[0], c, value, segment, bad),
+              objfmt::ExprResult::Ok)
         << x.what;
     EXPECT_EQ(value, x.value) << x.what;
     EXPECT_EQ(segment, x.segment) << x.what;
@@ -195,20 +197,20 @@ TEST(ObjfmtExpressions, RejectsBadCodesIndicesAndDepth) {
   c.namedCount = 1;
   struct Bad {
     Bytes bytes;
-    int rc;
+    objfmt::ExprResult rc;
     uint8_t code;
   } cases[] = {
-      {{0x20, 0x30, 0x30}, objfmt::EXPR_UNKNOWN, 0x20},
-      {{0x21, 0x30, 0x85}, objfmt::EXPR_UNKNOWN, 0x85},
-      {{0x05}, objfmt::EXPR_UNKNOWN, 0x05},
-      {{0xE3}, objfmt::EXPR_UNKNOWN, 0xE3},
-      {{0xF1, 0x30}, objfmt::EXPR_BAD, 0},
-      {{0xFF}, objfmt::EXPR_BAD, 0},
-      {{0xFD}, objfmt::EXPR_BAD, 0},
-      {{0x71, 0x00}, objfmt::EXPR_BAD, 0},  // named entry 1 of a table of 1
-      {{0x60, 0x00}, objfmt::EXPR_BAD, 0},  // no unnamed table
-      {{0x21, 0x30}, objfmt::EXPR_SHORT, 0},
-      {{0xF3, 0x01}, objfmt::EXPR_SHORT, 0},
+      {{0x20, 0x30, 0x30}, objfmt::ExprResult::Unknown, 0x20},
+      {{0x21, 0x30, 0x85}, objfmt::ExprResult::Unknown, 0x85},
+      {{0x05}, objfmt::ExprResult::Unknown, 0x05},
+      {{0xE3}, objfmt::ExprResult::Unknown, 0xE3},
+      {{0xF1, 0x30}, objfmt::ExprResult::Bad, 0},
+      {{0xFF}, objfmt::ExprResult::Bad, 0},
+      {{0xFD}, objfmt::ExprResult::Bad, 0},
+      {{0x71, 0x00}, objfmt::ExprResult::Bad, 0},  // named entry 1 of a table of 1
+      {{0x60, 0x00}, objfmt::ExprResult::Bad, 0},  // no unnamed table
+      {{0x21, 0x30}, objfmt::ExprResult::Short, 0},
+      {{0xF3, 0x01}, objfmt::ExprResult::Short, 0},
   };
   for (const Bad& x : cases) {
     MemFile m(Bytes(x.bytes.begin() + 1, x.bytes.end()));
@@ -216,7 +218,7 @@ TEST(ObjfmtExpressions, RejectsBadCodesIndicesAndDepth) {
     uint8_t bad = 0;
     EXPECT_EQ(objfmt::evaluateExpression(m.f, x.bytes[0], c, value, segment, bad), x.rc)
         << std::hex << int(x.bytes[0]);
-    if (x.rc == objfmt::EXPR_UNKNOWN) {
+    if (x.rc == objfmt::ExprResult::Unknown) {
       EXPECT_EQ(bad, x.code);
     }
   }
@@ -226,12 +228,12 @@ TEST(ObjfmtExpressions, RejectsBadCodesIndicesAndDepth) {
   MemFile m(deep);
   uint16_t value = 0, segment = 0;
   uint8_t bad = 0;
-  EXPECT_EQ(objfmt::evaluateExpression(m.f, 0x2C, c, value, segment, bad), objfmt::EXPR_BAD);
+  EXPECT_EQ(objfmt::evaluateExpression(m.f, 0x2C, c, value, segment, bad), objfmt::ExprResult::Bad);
   // 200 nested negations are within the limit and cancel out.
   Bytes nested(199, 0x2C);
   nested.push_back(0x31);
   MemFile n(nested);
-  ASSERT_EQ(objfmt::evaluateExpression(n.f, 0x2C, c, value, segment, bad), objfmt::EXPR_OK);
+  ASSERT_EQ(objfmt::evaluateExpression(n.f, 0x2C, c, value, segment, bad), objfmt::ExprResult::Ok);
   EXPECT_EQ(value, 1);
 }
 
@@ -241,31 +243,36 @@ TEST(ObjfmtLibrary, WalksTheDictionary) {
   size_t pos = objfmt::LIB_DICTIONARY_START;
   objfmt::LibraryEntry e;
   std::vector<std::pair<uint16_t, std::string>> seen;
-  int rc;
-  while ((rc = objfmt::nextLibraryEntry(dict.data(), dict.size(), pos, e)) == objfmt::LIB_ENTRY)
+  objfmt::DictionaryStep rc;
+  while ((rc = objfmt::nextLibraryEntry(dict.data(), dict.size(), pos, e)) ==
+         objfmt::DictionaryStep::Entry)
     seen.emplace_back(e.block, std::string(e.name, e.nameLength));
-  EXPECT_EQ(rc, objfmt::LIB_END);
+  EXPECT_EQ(rc, objfmt::DictionaryStep::End);
   EXPECT_EQ(seen, (std::vector<std::pair<uint16_t, std::string>>{
                       {0x10, "a"}, {0x10, "bc"}, {0x14, "d"}}));
 
   Bytes empty = {0x62, 0xEC, 0, 0, 0x00, 0x00, 0x10, 0x00, 'x', 0};
   pos = objfmt::LIB_DICTIONARY_START;
-  EXPECT_EQ(objfmt::nextLibraryEntry(empty.data(), empty.size(), pos, e), objfmt::LIB_END);
+  EXPECT_EQ(objfmt::nextLibraryEntry(empty.data(), empty.size(), pos, e),
+            objfmt::DictionaryStep::End);
 
   // No terminating word, a name cut by the end, a name of 257 characters.
   Bytes cut = {0x62, 0xEC, 0, 0, 0x10, 0x00, 'a', 0, 0x10};
   pos = objfmt::LIB_DICTIONARY_START;
-  EXPECT_EQ(objfmt::nextLibraryEntry(cut.data(), cut.size(), pos, e), objfmt::LIB_ENTRY);
-  EXPECT_EQ(objfmt::nextLibraryEntry(cut.data(), cut.size(), pos, e), objfmt::LIB_UNTERMINATED);
+  EXPECT_EQ(objfmt::nextLibraryEntry(cut.data(), cut.size(), pos, e),
+            objfmt::DictionaryStep::Entry);
+  EXPECT_EQ(objfmt::nextLibraryEntry(cut.data(), cut.size(), pos, e),
+            objfmt::DictionaryStep::Unterminated);
   Bytes open = {0x62, 0xEC, 0, 0, 0x10, 0x00, 'a', 'b'};
   pos = objfmt::LIB_DICTIONARY_START;
-  EXPECT_EQ(objfmt::nextLibraryEntry(open.data(), open.size(), pos, e), objfmt::LIB_UNTERMINATED);
+  EXPECT_EQ(objfmt::nextLibraryEntry(open.data(), open.size(), pos, e),
+            objfmt::DictionaryStep::Unterminated);
   Bytes longName = {0x62, 0xEC, 0, 0, 0x10, 0x00};
   longName.insert(longName.end(), 257, 'n');
   longName.push_back(0);
   pos = objfmt::LIB_DICTIONARY_START;
   EXPECT_EQ(objfmt::nextLibraryEntry(longName.data(), longName.size(), pos, e),
-            objfmt::LIB_NAME_TOO_LONG);
+            objfmt::DictionaryStep::NameTooLong);
 }
 
 TEST(ObjfmtLibrary, BuildsDictionaryAndBlocks) {
@@ -294,13 +301,13 @@ TEST(ObjfmtLibrary, CountsTheSymbolsThatFit) {
     members[0].names.push_back(name);
   }
   objfmt::LibraryLayout layout;
-  EXPECT_EQ(objfmt::layoutLibrary(members, layout), objfmt::LIB_DICTIONARY_FULL);
+  EXPECT_EQ(objfmt::layoutLibrary(members, layout), objfmt::LayoutResult::DictionaryFull);
   EXPECT_EQ(layout.symbols, 256u);
   EXPECT_EQ(layout.symbolsThatFit, 255u);
   EXPECT_EQ(layout.dictionaryBytes, 2054u);
   EXPECT_TRUE(layout.bytes.empty());
   members[0].names.pop_back();
-  ASSERT_EQ(objfmt::layoutLibrary(members, layout), objfmt::LIB_BUILT);
+  ASSERT_EQ(objfmt::layoutLibrary(members, layout), objfmt::LayoutResult::Built);
   EXPECT_EQ(layout.dictionaryBytes, 2046u);
   EXPECT_EQ(layout.bytes.size(), 2048u + 128);
 }
@@ -314,7 +321,7 @@ TEST(ObjfmtLibrary, ReadsMembersBack) {
   lib[2048] = 0x66, lib[2049] = 0x54, lib[2048 + 27] = 0x01;
   lib[2304] = 0x66, lib[2305] = 0x54, lib[2304 + 27] = 0x04;
   std::vector<objfmt::LibraryMemberView> members;
-  ASSERT_EQ(objfmt::readLibrary(lib.data(), lib.size(), members), objfmt::LIB_READ);
+  ASSERT_EQ(objfmt::readLibrary(lib.data(), lib.size(), members), objfmt::LibraryRead::Read);
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(members[0].block, 16);
   EXPECT_EQ(members[0].names, (std::vector<std::string>{"a", "c"}));
@@ -325,11 +332,23 @@ TEST(ObjfmtLibrary, ReadsMembersBack) {
   // A block past the end, or with no module magic; not a library at all.
   Bytes past = lib;
   past[8] = 0x40;
-  EXPECT_EQ(objfmt::readLibrary(past.data(), past.size(), members), objfmt::LIB_BAD_MEMBER);
+  EXPECT_EQ(objfmt::readLibrary(past.data(), past.size(), members), objfmt::LibraryRead::BadMember);
   Bytes noMagic = lib;
   noMagic[2304] = 0;
-  EXPECT_EQ(objfmt::readLibrary(noMagic.data(), noMagic.size(), members), objfmt::LIB_BAD_MEMBER);
-  EXPECT_EQ(objfmt::readLibrary(lib.data() + 2048, 300, members), objfmt::LIB_NOT_A_LIBRARY);
+  EXPECT_EQ(objfmt::readLibrary(noMagic.data(), noMagic.size(), members),
+            objfmt::LibraryRead::BadMember);
+  EXPECT_EQ(objfmt::readLibrary(lib.data() + 2048, 300, members), objfmt::LibraryRead::NotALibrary);
+  // The dictionary's own failures keep their reason: a name of 257 characters, and entries that
+  // run on past the 2048 bytes.
+  Bytes longName = lib;
+  std::fill(longName.begin() + 6, longName.begin() + 6 + 257, 'n');
+  EXPECT_EQ(objfmt::readLibrary(longName.data(), longName.size(), members),
+            objfmt::LibraryRead::NameTooLong);
+  Bytes unending = lib;
+  for (size_t at = 4; at + 4 <= 2048; at += 4)
+    unending[at] = 16, unending[at + 1] = 0, unending[at + 2] = 'z', unending[at + 3] = 0;
+  EXPECT_EQ(objfmt::readLibrary(unending.data(), unending.size(), members),
+            objfmt::LibraryRead::Unterminated);
 }
 
 // Modules back to back are found one module size apart; a size of 0 ends the file.

@@ -127,7 +127,7 @@ TEST(Pc2lgrArguments, OptionsAndBaseNameInAnyOrder) {
       {{"PIC", "-", "-TT"}, "", false, false, "-"},
   };
   for (const Case& c : cases) {
-    Pc2lgrArguments a = parsePc2lgrArguments(c.args);
+    pc2lgr::Pc2lgrArguments a = pc2lgr::parsePc2lgrArguments(c.args);
     EXPECT_EQ(a.inputName, "PIC");
     EXPECT_EQ(a.outputBase, c.out) << c.args.size();
     EXPECT_EQ(a.top, c.top) << c.out;

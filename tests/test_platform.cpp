@@ -327,8 +327,8 @@ TEST(TerminalBytes, EscapeSequencesBecomeScanCodes) {
   };
   for (const auto& c : cases) {
     std::string keys;
-    size_t used = platform::decodeTerminalBytes(reinterpret_cast<const uint8_t*>(c.bytes.data()),
-                                                c.bytes.size(), c.more, keys);
+    size_t used = platform::decodeTerminalBytes(
+        {reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()}, c.more, keys);
     EXPECT_EQ(keys, c.keys) << c.bytes.substr(1);
     EXPECT_EQ(used, c.used) << c.bytes.substr(1);
   }
@@ -460,6 +460,43 @@ TEST_F(Files, ReadWholeFileChecksTheLimitAndSaysWhy) {
       EXPECT_EQ(r.size, 5u) << c.name;
     }
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.name;
+  }
+}
+
+// The start of a file: as much as the limit allows and no more, however long the file or stream
+// goes on; only the reasons for not opening are failures.
+TEST_F(Files, ReadFileStartStopsAtTheLimit) {
+  using platform::WholeRead;
+  ASSERT_TRUE(writeFileBytes("data.bin", "12345"));
+  fs::create_directory("DIR");
+  struct Case {
+    const char* name;
+    size_t limit;
+    WholeRead outcome;
+    int error;
+    size_t size;
+    const char* bytes;  // the bytes expected, when not all zero
+  } cases[] = {
+      {"data.bin", 3, WholeRead::Read, 0, 3, "123"},
+      {"data.bin", 5, WholeRead::Read, 0, 5, "12345"},
+      {"DATA.BIN", 100, WholeRead::Read, 0, 5, "12345"},
+      {"data.bin", 0, WholeRead::Read, 0, 0, ""},
+      {"nothere.bin", 100, WholeRead::CannotOpen, ENOENT, 0, ""},
+      {"DIR", 100, WholeRead::CannotOpen, EISDIR, 0, ""},
+      // A stream without end is read up to the limit, across more than one chunk, and left.
+      {"/dev/zero", 200000, WholeRead::Read, 0, 200000, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes{'x'};
+    const platform::WholeReadResult r = platform::readFileStart(c.name, c.limit, bytes);
+    EXPECT_EQ(r.outcome, c.outcome) << c.name;
+    EXPECT_EQ(r.error, c.error) << c.name;
+    ASSERT_EQ(bytes.size(), c.size) << c.name;
+    if (c.bytes) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.name;
+    } else {
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(c.size)) << c.name;
+    }
   }
 }
 

@@ -167,20 +167,8 @@ TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
     return static_cast<float>(seed >> 8) / 16777216.0f;
   };
   for (bool floyd : {false, true}) {
-    auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{palette,
-                                                                blurredLab,
-                                                                {floyd, false, &palette},
-                                                                {},
-                                                                {},
-                                                                {},
-                                                                floyd,
-                                                                !floyd,
-                                                                {},
-                                                                {},
-                                                                {},
-                                                                {},
-                                                                {},
-                                                                {}});
+    auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{
+        palette, blurredLab, {floyd, false}, {}, {}, {}, floyd, !floyd, {}, {}, {}, {}, {}, {}});
     search->blurGaps();
     for (Lab& g : search->gapWant) g = sixpic::labOf({random(), random(), random()});
     for (int x = 0; x < HIRES_DOTS; ++x) {
@@ -279,5 +267,32 @@ TEST(SixpicHgr, AFlatColourOutOfReachComesOutInRowsThatLookAlike) {
       EXPECT_LT(std::hypot(rows[y].a - mean.a, rows[y].b - mean.b), 0.03f)
           << "dither " << static_cast<int>(d) << ", row " << y << ": a " << rows[y].a << " b "
           << rows[y].b << " against the rows' mean a " << mean.a << " b " << mean.b;
+  }
+}
+
+// A white field on black whose right edge falls on an odd half-dot (437, inside dot 218): only a
+// byte with the palette bit ends a dot there, and after a byte without it that leaves a black
+// half-dot between two white dots. No row may have such a notch, with any dither: they made a
+// dotted line along the edge (every row without dithering).
+TEST(SixpicHgr, AnEdgeOnAnOddHalfDotLeavesNoNotchBetweenWhiteDots) {
+  LinearPicture p;
+  p.width = 2 * HIRES_DOTS;
+  p.height = HIRES_ROWS;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const float v = x >= 100 && x < 437 ? 1.0f : 0.0f;
+      p.pixels.insert(p.pixels.end(), {v, v, v});
+    }
+  for (Dither d : {Dither::None, Dither::Floyd, Dither::Atkinson, Dither::Bayer}) {
+    const std::vector<uint8_t> page = pageOf(p, d, 0);
+    int notched = 0;
+    for (int y = 0; y < HIRES_ROWS; ++y) {
+      const uint8_t* row = page.data() + hiresRowOffset(y);
+      for (int k = 1; k < HIRES_ROW_BYTES; ++k)
+        if (!(row[k - 1] & 0x80) && (row[k] & 0x80) && hgrDotColour(row, 7 * k - 1) == HGR_WHITE &&
+            hgrDotColour(row, 7 * k) == HGR_WHITE)
+          ++notched;
+    }
+    EXPECT_EQ(notched, 0) << "dither " << static_cast<int>(d);
   }
 }

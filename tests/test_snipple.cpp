@@ -105,7 +105,7 @@ int shotColour(const std::string& bmp, int x, int y) {
 // Where text written at (row, column) in white on black would differ from the screenshot: ""
 // when every pixel of its cells matches the font.
 std::string textMismatch(const std::string& bmp, int row, int column, const std::string& text) {
-  const Font& font = vgaFont();
+  const vga::Font& font = vga::vgaFont();
   for (size_t i = 0; i < text.size(); ++i) {
     int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 8;
     for (int r = 0; r < 8; ++r)

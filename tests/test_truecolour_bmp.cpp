@@ -19,7 +19,7 @@ using lofix::makeBmp;
 using lofix::pattern;
 
 using pcimage::PictureStatus;
-constexpr PictureStatus kTaken = PictureStatus::taken;
+constexpr pcimage::PictureStatus kTaken = pcimage::PictureStatus::taken;
 
 namespace {
 
@@ -31,9 +31,9 @@ class TrueColourBmp : public ::testing::Test {
   }
 
   // Writes the bytes as PIC.BMP and reads base name PIC.
-  PictureStatus read(const std::string& bytes, const std::string& fileName = "PIC.BMP") {
+  pcimage::PictureStatus read(const std::string& bytes, const std::string& fileName = "PIC.BMP") {
     EXPECT_TRUE(writeFileBytes(dir_ + "/" + fileName, bytes));
-    return readTrueColourBmp(dir_ + "/PIC", image_).status;
+    return pcimage::readTrueColourBmp(dir_ + "/PIC", image_).status;
   }
 
   void expectPattern() {
@@ -128,15 +128,15 @@ TEST_F(TrueColourBmp, RefusedFilesLeaveTheImageAlone) {
     change(fields);
     return plain(fields);
   };
-  const PictureStatus notTaken = PictureStatus::notTaken;
+  const pcimage::PictureStatus notTaken = pcimage::PictureStatus::notTaken;
   struct Case {
     const char* what;
     std::string bytes;
-    PictureStatus expected;
+    pcimage::PictureStatus expected;
   } cases[] = {
       {"empty", "", notTaken},
       {"ends inside the header", good.substr(0, 40), notTaken},
-      {"ends inside the rows", good.substr(0, good.size() - 1), PictureStatus::damaged},
+      {"ends inside the rows", good.substr(0, good.size() - 1), pcimage::PictureStatus::damaged},
       {"81 x 48", with([](BmpFields& s) { s.width = 81; }), notTaken},
       {"compression 3", with([](BmpFields& s) { s.compression = 3; }), notTaken},
       {"8 bits per pixel", with([](BmpFields& s) { s.bits = 8; }), notTaken},
@@ -150,9 +150,9 @@ TEST_F(TrueColourBmp, RefusedFilesLeaveTheImageAlone) {
     expectUntouched();
   }
   fs::remove(dir_ + "/PIC.BMP");
-  EXPECT_EQ(readTrueColourBmp(dir_ + "/PIC", image_).status, notTaken);  // missing
+  EXPECT_EQ(pcimage::readTrueColourBmp(dir_ + "/PIC", image_).status, notTaken);  // missing
   fs::create_directory(dir_ + "/PIC.BMP");
-  EXPECT_EQ(readTrueColourBmp(dir_ + "/PIC", image_).status, notTaken);  // a directory
+  EXPECT_EQ(pcimage::readTrueColourBmp(dir_ + "/PIC", image_).status, notTaken);  // a directory
   expectUntouched();
 }
 
@@ -172,9 +172,10 @@ TEST_F(TrueColourBmp, NamesUpToThePathLimitAreRead) {
     return path + "PIC";
   };
   ASSERT_EQ(padded(4095).size() + 4, 4095u);
-  EXPECT_EQ(readTrueColourBmp(padded(4095), image_).status, kTaken);
+  EXPECT_EQ(pcimage::readTrueColourBmp(padded(4095), image_).status, kTaken);
   std::memset(image_.pixels, 7, sizeof image_.pixels);
-  EXPECT_EQ(readTrueColourBmp(padded(4096), image_).status, PictureStatus::notTaken);
+  EXPECT_EQ(pcimage::readTrueColourBmp(padded(4096), image_).status,
+            pcimage::PictureStatus::notTaken);
   expectUntouched();
 }
 

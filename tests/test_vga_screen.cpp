@@ -2,6 +2,7 @@
 // with scripted keys. Positions and colours are worked out by hand from the layout rules.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,7 +18,7 @@
 namespace {
 
 // The preview colours the tests run with, as a program's run would own them.
-PreviewColours colours;
+vga::PreviewColours colours;
 
 int px(int x, int y) { return platform::vgaMemory()[y * 320 + x]; }
 
@@ -25,7 +26,7 @@ int px(int x, int y) { return platform::vgaMemory()[y * 320 + x]; }
 void headlessScreen(int fill) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   platform::resetVideo();
-  ASSERT_EQ(setVideoMode(0x13), 0x13);
+  ASSERT_EQ(vga::setVideoMode(0x13), 0x13);
   std::memset(platform::vgaMemory(), fill, 64000);
 }
 
@@ -62,7 +63,7 @@ const char* const testLines[15] = {
 TEST(VgaScreen, TextBlocksStartOnePenStepIn) {
   headlessScreen(7);
   // "A" row 0 is 38 (..###...), row 4 FE (#######.).
-  drawText("A", 10, 20, 1, 1, 2);
+  vga::drawText("A", 10, 20, 1, 1, 2);
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(px(11 + i, 20), (0x38 & (0x80 >> i)) ? 1 : 2) << i;
     EXPECT_EQ(px(11 + i, 24), (0xFE & (0x80 >> i)) ? 1 : 2) << i;
@@ -71,10 +72,10 @@ TEST(VgaScreen, TextBlocksStartOnePenStepIn) {
   EXPECT_EQ(px(19, 20), 7);
   EXPECT_EQ(px(11, 28), 7);
   // Characters are looked up by their code AND 0x7F: 0xC1 draws as "A".
-  drawText("\xC1", 10, 40, 1, 1, 2);
+  vga::drawText("\xC1", 10, 40, 1, 1, 2);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(px(11 + i, 44), (0xFE & (0x80 >> i)) ? 1 : 2) << i;
   // Scale 2: each bit a 2 x 2 block from x + 2; background -1 draws nothing.
-  drawText("0", 100, 100, 2, 5, -1);  // "0" row 2 is CE: ##..###.
+  vga::drawText("0", 100, 100, 2, 5, -1);  // "0" row 2 is CE: ##..###.
   const int ce[8] = {1, 1, 0, 0, 1, 1, 1, 0};
   for (int i = 0; i < 8; ++i)
     for (int d = 0; d < 2; ++d) {
@@ -82,12 +83,12 @@ TEST(VgaScreen, TextBlocksStartOnePenStepIn) {
       EXPECT_EQ(px(102 + 2 * i + d, 105), ce[i] ? 5 : 7) << i;
     }
   // A carriage return takes a character's width and draws nothing, even its background.
-  drawText("\r:", 200, 50, 1, 3, 4);  // ":" row 1 is 1C
+  vga::drawText("\r:", 200, 50, 1, 3, 4);  // ":" row 1 is 1C
   for (int x = 200; x <= 208; ++x) EXPECT_EQ(px(x, 51), 7) << x;
   for (int i = 0; i < 8; ++i) EXPECT_EQ(px(209 + i, 51), (0x1C & (0x80 >> i)) ? 3 : 4) << i;
   // Centred: three characters around 100 cover 89..112.
   headlessScreen(7);
-  drawCentredText("   ", 100, 0, 1, 1, 2);
+  vga::drawCentredText("   ", 100, 0, 1, 1, 2);
   EXPECT_EQ(px(88, 0), 7);
   EXPECT_EQ(px(89, 0), 2);
   EXPECT_EQ(px(112, 7), 2);
@@ -96,7 +97,7 @@ TEST(VgaScreen, TextBlocksStartOnePenStepIn) {
 
 TEST(VgaScreen, RectanglesTouchTheOutlineOnce) {
   headlessScreen(0);
-  invertRectangle(10, 20, 89, 67);
+  vga::invertRectangle(10, 20, 89, 67);
   int inverted = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
@@ -106,47 +107,48 @@ TEST(VgaScreen, RectanglesTouchTheOutlineOnce) {
       inverted += onOutline;
     }
   EXPECT_EQ(inverted, 2 * 80 + 2 * 46);
-  invertRectangle(10, 20, 89, 67);
+  vga::invertRectangle(10, 20, 89, 67);
   for (int i = 0; i < 64000; ++i) ASSERT_EQ(platform::vgaMemory()[i], 0);
   // Clipped at the screen edges without wrapping.
-  drawRectangle(-5, -5, 400, 250, 9);
+  vga::drawRectangle(-5, -5, 400, 250, 9);
   EXPECT_EQ(px(0, 0), 0);
-  plotPixel(320, 0, 9);
-  plotPixel(0, 200, 9);
-  invertPixel(-1, 5);
+  vga::plotPixel(320, 0, 9);
+  vga::plotPixel(0, 200, 9);
+  vga::invertPixel(-1, 5);
   for (int i = 0; i < 64000; ++i) ASSERT_EQ(platform::vgaMemory()[i], 0);
 }
 
 TEST(VgaScreen, PaletteAndToggles) {
-  resetColourToggles(colours, apple::loresPalette);
-  rebuildDacPalette(colours);
+  vga::resetColourToggles(colours, apple::loresPalette);
+  vga::rebuildDacPalette(colours);
   // E3 1E 60 / 4 = 38 07 18; 255 white; the rest black.
   EXPECT_EQ(colours.dac[1][0], 0x38);
   EXPECT_EQ(colours.dac[1][1], 0x07);
   EXPECT_EQ(colours.dac[1][2], 0x18);
   EXPECT_EQ(colours.dac[255][0], 63);
   EXPECT_EQ(colours.dac[254][0] | colours.dac[100][1] | colours.dac[16][2], 0);
-  toggleColour(colours, '3');  // canvas colour 3 now shows as lo-res 4: 00 A3 60 / 4 = 00 28 18
+  vga::toggleColour(colours,
+                    '3');  // canvas colour 3 now shows as lo-res 4: 00 A3 60 / 4 = 00 28 18
   EXPECT_EQ(colours.toggle[3], 4);
   EXPECT_EQ(colours.dac[3][1], 0x28);
   EXPECT_EQ(colours.dac[3][2], 0x18);
-  for (int i = 0; i < 15; ++i) toggleColour(colours, '3');
+  for (int i = 0; i < 15; ++i) vga::toggleColour(colours, '3');
   EXPECT_EQ(colours.toggle[3], 3);
   EXPECT_EQ(colours.dac[3][0], 0xFF / 4);
-  toggleColour(colours, 'f');
+  vga::toggleColour(colours, 'f');
   EXPECT_EQ(colours.toggle[15], 0);
-  toggleColour(colours, 'G');
-  toggleColour(colours, '/');
+  vga::toggleColour(colours, 'G');
+  vga::toggleColour(colours, '/');
   for (int i = 0; i < 15; ++i) EXPECT_EQ(colours.toggle[i], i);
 }
 
 TEST(VgaScreen, HelpBoxLayout) {
   headlessScreen(7);
-  resetColourToggles(colours, apple::loresPalette);
-  rebuildDacPalette(colours);
-  drawHelpBox(testLines, 15);
-  EXPECT_EQ(helpBoxTop(15), 31);
-  EXPECT_EQ(helpBoxTop(20), 11);
+  vga::resetColourToggles(colours, apple::loresPalette);
+  vga::rebuildDacPalette(colours);
+  vga::drawHelpBox(testLines);
+  EXPECT_EQ(vga::helpBoxTop(15), 31);
+  EXPECT_EQ(vga::helpBoxTop(20), 11);
   // White area: columns 20..299, rows 31..166 (15 lines and two more).
   for (int y = 25; y < 175; ++y) {
     EXPECT_EQ(px(19, y), 7) << y;
@@ -198,7 +200,7 @@ TEST(VgaScreen, HelpBoxLayout) {
   for (int k = 0; k < 32; ++k) {
     int fg = k < 16 ? (k + 1 < 15 ? k + 1 : 15) : k - 16;
     int bg = k == 16 ? 255 : 254;
-    const uint8_t* glyph = vgaFont().glyphs[static_cast<int>(legend[k])];
+    const uint8_t* glyph = vga::vgaFont().glyphs[static_cast<int>(legend[k])];
     for (int row = 0; row < 8; ++row)
       for (int i = 0; i < 8; ++i)
         ASSERT_EQ(px(28 + 8 * k + i, legendY + row), (glyph[row] & (0x80 >> i)) ? fg : bg)
@@ -213,9 +215,9 @@ TEST(VgaScreen, HelpBoxLayout) {
 
 TEST(VgaScreen, HelpBoxOfTwentyLines) {
   headlessScreen(7);
-  rebuildDacPalette(colours);
-  drawHelpBox(dhgrHelpLines, 20);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(std::strlen(dhgrHelpLines[i]), 35u) << i;
+  vga::rebuildDacPalette(colours);
+  vga::drawHelpBox(pc2dhgr::dhgrHelpLines);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(std::strlen(pc2dhgr::dhgrHelpLines[i]), 35u) << i;
   // The lines whose words are fixed (1 and 7 to 20, counted from 1); 2 names the version.
   const std::string blank(35, ' ');
   // clang-format off
@@ -237,8 +239,9 @@ TEST(VgaScreen, HelpBoxOfTwentyLines) {
       {19, blank},
   };
   // clang-format on
-  for (const auto& [i, text] : fixed) EXPECT_EQ(dhgrHelpLines[i], text) << "line " << i + 1;
-  EXPECT_NE(std::string(dhgrHelpLines[1]).find("Version 3.0"), std::string::npos);
+  for (const auto& [i, text] : fixed)
+    EXPECT_EQ(pc2dhgr::dhgrHelpLines[i], text) << "line " << i + 1;
+  EXPECT_NE(std::string(pc2dhgr::dhgrHelpLines[1]).find("Version 3.0"), std::string::npos);
   // Top 11; 22 lines of white to 186; the frame from (21, 12) to (298, 185).
   EXPECT_EQ(px(100, 10), 7);
   EXPECT_EQ(px(100, 11), 255);
@@ -253,7 +256,7 @@ TEST(VgaScreen, HelpBoxOfTwentyLines) {
 TEST(VgaScreen, ShowHelpBoxConsumesTheClosingKeyOnly) {
   headlessScreen(0);
   platform::useKeyScript(keys({0, 0x4D}) + "Q");
-  showHelpBox(testLines, 15);
+  vga::showHelpBox(testLines);
   EXPECT_EQ(platform::readKey(), 'Q');
   EXPECT_EQ(platform::readKey(), 27);  // the script has run out
 }
@@ -262,18 +265,18 @@ namespace {
 
 // runClipBox on a canvas that is 0 in its left half and 5 in its right half.
 struct ClipRun {
-  uint8_t canvas[65000] = {};
-  ClipBox box;
-  ClipOutcome outcome;
+  std::array<uint8_t, platform::VGA_MEMORY_SIZE> canvas{};
+  vga::ClipBox box;
+  vga::ClipOutcome outcome;
   explicit ClipRun(const std::string& script) {
     for (int y = 0; y < 200; ++y)
       for (int x = 160; x < 320; ++x) canvas[y * 320 + x] = 5;
     setenv("SIXKIT_VIDEO", "headless", 1);
     platform::resetVideo();
-    resetColourToggles(colours, apple::loresPalette);
+    vga::resetColourToggles(colours, apple::loresPalette);
     platform::useKeyScript(script);
     box.x1 = box.y1 = -1;
-    outcome = runClipBox(canvas, testLines, 15, colours, box);
+    outcome = vga::runClipBox(canvas, testLines, colours, box);
   }
 };
 
@@ -302,14 +305,14 @@ TEST(ClipBox, MovesByTheKeyRules) {
   };
   for (const Case& k : cases) {
     ClipRun run(k.keys);
-    EXPECT_EQ(run.outcome, CLIP_SAVE) << k.what;
+    EXPECT_EQ(run.outcome, vga::ClipOutcome::save) << k.what;
     EXPECT_EQ(run.box.x1, k.x1) << k.what;
     EXPECT_EQ(run.box.y1, k.y1) << k.what;
   }
   for (const std::string& quit : {std::string(" Q"), std::string(" q"), std::string(" \x1b"),
                                   std::string(" "), std::string("")}) {
     ClipRun run(quit);
-    EXPECT_EQ(run.outcome, CLIP_QUIT) << quit.size();
+    EXPECT_EQ(run.outcome, vga::ClipOutcome::quit) << quit.size();
     EXPECT_EQ(run.box.x1, -1);
   }
 }
@@ -342,7 +345,7 @@ TEST(ClipBox, InvertedBoxOnTheScreen) {
 TEST(ClipBox, HelpPutsThePictureAndTheBoxBack) {
   // The box at (4, 0)-(83, 47) over colour 0, then "h" and a key to close the help again.
   ClipRun run(" " + right + "h S");
-  ASSERT_EQ(run.outcome, CLIP_SAVE);
+  ASSERT_EQ(run.outcome, vga::ClipOutcome::save);
   ASSERT_EQ(run.box.x1, 4);
   EXPECT_EQ(px(4, 0), 255);
   EXPECT_EQ(px(83, 0), 255);
@@ -370,7 +373,7 @@ TEST(ClipBox, ColourKeysEitherCase) {
 // and 3 forward. Positions worked out by hand: End puts x1 at 100 - 40 = 60, Page Down y1 at
 // 80 - 30 = 50, and a step past an edge stops at it.
 TEST(ClipBox, MovesByTheRulesItIsGiven) {
-  ClipRules rules;
+  vga::ClipRules rules;
   rules.right = 100;
   rules.bottom = 80;
   rules.backStep = 2;
@@ -394,15 +397,15 @@ TEST(ClipBox, MovesByTheRulesItIsGiven) {
       {"another scan code", 7, 9, 0x3B, 7, 9},
   };
   for (const auto& c : cases) {
-    ClipBox box{c.x1, c.y1, 40, 30};
-    ClipBox moved = moveClipBox(box, c.scan, rules);
+    vga::ClipBox box{c.x1, c.y1, 40, 30};
+    vga::ClipBox moved = vga::moveClipBox(box, c.scan, rules);
     EXPECT_EQ(moved.x1, c.wantX) << c.what;
     EXPECT_EQ(moved.y1, c.wantY) << c.what;
     EXPECT_EQ(moved.width, 40) << c.what;
     EXPECT_EQ(moved.height, 30) << c.what;
   }
   // A box that grew past the edges is put back inside, right and bottom first.
-  ClipBox grown = keepClipBoxInside(ClipBox{70, 60, 50, 40}, rules);
+  vga::ClipBox grown = vga::keepClipBoxInside(vga::ClipBox{70, 60, 50, 40}, rules);
   EXPECT_EQ(grown.x1, 50);
   EXPECT_EQ(grown.y1, 40);
 }
@@ -410,20 +413,20 @@ TEST(ClipBox, MovesByTheRulesItIsGiven) {
 TEST(ClipBox, NoGraphicsScreenQuitsAtOnce) {
   setenv("SIXKIT_VIDEO", "none", 1);
   platform::resetVideo();
-  uint8_t canvas[65000] = {};
-  ClipBox box;
+  std::array<uint8_t, platform::VGA_MEMORY_SIZE> canvas{};
+  vga::ClipBox box;
   platform::useKeyScript(" S");
-  EXPECT_EQ(runClipBox(canvas, testLines, 15, colours, box), CLIP_QUIT);
+  EXPECT_EQ(vga::runClipBox(canvas, testLines, colours, box), vga::ClipOutcome::quit);
   EXPECT_EQ(platform::biosGetVideoMode(), 3);
   EXPECT_EQ(platform::readKey(), ' ');  // no key was read
 }
 
 TEST(DhgrClip, KeyRules) {
-  auto apply = [](DhgrClip c, const std::string& script) {
+  auto apply = [](pc2dhgr::DhgrClip c, const std::string& script) {
     for (size_t i = 0; i < script.size(); ++i) {
       int key = static_cast<uint8_t>(script[i]);
       int scan = key == 0 ? static_cast<uint8_t>(script[++i]) : 0;
-      c = moveDhgrClip(c, key, scan);
+      c = pc2dhgr::moveDhgrClip(c, key, scan);
     }
     return c;
   };
@@ -451,7 +454,7 @@ TEST(DhgrClip, KeyRules) {
       {"other keys", "Z5" + keys({0, 0x3B}), 2, 20, 4, 299, 195},
   };
   for (const Case& k : cases) {
-    DhgrClip c = apply(DhgrClip{}, k.keys);
+    pc2dhgr::DhgrClip c = apply(pc2dhgr::DhgrClip{}, k.keys);
     EXPECT_EQ(c.scale, k.scale) << k.what;
     EXPECT_EQ(c.x1, k.x1) << k.what;
     EXPECT_EQ(c.y1, k.y1) << k.what;
@@ -463,11 +466,11 @@ TEST(DhgrClip, KeyRules) {
 TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   platform::resetVideo();
-  static uint8_t canvas[65000] = {};
-  resetColourToggles(colours, apple::loresPalette);
+  static pcimage::Canvas canvas;
+  vga::resetColourToggles(colours, apple::loresPalette);
   platform::useKeyScript(" XS");
-  DhgrClip clip;
-  ASSERT_EQ(runDhgrClipBox(canvas, colours, clip), DHGR_SAVE);
+  pc2dhgr::DhgrClip clip;
+  ASSERT_EQ(pc2dhgr::runDhgrClipBox(canvas, colours, clip), pc2dhgr::DhgrOutcome::save);
   EXPECT_EQ(clip.scale, 1);
   // The new box (20, 4)-(159, 99) is white; nothing is left of the old one at x 299, y 195.
   EXPECT_EQ(px(20, 4), 255);
@@ -482,11 +485,11 @@ TEST(DhgrClip, ScaleSwitchRedrawsTheBox) {
 TEST(DhgrClip, HelpPutsThePictureAndTheBoxBack) {
   setenv("SIXKIT_VIDEO", "headless", 1);
   platform::resetVideo();
-  static uint8_t canvas[65000] = {};
-  resetColourToggles(colours, apple::loresPalette);
+  static pcimage::Canvas canvas;
+  vga::resetColourToggles(colours, apple::loresPalette);
   platform::useKeyScript(" h S");
-  DhgrClip clip;
-  ASSERT_EQ(runDhgrClipBox(canvas, colours, clip), DHGR_SAVE);
+  pc2dhgr::DhgrClip clip;
+  ASSERT_EQ(pc2dhgr::runDhgrClipBox(canvas, colours, clip), pc2dhgr::DhgrOutcome::save);
   // The starting box (20, 4)-(299, 195) is shown again; the help frame at (21, 12) is gone.
   EXPECT_EQ(px(20, 4), 255);
   EXPECT_EQ(px(299, 195), 255);

@@ -3,6 +3,8 @@
 #include "platform/keyboard.h"
 #include "vga/helpbox.h"
 
+namespace vga {
+
 ClipBox keepClipBoxInside(ClipBox box, const ClipRules& rules) {
   if (box.x1 + box.width > rules.right) box.x1 = rules.right - box.width;
   if (box.y1 + box.height > rules.bottom) box.y1 = rules.bottom - box.height;
@@ -40,11 +42,11 @@ static bool sameBox(const ClipBox& a, const ClipBox& b) {
 constexpr int UNUSABLE_KEY_LIMIT = 4096;
 
 ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
-  if (setVideoMode(platform::VIDEO_MODE_VGA) != platform::VIDEO_MODE_VGA) return CLIP_QUIT;
+  if (setVideoMode(platform::VIDEO_MODE_VGA) != platform::VIDEO_MODE_VGA) return ClipOutcome::quit;
   rebuildDacPalette(*screen.colours);
   loadDacPalette(*screen.colours);
   showCanvas(screen.canvas);
-  showHelpBox(screen.helpLines, screen.helpCount);
+  showHelpBox(screen.helpLines);
   showCanvas(screen.canvas);
   ClipBox drawn = box;
   invertBox(drawn);
@@ -55,11 +57,11 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
       box = moveClipBox(box, platform::readKey(), screen.rules);
     } else {
       key = upperKey(key);
-      if (key == 'S' || key == platform::KEY_ENTER) return CLIP_SAVE;
-      if (key == platform::KEY_ESCAPE || key == 'Q') return CLIP_QUIT;
+      if (key == 'S' || key == platform::KEY_ENTER) return ClipOutcome::save;
+      if (key == platform::KEY_ESCAPE || key == 'Q') return ClipOutcome::quit;
       if (key == 'H') {
         if (screen.hideBoxUnderHelp) invertBox(drawn);
-        showHelpBox(screen.helpLines, screen.helpCount);
+        showHelpBox(screen.helpLines);
         showCanvas(screen.canvas);
         invertBox(drawn);
         unusable = -1;
@@ -77,18 +79,18 @@ ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box) {
       invertBox(drawn);
     }
   }
-  return CLIP_QUIT;
+  return ClipOutcome::quit;
 }
 
-ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
-                       PreviewColours& colours, ClipBox& box) {
-  ClipScreen screen;
-  screen.canvas = canvas;
+ClipOutcome runClipBox(ScreenPicture canvas, HelpLines helpLines, PreviewColours& colours,
+                       ClipBox& box) {
+  ClipScreen screen(canvas);
   screen.helpLines = helpLines;
-  screen.helpCount = helpCount;
   screen.colours = &colours;
   ClipBox current;
   ClipOutcome outcome = runClipKeys(screen, current);
-  if (outcome == CLIP_SAVE) box = current;
+  if (outcome == ClipOutcome::save) box = current;
   return outcome;
 }
+
+}  // namespace vga

@@ -15,14 +15,17 @@
 #include <cstdint>
 
 #include "platform/video.h"
+#include "vga/helpbox.h"
 #include "vga/vga.h"
+
+namespace vga {
 
 constexpr int CLIP_WIDTH = 80;
 constexpr int CLIP_HEIGHT = 48;
 constexpr int CLIP_MAX_X = platform::VGA_WIDTH - CLIP_WIDTH;    // 240
 constexpr int CLIP_MAX_Y = platform::VGA_HEIGHT - CLIP_HEIGHT;  // 152
 
-enum ClipOutcome { CLIP_QUIT, CLIP_SAVE };
+enum class ClipOutcome { quit, save };
 
 // Where the box is and how large, in screen pixels.
 struct ClipBox {
@@ -45,9 +48,9 @@ ClipBox moveClipBox(ClipBox box, int scan, const ClipRules& rules);
 
 // What a clip run shows and how it answers.
 struct ClipScreen {
-  const uint8_t* canvas = nullptr;
-  const char* const* helpLines = nullptr;
-  int helpCount = 0;
+  explicit ClipScreen(ScreenPicture picture) : canvas(picture) {}
+  ScreenPicture canvas;
+  HelpLines helpLines;
   PreviewColours* colours = nullptr;
   ClipRules rules;
   // Take the box off the screen before the help box is drawn over it.
@@ -62,9 +65,11 @@ struct ClipScreen {
 // loads the DAC from the colours, shows the canvas and the help box, draws the box where `box`
 // starts, then runs the keys until save or quit. `box` follows the box throughout. The caller
 // sets text mode after.
-ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box);
+[[nodiscard]] ClipOutcome runClipKeys(const ClipScreen& screen, ClipBox& box);
 
 // The lo-res preview's run: an 80 x 48 box from the top-left corner. On save `box` holds its
 // position.
-ClipOutcome runClipBox(const uint8_t* canvas, const char* const* helpLines, int helpCount,
-                       PreviewColours& colours, ClipBox& box);
+[[nodiscard]] ClipOutcome runClipBox(ScreenPicture canvas, HelpLines helpLines,
+                                     PreviewColours& colours, ClipBox& box);
+
+}  // namespace vga

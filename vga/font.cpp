@@ -4,6 +4,8 @@
 // become bytes with the leftmost cell in bit 7.
 #include "vga/font.h"
 
+namespace vga {
+
 namespace {
 
 constexpr const char* glyphArt[128] = {
@@ -1197,3 +1199,5 @@ static_assert(builtFont.glyphs[0x3A][1] == 0x1C && builtFont.glyphs[0x3A][3] == 
 }  // namespace
 
 const Font& vgaFont() { return builtFont; }
+
+}  // namespace vga

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+namespace vga {
+
 struct Font {
   uint8_t glyphs[128][8];
 };
 
 const Font& vgaFont();
+
+}  // namespace vga

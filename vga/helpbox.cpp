@@ -3,6 +3,8 @@
 #include "platform/keyboard.h"
 #include "vga/vga.h"
 
+namespace vga {
+
 namespace {
 
 constexpr int HELP_CENTRE_X = 159;
@@ -18,8 +20,9 @@ void drawOneCharacter(char c, int centreX, int y, int foreground, int background
 
 int helpBoxTop(int count) { return (200 - (count + 2) * 8) / 2 - 1; }
 
-void drawHelpBox(const char* const* lines, int count) {
-  if (count <= 0) return;
+void drawHelpBox(HelpLines lines) {
+  if (lines.empty()) return;
+  const int count = static_cast<int>(lines.size());
   int top = helpBoxTop(count);
   for (int i = 0; i < count; ++i)
     drawCentredText(lines[i], HELP_CENTRE_X, top + 8 * i, 1, HELP_TEXT_COLOUR,
@@ -41,10 +44,12 @@ void drawHelpBox(const char* const* lines, int count) {
                 top + 8 * count + 14, HELP_TEXT_COLOUR);
 }
 
-void showHelpBox(const char* const* lines, int count) {
-  drawHelpBox(lines, count);
+void showHelpBox(HelpLines lines) {
+  drawHelpBox(lines);
   flushKeyboard();
   // Waiting by reading: a scripted key is never "waiting", but it is there to be read.
   if (platform::readKey() == 0) platform::readKey();
   flushKeyboard();
 }
+
+}  // namespace vga

@@ -8,15 +8,23 @@
 //   frame in 254 from (21, top + 1) to (298, top + 8 n + 14)
 #pragma once
 
+#include <span>
+
+namespace vga {
+
 constexpr int HELP_LINE_LENGTH = 35;
 
 // The y of the box's first line for a box of `count` lines.
 int helpBoxTop(int count);
 
-// Draws the help box of `count` lines over the screen (the lines given by the program, each
-// HELP_LINE_LENGTH characters), flushes the keyboard, waits for a key and flushes again, so the
-// key that closes the box is consumed.
-void showHelpBox(const char* const* lines, int count);
+// The lines of a help box, each HELP_LINE_LENGTH characters.
+using HelpLines = std::span<const char* const>;
+
+// Draws the help box over the screen (the lines given by the program), flushes the keyboard,
+// waits for a key and flushes again, so the key that closes the box is consumed.
+void showHelpBox(HelpLines lines);
 
 // Draws the box only.
-void drawHelpBox(const char* const* lines, int count);
+void drawHelpBox(HelpLines lines);
+
+}  // namespace vga

@@ -6,6 +6,8 @@
 #include "platform/video.h"
 #include "vga/font.h"
 
+namespace vga {
+
 namespace {
 
 bool onScreen(int x, int y) {
@@ -38,7 +40,7 @@ void rebuildDacPalette(PreviewColours& colours) {
   colours.dac[255][0] = colours.dac[255][1] = colours.dac[255][2] = 63;
 }
 
-void resetColourToggles(PreviewColours& colours, const apple::Rgb* palette) {
+void resetColourToggles(PreviewColours& colours, std::span<const apple::Rgb, 16> palette) {
   colours.togglePalette = palette;
   for (int i = 0; i < 16; ++i) {
     colours.display[i] = palette[i];
@@ -126,6 +128,8 @@ bool toggleColour(PreviewColours& colours, int key) {
   return true;
 }
 
-void showCanvas(const uint8_t* canvas) {
-  std::memcpy(platform::vgaMemory(), canvas, platform::VGA_MEMORY_SIZE);
+void showCanvas(ScreenPicture picture) {
+  std::memcpy(platform::vgaMemory(), picture.data(), picture.size());
 }
+
+}  // namespace vga

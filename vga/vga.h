@@ -8,8 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "apple/lores.h"
+#include "platform/video.h"
+
+namespace vga {
+
+// The picture a preview shows: 320 x 200 colour numbers, row-major (the first 64000 bytes of a
+// canvas).
+using ScreenPicture = std::span<const uint8_t, platform::VGA_MEMORY_SIZE>;
 
 constexpr int HELP_TEXT_COLOUR = 254;        // black
 constexpr int HELP_BACKGROUND_COLOUR = 255;  // white
@@ -19,7 +27,8 @@ struct PreviewColours {
   uint8_t dac[256][3] = {};     // the DAC registers to load: red, green, blue, 6 bits each
   apple::Rgb display[16] = {};  // what each of the 16 canvas colours shows as (8-bit components)
   uint8_t toggle[16] = {};      // which colour each canvas colour is shown and saved as
-  const apple::Rgb* togglePalette = apple::loresPalette;  // the colours the toggles cycle through
+  std::span<const apple::Rgb, 16> togglePalette =
+      apple::loresPalette;  // the colours the toggles cycle through
 };
 
 // Sets a BIOS video mode and returns the mode the BIOS then reports (VIDEO_MODE_VGA only when
@@ -35,7 +44,7 @@ void rebuildDacPalette(PreviewColours& colours);
 
 // Starts the colours of a preview: the display colours a copy of `palette`, the toggles 0..15,
 // cycling through `palette` (loresPalette unless a program says otherwise).
-void resetColourToggles(PreviewColours& colours, const apple::Rgb* palette);
+void resetColourToggles(PreviewColours& colours, std::span<const apple::Rgb, 16> palette);
 
 // Stores colour at (x, y) when 0 <= x < 320 and 0 <= y < 200.
 void plotPixel(int x, int y, int colour);
@@ -68,8 +77,10 @@ void flushKeyboard();
 // was a colour's.
 bool toggleColour(PreviewColours& colours, int key);
 
-// Copies the first 64000 bytes of the canvas to the screen.
-void showCanvas(const uint8_t* canvas);
+// Copies the picture to the screen.
+void showCanvas(ScreenPicture picture);
 
 // Upper case for "a".."z", other keys unchanged.
 int upperKey(int key);
+
+}  // namespace vga

@@ -70,9 +70,9 @@ def section(k, callee, d):
     return gen.section(k, callee, d)
 
 
-def write_program(lines, outdir):
+def write_program(lines, outdir, lines_per_file=LINES_PER_FILE):
     """Writes modN.a for each module, common.a, and all.s for 64tass; returns the module count."""
-    files = max(1, round(lines / LINES_PER_FILE))
+    files = max(1, round(lines / lines_per_file))
     per_file = lines // files
     count = module_routines(per_file)
     with open(os.path.join(outdir, "common.a"), "w") as f:

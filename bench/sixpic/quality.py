@@ -427,7 +427,11 @@ def main():
     hgr_ours = hgr_theirs = 0.0
     for name, mode, ours, theirs in results:
         peer = "dot pairs" if mode == "hgr" else "IM -remap"
-        print(f"{name:10} {mode:8} {ours:8.4f} {theirs:8.4f} {ours / theirs:6.2f}  {peer}")
+        goal = ""
+        if mode == "hgr":
+            below = 1 - ours / theirs
+            goal = f", {below * 100:.0f}% below (goal 35%: {'met' if below >= 0.35 else 'NOT met'})"
+        print(f"{name:10} {mode:8} {ours:8.4f} {theirs:8.4f} {ours / theirs:6.2f}  {peer}{goal}")
         if mode == "hgr":
             hgr_ours += ours
             hgr_theirs += theirs

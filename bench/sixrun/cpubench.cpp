@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "machine/cpu.h"
@@ -101,7 +102,7 @@ finish: jmp $FFF9
 )";
 
 bool assemble(uint8_t* image, int* finish = nullptr) {
-  MiniAsmResult r = miniAssemble(PROGRAM, image, 0, 0x10000);
+  MiniAsmResult r = miniAssemble(PROGRAM, std::span<uint8_t>(image, 0x10000), 0);
   if (!r.ok) std::fprintf(stderr, "cpubench: %s\n", r.error.c_str());
   if (r.ok && finish) *finish = r.labels.at("finish");
   return r.ok;

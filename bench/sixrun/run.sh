@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "${CXX:-c++}" -std=c++20 -O2 -DNDEBUG -I"$root" "$root/bench/sixrun/cpubench.cpp" \
-  "$root"/machine/*.cpp -o "$work/cpubench"
+  "$root"/machine/*.cpp "$root"/isa/*.cpp -o "$work/cpubench"
 bin=$root/build/release/bin
 if [ $# -ge 1 ] && [ -d "$1" ]; then bin=$1; shift; fi
 sixrun=()

@@ -1,0 +1,87 @@
+// The symbol table and the two reference lists (named symbols, unnamed ones) the module's
+// tables are written from. The table owns every symbol and name; nothing is freed before the
+// table goes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "asmcore/limits.h"
+
+namespace asmcore {
+
+struct AsmSymbol {
+  AsmSymbol* chain;  // next in the same hash bucket
+  AsmSymbol* link;   // next in the reference list holding this one
+  uint32_t hash;
+  int32_t index;  // position in its reference list, -1 while not numbered
+  uint16_t value;
+  uint16_t branchIndex;  // squeezable branches before the label's definition (pseudo-code)
+  uint8_t flags;
+  uint8_t kind;
+  uint8_t nameLength;
+  const char* name;  // zero-terminated, in the table's storage right behind the symbol
+};
+
+// A local label (.1 to .9...) or a segment start: entered in the unnamed table.
+bool isLocalName(const AsmSymbol* symbol);
+
+class SymbolTable {
+ public:
+  SymbolTable();
+  // Sizes the hash table for about this many symbols at once, so that a large source does not
+  // grow it step by step (which only costs time: nothing observable depends on the size).
+  void expect(size_t symbols);
+  // The symbol of a name (at most NAME_MAX_CHARS characters), entered undefined at its first
+  // look-up. Null when symbol storage is used up.
+  [[nodiscard]] AsmSymbol* lookup(const char* name, int length);
+  // The label at offset 0 of the code or the data segment that '*' counts from, made at the
+  // first use outside the hash table (no name in a source finds it). Null when storage is used
+  // up.
+  [[nodiscard]] AsmSymbol* segmentStart(bool data);
+  // The segment start if it was made, else null.
+  const AsmSymbol* madeSegmentStart(bool data) const { return start_[data ? 1 : 0]; }
+  bool isSegmentStart(const AsmSymbol* s) const { return s && (s == start_[0] || s == start_[1]); }
+  uint32_t count() const { return count_; }
+
+  // Numbers a symbol into the named or the unnamed list (once).
+  void numberNamed(AsmSymbol* symbol);
+  void numberLocal(AsmSymbol* symbol);
+  AsmSymbol* namedHead() const { return namedHead_; }
+  AsmSymbol* localHead() const { return localHead_; }
+  // A segment start about to be numbered by an expression: kept with the unnamed list's tail
+  // before it, so that an expression that is never written can leave the table as it was.
+  void noteStartNumbered(AsmSymbol* start) {
+    startNumbered_ = start;
+    tailBeforeStart_ = localTail_;
+  }
+  void clearStartNumbered() { startNumbered_ = nullptr; }
+  // The expression last parsed is not written to the module after all: the segment start it
+  // numbered leaves the unnamed list again.
+  void forgetStartNumbered();
+
+ private:
+  AsmSymbol* allocate(const char* name, int length);
+  [[gnu::noinline]] AsmSymbol* add(const char* name, int length, uint32_t hash);
+  void rehash(size_t size);
+
+  std::vector<AsmSymbol*> buckets_;
+  uint32_t count_ = 0;
+  // Storage: blocks of symbols, each followed by its name.
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* blockNext_ = nullptr;
+  size_t blockLeft_ = 0;
+  size_t storageUsed_ = 0;
+  AsmSymbol* namedHead_ = nullptr;
+  AsmSymbol* namedTail_ = nullptr;
+  AsmSymbol* localHead_ = nullptr;
+  AsmSymbol* localTail_ = nullptr;
+  // '*' is the line-start offset from a hidden label at offset 0 of its segment (code, data).
+  AsmSymbol* start_[2] = {nullptr, nullptr};
+  AsmSymbol* startNumbered_ = nullptr;
+  AsmSymbol* tailBeforeStart_ = nullptr;
+};
+
+}  // namespace asmcore
