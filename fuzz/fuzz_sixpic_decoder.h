@@ -9,18 +9,18 @@
 #include "sixpic/convert.h"
 #include "sixpic/decode.h"
 
-using SixpicDecoder = int (*)(const uint8_t*, size_t, const DecodeOptions&, RgbPicture&,
-                              std::string&);
+using SixpicDecoder = sixpic::DecodeResult (*)(const uint8_t*, size_t, const sixpic::DecodeOptions&,
+                                               sixpic::RgbPicture&, std::string&);
 
 inline void fuzzSixpicDecoder(SixpicDecoder decode, const uint8_t* data, size_t size) {
-  DecodeOptions options;
+  sixpic::DecodeOptions options;
   options.maxPixels = 1u << 20;  // room for the kept inputs, small enough for quick runs
   options.keepWidth = 80;        // lets a JPEG be scaled down in the decoder too
   options.keepHeight = 96;
-  RgbPicture picture;
+  sixpic::RgbPicture picture;
   std::string reason;
-  const int result = decode(data, size, options, picture, reason);
-  if (result != DECODE_OK) {
+  const sixpic::DecodeResult result = decode(data, size, options, picture, reason);
+  if (result != sixpic::DecodeResult::Ok) {
     if (reason.empty() || !picture.pixels.empty()) std::abort();
     return;
   }
@@ -28,18 +28,21 @@ inline void fuzzSixpicDecoder(SixpicDecoder decode, const uint8_t* data, size_t 
   if (picture.width <= 0 || picture.height <= 0 || pixels > options.maxPixels ||
       picture.pixels.size() != 3 * pixels)
     std::abort();
-  const AppleScreen screen = convertPicture(picture, MODE_LGR, FIT_LETTERBOX, DITHER_FLOYD);
+  const sixpic::AppleScreen screen = sixpic::convertPicture(
+      picture, sixpic::Mode::Lgr, sixpic::FitMode::Letterbox, sixpic::Dither::Floyd);
   for (uint8_t pixel : screen.lores.pixels)
     if (pixel > 15) std::abort();
   // The program's own path: the rows (or a turned picture's columns) straight onto a grid, with
   // the same verdict.
-  GridSink grid;
-  grid.mode = MODE_DLGR;
-  grid.fit = FIT_FILL;
-  PictureSource source;
+  sixpic::GridSink grid;
+  grid.mode = sixpic::Mode::Dlgr;
+  grid.fit = sixpic::FitMode::Fill;
+  sixpic::PictureSource source;
   source.data = data;
   source.size = size;
-  if (decodePictureRows(source, options, gridSink(grid), reason) != DECODE_OK) std::abort();
-  const LinearPicture cells = finishResample(grid.resampler);
+  if (sixpic::decodePictureRows(source, options, sixpic::gridSink(grid), reason) !=
+      sixpic::DecodeResult::Ok)
+    std::abort();
+  const sixpic::LinearPicture cells = sixpic::finishResample(grid.resampler);
   if (cells.pixels.size() != static_cast<size_t>(3) * 80 * 48) std::abort();
 }

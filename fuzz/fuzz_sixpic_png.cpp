@@ -2,6 +2,6 @@
 #include "fuzz/fuzz_sixpic_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzSixpicDecoder(decodePng, data, size);
+  fuzzSixpicDecoder(sixpic::decodePng, data, size);
   return 0;
 }

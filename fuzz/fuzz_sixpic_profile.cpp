@@ -108,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                      : kind == 4 ? 1
                                                                  : 4);
   const auto* bytes = reinterpret_cast<const uint8_t*>(picture.data());
-  fuzzSixpicDecoder(kind < 3 ? decodePng : decodeJpeg, bytes, picture.size());
+  fuzzSixpicDecoder(kind < 3 ? sixpic::decodePng : sixpic::decodeJpeg, bytes, picture.size());
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+namespace sixpic {
+
 namespace {
 
 std::array<float, 256> makeLinearTable() {
@@ -189,3 +191,5 @@ int nearestEntry(const MatchPalette& palette, const Lab& lab) {
   }
   return best;
 }
+
+}  // namespace sixpic

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sixpic {
+
 struct Lab {
   float L, a, b;
 };
@@ -62,3 +64,5 @@ Linear intoHull(const MatchPalette& palette, const Linear& c);
 
 // The entry nearest in OKLab (the first of equals).
 int nearestEntry(const MatchPalette& palette, const Lab& lab);
+
+}  // namespace sixpic

@@ -2,8 +2,10 @@
 
 #include "sixpic/hgr.h"
 
+namespace sixpic {
+
 LinearPicture scaleForMode(const RgbPicture& picture, Mode mode, FitMode fit) {
-  const ModeInfo& info = modeInfo[mode];
+  const ModeInfo& info = infoOf(mode);
   return resamplePicture(
       picture, info.gridWidth, info.gridHeight,
       placePicture(picture.width, picture.height, info.gridWidth, info.gridHeight, fit));
@@ -18,7 +20,7 @@ bool gridBegin(void* context, int width, int height, int orientation, std::strin
   s->storedHeight = height;
   const bool turned = orientation >= 5 && orientation <= 8;
   const int w = turned ? height : width, h = turned ? width : height;
-  const ModeInfo& info = modeInfo[s->mode];
+  const ModeInfo& info = infoOf(s->mode);
   startResample(s->resampler, w, h, info.gridWidth, info.gridHeight,
                 placePicture(w, h, info.gridWidth, info.gridHeight, s->fit));
   return true;
@@ -61,15 +63,15 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither, 
   screen.mode = mode;
   screen.colours = colours;
   switch (mode) {
-    case MODE_LGR:
-    case MODE_DLGR: {
+    case Mode::Lgr:
+    case Mode::Dlgr: {
       // Ordered dither moves each pixel by up to a quarter of full scale: about one step
       // between neighbouring colours of the 16.
       std::vector<uint8_t> colours = ditherPicture(grid, loresMatchPalette(), dither, 0.25f);
       for (int y = 0; y < grid.height; ++y)
         for (int x = 0; x < grid.width; ++x) {
           const int c = colours[static_cast<size_t>(y) * grid.width + x];
-          if (mode == MODE_LGR) {
+          if (mode == Mode::Lgr) {
             // Single lo-res shows the odd columns; the even ones get the same colour so that
             // double lo-res files of the picture would look alike.
             apple::setLoresPixel(screen.lores, 2 * x, y, c);
@@ -80,7 +82,7 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither, 
         }
       break;
     }
-    case MODE_DHGR: {
+    case Mode::Dhgr: {
       std::vector<uint8_t> chosen =
           ditherPicture(grid, makeMatchPalette(dhgrColourTable(colours), 16), dither, 0.25f);
       clearDhgrImage(screen.dhgr);
@@ -89,7 +91,7 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither, 
           plotDhgrPixel(screen.dhgr, x, y, chosen[static_cast<size_t>(y) * grid.width + x]);
       break;
     }
-    case MODE_DHGR_MONO: {
+    case Mode::DhgrMono: {
       // Dots from the relative luminance in linear light, so that a colour lights the share of
       // dots its luminance Y says (pure red about 21%), not the share its lightness would.
       LinearPicture grey = grid;
@@ -105,7 +107,7 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither, 
         packDhgrRow(screen.dhgr, dots.data() + static_cast<size_t>(y) * grid.width, y);
       break;
     }
-    case MODE_HGR: convertHgr(grid, dither, screen.hires, hgr); break;
+    case Mode::Hgr: convertHgr(grid, dither, screen.hires, hgr); break;
   }
   return screen;
 }
@@ -115,3 +117,5 @@ RowSink gridSink(GridSink& s) { return RowSink{gridBegin, gridRow, &s}; }
 AppleScreen convertPicture(const RgbPicture& picture, Mode mode, FitMode fit, Dither dither) {
   return screenFromGrid(scaleForMode(picture, mode, fit), mode, dither);
 }
+
+}  // namespace sixpic

@@ -9,20 +9,22 @@
 #include "sixpic/resample.h"
 #include "sixpic/screen.h"
 
+namespace sixpic {
+
 // The picture on the mode's grid in linear light, letterboxed, cropped or stretched to 4:3.
 LinearPicture scaleForMode(const RgbPicture& picture, Mode mode, FitMode fit);
 
 // The screen of a picture already on the mode's grid. `hgr` sets the hi-res search's threads
 // and the hook that hears how far it has come (the search is most of a hi-res run).
 AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither,
-                           DhgrColours colours = DHGR_NTSC, const HgrRun& hgr = {});
+                           DhgrColours colours = DhgrColours::Ntsc, const HgrRun& hgr = {});
 
 // A decoder's rows straight onto the mode's grid, turned as the picture's orientation says, so
 // that the picture itself is never held: hand gridSink(s) to decodePictureRows, then take
 // finishResample(s.resampler).
 struct GridSink {
-  Mode mode = MODE_LGR;
-  FitMode fit = FIT_LETTERBOX;
+  Mode mode = Mode::Lgr;
+  FitMode fit = FitMode::Letterbox;
   int orientation = 1;
   int storedWidth = 0, storedHeight = 0;
   GridResampler resampler;
@@ -30,3 +32,5 @@ struct GridSink {
 RowSink gridSink(GridSink& s);
 
 AppleScreen convertPicture(const RgbPicture& picture, Mode mode, FitMode fit, Dither dither);
+
+}  // namespace sixpic

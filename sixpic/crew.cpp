@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-namespace sixkit::sixpic {
+namespace sixpic {
 
 namespace {
 
@@ -52,4 +52,4 @@ void runCrew(int threads, int count, void (*task)(void*, int, int), void* contex
   for (std::thread& t : crew) t.join();
 }
 
-}  // namespace sixkit::sixpic
+}  // namespace sixpic

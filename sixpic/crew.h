@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace sixkit::sixpic {
+namespace sixpic {
 
 // How far a task has come, for the tasks after it: a waiter spins for a few microseconds, then
 // sleeps until the mark moves.
@@ -29,4 +29,4 @@ void runCrew(int threads, int count, Task& task) {
       threads, count, [](void* c, int t, int i) { (*static_cast<Task*>(c))(t, i); }, &task);
 }
 
-}  // namespace sixkit::sixpic
+}  // namespace sixpic

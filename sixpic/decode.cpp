@@ -18,12 +18,14 @@
 #include "platform/bmpheader.h"
 #include "platform/bytes.h"
 
+namespace sixpic {
+
 PictureKind sniffPicture(const uint8_t* data, size_t size) {
-  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return KIND_PNG;
-  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return KIND_JPEG;
-  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return KIND_BMP;
-  if (size >= 4 && std::memcmp(data, "GIF8", 4) == 0) return KIND_GIF;
-  return KIND_UNKNOWN;
+  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return PictureKind::Png;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return PictureKind::Jpeg;
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return PictureKind::Bmp;
+  if (size >= 4 && std::memcmp(data, "GIF8", 4) == 0) return PictureKind::Gif;
+  return PictureKind::Unknown;
 }
 
 namespace {
@@ -114,7 +116,9 @@ using ColourTransform = std::unique_ptr<void, TransformCloser>;
 // into it smoothly instead of clipping each colour outside to the edge. The finer tables of the
 // precalculated transform keep the darks of a linear (gamma 1.0) picture, where sRGB's curve is
 // steepest, within a step of the exact values; four-ink tables keep the usual grid, which is
-// four times faster to make and within two steps.
+// four times faster to make and within two steps. 16-bit samples go through such a table too:
+// Little CMS otherwise works them out one by one, eight times slower (4 against 34 megapixels a
+// second here).
 ColourTransform transformToSrgb(const Profile& source, cmsUInt32Number format) {
   if (!source) return nullptr;
   const cmsColorSpaceSignature wanted = T_COLORSPACE(format) == PT_GRAY   ? cmsSigGrayData
@@ -127,9 +131,10 @@ ColourTransform transformToSrgb(const Profile& source, cmsUInt32Number format) {
     return nullptr;
   const Profile srgb(cmsCreate_sRGBProfile());
   if (!srgb) return nullptr;
-  return ColourTransform(cmsCreateTransform(source.get(), format, srgb.get(), TYPE_RGB_8,
-                                            INTENT_PERCEPTUAL,
-                                            T_CHANNELS(format) == 4 ? 0 : cmsFLAGS_HIGHRESPRECALC));
+  cmsUInt32Number flags = T_CHANNELS(format) == 4 ? 0 : cmsFLAGS_HIGHRESPRECALC;
+  if (T_BYTES(format) == 2) flags |= cmsFLAGS_FORCE_CLUT;
+  return ColourTransform(
+      cmsCreateTransform(source.get(), format, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, flags));
 }
 
 Profile profileFromBytes(const uint8_t* data, size_t size) {
@@ -301,30 +306,31 @@ constexpr uint64_t DEFLATE_BEST_RATIO = 1032;
 // refused (saved without interlacing it is read row by row at any size).
 constexpr uint64_t INTERLACED_MAX_BYTES = 64u << 20;
 
-int decodePngRows(const PictureSource& source, const DecodeOptions& options, const RowSink& sink,
-                  std::string& reason) {
+DecodeResult decodePngRows(const PictureSource& source, const DecodeOptions& options,
+                           const RowSink& sink, std::string& reason) {
   reason.clear();
   const PngLayout layout = pngLayout(source);
   if (!layout.fits) {
     reason = "damaged PNG: a chunk runs past the end of the file";
-    return DECODE_BAD;
+    return DecodeResult::Bad;
   }
   PngSource src{};
   src.stream.src = &source;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, pngError, pngWarning);
   if (!png) {
     reason = "out of memory";
-    return DECODE_BAD;
+    return DecodeResult::Bad;
   }
   png_infop info = png_create_info_struct(png);
   // What a jump back from libpng would skip is made before setjmp: rows kept between the passes
   // of an interlaced picture, else one row, and the row handed on.
   std::vector<uint8_t> rows, rgb;
   PngColour colour;
-  volatile int result = DECODE_BAD;
+  volatile DecodeResult result = DecodeResult::Bad;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (result == DECODE_BAD && reason.empty()) reason = std::string("damaged PNG: ") + src.message;
+    if (result == DecodeResult::Bad && reason.empty())
+      reason = std::string("damaged PNG: ") + src.message;
     return result;
   }
   png_set_read_fn(png, &src, pngRead);
@@ -339,14 +345,14 @@ int decodePngRows(const PictureSource& source, const DecodeOptions& options, con
   }
   if (tooLarge(width, height, options)) {
     reason = tooLargeReason(width, height, options);
-    result = DECODE_TOO_LARGE;
+    result = DecodeResult::TooLarge;
     png_longjmp(png, 1);
   }
   if (layout.interlaced && uint64_t{width} * height * 4 > INTERLACED_MAX_BYTES) {
     reason = "the picture is too large for an interlaced PNG: " + sizeText(width, height) +
              " (at most " + std::to_string(INTERLACED_MAX_BYTES / 4) +
              " pixels); save it without interlacing";
-    result = DECODE_TOO_LARGE;
+    result = DecodeResult::TooLarge;
     png_longjmp(png, 1);
   }
   colour = pngColour(png, info, layout);
@@ -366,7 +372,7 @@ int decodePngRows(const PictureSource& source, const DecodeOptions& options, con
   if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * pixelBytes)
     png_error(png, "odd row layout");
   if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), 1, reason)) {
-    result = DECODE_TOO_LARGE;
+    result = DecodeResult::TooLarge;
     png_longjmp(png, 1);
   }
   const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
@@ -396,7 +402,7 @@ int decodePngRows(const PictureSource& source, const DecodeOptions& options, con
   // end, is damage.
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  return DECODE_OK;
+  return DecodeResult::Ok;
 }
 
 }  // namespace
@@ -500,8 +506,8 @@ uint64_t jpegBlocks(const jpeg_decompress_struct& cinfo) {
 // block. More than this is refused before the library takes it.
 constexpr uint64_t JPEG_COEFFICIENTS_MAX_BYTES = 64u << 20;
 
-int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, const RowSink& sink,
-                   std::string& reason) {
+DecodeResult decodeJpegRows(const PictureSource& source, const DecodeOptions& options,
+                            const RowSink& sink, std::string& reason) {
   reason.clear();
   jpeg_decompress_struct cinfo;
   JpegError error;
@@ -512,10 +518,10 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
   // Made before setjmp like everything a jump skips: the samples of one row, the row handed on.
   std::vector<uint8_t> row, rgb;
   ColourTransform transform;
-  volatile int result = DECODE_BAD;
+  volatile DecodeResult result = DecodeResult::Bad;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    if (result == DECODE_BAD && reason.empty())
+    if (result == DecodeResult::Bad && reason.empty())
       reason = std::string("damaged JPEG: ") + error.message;
     return result;
   }
@@ -534,19 +540,20 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
   const bool turned = orientation >= 5;
   // Refusals after the header return here, not through the jump: a jump would skip the
   // destruction of the reason's temporaries.
-  auto refuse = [&](int code, std::string why) {
+  auto refuse = [&](DecodeResult code, std::string why) {
     jpeg_destroy_decompress(&cinfo);
     reason = std::move(why);
     return code;
   };
   if (!cinfo.arith_code && source.size * 8 < jpegBlocks(cinfo))
-    return refuse(DECODE_BAD, "damaged JPEG: " + sizeText(cinfo.image_width, cinfo.image_height) +
-                                  " pixels cannot fit in " + std::to_string(source.size) +
-                                  " bytes");
+    return refuse(DecodeResult::Bad,
+                  "damaged JPEG: " + sizeText(cinfo.image_width, cinfo.image_height) +
+                      " pixels cannot fit in " + std::to_string(source.size) + " bytes");
   if (tooLarge(cinfo.image_width, cinfo.image_height, options))
-    return refuse(DECODE_TOO_LARGE, tooLargeReason(cinfo.image_width, cinfo.image_height, options));
+    return refuse(DecodeResult::TooLarge,
+                  tooLargeReason(cinfo.image_width, cinfo.image_height, options));
   if (jpeg_has_multiple_scans(&cinfo) && jpegBlocks(cinfo) * 128 > JPEG_COEFFICIENTS_MAX_BYTES)
-    return refuse(DECODE_TOO_LARGE,
+    return refuse(DecodeResult::TooLarge,
                   "the picture is too large for a progressive JPEG: " +
                       sizeText(cinfo.image_width, cinfo.image_height) + " (at most about " +
                       std::to_string(JPEG_COEFFICIENTS_MAX_BYTES / 128 * 64 / 3 / 1000000) +
@@ -570,10 +577,10 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
   const int components = cinfo.output_components;
   if ((components != 3 && components != 4 && !(components == 1 && transform)) || width == 0 ||
       height == 0)
-    return refuse(DECODE_UNSUPPORTED, "unsupported JPEG colour layout");
+    return refuse(DecodeResult::Unsupported, "unsupported JPEG colour layout");
   if (!sink.begin(sink.context, static_cast<int>(width), static_cast<int>(height), orientation,
                   reason)) {
-    result = DECODE_TOO_LARGE;
+    result = DecodeResult::TooLarge;
     std::longjmp(error.jump, 1);
   }
   row.resize(static_cast<size_t>(width) * components);
@@ -597,7 +604,7 @@ int decodeJpegRows(const PictureSource& source, const DecodeOptions& options, co
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return DECODE_OK;
+  return DecodeResult::Ok;
 }
 
 }  // namespace
@@ -652,21 +659,21 @@ uint8_t maskValue(uint32_t pixel, uint32_t mask, int shift, int width) {
 }
 
 // `data` holds the first `have` bytes of a file of `size`: the headers, masks and palette.
-int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
-                  std::string& reason) {
+DecodeResult readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
+                           std::string& reason) {
   if (size < 18 || have < 18) {
     reason = "damaged BMP: the headers are cut short";
-    return DECODE_BAD;
+    return DecodeResult::Bad;
   }
   const uint32_t headerSize = platform::readDword(data + 14);
   if (headerSize != 12 && headerSize < 40) {
     reason = "unsupported BMP header size " + std::to_string(headerSize);
-    return DECODE_UNSUPPORTED;
+    return DecodeResult::Unsupported;
   }
   if (size < 14 + static_cast<size_t>(headerSize) || headerSize > size ||
       have < 14 + static_cast<size_t>(headerSize)) {
     reason = "damaged BMP: the headers are cut short";
-    return DECODE_BAD;
+    return DecodeResult::Bad;
   }
   const uint8_t* h = data + 14;
   // Planes are not checked: some writers leave them 0, and nothing depends on them.
@@ -691,23 +698,23 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
   }
   if (l.width <= 0 || l.height <= 0) {
     reason = "damaged BMP: no pixels";
-    return DECODE_BAD;
+    return DecodeResult::Bad;
   }
   const bool fields = l.compression == 3 || l.compression == 6;
   if (l.compression == 4 || l.compression == 5) {
     reason = "unsupported BMP (embedded JPEG or PNG)";
-    return DECODE_UNSUPPORTED;
+    return DecodeResult::Unsupported;
   }
   if (l.compression > 6 || (l.compression == 1 && l.bits != 8) ||
       (l.compression == 2 && l.bits != 4) || (fields && l.bits != 16 && l.bits != 32)) {
     reason = "unsupported BMP compression " + std::to_string(l.compression) + " with " +
              std::to_string(l.bits) + " bits";
-    return DECODE_UNSUPPORTED;
+    return DecodeResult::Unsupported;
   }
   if (l.bits != 1 && l.bits != 2 && l.bits != 4 && l.bits != 8 && l.bits != 16 && l.bits != 24 &&
       l.bits != 32) {
     reason = "unsupported BMP with " + std::to_string(l.bits) + " bits per pixel";
-    return DECODE_UNSUPPORTED;
+    return DecodeResult::Unsupported;
   }
   size_t after = 14 + headerSize;
   if (l.bits == 16) {
@@ -728,7 +735,7 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
       after += l.compression == 6 ? 16 : 12;
     } else {
       reason = "damaged BMP: the bit-field masks are missing";
-      return DECODE_BAD;
+      return DecodeResult::Bad;
     }
     for (int c = 0; c < 3; ++c) l.masks[c] = platform::readDword(m + 4 * c);
   }
@@ -749,9 +756,9 @@ int readBmpLayout(const uint8_t* data, size_t have, uint64_t size, BmpLayout& l,
   l.pixelOffset = platform::readDword(data + 10);
   if (l.pixelOffset < 14 + static_cast<size_t>(headerSize) || l.pixelOffset >= size) {
     reason = "damaged BMP: the pixel data offset is outside the file";
-    return DECODE_BAD;
+    return DecodeResult::Bad;
   }
-  return DECODE_OK;
+  return DecodeResult::Ok;
 }
 
 // Palette indices or samples of one stored row to R G B.
@@ -833,21 +840,21 @@ bool decodeRleRows(Stream& in, const BmpLayout& l, const RowSink& sink) {
 // Headers, masks and palette: at most this much of the file is read before the pixels.
 constexpr uint32_t BMP_LARGEST_HEADER = 64 * 1024;
 
-int decodeBmpRows(const PictureSource& source, const DecodeOptions& options, const RowSink& sink,
-                  std::string& reason) {
+DecodeResult decodeBmpRows(const PictureSource& source, const DecodeOptions& options,
+                           const RowSink& sink, std::string& reason) {
   uint8_t start[18] = {};
   const size_t got = readAt(source, 0, start, sizeof start);
   const uint32_t headerSize = got == sizeof start ? platform::readDword(start + 14) : 0;
   if (headerSize > BMP_LARGEST_HEADER) {
     reason = "unsupported BMP header size " + std::to_string(headerSize);
-    return DECODE_UNSUPPORTED;
+    return DecodeResult::Unsupported;
   }
   std::vector<uint8_t> head(
       static_cast<size_t>(std::min<uint64_t>(source.size, 14 + uint64_t{headerSize} + 16 + 1024)));
   head.resize(readAt(source, 0, head.data(), head.size()));
   BmpLayout l;
-  int result = readBmpLayout(head.data(), head.size(), source.size, l, reason);
-  if (result != DECODE_OK) return result;
+  const DecodeResult result = readBmpLayout(head.data(), head.size(), source.size, l, reason);
+  if (result != DecodeResult::Ok) return result;
   const size_t w = static_cast<size_t>(l.width), h = static_cast<size_t>(l.height);
   const bool rle = l.compression == 1 || l.compression == 2;
   const uint64_t stride = ((w * static_cast<uint64_t>(l.bits) + 31) / 32) * 4;
@@ -857,23 +864,23 @@ int decodeBmpRows(const PictureSource& source, const DecodeOptions& options, con
     const uint64_t rows = available >= rowBytes ? 1 + (available - rowBytes) / stride : 0;
     reason = "damaged BMP: the pixel data is cut short (" + std::to_string(rows) + " of " +
              std::to_string(h) + " rows)";
-    return DECODE_BAD;
+    return DecodeResult::Bad;
   }
   if (tooLarge(w, h, options)) {
     reason = tooLargeReason(w, h, options);
-    return DECODE_TOO_LARGE;
+    return DecodeResult::TooLarge;
   }
   if (!sink.begin(sink.context, static_cast<int>(w), static_cast<int>(h), 1, reason))
-    return DECODE_TOO_LARGE;
+    return DecodeResult::TooLarge;
   if (rle) {
     Stream in{};
     in.src = &source;
     in.at = l.pixelOffset;
     if (!decodeRleRows(in, l, sink)) {
       reason = "damaged BMP: the run-length data is cut short";
-      return DECODE_BAD;
+      return DecodeResult::Bad;
     }
-    return DECODE_OK;
+    return DecodeResult::Ok;
   }
   int shift[3], width[3];
   for (int c = 0; c < 3; ++c) maskShape(l.masks[c], shift[c], width[c]);
@@ -883,13 +890,13 @@ int decodeBmpRows(const PictureSource& source, const DecodeOptions& options, con
     const size_t row = l.topDown ? y : h - 1 - y;
     if (readAt(source, l.pixelOffset + stride * row, stored.data(), stored.size()) < rowBytes) {
       reason = "read error";
-      return DECODE_BAD;
+      return DecodeResult::Bad;
     }
     bmpRowToRgb(l, stored.data(), shift, width, rgb.data());
     sink.row(sink.context, static_cast<int>(y), rgb.data());
     if ((y & 255) == 0) report(options, static_cast<double>(y) / h);
   }
-  return DECODE_OK;
+  return DecodeResult::Ok;
 }
 
 // Rows into an upright RgbPicture.
@@ -939,71 +946,76 @@ void pictureRow(void* context, int y, const uint8_t* rgb) {
   }
 }
 
-using RowDecoder = int (*)(const PictureSource&, const DecodeOptions&, const RowSink&,
-                           std::string&);
+using RowDecoder = DecodeResult (*)(const PictureSource&, const DecodeOptions&, const RowSink&,
+                                    std::string&);
 
-int decodeWhole(RowDecoder decoder, PictureKind kind, const char* notKind, const uint8_t* data,
-                size_t size, const DecodeOptions& options, RgbPicture& out, std::string& reason) {
+DecodeResult decodeWhole(RowDecoder decoder, PictureKind kind, const char* notKind,
+                         const uint8_t* data, size_t size, const DecodeOptions& options,
+                         RgbPicture& out, std::string& reason) {
   out = RgbPicture{};
   if (sniffPicture(data, size) != kind) {
     reason = notKind;
-    return DECODE_UNSUPPORTED;
+    return DecodeResult::Unsupported;
   }
   PictureSource source;
   source.data = data;
   source.size = size;
   PictureSink picture{&out, 1};
   const RowSink sink{pictureBegin, pictureRow, &picture};
-  const int result = decoder(source, options, sink, reason);
-  if (result != DECODE_OK) out = RgbPicture{};
+  const DecodeResult result = decoder(source, options, sink, reason);
+  if (result != DecodeResult::Ok) out = RgbPicture{};
   return result;
 }
 
 }  // namespace
 
-int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-              std::string& reason) {
-  return decodeWhole(decodePngRows, KIND_PNG, "not a PNG file", data, size, options, out, reason);
-}
-
-int decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-               std::string& reason) {
-  return decodeWhole(decodeJpegRows, KIND_JPEG, "not a JPEG file", data, size, options, out,
+DecodeResult decodePng(const uint8_t* data, size_t size, const DecodeOptions& options,
+                       RgbPicture& out, std::string& reason) {
+  return decodeWhole(decodePngRows, PictureKind::Png, "not a PNG file", data, size, options, out,
                      reason);
 }
 
-int decodeBmp(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-              std::string& reason) {
-  return decodeWhole(decodeBmpRows, KIND_BMP, "not a BMP file", data, size, options, out, reason);
+DecodeResult decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options,
+                        RgbPicture& out, std::string& reason) {
+  return decodeWhole(decodeJpegRows, PictureKind::Jpeg, "not a JPEG file", data, size, options, out,
+                     reason);
 }
 
-int decodePictureRows(const PictureSource& source, const DecodeOptions& options,
-                      const RowSink& sink, std::string& reason) {
+DecodeResult decodeBmp(const uint8_t* data, size_t size, const DecodeOptions& options,
+                       RgbPicture& out, std::string& reason) {
+  return decodeWhole(decodeBmpRows, PictureKind::Bmp, "not a BMP file", data, size, options, out,
+                     reason);
+}
+
+DecodeResult decodePictureRows(const PictureSource& source, const DecodeOptions& options,
+                               const RowSink& sink, std::string& reason) {
   uint8_t head[8] = {};
   const size_t got = readAt(source, 0, head, sizeof head);
   switch (sniffPicture(head, got)) {
-    case KIND_PNG: return decodePngRows(source, options, sink, reason);
-    case KIND_JPEG: return decodeJpegRows(source, options, sink, reason);
-    case KIND_BMP: return decodeBmpRows(source, options, sink, reason);
-    case KIND_GIF:
+    case PictureKind::Png: return decodePngRows(source, options, sink, reason);
+    case PictureKind::Jpeg: return decodeJpegRows(source, options, sink, reason);
+    case PictureKind::Bmp: return decodeBmpRows(source, options, sink, reason);
+    case PictureKind::Gif:
       reason = "GIF pictures are not read; convert the picture to PNG first";
-      return DECODE_UNSUPPORTED;
-    default: reason = "not a PNG, JPEG or BMP picture"; return DECODE_UNSUPPORTED;
+      return DecodeResult::Unsupported;
+    default: reason = "not a PNG, JPEG or BMP picture"; return DecodeResult::Unsupported;
   }
 }
 
-int decodePicture(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-                  std::string& reason) {
+DecodeResult decodePicture(const uint8_t* data, size_t size, const DecodeOptions& options,
+                           RgbPicture& out, std::string& reason) {
   switch (sniffPicture(data, size)) {
-    case KIND_PNG: return decodePng(data, size, options, out, reason);
-    case KIND_JPEG: return decodeJpeg(data, size, options, out, reason);
-    case KIND_BMP: return decodeBmp(data, size, options, out, reason);
-    case KIND_GIF:
+    case PictureKind::Png: return decodePng(data, size, options, out, reason);
+    case PictureKind::Jpeg: return decodeJpeg(data, size, options, out, reason);
+    case PictureKind::Bmp: return decodeBmp(data, size, options, out, reason);
+    case PictureKind::Gif:
       reason = "GIF pictures are not read; convert the picture to PNG first";
-      return DECODE_UNSUPPORTED;
+      return DecodeResult::Unsupported;
     default:
       out = RgbPicture{};
       reason = "not a PNG, JPEG or BMP picture";
-      return DECODE_UNSUPPORTED;
+      return DecodeResult::Unsupported;
   }
 }
+
+}  // namespace sixpic

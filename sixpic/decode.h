@@ -10,7 +10,9 @@
 
 #include "sixpic/picture.h"
 
-enum PictureKind { KIND_UNKNOWN, KIND_PNG, KIND_JPEG, KIND_BMP, KIND_GIF };
+namespace sixpic {
+
+enum class PictureKind { Unknown, Png, Jpeg, Bmp, Gif };
 
 // The kind the first bytes announce.
 PictureKind sniffPicture(const uint8_t* data, size_t size);
@@ -31,11 +33,11 @@ struct DecodeOptions {
   void* progressContext = nullptr;
 };
 
-enum DecodeResult {
-  DECODE_OK = 0,
-  DECODE_UNSUPPORTED = -1,  // not a kind we read (reason says which)
-  DECODE_BAD = -2,          // damaged or truncated (reason says how)
-  DECODE_TOO_LARGE = -3,    // more pixels than maxPixels
+enum class DecodeResult {
+  Ok,
+  Unsupported,  // not a kind we read (reason says which)
+  Bad,          // damaged or truncated (reason says how)
+  TooLarge,     // more pixels than maxPixels
 };
 
 // Where the bytes come from: memory, or an open file of `size` bytes read where needed (never
@@ -56,19 +58,24 @@ struct RowSink {
   void* context;
 };
 
-// By the kind the first bytes announce; DECODE_OK once every row went to the sink.
-int decodePictureRows(const PictureSource& source, const DecodeOptions& options,
-                      const RowSink& sink, std::string& reason);
+// By the kind the first bytes announce; DecodeResult::Ok once every row went to the sink.
+[[nodiscard]] DecodeResult decodePictureRows(const PictureSource& source,
+                                             const DecodeOptions& options, const RowSink& sink,
+                                             std::string& reason);
 
 // The whole picture in memory, turned upright. Alpha is put over black, grey becomes RGB, 16-bit
 // samples are cut to 8.
-int decodePng(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-              std::string& reason);
-int decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-               std::string& reason);
-int decodeBmp(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-              std::string& reason);
+[[nodiscard]] DecodeResult decodePng(const uint8_t* data, size_t size, const DecodeOptions& options,
+                                     RgbPicture& out, std::string& reason);
+[[nodiscard]] DecodeResult decodeJpeg(const uint8_t* data, size_t size,
+                                      const DecodeOptions& options, RgbPicture& out,
+                                      std::string& reason);
+[[nodiscard]] DecodeResult decodeBmp(const uint8_t* data, size_t size, const DecodeOptions& options,
+                                     RgbPicture& out, std::string& reason);
 
 // By the kind sniffPicture finds.
-int decodePicture(const uint8_t* data, size_t size, const DecodeOptions& options, RgbPicture& out,
-                  std::string& reason);
+[[nodiscard]] DecodeResult decodePicture(const uint8_t* data, size_t size,
+                                         const DecodeOptions& options, RgbPicture& out,
+                                         std::string& reason);
+
+}  // namespace sixpic

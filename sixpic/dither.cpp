@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace sixpic {
+
 const uint8_t bayer8[8][8] = {
     {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
     {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
@@ -33,10 +35,10 @@ std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPale
                                    Dither dither, float bayerSpread) {
   const int w = picture.width, h = picture.height;
   std::vector<uint8_t> indices(static_cast<size_t>(w) * h);
-  const bool diffuse = dither == DITHER_FLOYD || dither == DITHER_ATKINSON;
-  const Tap* taps = dither == DITHER_FLOYD ? floydTaps : atkinsonTaps;
-  const int tapCount = dither == DITHER_FLOYD ? 4 : 6;
-  const float scale = dither == DITHER_FLOYD ? 1.0f / 16 : 1.0f / 8;
+  const bool diffuse = dither == Dither::Floyd || dither == Dither::Atkinson;
+  const Tap* taps = dither == Dither::Floyd ? floydTaps : atkinsonTaps;
+  const int tapCount = dither == Dither::Floyd ? 4 : 6;
+  const float scale = dither == Dither::Floyd ? 1.0f / 16 : 1.0f / 8;
   // Three rows of pending error, two cells of margin at each side.
   const int stride = w + 4;
   std::vector<float> error(static_cast<size_t>(3) * 3 * stride, 0.0f);
@@ -45,7 +47,7 @@ std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPale
   };
 
   for (int y = 0; y < h; ++y) {
-    const bool leftward = dither == DITHER_FLOYD && (y & 1);
+    const bool leftward = dither == Dither::Floyd && (y & 1);
     for (int i = 0; i < w; ++i) {
       const int x = leftward ? w - 1 - i : i;
       const float* p = picture.pixels.data() + 3 * (static_cast<size_t>(y) * w + x);
@@ -55,7 +57,7 @@ std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPale
         want = intoHull(palette, want);
         want = {want.r + e[0], want.g + e[1], want.b + e[2]};
         if (!insideHull(palette, want, STRAY_MARGIN)) want = intoHull(palette, want);
-      } else if (dither == DITHER_BAYER) {
+      } else if (dither == Dither::Bayer) {
         const float o = bayerOffset(x, y) * bayerSpread;
         want = {want.r + o, want.g + o, want.b + o};
       }
@@ -78,3 +80,5 @@ std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPale
   }
   return indices;
 }
+
+}  // namespace sixpic

@@ -8,7 +8,9 @@
 #include "sixpic/colour.h"
 #include "sixpic/picture.h"
 
-enum Dither { DITHER_NONE, DITHER_FLOYD, DITHER_ATKINSON, DITHER_BAYER };
+namespace sixpic {
+
+enum class Dither { None, Floyd, Atkinson, Bayer };
 
 // The 8 x 8 ordered-dither matrix, values 0..63.
 extern const uint8_t bayer8[8][8];
@@ -24,3 +26,5 @@ inline float bayerOffset(int x, int y) { return (bayer8[y & 7][x & 7] + 0.5f) / 
 // its threshold offset times `bayerSpread` (in linear light) before matching.
 std::vector<uint8_t> ditherPicture(const LinearPicture& picture, const MatchPalette& palette,
                                    Dither dither, float bayerSpread);
+
+}  // namespace sixpic

@@ -9,7 +9,9 @@
 #include "sixpic/crew.h"
 #include "sixpic/hgr_search.h"
 
-namespace sp = sixkit::sixpic;
+namespace sixpic {
+
+namespace sp = sixpic;
 using sp::Carry;
 using sp::Kept;
 using sp::LOOKAHEAD;
@@ -116,12 +118,12 @@ struct RowWork {
   explicit RowWork(const Shared& s)
       : search{s.palette,
                s.blurredLab,
-               {s.dither == DITHER_FLOYD, s.dither == DITHER_ATKINSON},
+               {s.dither == Dither::Floyd, s.dither == Dither::Atkinson},
                {},
                {},
                {},
                false,
-               s.dither == DITHER_NONE,
+               s.dither == Dither::None,
                {},
                {},
                {},
@@ -176,7 +178,7 @@ void readyDots(RowWork& w, Shared& s, int end) {
   const int y = w.y;
   for (int x = w.ready; x < end; ++x) {
     const Linear& e = s.pendingAt(s.pending, y, x);
-    const float o = s.dither == DITHER_BAYER ? bayerOffset(x, y) * 0.5f : 0.0f;
+    const float o = s.dither == Dither::Bayer ? bayerOffset(x, y) * 0.5f : 0.0f;
     for (Linear& want : search.want[x])
       want = {want.r + e.r + o, want.g + e.g + o, want.b + e.b + o};
     if (!search.above) continue;
@@ -323,7 +325,7 @@ void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, con
   // Under error diffusion the search works towards the picture brought into the six colours'
   // reach: its wanted colours, the row above's look and the gaps'.
   LinearPicture reachable;
-  if (dither == DITHER_FLOYD || dither == DITHER_ATKINSON) {
+  if (dither == Dither::Floyd || dither == Dither::Atkinson) {
     reachable = original;
     const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
     float* p = reachable.pixels.data();
@@ -354,3 +356,5 @@ void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, con
   };
   sp::runCrew(threads, HIRES_ROWS, task);
 }
+
+}  // namespace sixpic

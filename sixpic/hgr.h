@@ -9,6 +9,8 @@
 #include "sixpic/dither.h"
 #include "sixpic/picture.h"
 
+namespace sixpic {
+
 using apple::hgrDotColour;
 using apple::hgrPalette;
 using apple::renderHgrRow;
@@ -33,3 +35,5 @@ struct HgrRun {
   void* progressContext = nullptr;
 };
 void convertHgr(const LinearPicture& picture, Dither dither, uint8_t* page, const HgrRun& run = {});
+
+}  // namespace sixpic

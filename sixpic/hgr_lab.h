@@ -8,7 +8,7 @@
 
 #include "sixpic/colour.h"
 
-namespace sixkit::sixpic {
+namespace sixpic {
 
 using Floats4 = float __attribute__((vector_size(16)));
 using Words4 = uint32_t __attribute__((vector_size(16)));
@@ -30,4 +30,4 @@ inline Lab labOf(const Linear& c) {
   return {lab[0], lab[1], lab[2]};
 }
 
-}  // namespace sixkit::sixpic
+}  // namespace sixpic

@@ -14,7 +14,7 @@
 #include "sixpic/hgr.h"
 #include "sixpic/hgr_lab.h"
 
-namespace sixkit::sixpic {
+namespace sixpic {
 
 using apple::shownHgrColours;
 inline bool lit(const uint8_t* row, int x) { return apple::hiresLit(row, x); }
@@ -396,4 +396,4 @@ struct alignas(64) Kept {
   }
 };
 
-}  // namespace sixkit::sixpic
+}  // namespace sixpic

@@ -1,3 +1,3 @@
 #include "sixpic/sixpic.h"
 
-int main(int argc, char** argv) { return runSixpic(argc, argv); }
+int main(int argc, char** argv) { return sixpic::runSixpic(argc, argv); }

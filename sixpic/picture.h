@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sixpic {
+
 // Rows top first, R G B per pixel.
 struct RgbPicture {
   int width = 0;
@@ -17,3 +19,5 @@ struct LinearPicture {
   int height = 0;
   std::vector<float> pixels;  // 3 * width * height
 };
+
+}  // namespace sixpic

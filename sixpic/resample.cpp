@@ -6,6 +6,8 @@
 
 #include "sixpic/colour.h"
 
+namespace sixpic {
+
 Placement placePicture(int sourceWidth, int sourceHeight, int gridWidth, int gridHeight,
                        FitMode fit) {
   Placement p{0,
@@ -16,10 +18,10 @@ Placement placePicture(int sourceWidth, int sourceHeight, int gridWidth, int gri
               0,
               gridWidth,
               gridHeight};
-  if (fit == FIT_STRETCH || sourceWidth <= 0 || sourceHeight <= 0) return p;
+  if (fit == FitMode::Stretch || sourceWidth <= 0 || sourceHeight <= 0) return p;
   const double screen = 4.0 / 3.0;
   const double aspect = static_cast<double>(sourceWidth) / sourceHeight;
-  if (fit == FIT_LETTERBOX) {
+  if (fit == FitMode::Letterbox) {
     if (aspect > screen) {
       int h = std::max(1, static_cast<int>(std::lround(gridHeight * screen / aspect)));
       p.dy0 = (gridHeight - h) / 2;
@@ -208,3 +210,5 @@ LinearPicture resamplePicture(const RgbPicture& source, int gridWidth, int gridH
     addSourceRow(r, y, source.pixels.data() + static_cast<size_t>(3) * source.width * y);
   return finishResample(r);
 }
+
+}  // namespace sixpic

@@ -9,7 +9,9 @@
 
 #include "sixpic/picture.h"
 
-enum FitMode { FIT_LETTERBOX, FIT_FILL, FIT_STRETCH };
+namespace sixpic {
+
+enum class FitMode { Letterbox, Fill, Stretch };
 
 // Which part of the source lands where on the grid: source rectangle [sx0, sx1) x [sy0, sy1)
 // in source pixels onto grid cells [dx0, dx1) x [dy0, dy1); the cells outside stay black.
@@ -50,3 +52,5 @@ LinearPicture finishResample(GridResampler& r);
 // interpolates linearly between neighbours); averaging happens in linear light.
 LinearPicture resamplePicture(const RgbPicture& source, int gridWidth, int gridHeight,
                               const Placement& placement);
+
+}  // namespace sixpic

@@ -10,10 +10,12 @@
 #include "apple/render.h"
 #include "platform/files.h"
 
-int findMode(const std::string& name) {
+namespace sixpic {
+
+std::optional<Mode> findMode(const std::string& name) {
   for (int i = 0; i < static_cast<int>(std::size(modeInfo)); ++i)
-    if (name == modeInfo[i].name) return i;
-  return -1;
+    if (name == modeInfo[i].name) return static_cast<Mode>(i);
+  return std::nullopt;
 }
 
 RgbPicture renderScreen(const AppleScreen& screen) {
@@ -22,17 +24,17 @@ RgbPicture renderScreen(const AppleScreen& screen) {
   out.height = PREVIEW_HEIGHT;
   out.pixels.assign(apple::FRAME_BYTES, 0);
   switch (screen.mode) {
-    case MODE_LGR:
-    case MODE_DLGR:
-      apple::renderLores(screen.lores, screen.mode == MODE_LGR, apple::SCREEN_ROWS,
+    case Mode::Lgr:
+    case Mode::Dlgr:
+      apple::renderLores(screen.lores, screen.mode == Mode::Lgr, apple::SCREEN_ROWS,
                          out.pixels.data());
       break;
-    case MODE_DHGR:
-    case MODE_DHGR_MONO:
-      apple::renderDhgr(screen.dhgr, screen.mode == MODE_DHGR_MONO, apple::SCREEN_ROWS,
+    case Mode::Dhgr:
+    case Mode::DhgrMono:
+      apple::renderDhgr(screen.dhgr, screen.mode == Mode::DhgrMono, apple::SCREEN_ROWS,
                         out.pixels.data(), dhgrColourTable(screen.colours));
       break;
-    case MODE_HGR: apple::renderHires(screen.hires, apple::SCREEN_ROWS, out.pixels.data()); break;
+    case Mode::Hgr: apple::renderHires(screen.hires, apple::SCREEN_ROWS, out.pixels.data()); break;
   }
   return out;
 }
@@ -75,8 +77,8 @@ int writeHiresFiles(const uint8_t* page, const std::string& base, std::string& f
 }  // namespace
 
 std::string screenFileNames(Mode mode, const std::string& base, int index) {
-  if (index < 0 || index > 2 || !modeExtensions[mode][index]) return "";
-  return base + "." + modeExtensions[mode][index];
+  if (index < 0 || index > 2 || !modeExtensions[static_cast<int>(mode)][index]) return "";
+  return base + "." + modeExtensions[static_cast<int>(mode)][index];
 }
 
 std::string screenFileList(Mode mode, const std::string& base) {
@@ -89,17 +91,17 @@ std::string screenFileList(Mode mode, const std::string& base) {
 int writeScreenFiles(const AppleScreen& screen, const std::string& base, std::string& failed) {
   failed.clear();
   switch (screen.mode) {
-    case MODE_LGR:
-    case MODE_DLGR: {
+    case Mode::Lgr:
+    case Mode::Dlgr: {
       LoresOptions options;
-      options.low = screen.mode == MODE_LGR;
+      options.low = screen.mode == Mode::Lgr;
       if (writeLoresFiles(base, screen.lores, options) == 0) return 0;
       failed = loresFileList(base, options);
       return -1;
     }
-    case MODE_DHGR:
-    case MODE_DHGR_MONO: return writeDhgrFiles(screen.dhgr, base, &failed);
-    case MODE_HGR: return writeHiresFiles(screen.hires, base, failed);
+    case Mode::Dhgr:
+    case Mode::DhgrMono: return writeDhgrFiles(screen.dhgr, base, &failed);
+    case Mode::Hgr: return writeHiresFiles(screen.hires, base, failed);
   }
   return -1;
 }
@@ -157,7 +159,7 @@ int readLinearLores(const std::string& name, AppleScreen& screen, std::string& r
     return -1;
   }
   if (cutShort(got, 2 + rowBytes * textRows, "the header and the rows it gives", reason)) return -1;
-  screen.mode = rowBytes == 40 ? MODE_LGR : MODE_DLGR;
+  screen.mode = rowBytes == 40 ? Mode::Lgr : Mode::Dlgr;
   const std::span<const uint8_t> rows = std::span(bytes).subspan(2);
   for (int y = 0; y < 2 * textRows; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
@@ -188,7 +190,7 @@ int readLoresPages(const std::string& base, bool single, AppleScreen& screen, st
   }
   if (cutShort(std::min(auxGot, mainGot), apple::LORES_PAGE_SIZE, "a lo-res page", reason))
     return -1;
-  screen.mode = single ? MODE_LGR : MODE_DLGR;
+  screen.mode = single ? Mode::Lgr : Mode::Dlgr;
   for (int y = 0; y < apple::LORES_HEIGHT; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       if (!single)
@@ -212,7 +214,7 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
     return -1;
   }
   const std::string base = name.substr(0, dot), ext = upper(name.substr(dot + 1));
-  const Mode dhgrMode = mono ? MODE_DHGR_MONO : MODE_DHGR;
+  const Mode dhgrMode = mono ? Mode::DhgrMono : Mode::Dhgr;
   if (ext == "SLO" || ext == "STO" || ext == "DLO" || ext == "DTO")
     return readLinearLores(name, screen, reason);
   if (ext == "SL2") return readLoresPages(base, true, screen, reason);
@@ -242,7 +244,7 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
     return -1;
   }
   if (ext == "BIN" || ext == "BOT") {
-    screen.mode = MODE_HGR;
+    screen.mode = Mode::Hgr;
     uint8_t bytes[2 + HIRES_ROWS * HIRES_ROW_BYTES] = {};
     long got = readUpTo(name, ext == "BIN" ? screen.hires : bytes,
                         ext == "BIN" ? HIRES_PAGE_SIZE : sizeof bytes);
@@ -267,3 +269,5 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
   reason = "is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN .BOT)";
   return -1;
 }
+
+}  // namespace sixpic

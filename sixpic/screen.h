@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "apple/dhgr.h"
@@ -11,7 +12,9 @@
 #include "apple/render.h"
 #include "sixpic/picture.h"
 
-enum Mode { MODE_LGR, MODE_DLGR, MODE_DHGR, MODE_DHGR_MONO, MODE_HGR };
+namespace sixpic {
+
+enum class Mode { Lgr, Dlgr, Dhgr, DhgrMono, Hgr };
 
 struct ModeInfo {
   const char* name;
@@ -25,17 +28,19 @@ inline constexpr ModeInfo modeInfo[] = {
 };
 // clang-format on
 
-// The mode of a name, or -1.
-int findMode(const std::string& name);
+inline const ModeInfo& infoOf(Mode mode) { return modeInfo[static_cast<int>(mode)]; }
+
+// The mode of a name, if it is one.
+std::optional<Mode> findMode(const std::string& name);
 
 // The colours double hi-res is matched against and shown in. A user sees the screen of an
 // emulator or a monitor, so by default the measured NTSC colours, the same that the lo-res modes
 // use (loresPalette120: the colours of a double hi-res pixel and of the lo-res block of the same
 // number are one signal); `--palette toolkit` takes the PC-like table of pc2dhgr and dhgr2pc.
-enum DhgrColours { DHGR_NTSC, DHGR_TOOLKIT };
+enum class DhgrColours { Ntsc, Toolkit };
 
 inline const uint8_t (*dhgrColourTable(DhgrColours colours))[3] {
-  return colours == DHGR_TOOLKIT ? dhgrPalette : apple::dhgrNtscPalette.rgb;
+  return colours == DhgrColours::Toolkit ? dhgrPalette : apple::dhgrNtscPalette.rgb;
 }
 
 constexpr int PREVIEW_WIDTH = 560;
@@ -44,8 +49,8 @@ constexpr int PREVIEW_HEIGHT = 384;
 // One screen in the form its files hold it. Lo-res pictures keep colour numbers per pixel
 // (single lo-res in the odd columns), double hi-res both banks, hi-res page 1.
 struct AppleScreen {
-  Mode mode = MODE_LGR;
-  DhgrColours colours = DHGR_NTSC;  // what double hi-res is shown in
+  Mode mode = Mode::Lgr;
+  DhgrColours colours = DhgrColours::Ntsc;  // what double hi-res is shown in
   apple::LoresImage lores{};
   DhgrImage dhgr{};
   uint8_t hires[HIRES_PAGE_SIZE] = {};
@@ -70,3 +75,5 @@ int writeScreenFiles(const AppleScreen& screen, const std::string& base, std::st
 // hi-res, .BOT hi-res rows, .BIN double hi-res when a .AUX lies beside it, else hi-res.
 // `mono` reads double hi-res as dhgr-mono. 0, or -1 with a reason.
 int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std::string& reason);
+
+}  // namespace sixpic

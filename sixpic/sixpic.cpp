@@ -14,6 +14,8 @@
 #include "sixpic/decode.h"
 #include "sixpic/pngwrite.h"
 
+namespace sixpic {
+
 namespace {
 
 const char* const USAGE =
@@ -46,10 +48,10 @@ const platform::ProgramInfo INFO = {
 
 struct Arguments {
   std::string input, base, preview, view;
-  int mode = -1;
-  Dither dither = DITHER_FLOYD;
-  FitMode fit = FIT_LETTERBOX;
-  DhgrColours colours = DHGR_NTSC;
+  std::optional<Mode> mode;
+  Dither dither = Dither::Floyd;
+  FitMode fit = FitMode::Letterbox;
+  DhgrColours colours = DhgrColours::Ntsc;
 };
 
 int usageError(const std::string& message) {
@@ -76,7 +78,7 @@ int parseArguments(int argc, char** argv, Arguments& a) {
     } else if (arg == "-m" || arg == "--mode") {
       if (!value(v)) return usageError(arg + " needs a mode");
       a.mode = findMode(v);
-      if (a.mode < 0) return usageError("unknown mode " + v + " (lgr, dlgr, dhgr, dhgr-mono, hgr)");
+      if (!a.mode) return usageError("unknown mode " + v + " (lgr, dlgr, dhgr, dhgr-mono, hgr)");
     } else if (arg == "-o" || arg == "--output") {
       if (!value(a.base) || a.base.empty()) return usageError(arg + " needs a base name");
     } else if (arg == "-d" || arg == "--dither") {
@@ -88,16 +90,16 @@ int parseArguments(int argc, char** argv, Arguments& a) {
       if (found < 0) return usageError("unknown dither " + v + " (none, floyd, atkinson, bayer)");
       a.dither = static_cast<Dither>(found);
     } else if (arg == "--fit") {
-      a.fit = FIT_LETTERBOX;
+      a.fit = FitMode::Letterbox;
     } else if (arg == "--fill") {
-      a.fit = FIT_FILL;
+      a.fit = FitMode::Fill;
     } else if (arg == "--stretch") {
-      a.fit = FIT_STRETCH;
+      a.fit = FitMode::Stretch;
     } else if (arg == "--palette") {
       if (!value(v)) return usageError("--palette needs ntsc or toolkit");
       if (v != "ntsc" && v != "toolkit")
         return usageError("unknown palette " + v + " (ntsc, toolkit)");
-      a.colours = v == "ntsc" ? DHGR_NTSC : DHGR_TOOLKIT;
+      a.colours = v == "ntsc" ? DhgrColours::Ntsc : DhgrColours::Toolkit;
     } else if (arg == "--preview") {
       if (!value(a.preview) || a.preview.empty()) return usageError("--preview needs a file name");
     } else if (arg == "--view") {
@@ -108,12 +110,11 @@ int parseArguments(int argc, char** argv, Arguments& a) {
   }
   if (!a.view.empty()) {
     if (!a.input.empty()) return usageError("--view takes no input picture besides its file");
-    if (a.mode >= 0 && a.mode != MODE_DHGR_MONO)
-      return usageError("--view takes -m dhgr-mono only");
+    if (a.mode && *a.mode != Mode::DhgrMono) return usageError("--view takes -m dhgr-mono only");
     return 0;
   }
   if (a.input.empty()) return usageError("no input picture");
-  if (a.mode < 0) return usageError("no mode: give -m lgr, dlgr, dhgr, dhgr-mono or hgr");
+  if (!a.mode) return usageError("no mode: give -m lgr, dlgr, dhgr, dhgr-mono or hgr");
   return 0;
 }
 
@@ -149,8 +150,8 @@ void endProgress(Progress& p, const char* what) {
 
 int writePreview(const AppleScreen& screen, const std::string& name) {
   // A double hi-res preview says which colours it shows, on the console and in the PNG.
-  const bool colour = screen.mode == MODE_DHGR;
-  const bool ntsc = screen.colours == DHGR_NTSC;
+  const bool colour = screen.mode == Mode::Dhgr;
+  const bool ntsc = screen.colours == DhgrColours::Ntsc;
   const char* comment = !colour ? nullptr
                         : ntsc
                             ? "Apple II double hi-res in the measured NTSC colours"
@@ -223,7 +224,7 @@ std::string inDirectory(const std::string& name, const std::string& input, const
 int runView(const Arguments& a) {
   AppleScreen screen;
   std::string reason;
-  if (readScreenFile(a.view, a.mode == MODE_DHGR_MONO, screen, reason) != 0) {
+  if (readScreenFile(a.view, a.mode == Mode::DhgrMono, screen, reason) != 0) {
     std::fprintf(stderr, "sixpic: %s %s\n", a.view.c_str(), reason.c_str());
     return 1;
   }
@@ -240,7 +241,7 @@ int runView(const Arguments& a) {
 }
 
 int runConvert(const Arguments& a) {
-  const Mode mode = static_cast<Mode>(a.mode);
+  const Mode mode = *a.mode;
   const std::string base =
       a.base.empty() ? platform::cutBaseName(a.input) : inDirectory(a.base, a.input, "");
   const std::string preview = a.preview.empty() ? "" : inDirectory(a.preview, a.input, ".PNG");
@@ -266,17 +267,17 @@ int runConvert(const Arguments& a) {
   progress.name = a.input.c_str();
   DecodeOptions options;
   // The decoder may shrink a JPEG while it keeps twice the grid's cells each way.
-  options.keepWidth = 2 * modeInfo[mode].gridWidth;
-  options.keepHeight = 2 * modeInfo[mode].gridHeight;
+  options.keepWidth = 2 * infoOf(mode).gridWidth;
+  options.keepHeight = 2 * infoOf(mode).gridHeight;
   options.progress = showProgress;
   options.progressContext = &progress;
   GridSink grid;
   grid.mode = mode;
   grid.fit = a.fit;
-  const int decoded = decodePictureRows(source, options, gridSink(grid), reason);
+  const DecodeResult decoded = decodePictureRows(source, options, gridSink(grid), reason);
   const bool readError = std::ferror(file) != 0;
   std::fclose(file);
-  if (decoded != DECODE_OK || readError) {
+  if (decoded != DecodeResult::Ok || readError) {
     endProgress(progress, "failed");
     std::fprintf(stderr, "sixpic: %s: %s\n", a.input.c_str(),
                  readError ? "read error" : reason.c_str());
@@ -311,3 +312,5 @@ int runSixpic(int argc, char** argv) {
   if (int code = parseArguments(argc, argv, a)) return code;
   return a.view.empty() ? runConvert(a) : runView(a);
 }
+
+}  // namespace sixpic

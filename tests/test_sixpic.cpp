@@ -21,6 +21,8 @@
 #include "sixpic/resample.h"
 #include "tests/support/cli.h"
 
+using namespace sixpic;
+
 namespace {
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
@@ -29,7 +31,8 @@ RgbPicture decodeOrFail(const std::string& bytes, const char* what) {
   RgbPicture picture;
   std::string reason;
   std::vector<uint8_t> data = bytesOf(bytes);
-  EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, picture, reason), DECODE_OK)
+  EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, picture, reason),
+            DecodeResult::Ok)
       << what << ": " << reason;
   return picture;
 }
@@ -185,19 +188,19 @@ TEST(SixpicPlacement, FitFillAndStretchOnTheFourThreeScreen) {
     Placement want;
   } cases[] = {
       // 16:9 letterboxed on 140 x 192: 192 * (4/3) / (16/9) = 144 rows, 24 black above.
-      {1920, 1080, 140, 192, FIT_LETTERBOX, {0, 0, 1920, 1080, 0, 24, 140, 168}},
+      {1920, 1080, 140, 192, FitMode::Letterbox, {0, 0, 1920, 1080, 0, 24, 140, 168}},
       // A square picture on 40 x 48 blocks: 40 * 3/4 = 30 columns, 5 black each side.
-      {600, 600, 40, 48, FIT_LETTERBOX, {0, 0, 600, 600, 5, 0, 35, 48}},
+      {600, 600, 40, 48, FitMode::Letterbox, {0, 0, 600, 600, 5, 0, 35, 48}},
       // 16:9 filled: 900 * 4/3 = 1200 columns of the source, 200 cut at each side.
-      {1600, 900, 80, 48, FIT_FILL, {200, 0, 1400, 900, 0, 0, 80, 48}},
+      {1600, 900, 80, 48, FitMode::Fill, {200, 0, 1400, 900, 0, 0, 80, 48}},
       // Portrait filled: 300 / (4/3) = 225 rows, 37.5 cut above and below.
-      {300, 300, 280, 192, FIT_FILL, {0, 37.5, 300, 262.5, 0, 0, 280, 192}},
-      {1600, 900, 80, 48, FIT_STRETCH, {0, 0, 1600, 900, 0, 0, 80, 48}},
+      {300, 300, 280, 192, FitMode::Fill, {0, 37.5, 300, 262.5, 0, 0, 280, 192}},
+      {1600, 900, 80, 48, FitMode::Stretch, {0, 0, 1600, 900, 0, 0, 80, 48}},
   };
   for (const Case& c : cases) {
     Placement p = placePicture(c.sw, c.sh, c.gw, c.gh, c.fit);
     SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " fit " +
-                 std::to_string(c.fit));
+                 std::to_string(static_cast<int>(c.fit)));
     EXPECT_DOUBLE_EQ(p.sx0, c.want.sx0);
     EXPECT_DOUBLE_EQ(p.sy0, c.want.sy0);
     EXPECT_DOUBLE_EQ(p.sx1, c.want.sx1);
@@ -212,14 +215,14 @@ TEST(SixpicPlacement, FitFillAndStretchOnTheFourThreeScreen) {
 TEST(SixpicResample, AveragesInLinearLightAndKeepsASameSizePicture) {
   // Black and white side by side, shrunk to one pixel: half the light, sRGB 188, not 128.
   RgbPicture two{2, 1, {0, 0, 0, 255, 255, 255}};
-  LinearPicture one = resamplePicture(two, 1, 1, placePicture(2, 1, 1, 1, FIT_STRETCH));
+  LinearPicture one = resamplePicture(two, 1, 1, placePicture(2, 1, 1, 1, FitMode::Stretch));
   ASSERT_EQ(one.pixels.size(), 3u);
   EXPECT_NEAR(one.pixels[0], 0.5f, 1e-6);
 
   // Same size: every cell is its own source pixel.
   RgbPicture src{5, 3, {}};
   for (int i = 0; i < 45; ++i) src.pixels.push_back(static_cast<uint8_t>(i * 5));
-  LinearPicture same = resamplePicture(src, 5, 3, placePicture(5, 3, 5, 3, FIT_STRETCH));
+  LinearPicture same = resamplePicture(src, 5, 3, placePicture(5, 3, 5, 3, FitMode::Stretch));
   for (int i = 0; i < 45; ++i) {
     double v = i * 5 / 255.0;
     double expected = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -228,7 +231,7 @@ TEST(SixpicResample, AveragesInLinearLightAndKeepsASameSizePicture) {
 
   // Letterboxed cells stay black; a 3 x 1 picture on 3 x 3 fit keeps the middle row.
   RgbPicture row{3, 1, {255, 255, 255, 255, 255, 255, 255, 255, 255}};
-  LinearPicture boxed = resamplePicture(row, 4, 4, placePicture(3, 1, 4, 4, FIT_LETTERBOX));
+  LinearPicture boxed = resamplePicture(row, 4, 4, placePicture(3, 1, 4, 4, FitMode::Letterbox));
   EXPECT_EQ(boxed.pixels[0], 0.0f);
   float lit = 0;
   for (float v : boxed.pixels) lit += v;
@@ -246,7 +249,7 @@ double linearOfByte(int v) {
 
 // A grid of one colour, in linear light.
 LinearPicture flatGrid(Mode mode, int r, int g, int b) {
-  LinearPicture p{modeInfo[mode].gridWidth, modeInfo[mode].gridHeight, {}};
+  LinearPicture p{infoOf(mode).gridWidth, infoOf(mode).gridHeight, {}};
   for (int i = 0; i < p.width * p.height; ++i)
     p.pixels.insert(p.pixels.end(),
                     {static_cast<float>(linearOfByte(r)), static_cast<float>(linearOfByte(g)),
@@ -264,7 +267,7 @@ TEST(SixpicColours, MonochromeDotsFollowLuminance) {
                             {96, 96, 96},  {160, 160, 160}, {224, 224, 224}};
   for (const auto& c : colours) {
     const AppleScreen screen =
-        screenFromGrid(flatGrid(MODE_DHGR_MONO, c[0], c[1], c[2]), MODE_DHGR_MONO, DITHER_FLOYD);
+        screenFromGrid(flatGrid(Mode::DhgrMono, c[0], c[1], c[2]), Mode::DhgrMono, Dither::Floyd);
     int lit = 0;
     uint8_t dots[DHGR_DOTS];
     for (int y = 0; y < DHGR_ROWS; ++y) {
@@ -304,7 +307,7 @@ TEST(SixpicColours, ColoursOutsideThePaletteKeepTheirHue) {
   // A flat sky on lo-res stays blue: more blue than green in the screen's mean, where clamping
   // each channel turned it grey-green (#A6D8B4).
   const AppleScreen sky =
-      screenFromGrid(flatGrid(MODE_LGR, 0xA4, 0xD9, 0xFF), MODE_LGR, DITHER_FLOYD);
+      screenFromGrid(flatGrid(Mode::Lgr, 0xA4, 0xD9, 0xFF), Mode::Lgr, Dither::Floyd);
   double mean[3] = {0, 0, 0};
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 40; ++x) {
@@ -455,16 +458,16 @@ TEST(SixpicDecode, ExifOrientationTurnsTheJpegAsImageMagickDoes) {
     // Straight onto a grid, the rows (or, turned, the columns) sum to what the upright picture
     // resamples to.
     GridSink grid;
-    grid.mode = MODE_DLGR;
-    grid.fit = FIT_STRETCH;
+    grid.mode = Mode::Dlgr;
+    grid.fit = FitMode::Stretch;
     PictureSource source;
     source.data = reinterpret_cast<const uint8_t*>(jpeg.data());
     source.size = jpeg.size();
     std::string reason;
-    ASSERT_EQ(decodePictureRows(source, DecodeOptions{}, gridSink(grid), reason), DECODE_OK)
+    ASSERT_EQ(decodePictureRows(source, DecodeOptions{}, gridSink(grid), reason), DecodeResult::Ok)
         << reason;
     const LinearPicture streamed = finishResample(grid.resampler);
-    const LinearPicture whole = scaleForMode(ours, MODE_DLGR, FIT_STRETCH);
+    const LinearPicture whole = scaleForMode(ours, Mode::Dlgr, FitMode::Stretch);
     ASSERT_EQ(streamed.pixels.size(), whole.pixels.size());
     for (size_t i = 0; i < whole.pixels.size(); ++i)
       ASSERT_NEAR(streamed.pixels[i], whole.pixels[i], 1e-5) << i;
@@ -780,31 +783,34 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
                            pngChunk("IDAT", std::string(16, 'x')) + pngChunk("IEND", "");
   struct Case {
     std::string bytes;
-    int result;
+    DecodeResult result;
     const char* reason;
   } cases[] = {
-      {"hello, world", DECODE_UNSUPPORTED, "not a PNG, JPEG or BMP picture"},
-      {"GIF89a....", DECODE_UNSUPPORTED,
+      {"hello, world", DecodeResult::Unsupported, "not a PNG, JPEG or BMP picture"},
+      {"GIF89a....", DecodeResult::Unsupported,
        "GIF pictures are not read; convert the picture to PNG first"},
-      {bmp.substr(0, 20), DECODE_BAD, "damaged BMP: the headers are cut short"},
-      {bmp.substr(0, 54), DECODE_BAD, "damaged BMP: the pixel data offset is outside the file"},
-      {std::string("\x89PNG\r\n\x1a\n", 8) + "\0\0\0\rIHDR", DECODE_BAD,
+      {bmp.substr(0, 20), DecodeResult::Bad, "damaged BMP: the headers are cut short"},
+      {bmp.substr(0, 54), DecodeResult::Bad,
+       "damaged BMP: the pixel data offset is outside the file"},
+      {std::string("\x89PNG\r\n\x1a\n", 8) + "\0\0\0\rIHDR", DecodeResult::Bad,
        "damaged PNG: the file ends early"},
-      {"\xFF\xD8\xFF\xE0", DECODE_BAD, "damaged JPEG: "},
+      {"\xFF\xD8\xFF\xE0", DecodeResult::Bad, "damaged JPEG: "},
       // A text chunk that says it holds 2 GB: refused before libpng would take the memory.
-      {std::string("\x89PNG\r\n\x1a\n\x7F\xFF\xFF\xF0tEXtcomment", 24), DECODE_BAD,
+      {std::string("\x89PNG\r\n\x1a\n\x7F\xFF\xFF\xF0tEXtcomment", 24), DecodeResult::Bad,
        "damaged PNG: a chunk runs past the end of the file"},
       // Cut short: what libjpeg only warns about, rows a BMP does not hold, run-length codes
       // that stop before the last row, a PNG without its end.
-      {jpeg.substr(0, jpeg.size() / 2), DECODE_BAD, "damaged JPEG: Premature end of JPEG file"},
-      {bmp24(8, 8, testPicture(8, 8)).substr(0, 54 + 24 * 3 + 10), DECODE_BAD,
+      {jpeg.substr(0, jpeg.size() / 2), DecodeResult::Bad,
+       "damaged JPEG: Premature end of JPEG file"},
+      {bmp24(8, 8, testPicture(8, 8)).substr(0, 54 + 24 * 3 + 10), DecodeResult::Bad,
        "damaged BMP: the pixel data is cut short (3 of 8 rows)"},
-      {paletteBmp(4, 2, 4, 2, std::string("\x04\x12\x00\x00", 4)), DECODE_BAD,
+      {paletteBmp(4, 2, 4, 2, std::string("\x04\x12\x00\x00", 4)), DecodeResult::Bad,
        "damaged BMP: the run-length data is cut short"},
-      {png.substr(0, png.size() - 12), DECODE_BAD, "damaged PNG: the file ends early"},
+      {png.substr(0, png.size() - 12), DecodeResult::Bad, "damaged PNG: the file ends early"},
       // More image data than the picture holds: libpng's warning is an error.
-      {pngOf(8, 4, rowsOf(tiny, 8), "", 200), DECODE_BAD, "damaged PNG: IDAT: Too much image data"},
-      {bomb, DECODE_BAD,
+      {pngOf(8, 4, rowsOf(tiny, 8), "", 200), DecodeResult::Bad,
+       "damaged PNG: IDAT: Too much image data"},
+      {bomb, DecodeResult::Bad,
        "damaged PNG: 100000 x 100000 pixels cannot fit in 16 bytes of image data"},
   };
   for (const Case& c : cases) {
@@ -823,7 +829,7 @@ TEST(SixpicDecode, DamagedAndForeignInputsAreRefusedWithAReason) {
   std::string reason;
   std::vector<uint8_t> data = bytesOf(huge);
   EXPECT_EQ(decodePicture(data.data(), data.size(), DecodeOptions{}, out, reason),
-            DECODE_TOO_LARGE);
+            DecodeResult::TooLarge);
 }
 
 // ---- the program -----------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "sixpic/hgr_lab.h"
 #include "sixpic/hgr_search.h"
 
+using namespace sixpic;
+
 namespace {
 
 using namespace apple;  // the hi-res colours and the row renderer
@@ -116,7 +118,7 @@ TEST(SixpicHgr, SearchOklabIsOklabOfBitForBit) {
   for (float r : values)
     for (float g : values)
       for (float b : values) {
-        const Lab want = oklabOf({r, g, b}), got = sixkit::sixpic::labOf({r, g, b});
+        const Lab want = oklabOf({r, g, b}), got = sixpic::labOf({r, g, b});
         if (std::memcmp(&want, &got, sizeof want) != 0 && ++differ <= 5)
           ADD_FAILURE() << r << " " << g << " " << b << ": " << got.L << " " << got.a << " "
                         << got.b << " against " << want.L << " " << want.a << " " << want.b;
@@ -127,7 +129,7 @@ TEST(SixpicHgr, SearchOklabIsOklabOfBitForBit) {
 // The bound the walk uses takes the least over the colours a dot and its neighbours can show
 // together; every three a row of random bytes shows must be among them.
 TEST(SixpicHgr, EveryThreeColoursARowShowsAreAmongThoseCounted) {
-  const auto triples = std::make_unique<sixkit::sixpic::ShownTriples>();
+  const auto triples = std::make_unique<sixpic::ShownTriples>();
   uint32_t seed = 7;
   for (int n = 0; n < 3000; ++n) {
     uint8_t row[HIRES_ROW_BYTES];
@@ -140,7 +142,7 @@ TEST(SixpicHgr, EveryThreeColoursARowShowsAreAmongThoseCounted) {
     for (int x = 0; x < HIRES_DOTS; ++x) {
       const int t = hgrDotColour(row, x > 0 ? x - 1 : x) * 36 + hgrDotColour(row, x) * 6 +
                     hgrDotColour(row, x + 1 < HIRES_DOTS ? x + 1 : x);
-      const int kind = sixkit::sixpic::ShownTriples::kind(x);
+      const int kind = sixpic::ShownTriples::kind(x);
       const uint8_t* list = triples->list[kind];
       ASSERT_NE(std::find(list, list + triples->count[kind], t), list + triples->count[kind])
           << "dot " << x << " shows " << t / 36 << " " << t / 6 % 6 << " " << t % 6;
@@ -154,7 +156,7 @@ TEST(SixpicHgr, EveryThreeColoursARowShowsAreAmongThoseCounted) {
 // above and random palette bits (so black gaps between bytes), every byte of it; without and
 // with dithering.
 TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
-  namespace sp = sixkit::sixpic;
+  namespace sp = sixpic;
   const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
   Lab blurredLab[6][6][6];
   sp::blurLab(palette, blurredLab);
@@ -168,11 +170,11 @@ TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
     auto search = std::make_unique<sp::RowSearch>(sp::RowSearch{
         palette, blurredLab, {floyd, false}, {}, {}, {}, floyd, !floyd, {}, {}, {}, {}, {}, {}});
     search->blurGaps();
-    for (Lab& g : search->gapWant) g = sixkit::sixpic::labOf({random(), random(), random()});
+    for (Lab& g : search->gapWant) g = sixpic::labOf({random(), random(), random()});
     for (int x = 0; x < HIRES_DOTS; ++x) {
       for (Linear& w : search->want[x]) w = {random(), random(), random()};
       search->wanted[x] = {random(), random(), random()};
-      search->aboveLab[x] = sixkit::sixpic::labOf({random(), random(), random()});
+      search->aboveLab[x] = sixpic::labOf({random(), random(), random()});
       search->aboveShown[x] = {3 * random(), 3 * random(), 3 * random()};
       for (auto& byLeft : search->aboveCosts[x])
         for (auto& byMiddle : byLeft)
@@ -208,9 +210,9 @@ TEST(SixpicHgr, ValueWalkKeepsWhatCostingEveryValueGives) {
 // same as on one thread. Floyd-Steinberg hands error one row down, Atkinson two.
 TEST(SixpicHgr, SameBytesOnOneThreadAndOnSeveral) {
   const LinearPicture p = fieldPicture();
-  for (Dither d : {DITHER_FLOYD, DITHER_ATKINSON}) {
+  for (Dither d : {Dither::Floyd, Dither::Atkinson}) {
     const std::vector<uint8_t> one = pageOf(p, d, 1);
-    EXPECT_EQ(pageOf(p, d, 5), one) << "dither " << d;
+    EXPECT_EQ(pageOf(p, d, 5), one) << "dither " << static_cast<int>(d);
   }
 }
 
@@ -229,7 +231,7 @@ TEST(SixpicHgr, ProgressGoesUpToTheWholePictureOnTheCallingThread) {
     if (std::this_thread::get_id() != h->caller) h->elsewhere = true;
   };
   std::vector<uint8_t> page(HIRES_PAGE_SIZE);
-  convertHgr(fieldPicture(), DITHER_NONE, page.data(), run);
+  convertHgr(fieldPicture(), Dither::None, page.data(), run);
   ASSERT_FALSE(heard.done.empty());
   EXPECT_FALSE(heard.elsewhere);
   for (size_t i = 1; i < heard.done.size(); ++i) EXPECT_GT(heard.done[i], heard.done[i - 1]);
@@ -248,7 +250,7 @@ TEST(SixpicHgr, AFlatColourOutOfReachComesOutInRowsThatLookAlike) {
   for (int i = 0; i < p.width * p.height; ++i)
     p.pixels.insert(p.pixels.end(), {yellow.r, yellow.g, yellow.b});
   const MatchPalette palette = makeMatchPalette(hgrPalette, 6);
-  for (Dither d : {DITHER_FLOYD, DITHER_ATKINSON}) {
+  for (Dither d : {Dither::Floyd, Dither::Atkinson}) {
     const std::vector<uint8_t> page = pageOf(p, d, 0);
     std::vector<Lab> rows;
     Lab mean{0, 0, 0};
@@ -263,8 +265,8 @@ TEST(SixpicHgr, AFlatColourOutOfReachComesOutInRowsThatLookAlike) {
     }
     for (int y = 0; y < HIRES_ROWS; ++y)
       EXPECT_LT(std::hypot(rows[y].a - mean.a, rows[y].b - mean.b), 0.03f)
-          << "dither " << d << ", row " << y << ": a " << rows[y].a << " b " << rows[y].b
-          << " against the rows' mean a " << mean.a << " b " << mean.b;
+          << "dither " << static_cast<int>(d) << ", row " << y << ": a " << rows[y].a << " b "
+          << rows[y].b << " against the rows' mean a " << mean.a << " b " << mean.b;
   }
 }
 
@@ -281,7 +283,7 @@ TEST(SixpicHgr, AnEdgeOnAnOddHalfDotLeavesNoNotchBetweenWhiteDots) {
       const float v = x >= 100 && x < 437 ? 1.0f : 0.0f;
       p.pixels.insert(p.pixels.end(), {v, v, v});
     }
-  for (Dither d : {DITHER_NONE, DITHER_FLOYD, DITHER_ATKINSON, DITHER_BAYER}) {
+  for (Dither d : {Dither::None, Dither::Floyd, Dither::Atkinson, Dither::Bayer}) {
     const std::vector<uint8_t> page = pageOf(p, d, 0);
     int notched = 0;
     for (int y = 0; y < HIRES_ROWS; ++y) {
@@ -291,6 +293,6 @@ TEST(SixpicHgr, AnEdgeOnAnOddHalfDotLeavesNoNotchBetweenWhiteDots) {
             hgrDotColour(row, 7 * k) == HGR_WHITE)
           ++notched;
     }
-    EXPECT_EQ(notched, 0) << "dither " << d;
+    EXPECT_EQ(notched, 0) << "dither " << static_cast<int>(d);
   }
 }

@@ -11,6 +11,11 @@
 #include "tests/interactive_fixtures.h"
 #include "tests/support/cli.h"
 
+using sixpic::DecodeOptions;
+using sixpic::decodePicture;
+using sixpic::DecodeResult;
+using sixpic::RgbPicture;
+
 namespace {
 
 // A program at `org` that copies `pages` pages from `src` to `dst` in auxiliary memory
@@ -54,7 +59,7 @@ RgbPicture decoded(const std::string& png, const char* what) {
   std::string reason;
   EXPECT_EQ(decodePicture(reinterpret_cast<const uint8_t*>(png.data()), png.size(), DecodeOptions{},
                           out, reason),
-            0)
+            DecodeResult::Ok)
       << what << ": " << reason;
   return out;
 }
