@@ -21,8 +21,9 @@ LoresImage loresFromPages(const uint8_t* mainPage, const uint8_t* auxPage, bool 
   for (int y = 0; y < LORES_HEIGHT; ++y)
     for (int j = 0; j < LORES_BYTE_COLUMNS; ++j) {
       if (doubled)
-        setLoresPixel(image, 2 * j, y, mainColour[getLoresNibble(auxPage, j, y, LORES_PAGE, 0)]);
-      setLoresPixel(image, 2 * j + 1, y, getLoresNibble(mainPage, j, y, LORES_PAGE, 0));
+        setLoresPixel(image, 2 * j, y,
+                      mainColour[getLoresNibble(auxPage, j, y, LoresLayout::Page, 0)]);
+      setLoresPixel(image, 2 * j + 1, y, getLoresNibble(mainPage, j, y, LoresLayout::Page, 0));
     }
   return image;
 }

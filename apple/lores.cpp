@@ -18,7 +18,7 @@ void setLoresPixel(LoresImage& image, int x, int y, int colour) {
 static int nibbleOffset(int column, int pixelRow, LoresLayout layout, int rowBytes) {
   if (pixelRow < 0 || pixelRow >= LORES_HEIGHT || column < 0) return -1;
   int textRow = pixelRow / 2;
-  if (layout == LORES_LINEAR) {
+  if (layout == LoresLayout::Linear) {
     if (column >= rowBytes) return -1;
     return rowBytes * textRow + column;
   }

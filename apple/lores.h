@@ -37,7 +37,7 @@ struct LoresRowImage {
   uint8_t bytes[LORES_ROW_IMAGE_SIZE];
 };
 
-enum LoresLayout { LORES_LINEAR, LORES_PAGE };
+enum class LoresLayout { Linear, Page };
 
 // Apple II address of the first byte of each text row of the page at 0x400.
 // clang-format off
@@ -121,10 +121,11 @@ uint8_t getLoresPixel(const LoresImage& image, int x, int y);
 // Stores a colour at (x, y); a colour above 15 is stored as 0; out-of-range (x, y) does nothing.
 void setLoresPixel(LoresImage& image, int x, int y, int colour);
 
-// Writes colour's nibble into a row image (LORES_LINEAR, byte 80 (pixelRow / 2) + column,
-// column 0..79) or a page image (LORES_PAGE, byte textRowBase[pixelRow / 2] - 0x400 + column,
-// column 0..39): the low nibble for an even pixelRow, the high one for an odd one. Auxiliary
-// bytes take the colour already mapped through auxColour. Out-of-range positions do nothing.
+// Writes colour's nibble into a row image (LoresLayout::Linear, byte 80 (pixelRow / 2) + column,
+// column 0..79) or a page image (LoresLayout::Page, byte textRowBase[pixelRow / 2] - 0x400 +
+// column, column 0..39): the low nibble for an even pixelRow, the high one for an odd one.
+// Auxiliary bytes take the colour already mapped through auxColour. Out-of-range positions do
+// nothing.
 void setLoresNibble(uint8_t* buffer, int colour, int column, int pixelRow, LoresLayout layout);
 
 // The nibble setLoresNibble would write. The linear layout takes the row length in bytes (80 for

@@ -37,9 +37,9 @@ static int writeLinearFile(const std::string& baseName, LoresPixelSource source,
   for (int y = 0; y < pixelRows; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       apple::setLoresNibble(rows.bytes, apple::auxColour[sourceColour(source, context, 2 * j, y)],
-                            j, y, apple::LORES_LINEAR);
+                            j, y, apple::LoresLayout::Linear);
       apple::setLoresNibble(rows.bytes, sourceColour(source, context, 2 * j + 1, y),
-                            apple::LORES_BYTE_COLUMNS + j, y, apple::LORES_LINEAR);
+                            apple::LORES_BYTE_COLUMNS + j, y, apple::LoresLayout::Linear);
     }
 
   const int textRows = pixelRows / 2;
@@ -70,7 +70,7 @@ static int writePageFile(const std::string& baseName, const char* extension, boo
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       int colour = auxiliary ? apple::auxColour[sourceColour(source, context, 2 * j, y)]
                              : sourceColour(source, context, 2 * j + 1, y);
-      apple::setLoresNibble(page.bytes, colour, j, y, apple::LORES_PAGE);
+      apple::setLoresNibble(page.bytes, colour, j, y, apple::LoresLayout::Page);
     }
   return close(f, std::fwrite(page.bytes, 1, sizeof page.bytes, f) == sizeof page.bytes);
 }
@@ -144,13 +144,14 @@ static int readLinearFile(FILE* f, apple::LoresImage& image) {
   for (int y = 0; y < pixelRows; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       if (rowBytes == apple::LORES_ROW_BYTES) {
-        uint8_t aux = apple::getLoresNibble(rows.bytes, j, y, apple::LORES_LINEAR, rowBytes);
+        uint8_t aux = apple::getLoresNibble(rows.bytes, j, y, apple::LoresLayout::Linear, rowBytes);
         apple::setLoresPixel(image, 2 * j, y, apple::mainColour[aux]);
         apple::setLoresPixel(image, 2 * j + 1, y,
                              apple::getLoresNibble(rows.bytes, apple::LORES_BYTE_COLUMNS + j, y,
-                                                   apple::LORES_LINEAR, rowBytes));
+                                                   apple::LoresLayout::Linear, rowBytes));
       } else {
-        uint8_t colour = apple::getLoresNibble(rows.bytes, j, y, apple::LORES_LINEAR, rowBytes);
+        uint8_t colour =
+            apple::getLoresNibble(rows.bytes, j, y, apple::LoresLayout::Linear, rowBytes);
         apple::setLoresPixel(image, 2 * j, y, colour);
         apple::setLoresPixel(image, 2 * j + 1, y, colour);
       }
@@ -186,14 +187,14 @@ int readNativeLores(const std::string& typedName, const std::string& baseName,
     readAllAndClose(aux, page.bytes, sizeof page.bytes);
     for (int y = 0; y < apple::LORES_HEIGHT; ++y)
       for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j)
-        apple::setLoresPixel(
-            image, 2 * j, y,
-            apple::mainColour[apple::getLoresNibble(page.bytes, j, y, apple::LORES_PAGE, 0)]);
+        apple::setLoresPixel(image, 2 * j, y,
+                             apple::mainColour[apple::getLoresNibble(page.bytes, j, y,
+                                                                     apple::LoresLayout::Page, 0)]);
   }
   readAllAndClose(mainFile, page.bytes, sizeof page.bytes);
   for (int y = 0; y < apple::LORES_HEIGHT; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
-      uint8_t colour = apple::getLoresNibble(page.bytes, j, y, apple::LORES_PAGE, 0);
+      uint8_t colour = apple::getLoresNibble(page.bytes, j, y, apple::LoresLayout::Page, 0);
       apple::setLoresPixel(image, 2 * j + 1, y, colour);
       if (!aux) apple::setLoresPixel(image, 2 * j, y, colour);
     }

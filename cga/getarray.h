@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace cga {
@@ -24,20 +26,31 @@ constexpr size_t getArraySize(unsigned widthBits, unsigned rows) {
   return GET_HEADER_SIZE + rows * getRowBytes(widthBits);
 }
 
-// The width in pixels and the height an array says it holds; -1 when it is shorter than its own
-// header or rows (nothing of such an array may be read).
 struct GetArrayShape {
   int width = 0, height = 0;
   size_t rowBytes = 0;
 };
-int getArrayShape(const uint8_t* array, size_t size, GetArrayShape& shape);
+
+// The width in pixels and the height an array says it holds; none when it is shorter than its
+// own header or rows (nothing of such an array may be read).
+std::optional<GetArrayShape> getArrayShape(std::span<const uint8_t> array);
+
+// What taking or putting an array came to.
+enum class ArrayResult {
+  Done,
+  OffScreen,   // a corner, or the array put at its place, is off the screen
+  OutOfOrder,  // the second corner is left of or above the first
+  Short,       // the array is shorter than its header or the rows it names
+};
 
 // Takes the rectangle (x1, y1)-(x2, y2), inclusive, into `array` (replacing its contents).
-// -1, and the array untouched, when the corners are out of order or off the screen.
-int cgaGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& array);
+// OffScreen or OutOfOrder, and the array untouched, when the corners are off the screen or
+// out of order.
+[[nodiscard]] ArrayResult cgaGet(int x1, int y1, int x2, int y2, std::vector<uint8_t>& array);
 
-// Puts the array with its top left pixel at (x, y), replacing the screen under it. -1, and
-// nothing drawn, when the array is shorter than its rows or does not fit on the screen.
-int cgaPut(const uint8_t* array, size_t size, int x, int y);
+// Puts the array with its top left pixel at (x, y), replacing the screen under it. Short or
+// OffScreen, and nothing drawn, when the array is shorter than its rows or does not fit on the
+// screen.
+[[nodiscard]] ArrayResult cgaPut(std::span<const uint8_t> array, int x, int y);
 
 }  // namespace cga

@@ -17,19 +17,20 @@ void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t se
   platform::writeWord(header.data() + 5, length);
 }
 
-int loadCgaScreen(const std::string& name) {
+ScreenLoad loadCgaScreen(const std::string& name) {
   FILE* f = platform::openRead(name);
-  if (!f) return -1;
+  if (!f) return ScreenLoad::CannotOpen;
   uint8_t header[BSAVE_HEADER_BYTES];
   bool ok = std::fread(header, 1, sizeof header, f) == sizeof header && header[0] == 0xFD;
   // Read aside first, so a file that is no screen leaves the screen as it was.
   std::vector<uint8_t> bytes(platform::CGA_MEMORY_SIZE);
   size_t got = ok ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
   std::fclose(f);
-  if (got == 0) return -1;
+  if (!ok) return ScreenLoad::NotBsave;
+  if (got == 0) return ScreenLoad::NoScreenBytes;
   uint8_t* memory = platform::cgaMemory();
   for (size_t i = 0; i < got; ++i) memory[i] = bytes[i];
-  return 0;
+  return ScreenLoad::Loaded;
 }
 
 int saveCgaScreen(const std::string& name) {

@@ -13,11 +13,17 @@ namespace cga {
 
 constexpr size_t BSAVE_HEADER_BYTES = 7;
 
-// Loads the file into the screen memory. -1 when it cannot be opened, does not start with the
-// BSAVE marker 0xFD, or holds no screen byte after its header. A file shorter than the screen
-// loads as far as it goes and leaves the rest of the screen as it was; bytes past the 16384 of
-// the screen are not read.
-int loadCgaScreen(const std::string& name);
+// What loading a screen file came to; the screen is changed only when it is Loaded.
+enum class ScreenLoad {
+  Loaded,
+  CannotOpen,     // missing, a directory, unreadable
+  NotBsave,       // no 7-byte header starting with the BSAVE marker 0xFD
+  NoScreenBytes,  // nothing after the header
+};
+
+// Loads the file into the screen memory. A file shorter than the screen loads as far as it goes
+// and leaves the rest of the screen as it was; bytes past the 16384 of the screen are not read.
+[[nodiscard]] ScreenLoad loadCgaScreen(const std::string& name);
 
 // Saves the screen memory under `name` (written whole under a temporary name first). 0 or -1.
 int saveCgaScreen(const std::string& name);

@@ -18,32 +18,33 @@ constexpr size_t LARGEST_ARRAY =
 
 }  // namespace
 
-int parsePutFragment(const uint8_t* bytes, size_t size, PutFragment& fragment) {
-  if (size < cga::BSAVE_HEADER_BYTES + cga::GET_HEADER_SIZE || bytes[0] != 0xFD)
-    return PUT_NOT_FRAGMENT;
-  const uint8_t* array = bytes + cga::BSAVE_HEADER_BYTES;
-  unsigned bits = platform::readWord(array), rows = platform::readWord(array + 2);
-  if (bits / 2 > platform::CGA_WIDTH || rows > platform::CGA_HEIGHT) return PUT_TOO_LARGE;
+PutResult parsePutFragment(std::span<const uint8_t> bytes, PutFragment& fragment) {
+  if (bytes.size() < cga::BSAVE_HEADER_BYTES + cga::GET_HEADER_SIZE || bytes[0] != 0xFD)
+    return PutResult::NotFragment;
+  const std::span<const uint8_t> array = bytes.subspan(cga::BSAVE_HEADER_BYTES);
+  unsigned bits = platform::readWord(array.data()), rows = platform::readWord(array.data() + 2);
+  if (bits / 2 > platform::CGA_WIDTH || rows > platform::CGA_HEIGHT) return PutResult::TooLarge;
   size_t need = cga::getArraySize(bits, rows);
-  if (size - cga::BSAVE_HEADER_BYTES < need) return PUT_SHORT;
-  fragment.segment = platform::readWord(bytes + 1);
-  fragment.offset = platform::readWord(bytes + 3);
-  fragment.length = platform::readWord(bytes + 5);
-  fragment.array.assign(array, array + need);
+  if (array.size() < need) return PutResult::Short;
+  fragment.segment = platform::readWord(bytes.data() + 1);
+  fragment.offset = platform::readWord(bytes.data() + 3);
+  fragment.length = platform::readWord(bytes.data() + 5);
+  const std::span<const uint8_t> kept = array.first(need);
+  fragment.array.assign(kept.begin(), kept.end());
   fragment.width = static_cast<int>(bits / 2);
   fragment.height = static_cast<int>(rows);
-  return PUT_OK;
+  return PutResult::Ok;
 }
 
-int readPutFragment(const std::string& name, PutFragment& fragment) {
+PutResult readPutFragment(const std::string& name, PutFragment& fragment) {
   FILE* f = platform::openReadOnce(name);
-  if (!f) return PUT_CANNOT_OPEN;
+  if (!f) return PutResult::CannotOpen;
   std::vector<uint8_t> bytes(cga::BSAVE_HEADER_BYTES + LARGEST_ARRAY);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) return PUT_CANNOT_OPEN;
-  return parsePutFragment(bytes.data(), got, fragment);
+  if (failed) return PutResult::CannotOpen;
+  return parsePutFragment(std::span<const uint8_t>(bytes).first(got), fragment);
 }
 
 int writePutFragment(const std::string& name, const std::vector<uint8_t>& array, uint16_t segment,

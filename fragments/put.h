@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,19 +25,19 @@ struct PutFragment {
   int width = 0, height = 0;   // pixels, rows
 };
 
-enum PutResult {
-  PUT_OK = 0,
-  PUT_CANNOT_OPEN = -1,   // missing, a directory, unreadable
-  PUT_NOT_FRAGMENT = -2,  // no 0xFD marker, or not even a header
-  PUT_SHORT = -3,         // fewer bytes than the rows the array names
-  PUT_TOO_LARGE = -4,     // wider than 320 pixels or taller than 200 rows: no screen holds it
+enum class PutResult {
+  Ok,
+  CannotOpen,   // missing, a directory, unreadable
+  NotFragment,  // no 0xFD marker, or not even a header
+  Short,        // fewer bytes than the rows the array names
+  TooLarge,     // wider than 320 pixels or taller than 200 rows: no screen holds it
 };
 
-// Reads a .PUT file, the name used as given (found as openRead finds it). PUT_OK or the fault.
-int readPutFragment(const std::string& name, PutFragment& fragment);
+// Reads a .PUT file, the name used as given (found as openRead finds it). Ok or the fault.
+[[nodiscard]] PutResult readPutFragment(const std::string& name, PutFragment& fragment);
 
 // The same from bytes in memory (the whole file).
-int parsePutFragment(const uint8_t* bytes, size_t size, PutFragment& fragment);
+[[nodiscard]] PutResult parsePutFragment(std::span<const uint8_t> bytes, PutFragment& fragment);
 
 // Writes a GET array as a .PUT file: the header with `segment`, `offset` and the length of the
 // array plus one, then the array and one byte 0. 0, or -1 with nothing left under the name.

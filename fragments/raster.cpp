@@ -4,8 +4,9 @@ namespace fragments {
 
 int rasterWidth(int width) { return width % 14 == 0 ? width : (width / 14) * 14 + 14; }
 
-void buildRasterRow(const uint8_t* p, int W, const RasterColours& colours, uint8_t paletteBit,
-                    uint8_t* out) {
+void buildRasterRow(std::span<const uint8_t> p, const RasterColours& colours, uint8_t paletteBit,
+                    std::span<uint8_t> out) {
+  const int W = static_cast<int>(p.size());
   // Two dots more than the row: the rules for the last pixels reach past it, unused.
   std::vector<uint8_t> d(static_cast<size_t>(W) + 2, 0);
   for (int k = 0; k < W; ++k) d[k] = p[k] == 3;
@@ -37,7 +38,8 @@ void buildRasterRow(const uint8_t* p, int W, const RasterColours& colours, uint8
   }
 }
 
-void encodeRax(const uint8_t* bytes, size_t count, std::vector<uint8_t>& out) {
+void encodeRax(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
+  const size_t count = bytes.size();
   size_t i = 0;
   while (i < count) {
     uint8_t v = bytes[i];

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace fragments {
@@ -21,15 +22,16 @@ struct RasterColours {
 // A fragment width in pixels rounded up to a multiple of 14 (0 stays 0).
 int rasterWidth(int width);
 
-// One raster row from pixels p[0 .. W-1] of a screen row (W a multiple of 14): W / 7 bytes.
+// One raster row from the W pixels of a screen row (W a multiple of 14) into the first W / 7
+// bytes of `out` (which holds at least that many).
 // White lights a dot, black none; two or more neighbouring pixels of the even colour light the
 // even dot of every dot pair they touch and clear its odd dot, the odd colour the reverse; a
 // lone pixel of either colour lights nothing of its own.
-void buildRasterRow(const uint8_t* pixels, int W, const RasterColours& colours, uint8_t paletteBit,
-                    uint8_t* out);
+void buildRasterRow(std::span<const uint8_t> pixels, const RasterColours& colours,
+                    uint8_t paletteBit, std::span<uint8_t> out);
 
-// Appends the encoding of `count` bytes to `out`: runs of equal bytes in pieces of at most 63;
+// Appends the encoding of the bytes to `out`: runs of equal bytes in pieces of at most 63;
 // a piece of one byte below 0xC0 is that byte, every other piece 0xC0 + its length and its value.
-void encodeRax(const uint8_t* bytes, size_t count, std::vector<uint8_t>& out);
+void encodeRax(std::span<const uint8_t> bytes, std::vector<uint8_t>& out);
 
 }  // namespace fragments

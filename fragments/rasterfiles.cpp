@@ -51,7 +51,7 @@ std::vector<uint8_t> ragBytes(int bytesPerRow, int rows, const std::vector<uint8
 
 std::vector<uint8_t> raxBytes(int bytesPerRow, int rows, const std::vector<uint8_t>& raster) {
   std::vector<uint8_t> bytes = rasterHeader(bytesPerRow, rows, raster.size());
-  encodeRax(raster.data(), raster.size(), bytes);
+  encodeRax(raster, bytes);
   return bytes;
 }
 
@@ -108,7 +108,7 @@ int writeDosText(const std::string& fileName, const std::string& text) {
   return writeBinaryFile(fileName, bytes);
 }
 
-void applyMapLine(const char* line, uint8_t* rowPalette, uint8_t paletteBit) {
+void applyMapLine(const char* line, RowPalette rowPalette, uint8_t paletteBit) {
   long y = -1, h = 1;
   uint8_t v = paletteBit;
   for (const char* p = line; p[0] && p[1]; ++p) {
@@ -131,7 +131,7 @@ void applyMapLine(const char* line, uint8_t* rowPalette, uint8_t paletteBit) {
   for (long k = y; k < y + h && k < RASTER_MAX_ROWS; ++k) rowPalette[k] = v;
 }
 
-int readRowPaletteMap(const std::string& fileName, uint8_t* rowPalette, uint8_t paletteBit) {
+int readRowPaletteMap(const std::string& fileName, RowPalette rowPalette, uint8_t paletteBit) {
   FILE* f = platform::openRead(fileName);
   if (!f) return -1;
   // Lines of up to 127 characters; a longer one is taken in pieces of that size.

@@ -12,8 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "fragments/raster.h"
 
 namespace fragments {
 
@@ -36,10 +39,13 @@ int writeBinaryFile(const std::string& fileName, const std::vector<uint8_t>& byt
 // Writes text with every "\n" written as CR LF (complete or not at all). 0 or -1.
 int writeDosText(const std::string& fileName, const std::string& text);
 
-// One line of a .MAP file applied to the 192 row palette bits.
-void applyMapLine(const char* line, uint8_t* rowPalette, uint8_t paletteBit);
+// The palette bit of each of the 192 raster rows.
+using RowPalette = std::span<uint8_t, RASTER_MAX_ROWS>;
+
+// One line of a .MAP file applied to the row palette bits.
+void applyMapLine(const char* line, RowPalette rowPalette, uint8_t paletteBit);
 
 // Every line of the .MAP file applied; -1 when there is no such file (not an error).
-int readRowPaletteMap(const std::string& fileName, uint8_t* rowPalette, uint8_t paletteBit);
+int readRowPaletteMap(const std::string& fileName, RowPalette rowPalette, uint8_t paletteBit);
 
 }  // namespace fragments

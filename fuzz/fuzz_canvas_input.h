@@ -18,9 +18,9 @@ inline void fuzzCanvasReader(const char* extension, const uint8_t* data, size_t 
                              pcimage::CanvasReader reader) {
   static const std::string base = fuzzScratchPath("IN");
   writeFuzzInput(base + extension, data, size);
-  static const std::unique_ptr<pcimage::Canvas> owned = pcimage::makeCanvas();
+  const std::unique_ptr<pcimage::Canvas> owned = pcimage::makeCanvas();  // zeroed
+  if (!owned) std::abort();
   uint8_t* canvas = owned->bytes.data();
-  std::memset(canvas, 0, pcimage::CANVAS_PIXELS);
   std::memset(canvas + pcimage::CANVAS_PIXELS, 0x77, pcimage::CANVAS_SIZE - pcimage::CANVAS_PIXELS);
   apple::PcColourMap map = {0, 2, 4, 6, 1, 3, 8, 5, 15, 7, 12, 14, 9, 11, 13, 15};
   pcimage::PictureRead read = reader(base, *owned, map);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   apple::LoresImage image{};
   int version = size && (data[size - 1] & 1) ? 116 : 0;
   const int given = version;
-  if (readAppleWinLoresCapture(base, false, version, image) == 0) {
+  if (readAppleWinLoresCapture(base, false, version, image) == CaptureRead::Read) {
     for (uint8_t pixel : image.pixels)
       if (pixel > 15) std::abort();
     if (version != given && version != 117 && version != 120) std::abort();

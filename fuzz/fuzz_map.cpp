@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t rows[194];
   for (uint8_t& r : rows) r = 0x80;
   rows[0] = rows[193] = 0x11;
-  readRowPaletteMap(path, rows + 1, size % 2 ? 0x80 : 0);
+  readRowPaletteMap(path, RowPalette(rows + 1, RASTER_MAX_ROWS), size % 2 ? 0x80 : 0);
   if (rows[0] != 0x11 || rows[193] != 0x11) std::abort();
   for (int k = 1; k <= 192; ++k)
     if (rows[k] != 0 && rows[k] != 0x80) std::abort();

@@ -18,18 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzzScratchPath("F.PUT");
   writeFuzzInput(path, data, size);
   PutFragment fragment;
-  if (readPutFragment(path, fragment) != PUT_OK) return 0;
-  GetArrayShape shape;
-  if (getArrayShape(fragment.array.data(), fragment.array.size(), shape) != 0) std::abort();
-  if (shape.width != fragment.width || shape.height != fragment.height) std::abort();
+  if (readPutFragment(path, fragment) != PutResult::Ok) return 0;
+  const std::optional<GetArrayShape> shape = getArrayShape(fragment.array);
+  if (!shape) std::abort();
+  if (shape->width != fragment.width || shape->height != fragment.height) std::abort();
   cgaFillMemory(0);
-  cgaPut(fragment.array.data(), fragment.array.size(), 0, 0);
+  if (cgaPut(fragment.array, 0, 0) != ArrayResult::Done) std::abort();
   int W = rasterWidth(fragment.width > RASTER_MAX_WIDTH ? RASTER_MAX_WIDTH : fragment.width);
   std::vector<uint8_t> pixels(W), out(W / 7 + 1);
   RasterColours colours;
   for (int j = 0; j < fragment.height; ++j) {
     for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cgaPixel(k, j));
-    buildRasterRow(pixels.data(), W, colours, colours.paletteBit, out.data());
+    buildRasterRow(pixels, colours, colours.paletteBit, out);
   }
   return 0;
 }

@@ -35,7 +35,7 @@ void setUp() {
   for (int x = 0; x < 320; ++x)
     for (int y = 0; y < 200; ++y) cgaPlot(x, y, (x / 5 + y) % 4);
   std::vector<uint8_t> piece;
-  if (saveCgaScreen("PIC.BAS") != 0 || cgaGet(0, 0, 7, 3, piece) != 0 ||
+  if (saveCgaScreen("PIC.BAS") != 0 || cgaGet(0, 0, 7, 3, piece) != ArrayResult::Done ||
       writePutFragment("F.PUT", piece, 0, 0) != 0)
     std::abort();
   setTextMode();

@@ -31,10 +31,10 @@ static bool paletteMatches(const uint8_t* palette, const apple::Rgb (&probe)[6])
   return true;
 }
 
-int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& captureVersion,
-                             apple::LoresImage& image) {
+CaptureRead readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp,
+                                     int& captureVersion, apple::LoresImage& image) {
   FILE* f = platform::openRead(baseName + (fromBackUp ? ".256" : ".BMP"));
-  if (!f) return -1;
+  if (!f) return CaptureRead::CannotOpen;
   platform::BmpFileHeader file;
   platform::BmpInfoHeader info;
   uint8_t palette[CAPTURE_PALETTE_BYTES] = {};
@@ -43,7 +43,7 @@ int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& 
       info.bitsPerPixel != 8 || info.width != CAPTURE_WIDTH || info.height != CAPTURE_HEIGHT ||
       std::fread(palette, 1, sizeof palette, f) != sizeof palette) {
     std::fclose(f);
-    return -1;
+    return CaptureRead::NotCapture;
   }
 
   const uint8_t* mark = palette + 17 * 4;
@@ -70,7 +70,7 @@ int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& 
     }
   }
   std::fclose(f);
-  return 0;
+  return CaptureRead::Read;
 }
 
 }  // namespace grabdlgr

@@ -32,9 +32,13 @@ int matchCaptureColour(uint8_t r, uint8_t g, uint8_t b, bool oddColumn, int capt
 // pixels; the block (x, y) is sampled at the leftmost pixel of the top row of its band.
 // When captureVersion is 0 and palette entry 17 is FF FF FE, entries 16 to 21 are compared
 // with the probes, setting it to 120 or 117 when all six match. Rows missing from a short file
-// read as palette index 0. 0, or -1 when the file cannot be opened or is not such a BMP (the
-// image and captureVersion are then untouched).
-int readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp, int& captureVersion,
-                             apple::LoresImage& image);
+// read as palette index 0. Unless Read, the image and captureVersion are untouched.
+enum class CaptureRead {
+  Read,
+  CannotOpen,  // missing, a directory, unreadable
+  NotCapture,  // not a BMP of that shape, or its palette cut short
+};
+[[nodiscard]] CaptureRead readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp,
+                                                   int& captureVersion, apple::LoresImage& image);
 
 }  // namespace grabdlgr

@@ -2025,7 +2025,7 @@ static_assert(glyphIs('g', {0x00, 0x00, 0x3C, 0x66, 0x66, 0x7C, 0x60, 0x3E}));
 
 }  // namespace
 
-const uint8_t* textGlyph(uint8_t code) {
+std::span<const uint8_t, apple::TEXT_GLYPH_ROWS> textGlyph(uint8_t code) {
   int index = code < TEXT_FONT_FIRST ? 0 : code - TEXT_FONT_FIRST;
   return builtFont.glyphs[index];
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "apple/text.h"
 
@@ -15,6 +16,6 @@ constexpr int TEXT_FONT_FIRST = 32;
 constexpr int TEXT_FONT_GLYPHS = 224;
 
 // The 8 rows of the glyph for a character code; codes below 32 draw as the space.
-const uint8_t* textGlyph(uint8_t code);
+std::span<const uint8_t, apple::TEXT_GLYPH_ROWS> textGlyph(uint8_t code);
 
 }  // namespace grabdlgr

@@ -180,35 +180,35 @@ static void prompt(const char* text) {
 }
 
 // The saved or error message of the native files of the mode.
-static void reportNative(int status, const std::string& base, bool single) {
+static void reportNative(bool saved, const std::string& base, bool single) {
   const char* b = base.c_str();
   if (single)
-    std::printf(status == 0 ? "%s.SL2 and %s.SLO Saved!\n" : "Error saving %s.SL2 and %s.SLO!\n", b,
-                b);
+    std::printf(saved ? "%s.SL2 and %s.SLO Saved!\n" : "Error saving %s.SL2 and %s.SLO!\n", b, b);
   else
-    std::printf(status == 0 ? "%s.DL1 & .DL2 and %s.DLO Saved!\n"
-                            : "Error saving %s.DL1 & .DL2 and %s.DLO!\n",
-                b, b);
+    std::printf(
+        saved ? "%s.DL1 & .DL2 and %s.DLO Saved!\n" : "Error saving %s.DL1 & .DL2 and %s.DLO!\n", b,
+        b);
 }
 
 // The BMP of a text or native input: an older BMP is backed up to .DIB once the new one is
-// complete, and is never written over when that back-up fails.
-static int writeBmpOfPicture(const std::string& base, const apple::LoresImage& image,
-                             const GrabOptions& options, BackUpLog& log) {
-  int status = writeLoresBmpBackingUp(base, image, options.output, "DIB", log);
-  std::printf(status == 0 ? "%s.BMP Created!\n" : "Error creating %s.BMP!\n", base.c_str());
-  return status;
+// complete, and is never written over when that back-up fails. True when it is written.
+static bool writeBmpOfPicture(const std::string& base, const apple::LoresImage& image,
+                              const GrabOptions& options, BackUpLog& log) {
+  const bool created =
+      writeLoresBmpBackingUp(base, image, options.output, "DIB", log) == SaveResult::Saved;
+  std::printf(created ? "%s.BMP Created!\n" : "Error creating %s.BMP!\n", base.c_str());
+  return created;
 }
 
-enum InputKind { INPUT_NONE, INPUT_CAPTURE, INPUT_BACKUP_CAPTURE, INPUT_NATIVE, INPUT_TEXT };
+enum class InputKind { None, Capture, BackUpCapture, Native, Text };
 
 static InputKind kindOfExtension(const std::string& ext) {
-  if (ext == "BMP") return INPUT_CAPTURE;
-  if (ext == "256") return INPUT_BACKUP_CAPTURE;
+  if (ext == "BMP") return InputKind::Capture;
+  if (ext == "256") return InputKind::BackUpCapture;
   for (const char* native : {"DLO", "DTO", "DL1", "DL2", "SLO", "STO", "SL2"})
-    if (ext == native) return INPUT_NATIVE;
-  if (ext == "TXT" || ext == "ASC") return INPUT_TEXT;
-  return INPUT_NONE;
+    if (ext == native) return InputKind::Native;
+  if (ext == "TXT" || ext == "ASC") return InputKind::Text;
+  return InputKind::None;
 }
 
 namespace {
@@ -286,15 +286,16 @@ static bool nativeFilesOverInput(const GrabRun& run) {
 // whether the run failed.
 static bool convertText(GrabRun& run) {
   const GrabOptions& options = run.options;
-  if (renderTextFile(run.image, run.base, options.overlayText, options.text) != 0) {
+  if (renderTextFile(run.image, run.base, options.overlayText, options.text) != TextDrawn::Drawn) {
     reportUnsupported(run);
     return true;
   }
   if (nativeFilesOverInput(run)) return true;
-  int saved = writeNativeLores(run.base, run.image, options.output, run.log);
+  const bool saved =
+      writeNativeLores(run.base, run.image, options.output, run.log) == SaveResult::Saved;
   reportNative(saved, run.base, options.output.single);
-  int created = writeBmpOfPicture(run.base, run.image, options, run.log);
-  return saved != 0 || created != 0;
+  const bool created = writeBmpOfPicture(run.base, run.image, options, run.log);
+  return !saved || !created;
 }
 
 // A native lo-res file: its BMP, framed, with the text file drawn over it when asked.
@@ -306,14 +307,15 @@ static bool convertNative(GrabRun& run) {
   }
   drawFrame(run.image, options.text);
   if (options.overlayText) (void)renderTextFile(run.image, run.base, true, options.text);
-  return writeBmpOfPicture(run.base, run.image, options, run.log) != 0;
+  return !writeBmpOfPicture(run.base, run.image, options, run.log);
 }
 
 // An emulator capture (.BMP, or its back-up .256): the native files, and the BMP in the
 // capture's place.
 static bool convertCapture(GrabRun& run, bool fromBackUp) {
   const GrabOptions& options = run.options;
-  if (readAppleWinLoresCapture(run.base, fromBackUp, run.captureVersion, run.image) != 0) {
+  if (readAppleWinLoresCapture(run.base, fromBackUp, run.captureVersion, run.image) !=
+      CaptureRead::Read) {
     reportUnsupported(run);
     return true;
   }
@@ -327,14 +329,16 @@ static bool convertCapture(GrabRun& run, bool fromBackUp) {
   int keptCapture = fromBackUp ? 0 : backUpFile(run.base, "BMP", "256", options.output, run.log);
   drawFrame(run.image, options.text);
   if (options.overlayText) (void)renderTextFile(run.image, run.base, true, options.text);
-  int saved = writeNativeLores(run.base, run.image, options.output, run.log);
+  const bool saved =
+      writeNativeLores(run.base, run.image, options.output, run.log) == SaveResult::Saved;
   reportNative(saved, run.base, options.output.single);
-  int converted = keptCapture == 0 ? writeLoresBmp(run.base, run.image, options.output) : -1;
-  if (converted == 0)
+  const bool converted =
+      keptCapture == 0 && writeLoresBmp(run.base, run.image, options.output) == 0;
+  if (converted)
     std::printf("%s.BMP Converted/Saved!\n", run.base.c_str());
   else
     std::printf("Error converting/saving %s.BMP!\n", run.base.c_str());
-  return saved != 0 || converted != 0;
+  return !saved || !converted;
 }
 
 int runGrabdlgr(const std::vector<std::string>& args) {
@@ -351,7 +355,7 @@ int runGrabdlgr(const std::vector<std::string>& args) {
   std::string extension = dot == std::string::npos ? "" : run.input.substr(dot + 1, 3);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const InputKind kind = kindOfExtension(extension);
-  if (kind == INPUT_NONE) {
+  if (kind == InputKind::None) {
     std::printf(
         "%s is an Unsupported FileType.\nSupported Extensions are BMP,DLO,DL1,DL2,TXT or ASC.\n",
         run.input.c_str());
@@ -361,11 +365,13 @@ int runGrabdlgr(const std::vector<std::string>& args) {
 
   bool failed = false;
   switch (kind) {
-    case INPUT_TEXT: failed = convertText(run); break;
-    case INPUT_NATIVE: failed = convertNative(run); break;
-    case INPUT_CAPTURE:
-    case INPUT_BACKUP_CAPTURE: failed = convertCapture(run, kind == INPUT_BACKUP_CAPTURE); break;
-    case INPUT_NONE: break;
+    case InputKind::Text: failed = convertText(run); break;
+    case InputKind::Native: failed = convertNative(run); break;
+    case InputKind::Capture:
+    case InputKind::BackUpCapture:
+      failed = convertCapture(run, kind == InputKind::BackUpCapture);
+      break;
+    case InputKind::None: break;
   }
 
   if (run.log.deleted != 0 && !run.options.output.quiet) std::fputs(backUpWarning, stdout);

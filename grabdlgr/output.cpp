@@ -29,22 +29,24 @@ int backUpFile(const std::string& baseName, const char* extension, const char* b
   return 0;
 }
 
-int writeNativeLores(const std::string& baseName, const apple::LoresImage& image,
-                     const OutputOptions& options, BackUpLog& log) {
+SaveResult writeNativeLores(const std::string& baseName, const apple::LoresImage& image,
+                            const OutputOptions& options, BackUpLog& log) {
   LoresOptions files;
   files.low = options.single;
-  if (options.single) return writeLoresFiles(baseName, image, files);
+  if (options.single)
+    return writeLoresFiles(baseName, image, files) == 0 ? SaveResult::Saved
+                                                        : SaveResult::NotWritten;
   if (writeLoresFilesHeld(baseName, image, files) != 0) {
     platform::discardHeld();
-    return -1;
+    return SaveResult::NotWritten;
   }
   if (backUpFile(baseName, "DLO", "BLO", options, log) != 0 ||
       backUpFile(baseName, "DL1", "BL1", options, log) != 0 ||
       backUpFile(baseName, "DL2", "BL2", options, log) != 0) {
     platform::discardHeld();
-    return -1;
+    return SaveResult::NotBackedUp;
   }
-  return platform::commitHeld();
+  return platform::commitHeld() == 0 ? SaveResult::Saved : SaveResult::NotWritten;
 }
 
 namespace {
@@ -100,15 +102,18 @@ int writeLoresBmp(const std::string& baseName, const apple::LoresImage& image,
   return writeBmpFile(baseName, image, options, platform::closeWritten);
 }
 
-int writeLoresBmpBackingUp(const std::string& baseName, const apple::LoresImage& image,
-                           const OutputOptions& options, const char* backUpExtension,
-                           BackUpLog& log) {
-  if (writeBmpFile(baseName, image, options, platform::closeHeld) != 0 ||
-      backUpFile(baseName, "BMP", backUpExtension, options, log) != 0) {
+SaveResult writeLoresBmpBackingUp(const std::string& baseName, const apple::LoresImage& image,
+                                  const OutputOptions& options, const char* backUpExtension,
+                                  BackUpLog& log) {
+  if (writeBmpFile(baseName, image, options, platform::closeHeld) != 0) {
     platform::discardHeld();
-    return -1;
+    return SaveResult::NotWritten;
   }
-  return platform::commitHeld();
+  if (backUpFile(baseName, "BMP", backUpExtension, options, log) != 0) {
+    platform::discardHeld();
+    return SaveResult::NotBackedUp;
+  }
+  return platform::commitHeld() == 0 ? SaveResult::Saved : SaveResult::NotWritten;
 }
 
 }  // namespace grabdlgr

@@ -28,13 +28,21 @@ struct BackUpLog {
 int backUpFile(const std::string& baseName, const char* extension, const char* backUpExtension,
                const OutputOptions& options, BackUpLog& log);
 
+// What writing a set of outputs over older files came to; unless Saved, no file of the set is
+// replaced.
+enum class SaveResult {
+  Saved,
+  NotWritten,   // a file could not be created or written
+  NotBackedUp,  // an older file could not be backed up
+};
+
 // Writes .DLO, .DL1 and .DL2 (or .SLO and .SL2 in single mode) from the picture, all 48 rows.
 // The double set is written in full under temporary names first; then each older .DLO, .DL1
 // and .DL2 is backed up (.BLO, .BL1, .BL2) and the new set takes its names. Single files
-// replace older ones without back-ups. 0, or -1 when a file cannot be created or written or an
-// older file could not be backed up; no file of the set is then replaced.
-int writeNativeLores(const std::string& baseName, const apple::LoresImage& image,
-                     const OutputOptions& options, BackUpLog& log);
+// replace older ones without back-ups.
+[[nodiscard]] SaveResult writeNativeLores(const std::string& baseName,
+                                          const apple::LoresImage& image,
+                                          const OutputOptions& options, BackUpLog& log);
 
 // Writes "<baseName>.BMP", 24 bits, rows bottom first, every pixel in its emulator colour
 // (loresPalette120):
@@ -50,10 +58,10 @@ int writeLoresBmp(const std::string& baseName, const apple::LoresImage& image,
 
 // writeLoresBmp over an earlier "<baseName>.BMP", which is backed up to
 // "<baseName>.<backUpExtension>" (backUpFile) only once the new BMP is complete: a failed write
-// (a full disk) leaves the earlier BMP and its back-ups as they were. 0, or -1 when the BMP could
-// not be written or the earlier one not backed up; nothing is then replaced.
-int writeLoresBmpBackingUp(const std::string& baseName, const apple::LoresImage& image,
-                           const OutputOptions& options, const char* backUpExtension,
-                           BackUpLog& log);
+// (a full disk) leaves the earlier BMP and its back-ups as they were.
+[[nodiscard]] SaveResult writeLoresBmpBackingUp(const std::string& baseName,
+                                                const apple::LoresImage& image,
+                                                const OutputOptions& options,
+                                                const char* backUpExtension, BackUpLog& log);
 
 }  // namespace grabdlgr

@@ -23,7 +23,7 @@ int pick(int own, int global) { return own != UNSET ? own : global; }
 
 ResolvedLine resolveLine(const TextSettings& settings, int lineNumber) {
   const LineSettings& g = settings.global;
-  static const LineSettings none;
+  const LineSettings none;
   const LineSettings& l =
       lineNumber >= 0 && lineNumber < TEXT_LINES ? settings.lines[lineNumber] : none;
   return {pick(l.left, g.left) == 1,
@@ -176,16 +176,16 @@ static bool readTextLine(FILE* f, std::string& line) {
   return any;
 }
 
-int renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
-                   const TextSettings& settings) {
+TextDrawn renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
+                         const TextSettings& settings) {
   FILE* f = platform::openRead(baseName + ".TXT");
   if (!f) f = platform::openRead(baseName + ".ASC");
-  if (!f) return -1;
+  if (!f) return TextDrawn::CannotOpen;
   std::vector<std::string> lines;
   std::string line;
   while (lines.size() < TEXT_LINES && readTextLine(f, line)) lines.push_back(line);
   std::fclose(f);
-  if (lines.empty()) return -1;
+  if (lines.empty()) return TextDrawn::NoLine;
 
   int top = (apple::LORES_HEIGHT - apple::TEXT_GLYPH_ROWS * static_cast<int>(lines.size())) / 2;
   if (!overlay) {
@@ -200,7 +200,7 @@ int renderTextFile(apple::LoresImage& image, const std::string& baseName, bool o
     if (!text.empty()) renderTextLine(image, text, top, n, settings);
     top += apple::TEXT_GLYPH_ROWS;
   }
-  return 0;
+  return TextDrawn::Drawn;
 }
 
 }  // namespace grabdlgr

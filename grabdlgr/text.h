@@ -58,9 +58,13 @@ void renderTextLine(apple::LoresImage& image, const std::string& text, int topRo
 
 // Draws "<baseName>.TXT", or "<baseName>.ASC" when there is no such file: up to six lines,
 // each cut after 16 characters, centred as a block on the 48 rows. Without overlay the picture
-// is first filled with the fill colour and framed. 0, or -1 when neither file can be opened or
-// the file holds no line.
-int renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
-                   const TextSettings& settings);
+// is first filled with the fill colour and framed. Unless Drawn, the picture is untouched.
+enum class TextDrawn {
+  Drawn,
+  CannotOpen,  // neither file can be opened
+  NoLine,      // the file is empty
+};
+[[nodiscard]] TextDrawn renderTextFile(apple::LoresImage& image, const std::string& baseName,
+                                       bool overlay, const TextSettings& settings);
 
 }  // namespace grabdlgr

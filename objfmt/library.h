@@ -86,6 +86,8 @@ enum class [[nodiscard]] LibraryRead{
 // that are no member's. The dictionary alone when it is none or ends in an error.
 size_t libraryExtent(const uint8_t* dictionary, size_t length);
 constexpr size_t LIB_MEMBER_REACH = 0x10000;
+// The most libraryExtent gives for any dictionary of 2048 bytes: a member at block 0xFFFE.
+constexpr size_t LIB_LARGEST_EXTENT = 0xFFFE * LIB_BLOCK_SIZE + LIB_MEMBER_REACH;
 
 // Splits a library file into its members, in the order their first entries stand in the
 // dictionary; entries of one block belong to one member wherever they stand.

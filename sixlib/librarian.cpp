@@ -11,6 +11,7 @@
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/lock.h"
+#include "platform/wholefile.h"
 
 namespace sixlib {
 
@@ -79,18 +80,24 @@ bool readMore(FILE* f, std::vector<uint8_t>& bytes, size_t count) {
 
 // A file is read only as far as its format can reach, so that a huge file (a disk image named
 // by mistake, a file grown sparse) costs no more memory than the largest library or object file.
-// Library: the dictionary, then as far as libraryExtent says.
+// Library: the dictionary, then as far as libraryExtent says. A pipe or device, which can be
+// read only once, is read as far as any dictionary can reach and cut to its own extent.
 bool readLibraryBytes(const std::string& name, std::vector<uint8_t>& bytes) {
-  FILE* f = platform::openRead(name);
-  if (!f) return false;
-  bytes.clear();
-  bool ok = readMore(f, bytes, objfmt::LIB_DICTIONARY_SIZE);
-  if (ok && bytes.size() == objfmt::LIB_DICTIONARY_SIZE) {
-    const size_t extent = objfmt::libraryExtent(bytes.data(), bytes.size());
-    ok = readMore(f, bytes, extent - bytes.size());
+  const auto readStart = [&](size_t limit) {
+    return platform::readFileStart(name, limit, bytes).outcome == platform::WholeRead::Read;
+  };
+  const auto extentOfBytes = [&] {
+    return objfmt::libraryExtent(bytes.data(), std::min(bytes.size(), objfmt::LIB_DICTIONARY_SIZE));
+  };
+  if (platform::namesStandardInput(name) || platform::isSpecialFile(name)) {
+    if (!readStart(objfmt::LIB_LARGEST_EXTENT)) return false;
+    bytes.resize(std::min(bytes.size(), extentOfBytes()));
+    return true;
   }
-  std::fclose(f);
-  return ok;
+  if (!readStart(objfmt::LIB_DICTIONARY_SIZE)) return false;
+  if (bytes.size() < objfmt::LIB_DICTIONARY_SIZE) return true;
+  const size_t extent = extentOfBytes();
+  return extent <= bytes.size() || readStart(extent);
 }
 
 // Object file: module after module, each header's module size leading to the next, as

@@ -12,6 +12,7 @@
 #include "objfmt/module.h"
 #include "platform/opened.h"
 #include "sixlink/image.h"
+#include "sixlink/input.h"
 #include "sixlink/messages.h"
 #include "sixlink/symbols.h"
 
@@ -49,6 +50,7 @@ struct Inputs {
   // one stat.
   std::unordered_map<platform::FileId, uint32_t, platform::FileIdHash> ids;  // -> names
   std::vector<WorkRecord> work;
+  FilesAhead ahead;  // the files the command line names, read on other threads
 };
 
 // A run of addresses code may be placed in (offsets from the code start until pass one ends):

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <memory>
+#include <string_view>
 
 #include "objfmt/filename.h"
 #include "platform/cli.h"
@@ -298,6 +299,46 @@ bool plusGroup(Link& link, Words& w, const std::string& group) {
 
 void closeWords(Words& w) { closeCommandFile(w); }
 
+// The input files the command line names, in order, as the word loop will meet them: the plain
+// words and -lNAME's libraries, passing over the words options take as values. Words of a
+// command file are not known yet; an -m whose next word ends in .map takes it. A guess that
+// turns out wrong costs only time: pass one opens a file it meets that is not the one expected.
+std::vector<std::string> namedInputs(const std::vector<std::string>& args,
+                                     const std::string& libraryPrefix) {
+  std::vector<std::string> names;
+  size_t values = 0;  // words still to pass over as option values
+  for (size_t k = 0; k < args.size(); ++k) {
+    const std::string& word = args[k];
+    if (values > 0) {
+      --values;
+      continue;
+    }
+    if (word.size() > 2 && word[0] == '-' && word[1] == '-') {
+      if (word == "--map") values = 1;
+      continue;
+    }
+    if (word.empty() || (word[0] != '-' && word[0] != '+')) {
+      names.push_back(word);
+      continue;
+    }
+    for (size_t i = 1; i < word.size(); ++i) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+      if (word[0] == '+') {
+        if (c == 'c' || c == 'd' || c == 'h') ++values;
+      } else if (c == 'l') {
+        names.push_back(libraryPrefix + word.substr(i + 1) + ".lib");
+        break;
+      } else if (std::string_view("bcdusxof").find(c) != std::string_view::npos) {
+        ++values;
+      } else if (c == 'm' && i + 1 == word.size() && k + values + 1 < args.size() &&
+                 endsWithMap(args[k + values + 1])) {
+        ++values;
+      }
+    }
+  }
+  return names;
+}
+
 // An output replaces an existing file only under its exact name (outputs are created as built),
 // so a file found only by a case-blind match is no danger. Its device and inode are looked up
 // among those the inputs had when they were opened.
@@ -370,6 +411,12 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (!chooseLayout(link, args)) return EXIT_AFTER_FATAL;
   startPassOne(link);
   link.opt.libraryPrefix = platform::getEnv("ORVLIB65");
+  startReadingAhead(link.inputs.ahead, namedInputs(args, link.opt.libraryPrefix));
+  // Room for every file the command line names, and its two work records.
+  const size_t named = link.inputs.ahead.files->names().size();
+  link.inputs.names.reserve(named);
+  link.inputs.ids.reserve(named);
+  link.inputs.work.reserve(2 * named);
   Words w{args, 0, nullptr, std::string(), false, std::string(), false};
   std::string word;
   while (!link.msg.fatal && nextWord(w, word)) {

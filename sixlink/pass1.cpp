@@ -267,7 +267,7 @@ bool addHole(Link& link, uint16_t start, uint16_t end) {
 bool readInputFile(Link& link, const std::string& name) {
   enterFile(link.msg, name);
   InputFile input;
-  if (!openInput(name, input)) {
+  if (!openInput(name, link.inputs.ahead, input)) {
     fatal(link.msg, "Can't open.");
     return false;
   }

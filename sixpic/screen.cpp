@@ -161,14 +161,16 @@ int readLinearLores(const std::string& name, AppleScreen& screen, std::string& r
   for (int y = 0; y < 2 * textRows; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       if (rowBytes == 40) {
-        apple::setLoresPixel(screen.lores, 2 * j + 1, y,
-                             apple::getLoresNibble(bytes + 2, j, y, apple::LORES_LINEAR, 40));
-      } else {
         apple::setLoresPixel(
-            screen.lores, 2 * j, y,
-            apple::mainColour[apple::getLoresNibble(bytes + 2, j, y, apple::LORES_LINEAR, 80)]);
-        apple::setLoresPixel(screen.lores, 2 * j + 1, y,
-                             apple::getLoresNibble(bytes + 2, 40 + j, y, apple::LORES_LINEAR, 80));
+            screen.lores, 2 * j + 1, y,
+            apple::getLoresNibble(bytes + 2, j, y, apple::LoresLayout::Linear, 40));
+      } else {
+        apple::setLoresPixel(screen.lores, 2 * j, y,
+                             apple::mainColour[apple::getLoresNibble(
+                                 bytes + 2, j, y, apple::LoresLayout::Linear, 80)]);
+        apple::setLoresPixel(
+            screen.lores, 2 * j + 1, y,
+            apple::getLoresNibble(bytes + 2, 40 + j, y, apple::LoresLayout::Linear, 80));
       }
     }
   return 0;
@@ -192,9 +194,9 @@ int readLoresPages(const std::string& base, bool single, AppleScreen& screen, st
       if (!single)
         apple::setLoresPixel(
             screen.lores, 2 * j, y,
-            apple::mainColour[apple::getLoresNibble(aux, j, y, apple::LORES_PAGE, 0)]);
+            apple::mainColour[apple::getLoresNibble(aux, j, y, apple::LoresLayout::Page, 0)]);
       apple::setLoresPixel(screen.lores, 2 * j + 1, y,
-                           apple::getLoresNibble(main, j, y, apple::LORES_PAGE, 0));
+                           apple::getLoresNibble(main, j, y, apple::LoresLayout::Page, 0));
     }
   return 0;
 }

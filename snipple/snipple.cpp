@@ -31,14 +31,17 @@ namespace {
 constexpr size_t REPLY_LIMIT = platform::NAME_BUFFER_SIZE - 5;
 constexpr int TEXT_COLOUR = 3;
 
-enum Operation { OP_CLIP = 1, OP_SHOW, OP_FIXED, OP_BSAVE, OP_C64, OP_STRIPS };
+// The menu's six operations, numbered as their keys.
+enum class Operation { Clip = 1, Show, Fixed, Bsave, C64, Strips };
 
 void blankScreen() { cga::cgaFillMemory(0); }
 
-// Keeps the whole screen in the work array, to be put back under the clip box.
-void keepScreen(Session& s) { cga::cgaGet(0, 0, SCREEN_MAX_X, SCREEN_MAX_Y, s.work); }
+// Keeps the whole screen in the work array, to be put back under the clip box. (The whole
+// screen is always there to take.)
+void keepScreen(Session& s) { (void)cga::cgaGet(0, 0, SCREEN_MAX_X, SCREEN_MAX_Y, s.work); }
 
-void restoreScreen(const Session& s) { cga::cgaPut(s.work.data(), s.work.size(), 0, 0); }
+// The work array back at the top left; an array taken from the screen always fits there.
+void restoreScreen(const Session& s) { (void)cga::cgaPut(s.work, 0, 0); }
 
 void topBar() {
   cga::cgaFilledBox(0, 0, 319, 24, 0, cga::LINE_SOLID);
@@ -78,7 +81,7 @@ void drawMenu() {
     int row;
     const char* text;
   };
-  static const Line lines[] = {
+  constexpr Line lines[] = {
       {2, "SNIPPLE"},
       {3, "Fragment editor of sixkit"},
       {5, "    1)   Snipple a BSaved Image"},
@@ -126,24 +129,23 @@ void saveReport(Session& s, const std::string& name, int saved) {
   report(name, saved == 0 ? " saved. Press a key..." : " NOT saved. Press a key...");
 }
 
-// The name as typed, else, when it has no ".", with the listed extension.
-int loadScreenFile(const std::string& name) {
-  if (cga::loadCgaScreen(name) == 0) return 0;
-  if (name.find('.') == std::string::npos) return cga::loadCgaScreen(name + ".BAS");
-  return -1;
+// The name as typed, else, when it has no ".", with the listed extension. True when loaded.
+bool loadScreenFile(const std::string& name) {
+  if (cga::loadCgaScreen(name) == cga::ScreenLoad::Loaded) return true;
+  return name.find('.') == std::string::npos &&
+         cga::loadCgaScreen(name + ".BAS") == cga::ScreenLoad::Loaded;
 }
 
-int loadFragmentFile(const std::string& name, fragments::PutFragment& f) {
-  if (fragments::readPutFragment(name, f) == fragments::PUT_OK) return 0;
-  if (name.find('.') == std::string::npos &&
-      fragments::readPutFragment(name + ".PUT", f) == fragments::PUT_OK)
-    return 0;
-  return -1;
+bool loadFragmentFile(const std::string& name, fragments::PutFragment& f) {
+  using fragments::PutResult;
+  if (fragments::readPutFragment(name, f) == PutResult::Ok) return true;
+  return name.find('.') == std::string::npos &&
+         fragments::readPutFragment(name + ".PUT", f) == PutResult::Ok;
 }
 
 // The load step: false when the operation is cancelled (empty name) or the load failed.
-bool loadStep(Session& s, int op) {
-  bool fragment = op == OP_SHOW || op == OP_BSAVE;
+bool loadStep(Session& s, Operation op) {
+  bool fragment = op == Operation::Show || op == Operation::Bsave;
   blankScreen();
   listFiles(fragment ? "Image Fragment Load" : "Raw Load", fragment ? "*.PUT" : "*.BAS");
   promptBar();
@@ -154,11 +156,11 @@ bool loadStep(Session& s, int op) {
   if (fragment) {
     fragments::PutFragment f;
     // Centred across the screen: (640 - width in bits) / 4.
-    loaded = loadFragmentFile(s.loadedName, f) == 0 &&
-             cga::cgaPut(f.array.data(), f.array.size(),
-                         (640 - platform::readWord(f.array.data())) / 4, 0) == 0;
+    loaded = loadFragmentFile(s.loadedName, f) &&
+             cga::cgaPut(f.array, (640 - platform::readWord(f.array.data())) / 4, 0) ==
+                 cga::ArrayResult::Done;
   } else {
-    loaded = loadScreenFile(s.loadedName) == 0;
+    loaded = loadScreenFile(s.loadedName);
   }
   if (!loaded) notLoaded(s);
   return loaded;
@@ -185,7 +187,7 @@ void reverseKeptScreen(Session& s) {
 // given and shown). The saved or not saved message follows.
 void saveFragment(Session& s, const ClipBox& b, const std::string& givenName) {
   restoreScreen(s);
-  if (cga::cgaGet(b.x1, b.y1, b.x2, b.y2, s.work) != 0) return;
+  if (cga::cgaGet(b.x1, b.y1, b.x2, b.y2, s.work) != cga::ArrayResult::Done) return;
   topBar();
   std::string name;
   if (givenName.empty()) {
@@ -261,7 +263,7 @@ namespace {
 // Operation 6: three strips saved under names made from the picture's, the picture loaded
 // again before the second and the third (the messages between have cleared the screen).
 void runStrips(Session& s) {
-  static const ClipBox strips[3] = {{14, 8, 209, 71}, {14, 72, 209, 141}, {14, 142, 209, 199}};
+  constexpr ClipBox strips[3] = {{14, 8, 209, 71}, {14, 72, 209, 141}, {14, 142, 209, 199}};
   keepScreen(s);
   drawBox(s, strips[0]);
   for (;;) {
@@ -273,7 +275,7 @@ void runStrips(Session& s) {
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
       blankScreen();
-      if (loadScreenFile(s.loadedName) != 0) {
+      if (!loadScreenFile(s.loadedName)) {
         notLoaded(s);
         return;
       }
@@ -295,24 +297,24 @@ void runBsave(Session& s) {
   saveReport(s, name, refused ? -1 : cga::saveCgaScreen(name));
 }
 
-void runOperation(Session& s, int op) {
+void runOperation(Session& s, Operation op) {
   ClipBox box;
   switch (op) {
-    case OP_CLIP:
-    case OP_C64:
-      if (runCornerBox(s, box, op == OP_CLIP ? 4 : 8, op == OP_CLIP)) saveFragment(s, box, "");
+    case Operation::Clip:
+    case Operation::C64:
+      if (runCornerBox(s, box, op == Operation::Clip ? 4 : 8, op == Operation::Clip))
+        saveFragment(s, box, "");
       break;
-    case OP_FIXED:
+    case Operation::Fixed:
       if (runFixedBox(s, box)) saveFragment(s, box, "");
       break;
-    case OP_STRIPS: runStrips(s); break;
-    case OP_SHOW: {
+    case Operation::Strips: runStrips(s); break;
+    case Operation::Show: {
       int key = platform::readKey();
       if (key == 0) platform::readKey();
       break;
     }
-    case OP_BSAVE: runBsave(s); break;
-    default: break;
+    case Operation::Bsave: runBsave(s); break;
   }
 }
 
@@ -339,7 +341,7 @@ int runSnipple() {
     if (key == 0) platform::readKey();
     if (key < '1' || key > '6') break;
     s.loadedName.clear();
-    int op = key - '0';
+    const Operation op = static_cast<Operation>(key - '0');
     if (loadStep(s, op)) runOperation(s, op);
     if (s.loadedName == "FINISHED") break;
   }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,14 +73,15 @@ bool waitForKeys() {
 }
 
 // Why a fragment cannot be converted, "" when it can.
-std::string loadFault(int result, const std::string& name, const fragments::PutFragment& fragment) {
+std::string loadFault(fragments::PutResult result, const std::string& name,
+                      const fragments::PutFragment& fragment) {
+  using fragments::PutResult;
   switch (result) {
-    case fragments::PUT_OK: break;
-    case fragments::PUT_CANNOT_OPEN: return "cannot read " + name;
-    case fragments::PUT_NOT_FRAGMENT:
-      return name + " is not a fragment file (no BSAVE marker 0xFD)";
-    case fragments::PUT_SHORT: return name + " is shorter than the rows its header names";
-    default: return name + " is larger than the screen";
+    case PutResult::Ok: break;
+    case PutResult::CannotOpen: return "cannot read " + name;
+    case PutResult::NotFragment: return name + " is not a fragment file (no BSAVE marker 0xFD)";
+    case PutResult::Short: return name + " is shorter than the rows its header names";
+    case PutResult::TooLarge: return name + " is larger than the screen";
   }
   if (fragment.width > fragments::RASTER_MAX_WIDTH ||
       fragment.height > fragments::RASTER_MAX_ROWS) {
@@ -92,13 +94,14 @@ std::string loadFault(int result, const std::string& name, const fragments::PutF
 
 // The raster read back from the screen, row by row, each row with its palette bit.
 std::vector<uint8_t> readRaster(int W, int rows, const fragments::RasterColours& colours,
-                                const uint8_t* rowPalette) {
-  std::vector<uint8_t> raster(static_cast<size_t>(W / 7) * rows);
+                                std::span<const uint8_t, fragments::RASTER_MAX_ROWS> rowPalette) {
+  const size_t rowBytes = static_cast<size_t>(W / 7);
+  std::vector<uint8_t> raster(rowBytes * rows);
   std::vector<uint8_t> pixels(W);
   for (int j = 0; j < rows; ++j) {
     for (int k = 0; k < W; ++k) pixels[k] = static_cast<uint8_t>(cga::cgaPixel(k, j));
-    fragments::buildRasterRow(pixels.data(), W, colours, rowPalette[j],
-                              raster.data() + j * (W / 7));
+    fragments::buildRasterRow(pixels, colours, rowPalette[j],
+                              std::span(raster).subspan(j * rowBytes, rowBytes));
   }
   return raster;
 }
@@ -168,7 +171,8 @@ int runSniprast(int argc, char** argv) {
   }
   if (options.fill)
     cga::cgaFillMemory(fragment.array.size() > cga::GET_HEADER_SIZE ? fragment.array[4] : 0);
-  cga::cgaPut(fragment.array.data(), fragment.array.size(), 0, 0);
+  // The reader took only fragments that fit on the screen.
+  (void)cga::cgaPut(fragment.array, 0, 0);
   if (options.reverse) cga::cgaInvertScreen();
   if (!options.batch && !waitForKeys()) {
     cga::setTextMode();

@@ -158,7 +158,7 @@ TEST(CgaScreen, GetAndPutArrays) {
   cgaPlot(8, 9, 3);
   cgaPlot(9, 0, 3);  // just outside
   std::vector<uint8_t> a;
-  ASSERT_EQ(cgaGet(4, 0, 8, 9, a), 0);
+  ASSERT_EQ(cgaGet(4, 0, 8, 9, a), ArrayResult::Done);
   ASSERT_EQ(a.size(), 24u);  // 10 bits, 10 rows of 2 bytes
   EXPECT_EQ(a[0], 10);
   EXPECT_EQ(a[1], 0);
@@ -168,13 +168,13 @@ TEST(CgaScreen, GetAndPutArrays) {
   EXPECT_EQ(a[5], 0x00);
   EXPECT_EQ(a[22], 0x00);
   EXPECT_EQ(a[23], 0xC0);  // (8, 9) is pixel 4 of its row: bits 7-6 of the second byte
-  EXPECT_EQ(cgaGet(0, 0, 320, 10, a), -1);
-  EXPECT_EQ(cgaGet(5, 0, 4, 10, a), -1);
+  EXPECT_EQ(cgaGet(0, 0, 320, 10, a), ArrayResult::OffScreen);
+  EXPECT_EQ(cgaGet(5, 0, 4, 10, a), ArrayResult::OutOfOrder);
   EXPECT_EQ(a.size(), 24u);
 
   std::vector<uint8_t> saved = a;
   cgaFillMemory(0xFF);
-  ASSERT_EQ(cgaPut(saved.data(), saved.size(), 100, 50), 0);
+  ASSERT_EQ(cgaPut(saved, 100, 50), ArrayResult::Done);
   EXPECT_EQ(cgaPixel(100, 50), 1);
   EXPECT_EQ(cgaPixel(101, 50), 2);
   EXPECT_EQ(cgaPixel(103, 50), 0);  // replaced, not mixed with the white under it
@@ -182,13 +182,13 @@ TEST(CgaScreen, GetAndPutArrays) {
   EXPECT_EQ(cgaPixel(105, 50), 3);  // beside the array: untouched
   // An array shorter than its rows, or one that does not fit, draws nothing.
   cgaFillMemory(0);
-  EXPECT_EQ(cgaPut(saved.data(), saved.size() - 1, 0, 0), -1);
-  EXPECT_EQ(cgaPut(saved.data(), 3, 0, 0), -1);
-  EXPECT_EQ(cgaPut(saved.data(), saved.size(), 316, 0), -1);
-  EXPECT_EQ(cgaPut(saved.data(), saved.size(), 0, 191), -1);
-  EXPECT_EQ(cgaPut(saved.data(), saved.size(), -1, 0), -1);
+  EXPECT_EQ(cgaPut(std::span(saved).first(saved.size() - 1), 0, 0), ArrayResult::Short);
+  EXPECT_EQ(cgaPut(std::span(saved).first(3), 0, 0), ArrayResult::Short);
+  EXPECT_EQ(cgaPut(saved, 316, 0), ArrayResult::OffScreen);
+  EXPECT_EQ(cgaPut(saved, 0, 191), ArrayResult::OffScreen);
+  EXPECT_EQ(cgaPut(saved, -1, 0), ArrayResult::OffScreen);
   EXPECT_EQ(cgaPixel(0, 0), 0);
-  ASSERT_EQ(cgaPut(saved.data(), saved.size(), 315, 190), 0);
+  ASSERT_EQ(cgaPut(saved, 315, 190), ArrayResult::Done);
   EXPECT_EQ(cgaPixel(319, 199), 3);
   setTextMode();
 }
@@ -206,7 +206,7 @@ TEST(CgaScreen, BsaveFilesOfTheScreen) {
   EXPECT_EQ(static_cast<uint8_t>(file[7 + 8192]), 0x80);
 
   cgaFillMemory(0x55);
-  ASSERT_EQ(loadCgaScreen(dir / "pic.bas"), 0);  // found whatever the case
+  ASSERT_EQ(loadCgaScreen(dir / "pic.bas"), ScreenLoad::Loaded);  // found whatever the case
   EXPECT_EQ(cgaPixel(1, 0), 3);
   EXPECT_EQ(cgaPixel(0, 1), 2);
   EXPECT_EQ(cgaPixel(2, 2), 0);
@@ -215,15 +215,15 @@ TEST(CgaScreen, BsaveFilesOfTheScreen) {
   cgaFillMemory(0x55);
   ASSERT_TRUE(
       writeFileBytes(dir / "SHORT.BAS", std::string("\xFD\x00\xB8\x00\x00\x00\x40\xFF", 8)));
-  ASSERT_EQ(loadCgaScreen(dir / "SHORT.BAS"), 0);
+  ASSERT_EQ(loadCgaScreen(dir / "SHORT.BAS"), ScreenLoad::Loaded);
   EXPECT_EQ(platform::cgaMemory()[0], 0xFF);
   EXPECT_EQ(platform::cgaMemory()[1], 0x55);
   // No marker, no screen byte, no file: nothing loaded, the screen as it was.
   ASSERT_TRUE(writeFileBytes(dir / "BAD.BAS", std::string("\xFE\x00\xB8\x00\x00\x00\x40\xFF", 8)));
   ASSERT_TRUE(writeFileBytes(dir / "EMPTY.BAS", std::string("\xFD\x00\xB8\x00\x00\x00\x40", 7)));
-  EXPECT_EQ(loadCgaScreen(dir / "BAD.BAS"), -1);
-  EXPECT_EQ(loadCgaScreen(dir / "EMPTY.BAS"), -1);
-  EXPECT_EQ(loadCgaScreen(dir / "NONE.BAS"), -1);
+  EXPECT_EQ(loadCgaScreen(dir / "BAD.BAS"), ScreenLoad::NotBsave);
+  EXPECT_EQ(loadCgaScreen(dir / "EMPTY.BAS"), ScreenLoad::NoScreenBytes);
+  EXPECT_EQ(loadCgaScreen(dir / "NONE.BAS"), ScreenLoad::CannotOpen);
   EXPECT_EQ(platform::cgaMemory()[0], 0xFF);
   EXPECT_EQ(saveCgaScreen(dir / "no/such/dir.BAS"), -1);
   setTextMode();

@@ -19,8 +19,7 @@ namespace {
 
 std::vector<uint8_t> row(const RasterColours& colours, std::vector<uint8_t> pixels) {
   std::vector<uint8_t> out(pixels.size() / 7);
-  buildRasterRow(pixels.data(), static_cast<int>(pixels.size()), colours, colours.paletteBit,
-                 out.data());
+  buildRasterRow(pixels, colours, colours.paletteBit, out);
   return out;
 }
 
@@ -80,7 +79,7 @@ TEST(Raster, RunLengthEncoding) {
   // clang-format on
   for (const Case& c : cases) {
     std::vector<uint8_t> out = {0xAA};  // appended after what is there
-    encodeRax(c.in.data(), c.in.size(), out);
+    encodeRax(c.in, out);
     out.erase(out.begin());
     EXPECT_EQ(out, c.out);
   }
@@ -195,37 +194,38 @@ TEST(RasterFiles, DosLineEnds) {
 TEST(PutFile, ReaderChecksMarkerLengthAndSize) {
   // 5 pixels (10 bits) by 2 rows: 2 bytes a row; one byte more after the rows is ignored.
   const std::string good("\xFD\x00\x00\x00\x00\x09\x00\x0A\x00\x02\x00\x6C\x00\xC0\x00\x00", 16);
+  auto bytesOf = [](const std::string& text) {
+    return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
   PutFragment f;
-  ASSERT_EQ(parsePutFragment(reinterpret_cast<const uint8_t*>(good.data()), good.size(), f),
-            PUT_OK);
+  ASSERT_EQ(parsePutFragment(bytesOf(good), f), PutResult::Ok);
   EXPECT_EQ(f.width, 5);
   EXPECT_EQ(f.height, 2);
   EXPECT_EQ(f.array, (std::vector<uint8_t>{0x0A, 0x00, 0x02, 0x00, 0x6C, 0x00, 0xC0, 0x00}));
   EXPECT_EQ(f.length, 9);
   struct Case {
     std::string bytes;
-    int result;
+    PutResult result;
   };
   // clang-format off
   const Case cases[] = {
-      {"\xFC" + good.substr(1), PUT_NOT_FRAGMENT},
-      {good.substr(0, 10), PUT_NOT_FRAGMENT},
-      {good.substr(0, 14), PUT_SHORT},
-      {std::string("\xFD\0\0\0\0\0\0\x82\x02\x01\x00", 11), PUT_TOO_LARGE},  // 321 pixels
-      {std::string("\xFD\0\0\0\0\0\0\x0A\x00\xC9\x00", 11), PUT_TOO_LARGE},  // 201 rows
+      {"\xFC" + good.substr(1), PutResult::NotFragment},
+      {good.substr(0, 10), PutResult::NotFragment},
+      {good.substr(0, 14), PutResult::Short},
+      {std::string("\xFD\0\0\0\0\0\0\x82\x02\x01\x00", 11), PutResult::TooLarge},  // 321 pixels
+      {std::string("\xFD\0\0\0\0\0\0\x0A\x00\xC9\x00", 11), PutResult::TooLarge},  // 201 rows
   };
   // clang-format on
   for (const Case& c : cases) {
     PutFragment g;
-    EXPECT_EQ(parsePutFragment(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), g),
-              c.result);
+    EXPECT_EQ(parsePutFragment(bytesOf(c.bytes), g), c.result);
   }
   ScratchDir dir;
   ASSERT_TRUE(writeFileBytes(dir / "F.PUT", good));
-  ASSERT_EQ(readPutFragment(dir / "f.put", f), PUT_OK);
+  ASSERT_EQ(readPutFragment(dir / "f.put", f), PutResult::Ok);
   EXPECT_EQ(f.height, 2);
-  EXPECT_EQ(readPutFragment(dir / "NONE.PUT", f), PUT_CANNOT_OPEN);
-  EXPECT_EQ(readPutFragment(dir.path(), f), PUT_CANNOT_OPEN);
+  EXPECT_EQ(readPutFragment(dir / "NONE.PUT", f), PutResult::CannotOpen);
+  EXPECT_EQ(readPutFragment(dir.path(), f), PutResult::CannotOpen);
 
   // The writer: header with the array's length + 1, the array, one byte more.
   ASSERT_EQ(writePutFragment(dir / "W.PUT", f.array, 0x1234, 0x0010), 0);

@@ -75,7 +75,7 @@ Picture renderFile(const std::string& contents, const std::vector<std::string>& 
   EXPECT_TRUE(writeFileBytes("T.TXT", contents));
   static apple::LoresImage image;
   std::memset(image.pixels, 0, sizeof image.pixels);
-  EXPECT_EQ(renderTextFile(image, "T", false, settingsOf(args)), 0);
+  EXPECT_EQ(renderTextFile(image, "T", false, settingsOf(args)), TextDrawn::Drawn);
   return pictureOf(image);
 }
 
@@ -88,14 +88,14 @@ TEST_F(Grab, CaptureIsSampledAtTheTopLeftPixelOfEachBlock) {
   ASSERT_TRUE(writeFileBytes("CAP.BMP", grabfix::makeCapture(grabfix::emulatorPalette(), sampled)));
   apple::LoresImage image;
   int version = 0;
-  ASSERT_EQ(readAppleWinLoresCapture("CAP", false, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("CAP", false, version, image), CaptureRead::Read);
   EXPECT_EQ(differences(patternPicture(), pictureOf(image)), "");
   EXPECT_EQ(version, 0);
 
   // A grid line on the left or top edge of every block is what is read.
   auto grid = [](int x, int y) { return x % 7 == 0 || y % 8 == 0 ? 12 : 3; };
   ASSERT_TRUE(writeFileBytes("CAP.256", grabfix::makeCapture(grabfix::emulatorPalette(), grid)));
-  ASSERT_EQ(readAppleWinLoresCapture("CAP", true, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("CAP", true, version, image), CaptureRead::Read);
   Picture twelve;
   twelve.fill(12);
   EXPECT_EQ(differences(twelve, pictureOf(image)), "");
@@ -125,7 +125,7 @@ TEST_F(Grab, CaptureVersionIsToldByPaletteEntries16To21) {
         writeFileBytes("V.BMP", grabfix::makeCapture(c.palette, [](int, int) { return 0; })));
     apple::LoresImage image;
     int version = c.given;
-    ASSERT_EQ(readAppleWinLoresCapture("V", false, version, image), 0);
+    ASSERT_EQ(readAppleWinLoresCapture("V", false, version, image), CaptureRead::Read);
     EXPECT_EQ(version, c.detected) << c.given;
   }
 }
@@ -138,14 +138,14 @@ TEST_F(Grab, Version116MapsItsEvenColumnsBackThroughMainColour) {
       "M.BMP", grabfix::makeCapture(palette, [](int, int y) { return y < 192 ? 1 : 2; })));
   apple::LoresImage image;
   int version = 116;
-  ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), CaptureRead::Read);
   for (int x = 0; x < 80; ++x) {
     EXPECT_EQ(apple::getLoresPixel(image, x, 0), x % 2 ? 1 : 2) << x;
     EXPECT_EQ(apple::getLoresPixel(image, x, 47), 0) << x;
   }
   // Any other version matches through the general matcher, column for column the same.
   version = 0;
-  ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("M", false, version, image), CaptureRead::Read);
   for (int x = 0; x < 80; ++x) {
     EXPECT_EQ(apple::getLoresPixel(image, x, 0), 1) << x;
     EXPECT_EQ(apple::getLoresPixel(image, x, 47), 1) << x;
@@ -179,15 +179,16 @@ TEST_F(Grab, OnlyA560By384EightBitUncompressedCaptureIsRead) {
     apple::LoresImage image;
     std::memset(image.pixels, 9, sizeof image.pixels);
     int version = 0;
-    EXPECT_EQ(readAppleWinLoresCapture("R", false, version, image), -1) << bytes.size();
+    EXPECT_EQ(readAppleWinLoresCapture("R", false, version, image), CaptureRead::NotCapture)
+        << bytes.size();
     EXPECT_EQ(image.pixels[0], 9);
   }
   apple::LoresImage image;
   int version = 0;
-  EXPECT_EQ(readAppleWinLoresCapture("NONE", false, version, image), -1);
+  EXPECT_EQ(readAppleWinLoresCapture("NONE", false, version, image), CaptureRead::CannotOpen);
   // Rows cut off read as palette index 0 (here black).
   ASSERT_TRUE(writeFileBytes("R.BMP", good.substr(0, 1078 + 560 * 8)));
-  ASSERT_EQ(readAppleWinLoresCapture("R", false, version, image), 0);
+  ASSERT_EQ(readAppleWinLoresCapture("R", false, version, image), CaptureRead::Read);
   EXPECT_EQ(apple::getLoresPixel(image, 3, 47), 5);
   EXPECT_EQ(apple::getLoresPixel(image, 3, 46), 0);
 }
@@ -417,14 +418,14 @@ TEST_F(Grab, TextFileFillFrameAndFallBack) {
   apple::LoresImage image;
   std::memset(image.pixels, 7, sizeof image.pixels);
   TextSettings s = settingsOf({"FB3", "B5"});
-  EXPECT_EQ(renderTextFile(image, "NONE", false, s), -1);
+  EXPECT_EQ(renderTextFile(image, "NONE", false, s), TextDrawn::CannotOpen);
   EXPECT_EQ(image.pixels[0], 7);
   ASSERT_TRUE(writeFileBytes("E.TXT", ""));
-  EXPECT_EQ(renderTextFile(image, "E", false, s), -1);
+  EXPECT_EQ(renderTextFile(image, "E", false, s), TextDrawn::NoLine);
 
   // .ASC is read when there is no .TXT; the picture is filled and framed first.
   ASSERT_TRUE(writeFileBytes("P.ASC", "\n"));
-  ASSERT_EQ(renderTextFile(image, "P", false, s), 0);
+  ASSERT_EQ(renderTextFile(image, "P", false, s), TextDrawn::Drawn);
   Picture want;
   want.fill(3);
   for (int x = 0; x < 80; ++x) want[x] = want[x + 80 * 47] = 5;
@@ -432,14 +433,14 @@ TEST_F(Grab, TextFileFillFrameAndFallBack) {
   EXPECT_EQ(differences(want, pictureOf(image)), "");
   // The same in single lo-res mode: the frame is two columns wide at each side.
   s.single = true;
-  ASSERT_EQ(renderTextFile(image, "P", false, s), 0);
+  ASSERT_EQ(renderTextFile(image, "P", false, s), TextDrawn::Drawn);
   for (int y = 1; y < 47; ++y) want[1 + 80 * y] = want[78 + 80 * y] = 5;
   EXPECT_EQ(differences(want, pictureOf(image)), "");
 
   // An overlay draws over what is there, neither filled nor framed; .TXT wins over .ASC.
   ASSERT_TRUE(writeFileBytes("P.TXT", "A"));
   std::memset(image.pixels, 7, sizeof image.pixels);
-  ASSERT_EQ(renderTextFile(image, "P", true, settingsOf({})), 0);
+  ASSERT_EQ(renderTextFile(image, "P", true, settingsOf({})), TextDrawn::Drawn);
   want.fill(7);
   stamp(want, 35, 20, grabfix::kGlyphA, 15);
   EXPECT_EQ(differences(want, pictureOf(image)), "");
@@ -553,7 +554,7 @@ TEST_F(Grab, NativeDoubleFilesBackUpTheOlderSetSingleFilesDoNot) {
   options.quiet = true;
   BackUpLog log;
   apple::LoresImage image = patternImage();
-  ASSERT_EQ(writeNativeLores("N", image, options, log), 0);
+  ASSERT_EQ(writeNativeLores("N", image, options, log), SaveResult::Saved);
   EXPECT_EQ(readFileBytes("N.DLO"), lofix::expectedLinear(pattern, false, false));
   EXPECT_EQ(readFileBytes("N.DL1"), lofix::expectedPage(pattern, true));
   EXPECT_EQ(readFileBytes("N.DL2"), lofix::expectedPage(pattern, false));
@@ -562,7 +563,7 @@ TEST_F(Grab, NativeDoubleFilesBackUpTheOlderSetSingleFilesDoNot) {
   EXPECT_EQ(readFileBytes("N.BL2"), "old DL2");
 
   options.single = true;
-  ASSERT_EQ(writeNativeLores("N", image, options, log), 0);
+  ASSERT_EQ(writeNativeLores("N", image, options, log), SaveResult::Saved);
   EXPECT_EQ(readFileBytes("N.SLO"), lofix::expectedLinear(pattern, false, true));
   EXPECT_EQ(readFileBytes("N.SL2"), lofix::expectedPage(pattern, false));
   EXPECT_EQ(log.deleted, 0);
@@ -580,7 +581,7 @@ TEST_F(Grab, ASetWhoseOlderFileCannotBeBackedUpReplacesNothing) {
   OutputOptions options;
   options.quiet = true;
   BackUpLog log;
-  EXPECT_EQ(writeNativeLores("N", patternImage(), options, log), -1);
+  EXPECT_EQ(writeNativeLores("N", patternImage(), options, log), SaveResult::NotBackedUp);
   EXPECT_EQ(readFileBytes("N.DL1"), "old DL1");
   EXPECT_EQ(readFileBytes("N.DL2"), "old DL2");
   EXPECT_EQ(readFileBytes("N.BLO"), "old DLO");  // backed up before the failure, not lost

@@ -60,38 +60,38 @@ TEST(LoresModel, PixelsClampCoordinatesAndColours) {
 
 TEST(LoresModel, NibblesLandWhereTheLayoutsPutThem) {
   uint8_t page[1016] = {};
-  apple::setLoresNibble(page, 0xA, 0, 47, apple::LORES_PAGE);  // row 23 starts at 0x7D0
+  apple::setLoresNibble(page, 0xA, 0, 47, apple::LoresLayout::Page);  // row 23 starts at 0x7D0
   EXPECT_EQ(page[0x3D0], 0xA0);
-  apple::setLoresNibble(page, 0x5, 0, 46, apple::LORES_PAGE);  // the other nibble is kept
+  apple::setLoresNibble(page, 0x5, 0, 46, apple::LoresLayout::Page);  // the other nibble is kept
   EXPECT_EQ(page[0x3D0], 0xA5);
   apple::setLoresNibble(page, 0x13, 39, 17,
-                        apple::LORES_PAGE);  // row 8, column 39: 0x428 + 39 - 0x400
+                        apple::LoresLayout::Page);  // row 8, column 39: 0x428 + 39 - 0x400
   EXPECT_EQ(page[0x28 + 39], 0x30);
-  EXPECT_EQ(apple::getLoresNibble(page, 0, 47, apple::LORES_PAGE, 80), 0xA);
-  EXPECT_EQ(apple::getLoresNibble(page, 0, 46, apple::LORES_PAGE, 80), 0x5);
-  EXPECT_EQ(apple::getLoresNibble(page, 39, 17, apple::LORES_PAGE, 80), 0x3);
+  EXPECT_EQ(apple::getLoresNibble(page, 0, 47, apple::LoresLayout::Page, 80), 0xA);
+  EXPECT_EQ(apple::getLoresNibble(page, 0, 46, apple::LoresLayout::Page, 80), 0x5);
+  EXPECT_EQ(apple::getLoresNibble(page, 39, 17, apple::LoresLayout::Page, 80), 0x3);
 
   uint8_t rows[1920] = {};
-  apple::setLoresNibble(rows, 0x7, 79, 0, apple::LORES_LINEAR);
+  apple::setLoresNibble(rows, 0x7, 79, 0, apple::LoresLayout::Linear);
   EXPECT_EQ(rows[79], 0x07);
-  apple::setLoresNibble(rows, 0xC, 40, 3, apple::LORES_LINEAR);
+  apple::setLoresNibble(rows, 0xC, 40, 3, apple::LoresLayout::Linear);
   EXPECT_EQ(rows[80 + 40], 0xC0);
-  EXPECT_EQ(apple::getLoresNibble(rows, 40, 3, apple::LORES_LINEAR, 80), 0xC);
+  EXPECT_EQ(apple::getLoresNibble(rows, 40, 3, apple::LoresLayout::Linear, 80), 0xC);
   // Single lo-res rows are 40 bytes long: pixel row 7 is text row 3, at byte 120.
   rows[120] = 0x5B;
-  EXPECT_EQ(apple::getLoresNibble(rows, 0, 7, apple::LORES_LINEAR, 40), 0x5);
-  EXPECT_EQ(apple::getLoresNibble(rows, 0, 6, apple::LORES_LINEAR, 40), 0xB);
+  EXPECT_EQ(apple::getLoresNibble(rows, 0, 7, apple::LoresLayout::Linear, 40), 0x5);
+  EXPECT_EQ(apple::getLoresNibble(rows, 0, 6, apple::LoresLayout::Linear, 40), 0xB);
 
   // Off the layout nothing is written and 0 is read.
   uint8_t copy[1016];
   std::memcpy(copy, page, sizeof page);
-  apple::setLoresNibble(page, 1, 40, 0, apple::LORES_PAGE);
-  apple::setLoresNibble(page, 1, 0, 48, apple::LORES_PAGE);
-  apple::setLoresNibble(page, 1, -1, 0, apple::LORES_PAGE);
+  apple::setLoresNibble(page, 1, 40, 0, apple::LoresLayout::Page);
+  apple::setLoresNibble(page, 1, 0, 48, apple::LoresLayout::Page);
+  apple::setLoresNibble(page, 1, -1, 0, apple::LoresLayout::Page);
   EXPECT_EQ(std::memcmp(page, copy, sizeof page), 0);
   rows[40] = 0x0F;
-  EXPECT_EQ(apple::getLoresNibble(rows, 40, 0, apple::LORES_LINEAR, 80), 0xF);
-  EXPECT_EQ(apple::getLoresNibble(rows, 40, 0, apple::LORES_LINEAR, 40), 0);
+  EXPECT_EQ(apple::getLoresNibble(rows, 40, 0, apple::LoresLayout::Linear, 80), 0xF);
+  EXPECT_EQ(apple::getLoresNibble(rows, 40, 0, apple::LoresLayout::Linear, 40), 0);
 }
 
 TEST(LoresModel, LookupFindsTheFirstRowSoGreyIsFive) {

@@ -119,6 +119,12 @@ TEST(Sixlib, ListExtractReplaceDelete) {
   CliResult r = run("sixlib", {"-t", "m.lib"}, files);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, listing);
+  // The same library piped in, read once as far as its dictionary reaches.
+  CliOptions piped;
+  piped.stdinData = files.at("m.lib") + std::string(100000, '\0');
+  r = runProgram("sixlib", {"-t", "/dev/stdin"}, piped);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, listing);
 
   // -x writes members beside the library; all of them without names.
   files["sub/m.lib"] = files.at("m.lib");

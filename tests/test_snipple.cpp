@@ -378,7 +378,7 @@ TEST(Snipple, ClipBoxMidMoveOnTheScreen) {
   setenv("SIXKIT_SCREENSHOT", "", 1);
   platform::resetVideo();
   ASSERT_TRUE(setCgaMode());
-  ASSERT_EQ(loadCgaScreen(dir / "PIC.BAS"), 0);
+  ASSERT_EQ(loadCgaScreen(dir / "PIC.BAS"), ScreenLoad::Loaded);
   // Corner 1 right 3 times and down twice (12, 8); Enter; corner 2 left 5 and up 10 times
   // (299, 159); the script's end reads as Esc, which leaves the box where it is.
   platform::useKeyScript(arrows(platform::SCAN_RIGHT, 3) + arrows(platform::SCAN_DOWN, 2) + "\r" +

@@ -21,7 +21,9 @@ taken per round, and the median is printed with the lowest and highest ratio of 
 
 For the perfile shape the benchmark also times a small static C program (floor.c, built with cc
 when there is one) that only opens, fstats, reads and closes the same files: the least any linker
-reading them one file at a time can take.
+reading them one file at a time can take, and the same on as many threads as sixlink reads its
+inputs on (up to four, the CPUs it may use): the least a linker reading them that way can take.
+The machine may be shared: the load average is printed before and after the rounds.
 
 With --save DIR, each sixlink program is linked once more after the timing, with -t, and the
 program and its .sym file are copied to DIR (CASE and CASE.sym), so that two builds of sixlink
@@ -332,19 +334,27 @@ def main():
     cc = shutil.which("cc")
     if cc:
         floor = os.path.join(work, "floor")
-        run([cc, "-O2", "-static", "-o", floor, os.path.join(os.path.dirname(__file__), "floor.c")],
-            work)
+        run([cc, "-O2", "-static", "-pthread", "-o", floor,
+             os.path.join(os.path.dirname(__file__), "floor.c")], work)
+    # sixlink reads its inputs on as many threads as it may use CPUs, at most four.
+    readers = min(4, len(os.sched_getaffinity(0)))
     times = {k: ([], []) for k in range(len(cases))}
     floors = {k: [] for k in range(len(cases))}
+    threaded = {k: [] for k in range(len(cases))}
+    load_before = os.getloadavg()
     for _ in range(args.rounds):
         for k, (shape, _, _, d, six, ld) in enumerate(cases):
             times[k][0].append(timed(six, d))
             times[k][1].append(timed(ld, d))
             if floor and shape == "perfile":
-                floors[k].append(timed([floor] + [w for w in six[1:] if not w.startswith("-")
-                                                  and w != "prog"], d))
+                inputs = [w for w in six[1:] if not w.startswith("-") and w != "prog"]
+                floors[k].append(timed([floor] + inputs, d))
+                threaded[k].append(timed([floor, f"-j{readers}"] + inputs, d))
+    load_after = os.getloadavg()
     print(f"\nsixlink against ld65, {args.rounds} rounds; ratio = sixlink time / ld65 time, "
-          f"median of the rounds [lowest - highest]")
+          f"median of the rounds [lowest - highest]; pinned to {len(os.sched_getaffinity(0))} "
+          f"CPUs of {os.cpu_count()}, load average {load_before[0]:.1f} before the rounds and "
+          f"{load_after[0]:.1f} after")
     print(f"{'shape':<8} {'modules':>7} {'names':<8} {'sixlink ms':>10} {'ld65 ms':>9} "
           f"{'ratio':>6}  spread")
     for k, (shape, size, style, _, _, _) in enumerate(cases):
@@ -356,9 +366,12 @@ def main():
     for k, (shape, size, style, _, _, _) in enumerate(cases):
         if floors[k]:
             fr = [a / b for a, b in zip(floors[k], times[k][1])]
+            tr = [a / b for a, b in zip(threaded[k], times[k][1])]
             print(f"{shape} {size}: open, fstat, read and close of the same files alone take "
-                  f"{statistics.median(floors[k]) * 1e3:.1f} ms, {statistics.median(fr):.2f} "
-                  f"of ld65's time")
+                  f"{statistics.median(floors[k]) * 1e3:.1f} ms on one thread, "
+                  f"{statistics.median(fr):.2f} of ld65's time; on {readers} threads (as sixlink "
+                  f"reads them) {statistics.median(threaded[k]) * 1e3:.1f} ms, "
+                  f"{statistics.median(tr):.2f}")
     if args.save:
         os.makedirs(args.save, exist_ok=True)
         for shape, size, style, d, six, _ in cases:
