@@ -17,7 +17,8 @@ enum class HeldLine {
   Skipped,    // not listed
 };
 [[nodiscard]] HeldLine interceptLine(AsmState& as);
-// The next line of the innermost expansion into as.line; false when there is none to read now.
+// The next line of the innermost expansion into the scan's line; false when there is none to read
+// now.
 [[nodiscard]] bool nextExpansionLine(AsmState& as);
 // At the end of a pass: a macro without endm, an if without endif, reported at their lines.
 void closeOpenBlocks(AsmState& as);

@@ -23,6 +23,7 @@ import shutil
 import statistics
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -31,6 +32,28 @@ import gen  # noqa: E402
 
 GOALS = {"one-file": 0.12, "build": 0.12}
 TASS = ["64tass", "-q", "-Wno-wrap-pc", "-Wno-wrap-mem", "-Wno-wrap-addr", "-f", "-o"]
+
+
+def run_all(commands, cwd):
+    """Wall time and CPU time (user and system, of the processes themselves) of the commands run
+    one after the other, and the first non-zero exit status or 0. The CPU time says the same as
+    the wall time on a quiet machine and much less noisily on a busy one."""
+    null = os.open(os.devnull, os.O_WRONLY)
+    actions = [(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+    here = os.getcwd()
+    os.chdir(cwd)
+    status, cpu = 0, 0.0
+    try:
+        start = time.perf_counter()
+        for cmd in commands:
+            pid = os.posix_spawnp(cmd[0], cmd, os.environ, file_actions=actions)
+            _, st, usage = os.wait4(pid, 0)
+            cpu += usage.ru_utime + usage.ru_stime
+            status = status or os.waitstatus_to_exitcode(st)
+        return time.perf_counter() - start, cpu, status
+    finally:
+        os.chdir(here)
+        os.close(null)
 
 
 def spread(values):
@@ -45,25 +68,20 @@ def one_file(work, tools, rounds):
     times = {name: [] for name, _ in tools}
     peer_times = []
     for r in range(rounds):
-        order = tools if r % 2 == 0 else list(reversed(tools))
+        steps = [("64tass", peer)] + [(name, [[binary, "part0.a"]]) for name, binary in tools]
         if r % 2:
-            t, st = build.run_all(peer, d)
-            peer_times.append(t)
-        for name, binary in order:
-            t, st = build.run_all([[binary, "part0.a"]], d)
-            if st not in (0, 1):
+            steps.reverse()
+        for name, commands in steps:
+            wall, cpu, st = run_all(commands, d)
+            if st not in ((0, 1) if name != "64tass" else (0,)):
                 raise SystemExit(f"{name} ended with status {st} on the one-file program")
-            times[name].append(t)
-        if r % 2 == 0:
-            t, st = build.run_all(peer, d)
-            if st:
-                raise SystemExit(f"64tass ended with status {st}")
-            peer_times.append(t)
-    print(f"one file of 1,000,000 lines: 64tass {statistics.median(peer_times):.3f} s")
+            (peer_times if name == "64tass" else times[name]).append((wall, cpu))
+    print(f"one file of 1,000,000 lines: 64tass {statistics.median(t[0] for t in peer_times):.3f} s")
     for name, _ in tools:
-        ratios = [a / b for a, b in zip(times[name], peer_times)]
-        print(f"  {name:>8} {statistics.median(times[name]):.3f} s  ratio {spread(ratios)}  "
-              f"goal at most {GOALS['one-file']}")
+        ratios = [a[0] / b[0] for a, b in zip(times[name], peer_times)]
+        cpu = [a[1] / b[1] for a, b in zip(times[name], peer_times)]
+        print(f"  {name:>8} {statistics.median(t[0] for t in times[name]):.3f} s  ratio "
+              f"{spread(ratios)}  goal at most {GOALS['one-file']}; CPU time ratio {spread(cpu)}")
 
 
 def build_row(work, tools, rounds):
@@ -84,22 +102,26 @@ def build_row(work, tools, rounds):
         if r % 2:
             steps.reverse()
         for name, commands in steps:
-            t, st = build.run_all(commands, d)
+            wall, cpu, st = run_all(commands, d)
             if st:
                 raise SystemExit(f"{name} ended with status {st} in the build")
             (peer_times if name == "64tass" else floor_times if name == "floor"
-             else times[name]).append(t)
+             else times[name]).append((wall, cpu))
     problems = build.check(d, files)
+    def off(mine, k):
+        return [(a[k] - f[k]) / p[k] for a, f, p in zip(mine, floor_times, peer_times)]
+
+    floor = [f[0] / p[0] for f, p in zip(floor_times, peer_times)]
     print(f"build of {files} files of 10,000 lines, one process a file: 64tass on one file "
-          f"{statistics.median(peer_times):.3f} s, the static floor for {files} processes "
-          f"{statistics.median(floor_times):.3f} s ({spread([f / p for f, p in zip(floor_times, peer_times)])} "
+          f"{statistics.median(p[0] for p in peer_times):.3f} s, the static floor for {files} "
+          f"processes {statistics.median(f[0] for f in floor_times):.3f} s ({spread(floor)} "
           "of 64tass)")
     for name, _ in tools:
-        off = [(a - f) / p for a, f, p in zip(times[name], floor_times, peer_times)]
-        whole = [a / p for a, p in zip(times[name], peer_times)]
-        print(f"  {name:>8} {statistics.median(times[name]):.3f} s  ratio without the floor "
-              f"{spread(off)}  goal at most {GOALS['build']}; with the process starts "
-              f"{spread(whole)}")
+        whole = [a[0] / p[0] for a, p in zip(times[name], peer_times)]
+        print(f"  {name:>8} {statistics.median(t[0] for t in times[name]):.3f} s  ratio without "
+              f"the floor {spread(off(times[name], 0))}  goal at most {GOALS['build']}; with the "
+              f"process starts {spread(whole)}; CPU time without the floor "
+              f"{spread(off(times[name], 1))}")
     for problem in problems:
         print(f"  output check: {problem}")
 
