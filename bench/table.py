@@ -114,6 +114,10 @@ def link_rows(bindir, logs):
     for m in re.finditer(rf"^perfile (\d+): .*? take {NUM} ms, {NUM} of ld65's time", out, re.M):
         rows.append((f"  the same {m.group(1)} files only opened, fstat'd, read and closed",
                      m.group(3), "-"))
+    for m in re.finditer(rf"^perfile (\d+): .*? on (\d+) threads, as sixlink reads its inputs, "
+                         rf"{NUM} ms, {NUM} of ld65's time", out, re.M):
+        rows.append((f"  the same {m.group(1)} files so read on {m.group(2)} threads, as sixlink "
+                     "reads its inputs", m.group(4), "-"))
     return rows or [("sixlink vs ld65", "see its log", "")]
 
 

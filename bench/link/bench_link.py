@@ -368,10 +368,10 @@ def main():
             fr = [a / b for a, b in zip(floors[k], times[k][1])]
             tr = [a / b for a, b in zip(threaded[k], times[k][1])]
             print(f"{shape} {size}: open, fstat, read and close of the same files alone take "
-                  f"{statistics.median(floors[k]) * 1e3:.1f} ms on one thread, "
-                  f"{statistics.median(fr):.2f} of ld65's time; on {readers} threads (as sixlink "
-                  f"reads them) {statistics.median(threaded[k]) * 1e3:.1f} ms, "
-                  f"{statistics.median(tr):.2f}")
+                  f"{statistics.median(floors[k]) * 1e3:.1f} ms, {statistics.median(fr):.2f} "
+                  f"of ld65's time, on one thread; on {readers} threads, as sixlink reads its "
+                  f"inputs, {statistics.median(threaded[k]) * 1e3:.1f} ms, "
+                  f"{statistics.median(tr):.2f} of ld65's time")
     if args.save:
         os.makedirs(args.save, exist_ok=True)
         for shape, size, style, d, six, _ in cases:
