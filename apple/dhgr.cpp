@@ -4,6 +4,8 @@
 
 #include "platform/files.h"
 
+namespace apple {
+
 namespace {
 
 // The pattern table must be the dot rule written out: dot n of a group is on when bit
@@ -155,3 +157,5 @@ int readDhgrPair(DhgrImage& image, const std::string& base) {
   if (readInto(base + ".AUX", dhgrAuxBank(image), DHGR_BANK_SIZE) != 0) return -1;
   return readInto(base + ".BIN", dhgrMainBank(image), DHGR_BANK_SIZE);
 }
+
+}  // namespace apple

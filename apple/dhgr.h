@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <string>
 
+namespace apple {
+
 constexpr int DHGR_ROWS = 192;
 constexpr int DHGR_COLOUR_WIDTH = 140;  // colour pixels per row
 constexpr int DHGR_DOTS = 560;          // monochrome dots per row
@@ -131,3 +133,5 @@ int readDhgr2fc(DhgrImage& image, const std::string& base);
 // into the main bank. -1 when base.AUX is missing (base.BIN is then not tried) or when base.BIN
 // is missing (the auxiliary bank stays loaded).
 int readDhgrPair(DhgrImage& image, const std::string& base);
+
+}  // namespace apple

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace apple {
+
 constexpr int HIRES_ROWS = 192;
 constexpr int HIRES_ROW_BYTES = 40;
 constexpr int HIRES_DOTS = HIRES_ROW_BYTES * 7;  // 280
@@ -16,3 +18,5 @@ constexpr size_t hiresRowOffset(int y) {
 }
 static_assert(hiresRowOffset(1) == 1024 && hiresRowOffset(8) == 128 && hiresRowOffset(64) == 40 &&
               hiresRowOffset(191) == 0x1FD0);
+
+}  // namespace apple

@@ -6,6 +6,8 @@
 
 #include "platform/files.h"
 
+namespace apple {
+
 static int sourceColour(LoresPixelSource source, const void* context, int x, int y) {
   int colour = source(context, x, y);
   return colour >= 0 && colour <= 15 ? colour : 0;
@@ -200,3 +202,5 @@ int readNativeLores(const std::string& typedName, const std::string& baseName,
     }
   return 0;
 }
+
+}  // namespace apple

@@ -6,6 +6,8 @@
 
 #include "apple/lores.h"
 
+namespace apple {
+
 struct LoresOptions {
   bool top = false;  // T: the linear file holds the top 40 pixel rows only (mixed mode)
   bool low = false;  // L: single lo-res files (the odd columns) instead of double lo-res
@@ -51,3 +53,5 @@ std::vector<std::string> loresFileNames(const std::string& baseName, const Lores
 
 // The list of files the options write, as the saved and error messages name them.
 std::string loresFileList(const std::string& baseName, const LoresOptions& options);
+
+}  // namespace apple

@@ -9,6 +9,6 @@ namespace dhgr2pc {
 
 // Writes outputBase.BMP: every colour pixel as two BMP pixels of its palette colour.
 // 0, or -1 when the file cannot be created.
-int writeColourBmp(const DhgrImage& image, const std::string& outputBase);
+int writeColourBmp(const apple::DhgrImage& image, const std::string& outputBase);
 
 }  // namespace dhgr2pc

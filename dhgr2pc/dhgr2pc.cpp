@@ -37,12 +37,12 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-Whole2fcRead readWhole2fc(DhgrImage& picture, const std::string& base) {
+Whole2fcRead readWhole2fc(apple::DhgrImage& picture, const std::string& base) {
   FILE* f = platform::openRead(base + ".2FC");
   if (!f) return Whole2fcRead::cannotOpen;
   long length = platform::fileLength(f);
   std::fclose(f);
-  if (length != static_cast<long>(DHGR_IMAGE_SIZE)) return Whole2fcRead::notWhole;
+  if (length != static_cast<long>(apple::DHGR_IMAGE_SIZE)) return Whole2fcRead::notWhole;
   return readDhgr2fc(picture, base) == 0 ? Whole2fcRead::read : Whole2fcRead::cannotOpen;
 }
 
@@ -60,7 +60,7 @@ int refuseCutShort(const std::string& base, bool pair) {
 
 }  // namespace
 
-CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
+CaptureStep convertDhgr2pcCapture(apple::DhgrImage& picture, const std::string& base,
                                   const std::string& outputBase) {
   pcimage::CaptureConversion conversion;
   switch (pcimage::convertCaptureFiles(picture, base, outputBase, true, conversion)) {
@@ -82,7 +82,7 @@ CaptureStep convertDhgr2pcCapture(DhgrImage& picture, const std::string& base,
 int runDhgr2pc(int argc, char** argv) {
   platform::clearScreen();
   std::string input, outputBase;
-  DhgrImage image{};  // the run's own, zero at start
+  apple::DhgrImage image{};  // the run's own, zero at start
   if (argc < 2) {
     pcimage::printBanner(dhgr2pcProgram);
     pcimage::printUsage(dhgr2pcProgram);
@@ -118,7 +118,7 @@ int runDhgr2pc(int argc, char** argv) {
     read = readWhole2fc(image, base) == Whole2fcRead::read;
   } else if (extension == "BIN" || extension == "AUX") {
     if (refuseCutShort(base, true) != 0) return 1;
-    read = readDhgrPair(image, base) == 0;
+    read = apple::readDhgrPair(image, base) == 0;
   }
   if (!read) return reportUnsupported(input);
   if (pcimage::refuseOutputsOverInputs({outputBase + ".BMP"})) return 1;

@@ -21,7 +21,7 @@ enum class CaptureStep {
 // Turns the capture base.BMP (else base.BM2) into outputBase.2FC, .AUX and .BIN, keeping the
 // capture as base.BM2. A file that is not a capture, or a double hi-res file (or base.BM2) that
 // cannot be created, is refused with its message printed.
-[[nodiscard]] CaptureStep convertDhgr2pcCapture(DhgrImage& image, const std::string& base,
+[[nodiscard]] CaptureStep convertDhgr2pcCapture(apple::DhgrImage& image, const std::string& base,
                                                 const std::string& outputBase);
 
 // What became of reading a whole .2FC.
@@ -34,7 +34,7 @@ enum class Whole2fcRead {
 // Reads base.2FC, refused unless it holds exactly the two banks, 16384 bytes: a shorter file is
 // a damaged copy whose missing rows would come out black. Refused also when it cannot be opened;
 // the image is then untouched.
-[[nodiscard]] Whole2fcRead readWhole2fc(DhgrImage& image, const std::string& base);
+[[nodiscard]] Whole2fcRead readWhole2fc(apple::DhgrImage& image, const std::string& base);
 
 // The whole program; returns its exit code: 0 when the BMP was saved, 1 when the input could
 // not be read or an output could not be written.

@@ -40,7 +40,7 @@ int reportUnsupported(const std::string& input) {
 
 }  // namespace
 
-dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
+dhgrgray::CaptureStep convertDhgrgrayCapture(apple::DhgrImage& picture, const std::string& input,
                                              const std::string& base) {
   FILE* typed = platform::openRead(input);
   if (!typed) {
@@ -66,7 +66,7 @@ dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::stri
 int runDhgrgray(int argc, char** argv) {
   platform::clearScreen();
   std::string input;
-  DhgrImage image{};  // the run's own, zero at start
+  apple::DhgrImage image{};  // the run's own, zero at start
   bool tall = true;
   if (argc < 2) {
     pcimage::printBanner(dhgrgrayProgram);
@@ -100,7 +100,7 @@ int runDhgrgray(int argc, char** argv) {
       if (parseMonoBmp(image, base) != MonoBmpRead::read) return reportUnsupported(input);
       if (pcimage::refuseOutputsOverInputs(pcimage::dhgrFileNames(base))) return 1;
       int status =
-          pcimage::reportSave(writeDhgrFiles(image, base), pcimage::dhgrFileList(base), "!");
+          pcimage::reportSave(apple::writeDhgrFiles(image, base), pcimage::dhgrFileList(base), "!");
       platform::printFarewell();
       return status;
     }
@@ -111,7 +111,8 @@ int runDhgrgray(int argc, char** argv) {
       pcimage::printBanner(dhgrgrayProgram);
       return pcimage::printDamaged(held);
     }
-    read = (extension == "2FC" ? readDhgr2fc(image, base) : readDhgrPair(image, base)) == 0;
+    read = (extension == "2FC" ? apple::readDhgr2fc(image, base)
+                               : apple::readDhgrPair(image, base)) == 0;
   }
   if (!read) return reportUnsupported(input);
   if (pcimage::refuseOutputsOverInputs({base + ".BMP"})) return 1;

@@ -20,7 +20,7 @@ enum class CaptureStep {
 };
 
 // Turns the capture base.BMP into base.2FC, .AUX and .BIN and keeps it as base.BM2.
-[[nodiscard]] CaptureStep convertDhgrgrayCapture(DhgrImage& image, const std::string& input,
+[[nodiscard]] CaptureStep convertDhgrgrayCapture(apple::DhgrImage& image, const std::string& input,
                                                  const std::string& base);
 
 // The whole program; returns its exit code: 0 when its files were saved, 1 when the input could

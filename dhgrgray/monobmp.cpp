@@ -17,31 +17,32 @@ namespace dhgrgray {
 //        significant bit, a set bit white (dot on); then 2 padding bytes FF. The tall
 //        picture stores every screen row twice.
 void makeMonoBmpHeader(bool tall, std::span<uint8_t, MONO_BMP_HEADER_SIZE> bytes) {
-  static_assert(MONO_BMP_ROW_SIZE == platform::bmpRowBytes(DHGR_DOTS, 1));
+  static_assert(MONO_BMP_ROW_SIZE == platform::bmpRowBytes(apple::DHGR_DOTS, 1));
   static_assert(MONO_BMP_HEADER_SIZE == platform::BMP_HEADERS_SIZE + 2 * 4);
   platform::BmpFileHeader file;
   platform::BmpInfoHeader info;
-  platform::makeBmpHeaders(DHGR_DOTS, tall ? 2 * DHGR_ROWS : DHGR_ROWS, 1, 2, file, info);
+  platform::makeBmpHeaders(apple::DHGR_DOTS, tall ? 2 * apple::DHGR_ROWS : apple::DHGR_ROWS, 1, 2,
+                           file, info);
   platform::encodeBmpHeaders(file, info, bytes.data());
   platform::writeDword(bytes.data() + platform::BMP_HEADERS_SIZE, 0x00000000);  // black
   platform::writeDword(bytes.data() + platform::BMP_HEADERS_SIZE + 4,
                        0x00FFFFFF);  // white: FF FF FF 00
 }
 
-int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall) {
+int writeMonoBmp(const apple::DhgrImage& image, const std::string& outputBase, bool tall) {
   FILE* f = platform::createFile(outputBase + ".BMP");
   if (!f) return -1;
   uint8_t header[MONO_BMP_HEADER_SIZE];
   makeMonoBmpHeader(tall, header);
   bool written = std::fwrite(header, 1, sizeof header, f) == sizeof header;
 
-  uint8_t dots[DHGR_DOTS];
+  uint8_t dots[apple::DHGR_DOTS];
   uint8_t row[MONO_BMP_ROW_SIZE];
-  for (int y = DHGR_ROWS - 1; y >= 0; --y) {
-    unpackDhgrRow(image, y, dots);
-    std::memset(row, 0, DHGR_DOTS / 8);
+  for (int y = apple::DHGR_ROWS - 1; y >= 0; --y) {
+    apple::unpackDhgrRow(image, y, dots);
+    std::memset(row, 0, apple::DHGR_DOTS / 8);
     row[70] = row[71] = 0xFF;
-    for (int i = 0; i < DHGR_DOTS; ++i)
+    for (int i = 0; i < apple::DHGR_DOTS; ++i)
       if (dots[i]) row[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
     for (int copy = tall ? 2 : 1; copy > 0; --copy)
       written = written && std::fwrite(row, 1, sizeof row, f) == sizeof row;
@@ -49,7 +50,7 @@ int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tal
   return platform::closeWritten(f, written);
 }
 
-MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image) {
+MonoBmpRead readMonoBmp(FILE* f, apple::DhgrImage& image) {
   uint8_t start[MONO_BMP_COMPARED_SIZE];
   size_t got = std::fread(start, 1, sizeof start, f);
   if (got != sizeof start)
@@ -66,21 +67,21 @@ MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image) {
     return MonoBmpRead::notMono;
 
   uint8_t row[MONO_BMP_ROW_SIZE];
-  uint8_t dots[DHGR_DOTS];
-  for (int y = DHGR_ROWS - 1; y >= 0; --y) {
+  uint8_t dots[apple::DHGR_DOTS];
+  for (int y = apple::DHGR_ROWS - 1; y >= 0; --y) {
     std::memset(row, 0, sizeof row);
     (void)std::fread(row, 1, sizeof row, f);
     if (tall) {  // of each stored pair the second row is used
       std::memset(row, 0, sizeof row);
       (void)std::fread(row, 1, sizeof row, f);
     }
-    for (int i = 0; i < DHGR_DOTS; ++i) dots[i] = (row[i / 8] >> (7 - i % 8)) & 1;
-    packDhgrRow(image, dots, y);
+    for (int i = 0; i < apple::DHGR_DOTS; ++i) dots[i] = (row[i / 8] >> (7 - i % 8)) & 1;
+    apple::packDhgrRow(image, dots, y);
   }
   return MonoBmpRead::read;
 }
 
-MonoBmpRead parseMonoBmp(DhgrImage& image, const std::string& base) {
+MonoBmpRead parseMonoBmp(apple::DhgrImage& image, const std::string& base) {
   FILE* f = platform::openRead(base + ".BMP");
   if (!f) return MonoBmpRead::cannotOpen;
   const MonoBmpRead result = readMonoBmp(f, image);

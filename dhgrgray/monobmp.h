@@ -20,7 +20,7 @@ void makeMonoBmpHeader(bool tall, std::span<uint8_t, MONO_BMP_HEADER_SIZE> bytes
 
 // Writes outputBase.BMP, 560 x 384 when tall, else 560 x 192. 0, or -1 when it cannot be
 // created.
-int writeMonoBmp(const DhgrImage& image, const std::string& outputBase, bool tall);
+int writeMonoBmp(const apple::DhgrImage& image, const std::string& outputBase, bool tall);
 
 // What became of reading a monochrome BMP.
 enum class MonoBmpRead {
@@ -32,9 +32,9 @@ enum class MonoBmpRead {
 // Reads a monochrome BMP of either size from the start of `f` into the image; not mono when its
 // first 46 bytes match neither header (the palette is not compared). Rows missing from a
 // truncated file read as dots off.
-[[nodiscard]] MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image);
+[[nodiscard]] MonoBmpRead readMonoBmp(FILE* f, apple::DhgrImage& image);
 
 // readMonoBmp of base.BMP, or cannot open.
-[[nodiscard]] MonoBmpRead parseMonoBmp(DhgrImage& image, const std::string& base);
+[[nodiscard]] MonoBmpRead parseMonoBmp(apple::DhgrImage& image, const std::string& base);
 
 }  // namespace dhgrgray

@@ -14,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string name = fuzzScratchPath("CAP.BMP");
   writeFuzzInput(name, data, size);
 
-  DhgrImage image{};
+  apple::DhgrImage image{};
   FILE* f = platform::openRead(name);
   if (!f) std::abort();
   const bool capture = pcimage::readAppleWinCapture(f, image);
   std::fclose(f);
   if (capture)
-    for (size_t i = 0; i < DHGR_IMAGE_SIZE; ++i)
+    for (size_t i = 0; i < apple::DHGR_IMAGE_SIZE; ++i)
       if ((image.bytes[i] & 0x80) || ((i % 128) >= 120 && image.bytes[i])) std::abort();
   return 0;
 }

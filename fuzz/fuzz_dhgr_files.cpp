@@ -18,19 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFuzzInput(base + ".AUX", data, half);
   writeFuzzInput(base + ".BIN", data + half, size - half);
 
-  DhgrImage image;
-  clearDhgrImage(image);
+  apple::DhgrImage image;
+  apple::clearDhgrImage(image);
   const bool whole = dhgr2pc::readWhole2fc(image, base) == dhgr2pc::Whole2fcRead::read;
-  if (whole != (size == DHGR_IMAGE_SIZE)) std::abort();
-  if (readDhgr2fc(image, base) != 0) std::abort();
-  if (readDhgrPair(image, base) != 0) std::abort();
-  uint8_t dots[DHGR_DOTS];
-  for (int y = 0; y < DHGR_ROWS; ++y) {
-    for (int x = 0; x < DHGR_COLOUR_WIDTH; ++x) {
-      int colour = readDhgrPixel(image, x, y);
+  if (whole != (size == apple::DHGR_IMAGE_SIZE)) std::abort();
+  if (apple::readDhgr2fc(image, base) != 0) std::abort();
+  if (apple::readDhgrPair(image, base) != 0) std::abort();
+  uint8_t dots[apple::DHGR_DOTS];
+  for (int y = 0; y < apple::DHGR_ROWS; ++y) {
+    for (int x = 0; x < apple::DHGR_COLOUR_WIDTH; ++x) {
+      int colour = apple::readDhgrPixel(image, x, y);
       if (colour < 0 || colour > 15) std::abort();
     }
-    unpackDhgrRow(image, y, dots);
+    apple::unpackDhgrRow(image, y, dots);
     for (uint8_t dot : dots)
       if (dot > 1) std::abort();
   }

@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string base = fuzzScratchPath("PIC");
   writeFuzzInput(base + ".BMP", data, size);
 
-  DhgrImage image{};
-  clearDhgrImage(image);
+  apple::DhgrImage image{};
+  apple::clearDhgrImage(image);
   if (dhgrgray::parseMonoBmp(image, base) == dhgrgray::MonoBmpRead::read)
-    for (size_t i = 0; i < DHGR_IMAGE_SIZE; ++i)
+    for (size_t i = 0; i < apple::DHGR_IMAGE_SIZE; ++i)
       if ((image.bytes[i] & 0x80) || ((i % 128) >= 120 && image.bytes[i])) std::abort();
   return 0;
 }

@@ -275,9 +275,9 @@ static void reportUnsupported(const GrabRun& run) {
 // backed up first, so only the native files can reach an input through a link. True, said so,
 // when one would.
 static bool nativeFilesOverInput(const GrabRun& run) {
-  LoresOptions nativeFiles;
+  apple::LoresOptions nativeFiles;
   nativeFiles.low = run.options.output.single;
-  for (const std::string& name : loresFileNames(run.base, nativeFiles))
+  for (const std::string& name : apple::loresFileNames(run.base, nativeFiles))
     if (platform::refuseOutputOverInput(stdout, name)) return true;
   return false;
 }

@@ -31,7 +31,7 @@ int backUpFile(const std::string& baseName, const char* extension, const char* b
 
 SaveResult writeNativeLores(const std::string& baseName, const apple::LoresImage& image,
                             const OutputOptions& options, BackUpLog& log) {
-  LoresOptions files;
+  apple::LoresOptions files;
   files.low = options.single;
   if (options.single)
     return writeLoresFiles(baseName, image, files) == 0 ? SaveResult::Saved

@@ -51,7 +51,7 @@ PictureLoad loadPicture(FILE* f, int rows, std::span<uint8_t, PICTURE_SIZE> buff
   load.size = static_cast<long>(std::fread(header, 1, sizeof header, f));
   if (load.size == 2) {
     for (int y = 0; y < rows && y < 192; ++y) {
-      const size_t n = std::fread(buffer.subspan(hiresRowOffset(y), 40).data(), 1, 40, f);
+      const size_t n = std::fread(buffer.subspan(apple::hiresRowOffset(y), 40).data(), 1, 40, f);
       load.size += static_cast<long>(n);
       if (n != 40) break;
     }

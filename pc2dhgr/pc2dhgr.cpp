@@ -61,7 +61,8 @@ namespace {
 
 // The box at scale 2 covers 280 x 192 screen pixels, at scale 1 140 x 96.
 vga::ClipBox boxOf(const DhgrClip& c) {
-  return vga::ClipBox{c.x1, c.y1, DHGR_COLOUR_WIDTH * c.scale, DHGR_ROWS / 2 * c.scale};
+  return vga::ClipBox{c.x1, c.y1, apple::DHGR_COLOUR_WIDTH * c.scale,
+                      apple::DHGR_ROWS / 2 * c.scale};
 }
 
 DhgrClip clipOf(const vga::ClipBox& box, int scale) {
@@ -111,17 +112,17 @@ DhgrOutcome runDhgrClipBox(const pcimage::Canvas& canvas, vga::PreviewColours& c
 }
 
 void buildDhgrImage(const pcimage::Canvas& canvas, const DhgrClip& clip,
-                    std::span<const uint8_t, 16> toggle, DhgrImage& image) {
-  clearDhgrImage(image);
-  uint8_t row[DHGR_COLOUR_WIDTH];
-  for (int i = 0; i < DHGR_ROWS; ++i) {
+                    std::span<const uint8_t, 16> toggle, apple::DhgrImage& image) {
+  apple::clearDhgrImage(image);
+  uint8_t row[apple::DHGR_COLOUR_WIDTH];
+  for (int i = 0; i < apple::DHGR_ROWS; ++i) {
     int y = clip.scale == 1 ? clip.y1 + i / 2 : clip.y1 + i;
     const uint8_t* line = canvas.row(y).data() + clip.x1;
-    for (int j = 0; j < DHGR_COLOUR_WIDTH; ++j) {
+    for (int j = 0; j < apple::DHGR_COLOUR_WIDTH; ++j) {
       uint8_t v = line[clip.scale == 1 ? j : 2 * j];
       row[j] = v < 16 ? toggle[v] : 0;
     }
-    setDhgrColourRow(image, i, row);
+    apple::setDhgrColourRow(image, i, row);
   }
 }
 
@@ -172,7 +173,8 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   // The double hi-res colours as the colour toggles cycle through them.
   apple::Rgb dhgrColours[16];
   for (int i = 0; i < 16; ++i)
-    dhgrColours[i] = apple::Rgb{dhgrPalette[i][0], dhgrPalette[i][1], dhgrPalette[i][2]};
+    dhgrColours[i] =
+        apple::Rgb{apple::dhgrPalette[i][0], apple::dhgrPalette[i][1], apple::dhgrPalette[i][2]};
   vga::PreviewColours colours;
   vga::resetColourToggles(colours, dhgrColours);
   DhgrClip clip;
@@ -180,9 +182,9 @@ int runPc2dhgr(const std::vector<std::string>& args) {
   bool graphics = platform::biosGetVideoMode() == platform::VIDEO_MODE_VGA;
   int saved = -1;
   if (outcome == DhgrOutcome::save) {
-    DhgrImage dhgrImage;  // buildDhgrImage clears it first
+    apple::DhgrImage dhgrImage;  // buildDhgrImage clears it first
     buildDhgrImage(*canvas, clip, colours.toggle, dhgrImage);
-    saved = writeDhgrFiles(dhgrImage, outputBase);
+    saved = apple::writeDhgrFiles(dhgrImage, outputBase);
   }
   if (graphics) vga::setVideoMode(platform::VIDEO_MODE_TEXT);
   int status = 0;

@@ -40,7 +40,7 @@ enum class DhgrOutcome { quit, save };
 // Clears the image and plots the clipped canvas through the 16 colour toggles: output pixel
 // (j, i) from (x1 + j, y1 + i / 2) at scale 1 and (x1 + 2 j, y1 + i) at scale 2.
 void buildDhgrImage(const pcimage::Canvas& canvas, const DhgrClip& clip,
-                    std::span<const uint8_t, 16> toggle, DhgrImage& image);
+                    std::span<const uint8_t, 16> toggle, apple::DhgrImage& image);
 
 // The help box lines (20 of 35 characters).
 extern const char* const dhgrHelpLines[20];

@@ -25,7 +25,7 @@ struct ReferencePalettes {
 constexpr ReferencePalettes makeReferencePalettes() {
   ReferencePalettes p{};
   for (int i = 0; i < 16; ++i) {
-    const uint8_t* rgb = dhgrPalette[defaultPcToApple[i]];
+    const uint8_t* rgb = apple::dhgrPalette[defaultPcToApple[i]];
     p.table[0][i] = apple::Rgb{rgb[0], rgb[1], rgb[2]};
     for (int t = 0; t < 4; ++t) p.table[t + 1][i] = apple::pcPalettes[t][i];
   }

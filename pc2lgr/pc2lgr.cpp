@@ -69,8 +69,9 @@ Pc2lgrArguments parsePc2lgrArguments(const std::vector<std::string>& args) {
 }
 
 // The saved or error message for the files of the options; the exit code for it.
-static int reportLoresSave(int status, const std::string& outputBase, const LoresOptions& options) {
-  return pcimage::reportSave(status, loresFileList(outputBase, options), ".");
+static int reportLoresSave(int status, const std::string& outputBase,
+                           const apple::LoresOptions& options) {
+  return pcimage::reportSave(status, apple::loresFileList(outputBase, options), ".");
 }
 
 int runPc2lgr(const std::vector<std::string>& args) {
@@ -91,7 +92,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  LoresOptions options;
+  apple::LoresOptions options;
   options.top = parsed.top;
   options.low = parsed.low;
   if (options.top || options.low)
@@ -113,7 +114,7 @@ int runPc2lgr(const std::vector<std::string>& args) {
 
   // A name beyond the system's path limit is refused as such; base names too long for
   // "%s.EXT" are refused by the readers themselves.
-  const std::vector<std::string> outputs = loresFileNames(outputBase, options);
+  const std::vector<std::string> outputs = apple::loresFileNames(outputBase, options);
   if (pcimage::refuseLongNames(parsed.inputName, outputs)) return 1;
   pcimage::PictureRead read = readCanvasPicture(baseName, *canvas, pcToLores);
   if (read.taken()) {
@@ -124,8 +125,9 @@ int runPc2lgr(const std::vector<std::string>& args) {
     pcimage::printBanner(pc2lgrProgram);
     int status = 0;
     if (saved)
-      status = reportLoresSave(writeLoresFiles(outputBase, clippedCanvasPixel, &clip, options),
-                               outputBase, options);
+      status =
+          reportLoresSave(apple::writeLoresFiles(outputBase, clippedCanvasPixel, &clip, options),
+                          outputBase, options);
     else
       std::fputs("Exiting without saving...\n", stdout);
     platform::printFarewell();

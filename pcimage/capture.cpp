@@ -7,7 +7,7 @@
 
 namespace pcimage {
 
-bool readAppleWinCapture(FILE* f, DhgrImage& image) {
+bool readAppleWinCapture(FILE* f, apple::DhgrImage& image) {
   BmpFileHeader file;
   BmpInfoHeader info;
   if (readBmpHeaders(f, file, info) != 0) return false;
@@ -20,16 +20,16 @@ bool readAppleWinCapture(FILE* f, DhgrImage& image) {
   const uint8_t* mark = palette + 17 * 4;  // blue, green, red
   if (mark[0] != 0xFE || mark[1] != 0xFF || mark[2] != 0xFF) return false;
 
-  clearDhgrImage(image);
+  apple::clearDhgrImage(image);
   uint8_t stored[CAPTURE_WIDTH];
-  uint8_t dots[DHGR_DOTS];
-  for (int y = DHGR_ROWS - 1; y >= 0; --y) {
+  uint8_t dots[apple::DHGR_DOTS];
+  for (int y = apple::DHGR_ROWS - 1; y >= 0; --y) {
     // The first stored row of each pair is the odd picture row, dropped.
     (void)std::fread(stored, 1, sizeof stored, f);
     std::memset(stored, 0, sizeof stored);
     (void)std::fread(stored, 1, sizeof stored, f);
-    for (int i = 0; i < DHGR_DOTS; ++i) dots[i] = stored[i] != 0;
-    packDhgrRow(image, dots, y);
+    for (int i = 0; i < apple::DHGR_DOTS; ++i) dots[i] = stored[i] != 0;
+    apple::packDhgrRow(image, dots, y);
   }
   return true;
 }

@@ -25,6 +25,6 @@ constexpr size_t CAPTURE_PIXEL_OFFSET = 54 + CAPTURE_PALETTE_SIZE;
 // palette mark are not those of a capture; the image is then untouched. Otherwise the image is
 // cleared and each screen row y is taken from the second of its two stored rows, every
 // non-zero byte being a dot that is on. Rows missing from a truncated file read as dots off.
-[[nodiscard]] bool readAppleWinCapture(FILE* f, DhgrImage& image);
+[[nodiscard]] bool readAppleWinCapture(FILE* f, apple::DhgrImage& image);
 
 }  // namespace pcimage

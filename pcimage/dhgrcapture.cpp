@@ -7,13 +7,13 @@
 namespace pcimage {
 
 PictureRead dhgrFilesHold(const std::string& base, bool pair) {
-  if (!pair) return fileHoldsPicture(base + ".2FC", static_cast<long>(DHGR_IMAGE_SIZE));
-  PictureRead aux = fileHoldsPicture(base + ".AUX", DHGR_BANK_SIZE);
+  if (!pair) return fileHoldsPicture(base + ".2FC", static_cast<long>(apple::DHGR_IMAGE_SIZE));
+  PictureRead aux = fileHoldsPicture(base + ".AUX", apple::DHGR_BANK_SIZE);
   if (!aux.taken()) return aux;
-  return fileHoldsPicture(base + ".BIN", DHGR_BANK_SIZE);
+  return fileHoldsPicture(base + ".BIN", apple::DHGR_BANK_SIZE);
 }
 
-CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
+CaptureConversionResult convertCaptureFiles(apple::DhgrImage& image, const std::string& base,
                                             const std::string& outputBase, bool tryBm2,
                                             CaptureConversion& conversion) {
   conversion.openedName = base + ".BMP";

@@ -31,7 +31,8 @@ PictureRead dhgrFilesHold(const std::string& base, bool pair);
 // the image and writes outputBase.2FC, .AUX and .BIN. When the capture came from base.BMP, any
 // base.BM2 is then deleted and base.BMP renamed to base.BM2; a rename that fails counts as
 // base.BM2 not being created. Files written before a failure stay. Prints nothing.
-[[nodiscard]] CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string& base,
+[[nodiscard]] CaptureConversionResult convertCaptureFiles(apple::DhgrImage& image,
+                                                          const std::string& base,
                                                           const std::string& outputBase,
                                                           bool tryBm2,
                                                           CaptureConversion& conversion);

@@ -85,10 +85,10 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither, 
     case Mode::Dhgr: {
       std::vector<uint8_t> chosen =
           ditherPicture(grid, makeMatchPalette(dhgrColourTable(colours), 16), dither, 0.25f);
-      clearDhgrImage(screen.dhgr);
+      apple::clearDhgrImage(screen.dhgr);
       for (int y = 0; y < grid.height; ++y)
         for (int x = 0; x < grid.width; ++x)
-          plotDhgrPixel(screen.dhgr, x, y, chosen[static_cast<size_t>(y) * grid.width + x]);
+          apple::plotDhgrPixel(screen.dhgr, x, y, chosen[static_cast<size_t>(y) * grid.width + x]);
       break;
     }
     case Mode::DhgrMono: {
@@ -102,9 +102,9 @@ AppleScreen screenFromGrid(const LinearPicture& grid, Mode mode, Dither dither, 
       }
       std::vector<uint8_t> dots =
           ditherPicture(grey, makeMatchPalette(monoPalette, 2), dither, 1.0f);
-      clearDhgrImage(screen.dhgr);
+      apple::clearDhgrImage(screen.dhgr);
       for (int y = 0; y < grid.height; ++y)
-        packDhgrRow(screen.dhgr, dots.data() + static_cast<size_t>(y) * grid.width, y);
+        apple::packDhgrRow(screen.dhgr, dots.data() + static_cast<size_t>(y) * grid.width, y);
       break;
     }
     case Mode::Hgr: convertHgr(grid, dither, screen.hires, hgr); break;

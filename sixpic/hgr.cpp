@@ -24,7 +24,7 @@ namespace {
 void wantedColours(const LinearPicture& picture, int y, Linear (*want)[2]) {
   const float* p = picture.pixels.data() + 3 * static_cast<size_t>(y) * picture.width;
   auto half = [&](int h, int c) { return p[3 * (h < picture.width ? h : picture.width - 1) + c]; };
-  for (int x = 0; x < HIRES_DOTS; ++x)
+  for (int x = 0; x < apple::HIRES_DOTS; ++x)
     for (int bit = 0; bit < 2; ++bit) {
       const int h = 2 * x + bit;
       want[x][bit] = {(half(h, 0) + half(h + 1, 0)) / 2, (half(h, 1) + half(h + 1, 1)) / 2,
@@ -33,8 +33,9 @@ void wantedColours(const LinearPicture& picture, int y, Linear (*want)[2]) {
 }
 
 void blurRow(const Linear* in, Linear* out) {
-  for (int x = 0; x < HIRES_DOTS; ++x) {
-    const Linear &a = in[x > 0 ? x - 1 : x], &b = in[x], &c = in[x + 1 < HIRES_DOTS ? x + 1 : x];
+  for (int x = 0; x < apple::HIRES_DOTS; ++x) {
+    const Linear &a = in[x > 0 ? x - 1 : x], &b = in[x],
+                 &c = in[x + 1 < apple::HIRES_DOTS ? x + 1 : x];
     out[x] = {(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4};
   }
 }
@@ -64,12 +65,12 @@ struct Shared {
   // adds to row y + 1 only. Atkinson's share two rows down goes to `twoDown` first, which row
   // y + 1 moves in just before its own first share, so the sums come in the order of a
   // conversion row after row.
-  static constexpr int STRIDE = HIRES_DOTS + 4;
-  std::vector<Linear> pending = std::vector<Linear>((HIRES_ROWS + 2) * STRIDE);
-  std::vector<Linear> twoDown = std::vector<Linear>((HIRES_ROWS + 2) * STRIDE);
+  static constexpr int STRIDE = apple::HIRES_DOTS + 4;
+  std::vector<Linear> pending = std::vector<Linear>((apple::HIRES_ROWS + 2) * STRIDE);
+  std::vector<Linear> twoDown = std::vector<Linear>((apple::HIRES_ROWS + 2) * STRIDE);
   // The picture blurred along each row.
-  std::vector<Linear> pictureRows = std::vector<Linear>(HIRES_ROWS * HIRES_DOTS);
-  std::vector<sp::Mark> chosen = std::vector<sp::Mark>(HIRES_ROWS);
+  std::vector<Linear> pictureRows = std::vector<Linear>(apple::HIRES_ROWS * apple::HIRES_DOTS);
+  std::vector<sp::Mark> chosen = std::vector<sp::Mark>(apple::HIRES_ROWS);
   sp::ShownTriples triples;
 
   Shared(const LinearPicture& p, Dither d, uint8_t* out) : picture(p), dither(d), page(out) {
@@ -80,15 +81,15 @@ struct Shared {
     return rows[static_cast<size_t>(y) * STRIDE + x + 2];
   }
   const Linear* pictureRow(int y) const {
-    return pictureRows.data() + static_cast<size_t>(y) * HIRES_DOTS;
+    return pictureRows.data() + static_cast<size_t>(y) * apple::HIRES_DOTS;
   }
-  const uint8_t* pageRow(int y) const { return page + hiresRowOffset(y); }
+  const uint8_t* pageRow(int y) const { return page + apple::hiresRowOffset(y); }
 };
 
 // One of a byte's few best values with the dots before the next byte settled.
 struct Tried {
-  uint8_t bytes[HIRES_ROW_BYTES + 1];
-  Linear wants[HIRES_DOTS];
+  uint8_t bytes[apple::HIRES_ROW_BYTES + 1];
+  Linear wants[apple::HIRES_DOTS];
   RowSearch::Walk walk;  // of the next byte
 };
 
@@ -138,7 +139,7 @@ struct RowWork {
 Linear shownBlurred(const Shared& s, const uint8_t* row, int x) {
   const Linear &a = s.palette.linear[hgrDotColour(row, x > 0 ? x - 1 : x)],
                &b = s.palette.linear[hgrDotColour(row, x)],
-               &c = s.palette.linear[hgrDotColour(row, x + 1 < HIRES_DOTS ? x + 1 : x)];
+               &c = s.palette.linear[hgrDotColour(row, x + 1 < apple::HIRES_DOTS ? x + 1 : x)];
   return {(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4};
 }
 
@@ -157,7 +158,7 @@ void setUpRow(RowWork& w, const Shared& s, int y) {
     const float* p = row + 3 * std::min(h, s.picture.width - 1);
     return Linear{p[0], p[1], p[2]};
   };
-  for (int k = 1; k < HIRES_ROW_BYTES; ++k) {
+  for (int k = 1; k < apple::HIRES_ROW_BYTES; ++k) {
     const Linear a = half(14 * k - 1), b = half(14 * k), c = half(14 * k + 1);
     search.gapWant[k] =
         oklabOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
@@ -277,19 +278,19 @@ void settleByte(RowWork& w, Shared& s, int k, int value) {
     }
   };
   search.settle(search.row, search.wanted, w.settled, w.carry,
-                k + 1 < HIRES_ROW_BYTES ? 7 * k + 5 : HIRES_DOTS, toRowsBelow);
-  s.page[hiresRowOffset(y) + k] = static_cast<uint8_t>(value);
+                k + 1 < apple::HIRES_ROW_BYTES ? 7 * k + 5 : apple::HIRES_DOTS, toRowsBelow);
+  s.page[apple::hiresRowOffset(y) + k] = static_cast<uint8_t>(value);
 }
 
 void convertRow(RowWork& w, Shared& s, int y) {
   setUpRow(w, s, y);
   w.nextByte = -1;
-  for (int k = 0; k < HIRES_ROW_BYTES; ++k) {
-    if (y > 0) s.chosen[y - 1].await(std::min(k + LAG, HIRES_ROW_BYTES));
-    readyDots(w, s, std::min(7 * k + 15, HIRES_DOTS));
+  for (int k = 0; k < apple::HIRES_ROW_BYTES; ++k) {
+    if (y > 0) s.chosen[y - 1].await(std::min(k + LAG, apple::HIRES_ROW_BYTES));
+    readyDots(w, s, std::min(7 * k + 15, apple::HIRES_DOTS));
     const Kept best = searchByte(w, k);
     int chosen = best.values[0] >= 0 ? best.values[0] : 0;
-    if (k + 1 < HIRES_ROW_BYTES) chosen = lookAhead(w, k, best);
+    if (k + 1 < apple::HIRES_ROW_BYTES) chosen = lookAhead(w, k, best);
     settleByte(w, s, k, chosen);
     s.chosen[y].reach(k + 1);
   }
@@ -321,7 +322,7 @@ Linear intoReach(const MatchPalette& palette, const Linear& c) {
 }  // namespace
 
 void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, const HgrRun& run) {
-  std::memset(page, 0, HIRES_PAGE_SIZE);
+  std::memset(page, 0, apple::HIRES_PAGE_SIZE);
   // Under error diffusion the search works towards the picture brought into the six colours'
   // reach: its wanted colours, the row above's look and the gaps'.
   LinearPicture reachable;
@@ -336,11 +337,11 @@ void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, con
   }
   const LinearPicture& picture = reachable.pixels.empty() ? original : reachable;
   auto shared = std::make_unique<Shared>(picture, dither, page);
-  for (int y = 0; y < HIRES_ROWS; ++y) {
-    Linear want[HIRES_DOTS][2], plain[HIRES_DOTS];
+  for (int y = 0; y < apple::HIRES_ROWS; ++y) {
+    Linear want[apple::HIRES_DOTS][2], plain[apple::HIRES_DOTS];
     wantedColours(picture, y, want);
-    for (int x = 0; x < HIRES_DOTS; ++x) plain[x] = want[x][0];
-    blurRow(plain, shared->pictureRows.data() + static_cast<size_t>(y) * HIRES_DOTS);
+    for (int x = 0; x < apple::HIRES_DOTS; ++x) plain[x] = want[x][0];
+    blurRow(plain, shared->pictureRows.data() + static_cast<size_t>(y) * apple::HIRES_DOTS);
   }
   const int threads =
       run.threads > 0 ? run.threads : std::min(platform::usableProcessors(), MOST_ROWS_AT_ONCE);
@@ -352,9 +353,9 @@ void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, con
     const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
     // Only the calling thread reports: the callback need not be safe to call from others.
     if (t == 0 && run.progress)
-      run.progress(run.progressContext, static_cast<double>(done) / HIRES_ROWS);
+      run.progress(run.progressContext, static_cast<double>(done) / apple::HIRES_ROWS);
   };
-  sp::runCrew(threads, HIRES_ROWS, task);
+  sp::runCrew(threads, apple::HIRES_ROWS, task);
 }
 
 }  // namespace sixpic

@@ -54,28 +54,31 @@ struct ShownTriples {
 
   static int kind(int x) {
     if (x < 3) return x;
-    if (x >= HIRES_DOTS - 3) return x - (HIRES_DOTS - 3) + 17;
+    if (x >= apple::HIRES_DOTS - 3) return x - (apple::HIRES_DOTS - 3) + 17;
     return 3 + x % 14;
   }
 
   ShownTriples() {
     for (int kind = 0; kind < 20; ++kind) {
-      const int x = kind < 3 ? kind : kind < 17 ? 14 + (kind - 3) : HIRES_DOTS - 3 + (kind - 17);
+      const int x = kind < 3    ? kind
+                    : kind < 17 ? 14 + (kind - 3)
+                                : apple::HIRES_DOTS - 3 + (kind - 17);
       bool seen[216] = {};
       count[kind] = 0;
       // Every way the dots x - 3 .. x + 3 and the palette bits of their bytes can be.
       const int firstByte = std::max(x - 3, 0) / 7;
       for (int lits = 0; lits < 128; ++lits)
         for (int palettes = 0; palettes < 8; ++palettes) {
-          uint8_t row[HIRES_ROW_BYTES] = {};
+          uint8_t row[apple::HIRES_ROW_BYTES] = {};
           for (int d = 0; d < 7; ++d) {
             const int at = x - 3 + d;
-            if (at >= 0 && at < HIRES_DOTS && (lits >> d & 1)) row[at / 7] |= 1 << at % 7;
+            if (at >= 0 && at < apple::HIRES_DOTS && (lits >> d & 1)) row[at / 7] |= 1 << at % 7;
           }
           for (int b = 0; b < 3; ++b)
-            if (firstByte + b < HIRES_ROW_BYTES && (palettes >> b & 1)) row[firstByte + b] |= 0x80;
+            if (firstByte + b < apple::HIRES_ROW_BYTES && (palettes >> b & 1))
+              row[firstByte + b] |= 0x80;
           const int t = hgrDotColour(row, x > 0 ? x - 1 : x) * 36 + hgrDotColour(row, x) * 6 +
-                        hgrDotColour(row, x + 1 < HIRES_DOTS ? x + 1 : x);
+                        hgrDotColour(row, x + 1 < apple::HIRES_DOTS ? x + 1 : x);
           if (!seen[t]) seen[t] = true, list[kind][count[kind]++] = static_cast<uint8_t>(t);
         }
     }
@@ -117,25 +120,25 @@ struct RowSearch {
   const MatchPalette& palette;
   const Lab (&blurredLab)[6][6][6];  // OKLab of the 1 2 1 blur of three shown colours
   Diffusion diffusion;
-  uint8_t row[HIRES_ROW_BYTES + 1];  // the byte after the last stays 0
-  Linear want[HIRES_DOTS][2];
-  Linear wanted[HIRES_DOTS];  // what each settled dot wanted, its carried error included
+  uint8_t row[apple::HIRES_ROW_BYTES + 1];  // the byte after the last stays 0
+  Linear want[apple::HIRES_DOTS][2];
+  Linear wanted[apple::HIRES_DOTS];  // what each settled dot wanted, its carried error included
   // The row above: how the picture looks there after the 1 2 1 blur both ways (OKLab), and the
   // screen's two rows above the current one blurred along the row, so that each dot's cost
   // also counts what it does to the row above, the last whose look it changes.
   bool above = false;
   bool squares;  // without dithering, squared distances: the nearest look, as before
-  Lab aboveLab[HIRES_DOTS];
-  Linear aboveShown[HIRES_DOTS];  // rows y-2 + 2 (y-1), blurred along the row
+  Lab aboveLab[apple::HIRES_DOTS];
+  Linear aboveShown[apple::HIRES_DOTS];  // rows y-2 + 2 (y-1), blurred along the row
   // Filled as they come up (-1 for one not worked out yet).
-  float aboveCosts[HIRES_DOTS][6][6][6];
+  float aboveCosts[apple::HIRES_DOTS][6][6][6];
   // The lowest row-above term dot x can have, of the colours it and its neighbours can show.
-  float leastAbove[HIRES_DOTS];
+  float leastAbove[apple::HIRES_DOTS];
   // Where a byte without the palette bit meets one with it, the second's dots start a half-dot
   // late, and the half-dot between, 14k for the first dot 7k of byte k, stays black: the picture
   // there after the 1 2 1 blur over half-dots (OKLab), and the blur of the black gap between the
   // colours of dots 7k - 1 and 7k.
-  Lab gapWant[HIRES_ROW_BYTES];
+  Lab gapWant[apple::HIRES_ROW_BYTES];
   Lab gapLab[6][6];
 
   // Dot x (index i of the dots a cost looks at) of the row `bytes`: what it wants (`wants` when
@@ -204,7 +207,7 @@ struct RowSearch {
     const int first = settled > 0 ? settled - 1 : 0;
     Carry c = carry;
     int last = 0;
-    for (int x = first; x <= x1 && x < HIRES_DOTS; ++x)
+    for (int x = first; x <= x1 && x < apple::HIRES_DOTS; ++x)
       showDot(bytes, wanted, x, last = x - first, settled, x1, hgrDotColour(bytes, x), c, w, s);
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
@@ -251,7 +254,7 @@ struct RowSearch {
   // in tree order, not in the order of the values.
   struct Walk {
     int k, settled, first, last, x1;
-    uint8_t bytes[HIRES_ROW_BYTES + 1];
+    uint8_t bytes[apple::HIRES_ROW_BYTES + 1];
     const Linear* wants;
     // Which dots from first - 2 on are lit, byte k's as far as the walk has come, and the
     // palette bits of their bytes: the colour of dot first + i is then a look-up.
@@ -318,7 +321,7 @@ struct RowSearch {
     a.settled = settled;
     a.first = settled > 0 ? settled - 1 : 0;
     a.x1 = 7 * k + 7;
-    a.last = std::min(a.x1, HIRES_DOTS - 1) - a.first;
+    a.last = std::min(a.x1, apple::HIRES_DOTS - 1) - a.first;
     std::memcpy(a.bytes, bytes, sizeof a.bytes);
     // Dot x shows its colour once the dots to x + 2 are known: with the bits of dots 0 .. L - 1
     // of the byte, those to 7k + L - 3; the last level knows them all (the next byte is blank).
@@ -327,11 +330,13 @@ struct RowSearch {
       a.shown[level] =
           level < 7 ? std::clamp(7 * k + level - 3 - a.first + 1, 0, a.last + 1) : a.last + 1;
       int x = settled;
-      while (x < a.x1 && x < HIRES_DOTS && std::min(x - a.first + 1, a.last) < a.shown[level]) ++x;
+      while (x < a.x1 && x < apple::HIRES_DOTS &&
+             std::min(x - a.first + 1, a.last) < a.shown[level])
+        ++x;
       a.summed[level] = x;
     }
     a.bounded = above;
-    const int end = std::min(a.x1, HIRES_DOTS);
+    const int end = std::min(a.x1, apple::HIRES_DOTS);
     a.least[end - settled] = 0;
     for (int x = end - 1; x >= settled; --x)
       a.least[x - settled] = a.least[x + 1 - settled] + (above ? leastAbove[x] : 0.0f);
@@ -340,7 +345,7 @@ struct RowSearch {
     a.byteAt = 7 * k - (a.first - 2);
     a.lits = a.otherPalettes = 0;
     for (int x = a.first - 2; x <= a.x1 + 2; ++x)
-      if (x >= 0 && x < HIRES_DOTS && x / 7 != k) {
+      if (x >= 0 && x < apple::HIRES_DOTS && x / 7 != k) {
         a.lits |= lit(bytes, x) << (x - (a.first - 2));
         a.otherPalettes |= paletteBit(bytes, x) << (x - (a.first - 2));
       }

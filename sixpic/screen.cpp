@@ -52,15 +52,16 @@ constexpr const char* modeExtensions[][3] = {
 // rows) and the rows top first. Both are held until both are complete.
 int writeHiresFiles(const uint8_t* page, const std::string& base, std::string& failed) {
   std::vector<uint8_t> rows;
-  rows.push_back(HIRES_ROW_BYTES);
-  rows.push_back(HIRES_ROWS);
-  for (int y = 0; y < HIRES_ROWS; ++y)
-    rows.insert(rows.end(), page + hiresRowOffset(y), page + hiresRowOffset(y) + HIRES_ROW_BYTES);
+  rows.push_back(apple::HIRES_ROW_BYTES);
+  rows.push_back(apple::HIRES_ROWS);
+  for (int y = 0; y < apple::HIRES_ROWS; ++y)
+    rows.insert(rows.end(), page + apple::hiresRowOffset(y),
+                page + apple::hiresRowOffset(y) + apple::HIRES_ROW_BYTES);
   const struct {
     const char* extension;
     const uint8_t* bytes;
     size_t size;
-  } files[] = {{"BIN", page, HIRES_PAGE_SIZE}, {"BOT", rows.data(), rows.size()}};
+  } files[] = {{"BIN", page, apple::HIRES_PAGE_SIZE}, {"BOT", rows.data(), rows.size()}};
   for (const auto& file : files) {
     failed = base + "." + file.extension;
     FILE* f = platform::createFile(failed);
@@ -93,14 +94,14 @@ int writeScreenFiles(const AppleScreen& screen, const std::string& base, std::st
   switch (screen.mode) {
     case Mode::Lgr:
     case Mode::Dlgr: {
-      LoresOptions options;
+      apple::LoresOptions options;
       options.low = screen.mode == Mode::Lgr;
       if (writeLoresFiles(base, screen.lores, options) == 0) return 0;
-      failed = loresFileList(base, options);
+      failed = apple::loresFileList(base, options);
       return -1;
     }
     case Mode::Dhgr:
-    case Mode::DhgrMono: return writeDhgrFiles(screen.dhgr, base, &failed);
+    case Mode::DhgrMono: return apple::writeDhgrFiles(screen.dhgr, base, &failed);
     case Mode::Hgr: return writeHiresFiles(screen.hires, base, failed);
   }
   return -1;
@@ -136,7 +137,7 @@ bool cutShort(long got, long needed, const char* what, std::string& reason) {
 
 // The rows of a screen page end 8 bytes before its end: the last 8 bytes belong to no row, and
 // pages saved without them are whole.
-constexpr long PAGE_ROWS_END = HIRES_PAGE_SIZE - 8;
+constexpr long PAGE_ROWS_END = apple::HIRES_PAGE_SIZE - 8;
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -223,9 +224,9 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
     screen.mode = dhgrMode;
     const long length = lengthOf(name);
     if (length >= 0 &&
-        cutShort(length, HIRES_PAGE_SIZE + PAGE_ROWS_END, "a double hi-res screen", reason))
+        cutShort(length, apple::HIRES_PAGE_SIZE + PAGE_ROWS_END, "a double hi-res screen", reason))
       return -1;
-    if (length >= 0 && readDhgr2fc(screen.dhgr, base) == 0) return 0;
+    if (length >= 0 && apple::readDhgr2fc(screen.dhgr, base) == 0) return 0;
     reason = "cannot be opened";
     return -1;
   }
@@ -239,21 +240,22 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
       if ((aux < main) != (ext == "AUX")) reason = "needs " + shortName + " whole; it " + reason;
       return -1;
     }
-    if (aux >= 0 && main >= 0 && readDhgrPair(screen.dhgr, base) == 0) return 0;
+    if (aux >= 0 && main >= 0 && apple::readDhgrPair(screen.dhgr, base) == 0) return 0;
     reason = "needs both " + base + ".AUX and " + base + ".BIN";
     return -1;
   }
   if (ext == "BIN" || ext == "BOT") {
     screen.mode = Mode::Hgr;
-    uint8_t bytes[2 + HIRES_ROWS * HIRES_ROW_BYTES] = {};
+    uint8_t bytes[2 + apple::HIRES_ROWS * apple::HIRES_ROW_BYTES] = {};
     long got = readUpTo(name, ext == "BIN" ? screen.hires : bytes,
-                        ext == "BIN" ? HIRES_PAGE_SIZE : sizeof bytes);
+                        ext == "BIN" ? apple::HIRES_PAGE_SIZE : sizeof bytes);
     if (got < 0) {
       reason = "cannot be opened";
       return -1;
     }
     if (ext == "BIN" && cutShort(got, PAGE_ROWS_END, "a hi-res page", reason)) return -1;
-    if (ext == "BOT" && got >= 2 && (bytes[0] != HIRES_ROW_BYTES || bytes[1] != HIRES_ROWS)) {
+    if (ext == "BOT" && got >= 2 &&
+        (bytes[0] != apple::HIRES_ROW_BYTES || bytes[1] != apple::HIRES_ROWS)) {
       reason = "is not a hi-res rows file (its header says neither 40 bytes a row nor 192 rows)";
       return -1;
     }
@@ -261,9 +263,9 @@ int readScreenFile(const std::string& name, bool mono, AppleScreen& screen, std:
                                  "the header and 192 rows of 40 bytes", reason))
       return -1;
     if (ext == "BOT")
-      for (int y = 0; y < HIRES_ROWS; ++y)
-        std::memcpy(screen.hires + hiresRowOffset(y), bytes + 2 + HIRES_ROW_BYTES * y,
-                    HIRES_ROW_BYTES);
+      for (int y = 0; y < apple::HIRES_ROWS; ++y)
+        std::memcpy(screen.hires + apple::hiresRowOffset(y), bytes + 2 + apple::HIRES_ROW_BYTES * y,
+                    apple::HIRES_ROW_BYTES);
     return 0;
   }
   reason = "is not a kind sixpic shows (.SLO .SL2 .DLO .DL1 .DL2 .2FC .AUX .BIN .BOT)";

@@ -40,7 +40,7 @@ std::optional<Mode> findMode(const std::string& name);
 enum class DhgrColours { Ntsc, Toolkit };
 
 inline const uint8_t (*dhgrColourTable(DhgrColours colours))[3] {
-  return colours == DhgrColours::Toolkit ? dhgrPalette : apple::dhgrNtscPalette.rgb;
+  return colours == DhgrColours::Toolkit ? apple::dhgrPalette : apple::dhgrNtscPalette.rgb;
 }
 
 constexpr int PREVIEW_WIDTH = 560;
@@ -52,8 +52,8 @@ struct AppleScreen {
   Mode mode = Mode::Lgr;
   DhgrColours colours = DhgrColours::Ntsc;  // what double hi-res is shown in
   apple::LoresImage lores{};
-  DhgrImage dhgr{};
-  uint8_t hires[HIRES_PAGE_SIZE] = {};
+  apple::DhgrImage dhgr{};
+  uint8_t hires[apple::HIRES_PAGE_SIZE] = {};
 };
 
 // What the screen shows, 560 x 384, through the shared decoders of apple/render.h.

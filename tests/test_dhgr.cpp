@@ -20,11 +20,11 @@ using namespace dhgrfix;
 
 namespace {
 
-std::string bytesOf(const DhgrImage& image) {
+std::string bytesOf(const apple::DhgrImage& image) {
   return std::string(reinterpret_cast<const char*>(image.bytes), sizeof image.bytes);
 }
 
-void load(DhgrImage& image, const std::string& bytes) {
+void load(apple::DhgrImage& image, const std::string& bytes) {
   ASSERT_EQ(bytes.size(), sizeof image.bytes);
   std::memcpy(image.bytes, bytes.data(), bytes.size());
 }
@@ -47,10 +47,10 @@ TEST(DhgrModel, RowOffsetsFollowPageOneInterleave) {
     int y;
     int offset;
   } cases[] = {{0, 0}, {1, 1024}, {7, 7168}, {8, 128}, {63, 8064}, {64, 40}, {191, 8144}};
-  for (const auto& c : cases) EXPECT_EQ(dhgrRowOffset(c.y), c.offset) << "row " << c.y;
+  for (const auto& c : cases) EXPECT_EQ(apple::dhgrRowOffset(c.y), c.offset) << "row " << c.y;
   const int pageAddresses[] = {0x2000, 0x2400, 0x2800, 0x2C00, 0x3000,
                                0x3400, 0x3800, 0x3C00, 0x2080, 0x2480};
-  for (int y = 0; y < 10; ++y) EXPECT_EQ(0x2000 + dhgrRowOffset(y), pageAddresses[y]);
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(0x2000 + apple::dhgrRowOffset(y), pageAddresses[y]);
 }
 
 // Every colour at every position of a group sets exactly the four dots the dot rule gives it
@@ -59,34 +59,35 @@ TEST(DhgrModel, EachColourAtEachPositionSetsItsOwnDots) {
   for (int colour = 0; colour < 16; ++colour)
     for (int p = 0; p < 7; ++p) {
       const int x = 7 * 13 + p, y = 77;
-      DhgrImage image;
-      clearDhgrImage(image);
-      plotDhgrPixel(image, x, y, colour);
+      apple::DhgrImage image;
+      apple::clearDhgrImage(image);
+      apple::plotDhgrPixel(image, x, y, colour);
       std::string expected = screenFromDots(
           dotsFromColours([&](int px, int py) { return (px == x && py == y) ? colour : 0; }));
       EXPECT_TRUE(sameBytes(bytesOf(image), expected)) << "colour " << colour << " position " << p;
-      EXPECT_EQ(readDhgrPixel(image, x, y), colour) << "colour " << colour << " position " << p;
+      EXPECT_EQ(apple::readDhgrPixel(image, x, y), colour)
+          << "colour " << colour << " position " << p;
     }
 }
 
 TEST(DhgrModel, WholePictureMatchesDotRuleAndReadsBack) {
   auto colourAt = [](int x, int y) { return (3 * x + y) % 16; };
-  DhgrImage image;
-  clearDhgrImage(image);
+  apple::DhgrImage image;
+  apple::clearDhgrImage(image);
   for (int y = 0; y < 192; ++y)
-    for (int x = 0; x < 140; ++x) plotDhgrPixel(image, x, y, colourAt(x, y));
+    for (int x = 0; x < 140; ++x) apple::plotDhgrPixel(image, x, y, colourAt(x, y));
   EXPECT_TRUE(sameBytes(bytesOf(image), screenFromDots(dotsFromColours(colourAt))));
   int wrong = 0;
   for (int y = 0; y < 192; ++y)
-    for (int x = 0; x < 140; ++x) wrong += readDhgrPixel(image, x, y) != colourAt(x, y);
+    for (int x = 0; x < 140; ++x) wrong += apple::readDhgrPixel(image, x, y) != colourAt(x, y);
   EXPECT_EQ(wrong, 0);
 }
 
 TEST(DhgrModel, AllWhiteFillsRowsAndLeavesBlockEndsZero) {
-  DhgrImage image;
-  clearDhgrImage(image);
+  apple::DhgrImage image;
+  apple::clearDhgrImage(image);
   for (int y = 0; y < 192; ++y)
-    for (int x = 0; x < 140; ++x) plotDhgrPixel(image, x, y, 15);
+    for (int x = 0; x < 140; ++x) apple::plotDhgrPixel(image, x, y, 15);
   std::set<size_t> used;
   for (int y = 0; y < 192; ++y)
     for (size_t c = 0; c < 40; ++c) used.insert(rowStart(y) + c);
@@ -99,37 +100,37 @@ TEST(DhgrModel, AllWhiteFillsRowsAndLeavesBlockEndsZero) {
 }
 
 TEST(DhgrModel, GreyGroupIs2A552A55AndReadsBackGrey) {
-  DhgrImage image;
-  clearDhgrImage(image);
+  apple::DhgrImage image;
+  apple::clearDhgrImage(image);
   const int g = 4, y = 10;
-  for (int p = 0; p < 7; ++p) plotDhgrPixel(image, 7 * g + p, y, 5);
+  for (int p = 0; p < 7; ++p) apple::plotDhgrPixel(image, 7 * g + p, y, 5);
   size_t at = rowStart(y) + 2 * g;
   EXPECT_EQ(image.bytes[at], 0x2A);
   EXPECT_EQ(image.bytes[8192 + at], 0x55);
   EXPECT_EQ(image.bytes[at + 1], 0x2A);
   EXPECT_EQ(image.bytes[8192 + at + 1], 0x55);
-  for (int p = 0; p < 7; ++p) EXPECT_EQ(readDhgrPixel(image, 7 * g + p, y), 5);
+  for (int p = 0; p < 7; ++p) EXPECT_EQ(apple::readDhgrPixel(image, 7 * g + p, y), 5);
 }
 
 // Any stored bits (a monochrome picture, say) read as the colour whose dot bits they are.
 TEST(DhgrModel, ArbitraryDotsReadAsTheColourOfTheirBits) {
   Dots dots = randomDots(7);
-  DhgrImage image;
+  apple::DhgrImage image;
   load(image, screenFromDots(dots));
   for (int y = 0; y < 192; ++y)
     for (int x = 0; x < 140; ++x) {
       int expected = 0;
       for (int i = 0; i < 4; ++i)
         if (dots[y][4 * x + i]) expected |= 1 << ((i + 1) % 4);
-      ASSERT_EQ(readDhgrPixel(image, x, y), expected) << x << "," << y;
+      ASSERT_EQ(apple::readDhgrPixel(image, x, y), expected) << x << "," << y;
     }
 }
 
 TEST(DhgrModel, PackAndUnpackRowsMatchScreenLayout) {
   Dots dots = randomDots(11);
-  DhgrImage image;
+  apple::DhgrImage image;
   std::memset(image.bytes, 0xFF, sizeof image.bytes);
-  for (int y = 0; y < 192; ++y) packDhgrRow(image, dots[y].data(), y);
+  for (int y = 0; y < 192; ++y) apple::packDhgrRow(image, dots[y].data(), y);
   std::string expected = screenFromDots(dots);
   // Only the row bytes are written; the block ends keep what they held.
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -139,45 +140,45 @@ TEST(DhgrModel, PackAndUnpackRowsMatchScreenLayout) {
   for (size_t i = 0; i < sizeof image.bytes; ++i) image.bytes[i] |= 0x80;  // bit 7 is not shown
   for (int y = 0; y < 192; ++y) {
     uint8_t row[560];
-    unpackDhgrRow(image, y, row);
+    apple::unpackDhgrRow(image, y, row);
     ASSERT_EQ(std::vector<uint8_t>(row, row + 560), dots[y]) << "row " << y;
   }
 }
 
 TEST_F(DhgrFiles, WrittenFilesHoldTheBanksAndReadBack) {
-  DhgrImage image;
+  apple::DhgrImage image;
   load(image, screenFromDots(randomDots(3)));
-  ASSERT_EQ(writeDhgrFiles(image, "PIC"), 0);
+  ASSERT_EQ(apple::writeDhgrFiles(image, "PIC"), 0);
   std::string whole = readFileBytes("PIC.2FC");
   EXPECT_TRUE(sameBytes(whole, bytesOf(image)));
   EXPECT_TRUE(sameBytes(whole, readFileBytes("PIC.AUX") + readFileBytes("PIC.BIN")));
 
-  DhgrImage back;
-  clearDhgrImage(back);
-  ASSERT_EQ(readDhgr2fc(back, "pic"), 0);
+  apple::DhgrImage back;
+  apple::clearDhgrImage(back);
+  ASSERT_EQ(apple::readDhgr2fc(back, "pic"), 0);
   EXPECT_TRUE(sameBytes(bytesOf(back), whole));
-  clearDhgrImage(back);
-  ASSERT_EQ(readDhgrPair(back, "pic"), 0);
+  apple::clearDhgrImage(back);
+  ASSERT_EQ(apple::readDhgrPair(back, "pic"), 0);
   EXPECT_TRUE(sameBytes(bytesOf(back), whole));
 }
 
 // The three files are one set: a failure on any of them replaces none, and an earlier set of
 // the same names stays as it was.
 TEST_F(DhgrFiles, CreateFailureStopsNamesTheFileAndLeavesNoneOfTheSet) {
-  DhgrImage image;
-  clearDhgrImage(image);
+  apple::DhgrImage image;
+  apple::clearDhgrImage(image);
   std::string failed;
-  EXPECT_EQ(writeDhgrFiles(image, "nodir/P", &failed), -1);
+  EXPECT_EQ(apple::writeDhgrFiles(image, "nodir/P", &failed), -1);
   EXPECT_EQ(failed, "nodir/P.2FC");
   fs::create_directory("P.AUX");
-  EXPECT_EQ(writeDhgrFiles(image, "P", &failed), -1);
+  EXPECT_EQ(apple::writeDhgrFiles(image, "P", &failed), -1);
   EXPECT_EQ(failed, "P.AUX");
   EXPECT_FALSE(fs::exists("P.2FC")) << "the file written before the failure is not kept";
   EXPECT_FALSE(fs::exists("P.BIN"));
   writeFileBytes("Q.2FC", "old screen");
   writeFileBytes("Q.AUX", "old aux");
   fs::create_directory("Q.BIN");
-  EXPECT_EQ(writeDhgrFiles(image, "Q", &failed), -1);
+  EXPECT_EQ(apple::writeDhgrFiles(image, "Q", &failed), -1);
   EXPECT_EQ(failed, "Q.BIN");
   EXPECT_EQ(readFileBytes("Q.2FC"), "old screen");
   EXPECT_EQ(readFileBytes("Q.AUX"), "old aux");
@@ -186,57 +187,57 @@ TEST_F(DhgrFiles, CreateFailureStopsNamesTheFileAndLeavesNoneOfTheSet) {
 }
 
 TEST_F(DhgrFiles, PairNeedsBothFiles) {
-  DhgrImage image;
+  apple::DhgrImage image;
   std::memset(image.bytes, 0xEE, sizeof image.bytes);
-  EXPECT_EQ(readDhgrPair(image, "PIC"), -1);
+  EXPECT_EQ(apple::readDhgrPair(image, "PIC"), -1);
   EXPECT_EQ(image.bytes[0], 0xEE);
   writeFileBytes("PIC.AUX", std::string(8192, '\x11'));
-  EXPECT_EQ(readDhgrPair(image, "PIC"), -1);
+  EXPECT_EQ(apple::readDhgrPair(image, "PIC"), -1);
   EXPECT_EQ(image.bytes[8191], 0x11) << "the auxiliary bank stays loaded";
   EXPECT_EQ(image.bytes[8192], 0xEE);
   writeFileBytes("ONLY.BIN", std::string(8192, '\x22'));
-  EXPECT_EQ(readDhgrPair(image, "ONLY"), -1);
+  EXPECT_EQ(apple::readDhgrPair(image, "ONLY"), -1);
   EXPECT_EQ(image.bytes[8192], 0xEE) << ".BIN is not read when .AUX is missing";
 }
 
 TEST_F(DhgrFiles, ShortFilesFillWhatTheyHoldAndLongOnesAreCut) {
-  DhgrImage image;
+  apple::DhgrImage image;
   std::memset(image.bytes, 0xEE, sizeof image.bytes);
   writeFileBytes("S.2FC", std::string(100, '\x01'));
-  ASSERT_EQ(readDhgr2fc(image, "S"), 0);
+  ASSERT_EQ(apple::readDhgr2fc(image, "S"), 0);
   EXPECT_EQ(image.bytes[99], 0x01);
   EXPECT_EQ(image.bytes[100], 0xEE);
 
   writeFileBytes("L.AUX", std::string(8192, '\x02') + std::string(500, '\x03'));
   writeFileBytes("L.BIN", std::string(10, '\x04'));
-  ASSERT_EQ(readDhgrPair(image, "L"), 0);
+  ASSERT_EQ(apple::readDhgrPair(image, "L"), 0);
   EXPECT_EQ(image.bytes[8191], 0x02);
   EXPECT_EQ(image.bytes[8192], 0x04) << "the .AUX file's excess does not spill into main";
   EXPECT_EQ(image.bytes[8202], 0xEE);
 
   writeFileBytes("L.2FC", std::string(16384, '\x05') + "extra");
-  ASSERT_EQ(readDhgr2fc(image, "L"), 0);
+  ASSERT_EQ(apple::readDhgr2fc(image, "L"), 0);
   EXPECT_TRUE(sameBytes(bytesOf(image), std::string(16384, '\x05')));
 
   writeFileBytes("E.2FC", "");
-  ASSERT_EQ(readDhgr2fc(image, "E"), 0);
+  ASSERT_EQ(apple::readDhgr2fc(image, "E"), 0);
   EXPECT_EQ(image.bytes[0], 0x05);
 }
 
 TEST_F(DhgrFiles, DirectoriesAreNotPictures) {
-  DhgrImage image;
+  apple::DhgrImage image;
   fs::create_directory("D.2FC");
   fs::create_directory("D.AUX");
-  EXPECT_EQ(readDhgr2fc(image, "D"), -1);
-  EXPECT_EQ(readDhgrPair(image, "D"), -1);
+  EXPECT_EQ(apple::readDhgr2fc(image, "D"), -1);
+  EXPECT_EQ(apple::readDhgrPair(image, "D"), -1);
 }
 
 TEST_F(DhgrFiles, UnreadableFilesFail) {
-  DhgrImage image;
+  apple::DhgrImage image;
   if (geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop reading";
   writeFileBytes("U.2FC", std::string(16384, 'u'));
   chmod("U.2FC", 0);
-  EXPECT_EQ(readDhgr2fc(image, "U"), -1);
+  EXPECT_EQ(apple::readDhgr2fc(image, "U"), -1);
 }
 
 TEST(DhgrCapture, KeepsTheSecondRowOfEachPair) {
@@ -244,7 +245,7 @@ TEST(DhgrCapture, KeepsTheSecondRowOfEachPair) {
   for (uint8_t on : {uint8_t{17}, uint8_t{1}, uint8_t{255}}) {
     FILE* f = streamOf(capture(dots, odd, on));
     ASSERT_NE(f, nullptr);
-    DhgrImage image;
+    apple::DhgrImage image;
     std::memset(image.bytes, 0xEE, sizeof image.bytes);  // cleared before filling
     ASSERT_TRUE(pcimage::readAppleWinCapture(f, image));
     std::fclose(f);
@@ -255,7 +256,7 @@ TEST(DhgrCapture, KeepsTheSecondRowOfEachPair) {
   putDwordAt(moved, 10, 1078 + 560);
   FILE* f = streamOf(moved);
   ASSERT_NE(f, nullptr);
-  DhgrImage image;
+  apple::DhgrImage image;
   ASSERT_TRUE(pcimage::readAppleWinCapture(f, image));
   std::fclose(f);
   EXPECT_TRUE(sameBytes(bytesOf(image), screenFromDots(dots)));
@@ -285,7 +286,7 @@ TEST(DhgrCapture, RefusesOtherBmps) {
     bytes.replace(c.at, c.bytes.size(), c.bytes);
     FILE* f = streamOf(bytes);
     ASSERT_NE(f, nullptr);
-    DhgrImage image;
+    apple::DhgrImage image;
     std::memset(image.bytes, 0xEE, sizeof image.bytes);
     EXPECT_FALSE(pcimage::readAppleWinCapture(f, image)) << c.what;
     EXPECT_EQ(image.bytes[0], 0xEE) << c.what << ": image untouched";
@@ -300,7 +301,7 @@ TEST(DhgrCapture, TruncatedFiles) {
   std::string full = capture(dots, dots);
   for (size_t length : {size_t{0}, size_t{13}, size_t{54}, size_t{1077}}) {
     FILE* f = streamOf(full.substr(0, length));
-    DhgrImage image;
+    apple::DhgrImage image;
     EXPECT_FALSE(pcimage::readAppleWinCapture(f, image)) << length;
     std::fclose(f);
   }
@@ -308,7 +309,7 @@ TEST(DhgrCapture, TruncatedFiles) {
   bottomOnly[191] = dots[191];
   for (size_t length : {size_t{1078 + 2 * 560}, size_t{1078 + 2 * 560 + 100}}) {
     FILE* f = streamOf(full.substr(0, length));
-    DhgrImage image;
+    apple::DhgrImage image;
     EXPECT_TRUE(pcimage::readAppleWinCapture(f, image)) << length;
     EXPECT_TRUE(sameBytes(bytesOf(image), screenFromDots(bottomOnly))) << length;
     std::fclose(f);

@@ -61,7 +61,7 @@ TEST(LoresFiles, HandWorkedBytesOfTheDoubleFiles) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 80; ++x) apple::setLoresPixel(image, x, y, pattern(x, y));
   std::string base = dir / "OUT";
-  ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
+  ASSERT_EQ(writeLoresFiles(base, image, apple::LoresOptions{}), 0);
   std::string dlo = readFileBytes(base + ".DLO");
   std::string dl1 = readFileBytes(base + ".DL1");
   std::string dl2 = readFileBytes(base + ".DL2");
@@ -94,7 +94,7 @@ TEST(LoresFiles, AllWhitePagesAreFFExceptTheHoles) {
   apple::LoresImage image;
   std::memset(image.pixels, 15, sizeof image.pixels);
   std::string base = dir / "W";
-  ASSERT_EQ(writeLoresFiles(base, image, LoresOptions{}), 0);
+  ASSERT_EQ(writeLoresFiles(base, image, apple::LoresOptions{}), 0);
   for (const char* ext : {".DL1", ".DL2"}) {
     std::string page = readFileBytes(base + ext);
     ASSERT_EQ(page.size(), 1016u);

@@ -269,14 +269,15 @@ TEST(SixpicColours, MonochromeDotsFollowLuminance) {
     const AppleScreen screen =
         screenFromGrid(flatGrid(Mode::DhgrMono, c[0], c[1], c[2]), Mode::DhgrMono, Dither::Floyd);
     int lit = 0;
-    uint8_t dots[DHGR_DOTS];
-    for (int y = 0; y < DHGR_ROWS; ++y) {
+    uint8_t dots[apple::DHGR_DOTS];
+    for (int y = 0; y < apple::DHGR_ROWS; ++y) {
       unpackDhgrRow(screen.dhgr, y, dots);
       for (uint8_t d : dots) lit += d;
     }
     const double y =
         0.2126 * linearOfByte(c[0]) + 0.7152 * linearOfByte(c[1]) + 0.0722 * linearOfByte(c[2]);
-    EXPECT_NEAR(lit / double(DHGR_DOTS * DHGR_ROWS), y, 0.05) << c[0] << "," << c[1] << "," << c[2];
+    EXPECT_NEAR(lit / double(apple::DHGR_DOTS * apple::DHGR_ROWS), y, 0.05)
+        << c[0] << "," << c[1] << "," << c[2];
   }
 }
 
