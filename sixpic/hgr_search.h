@@ -173,7 +173,8 @@ struct RowSearch {
     if (gap) {
       const float g2 = labDistance2(gapWant[x / 7], gapLab[l][m]);
       total += GAP_WEIGHT * (squares ? g2 : std::sqrt(g2));
-      if (l == apple::HGR_WHITE && m == apple::HGR_WHITE) total += NOTCH_COST;
+      constexpr int white = apple::colourIndex(apple::HgrColour::White);
+      if (l == white && m == white) total += NOTCH_COST;
     }
     if (above) total += aboveCost(x, l, m, r);
   }
