@@ -20,6 +20,15 @@ using apple::shownHgrColours;
 inline bool lit(const uint8_t* row, int x) { return apple::hiresLit(row, x); }
 inline int paletteBit(const uint8_t* row, int x) { return apple::hiresPaletteBit(row, x); }
 
+// The share of a dot's error Floyd-Steinberg hands on, along the row and to the rows below. The
+// costs already count the look of the row above, which the row below settles, against the
+// picture; the full error on top of that overshoots into grain. With 0.7 most pictures of the
+// quality bench come closer (below the dot pairs: skin 30% to 31%, the sky 43% to 45%, granite
+// 59% to 61%, wizard and shapes about one point), the gradient and the photograph lose 0.3
+// points, and a flat pale yellow keeps its rows even; at 0.6 and below it shows stripes again.
+// Shares from 0.68 to 0.75 give the same within about half a point.
+constexpr float FLOYD_SHARE = 0.7f;
+
 // Error handed on along the row: to the next dot and the one after.
 struct Carry {
   Linear next{}, after{};
@@ -37,7 +46,10 @@ struct Diffusion {
 
   // The carry for the following dot once this dot's error is known.
   Carry pass(const Carry& c, const Linear& e) const {
-    if (floyd) return {{e.r * 7 / 16, e.g * 7 / 16, e.b * 7 / 16}, {}};
+    if (floyd) {
+      constexpr float k = FLOYD_SHARE * 7 / 16;
+      return {{e.r * k, e.g * k, e.b * k}, {}};
+    }
     if (atkinson)
       return {{c.after.r + e.r / 8, c.after.g + e.g / 8, c.after.b + e.b / 8},
               {e.r / 8, e.g / 8, e.b / 8}};
