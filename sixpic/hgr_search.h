@@ -175,12 +175,27 @@ struct RowSearch {
             (w[l].b + 2 * w[i].b + w[r].b) / 4};
   }
 
+  // The look of dot 0 or 279 showing m beside l or r, where the row has no dot on the other
+  // side: that neighbour shows what the dot wants. Counting the dot itself there, as its wanted
+  // colour's blur does, weighed the dot 3/4 in its own look against 1/2 for the others, so that
+  // on a flat grey the ends were lit at their own share (#808080: dot 279 in 56% of the rows,
+  // the other odd dots 36%; dot 1 58%; #C0C0C0 dot 279 69% against 56%); a neighbour that adds no
+  // error of its own leaves the ends as lit as the rest.
+  Lab endLab(int x, int l, int m, int r, const Linear& want) const {
+    const Linear& a = x == 0 ? want : palette.linear[l];
+    const Linear& b = palette.linear[m];
+    const Linear& c = x == 0 ? palette.linear[r] : want;
+    return labOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
+  }
+
   // Adds dot x's cost: its blurred wanted colour (OKLab) against the blur of the colours it and
   // its neighbours show; a black gap before it, counting half a dot; then its part in the row
-  // above.
+  // above. `wantHere` is what the dot itself wants, its carried error included.
   [[gnu::always_inline]] void addDot(float& total, int x, const Lab& wantLab, int l, int m, int r,
-                                     bool gap) {
-    const float d2 = labDistance2(wantLab, blurredLab[l][m][r]);
+                                     bool gap, const Linear& wantHere) {
+    const float d2 =
+        labDistance2(wantLab, x == 0 || x == HIRES_DOTS - 1 ? endLab(x, l, m, r, wantHere)
+                                                            : blurredLab[l][m][r]);
     total += squares ? d2 : std::sqrt(d2);
     if (gap) {
       const float g2 = labDistance2(gapWant[x / 7], gapLab[l][m]);
@@ -222,7 +237,7 @@ struct RowSearch {
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
-      addDot(total, x, labOf(blurred(w, l, i, r)), s[l], s[i], s[r], gapBefore(bytes, x));
+      addDot(total, x, labOf(blurred(w, l, i, r)), s[l], s[i], s[r], gapBefore(bytes, x), w[i]);
     }
     return total;
   }
@@ -299,12 +314,12 @@ struct RowSearch {
       const int i = x - a.first, l = i > 0 ? i - 1 : i, r = i < a.last ? i + 1 : i;
       if (!a.sameWants) {
         addDot(total, x, labOf(blurred(a.w, l, i, r)), a.s[l], a.s[i], a.s[r],
-               gapBefore(a.bytes, x));
+               gapBefore(a.bytes, x), a.w[i]);
       } else {
         Lab* labs = a.wantLab[p >> 7];
         unsigned& have = a.haveLab[p >> 7];
         if (!(have >> i & 1)) labs[i] = labOf(blurred(a.w, l, i, r)), have |= 1u << i;
-        addDot(total, x, labs[i], a.s[l], a.s[i], a.s[r], gapBefore(a.bytes, x));
+        addDot(total, x, labs[i], a.s[l], a.s[i], a.s[r], gapBefore(a.bytes, x), a.w[i]);
       }
       // The sums are in float: a hundredth of a percent off the least that is left keeps this a
       // bound below what the full sum comes to.

@@ -296,3 +296,25 @@ TEST(SixpicHgr, AnEdgeOnAnOddHalfDotLeavesNoNotchBetweenWhiteDots) {
     EXPECT_EQ(notched, 0) << "dither " << d;
   }
 }
+
+// On a flat grey the dots at the row's ends are lit in about as many rows as the other dots of
+// their column kind (odd or even): they had no neighbour beyond, and the search counted the dot
+// itself there, so #808080 lit dot 279 in 56% of the rows against 36% for the other odd dots.
+TEST(SixpicHgr, TheRowsEndsAreLitAsOftenAsTheRestOnAFlatGrey) {
+  for (float grey : {0.2158f, 0.5271f}) {  // #808080, #C0C0C0
+    LinearPicture p;
+    p.width = 2 * HIRES_DOTS;
+    p.height = HIRES_ROWS;
+    p.pixels.assign(static_cast<size_t>(3) * p.width * p.height, grey);
+    const std::vector<uint8_t> page = pageOf(p, DITHER_FLOYD, 0);
+    auto share = [&](int x) {
+      int rows = 0;
+      for (int y = 0; y < HIRES_ROWS; ++y) rows += hiresLit(page.data() + hiresRowOffset(y), x);
+      return static_cast<double>(rows) / HIRES_ROWS;
+    };
+    double inner[2] = {0, 0};
+    for (int x = 2; x < HIRES_DOTS - 2; ++x) inner[x & 1] += share(x) / ((HIRES_DOTS - 4) / 2);
+    for (int x : {0, 1, HIRES_DOTS - 2, HIRES_DOTS - 1})
+      EXPECT_NEAR(share(x), inner[x & 1], 0.08) << "grey " << grey << ", dot " << x;
+  }
+}
