@@ -13,7 +13,7 @@ int hgrDotColour(const uint8_t* row, int x) {
 }
 
 void renderHgrRow(const uint8_t* row, uint8_t* halfDots) {
-  std::memset(halfDots, HGR_BLACK, 2 * HIRES_DOTS);
+  std::memset(halfDots, colourIndex(HgrColour::Black), 2 * HIRES_DOTS);
   for (int x = 0; x < HIRES_DOTS; ++x) {
     const int colour = hgrDotColour(row, x);
     const int h = 2 * x + hiresPaletteBit(row, x);

@@ -18,7 +18,10 @@
 
 namespace apple {
 
-enum HgrColour { HGR_BLACK, HGR_WHITE, HGR_VIOLET, HGR_GREEN, HGR_BLUE, HGR_ORANGE };
+enum class HgrColour : uint8_t { Black, White, Violet, Green, Blue, Orange };
+
+// An HgrColour as the index it is into hgrPalette and the tables below.
+constexpr int colourIndex(HgrColour c) { return static_cast<int>(c); }
 
 // R, G, B of the six colours, in HgrColour order.
 inline constexpr uint8_t hgrPalette[6][3] = {
@@ -39,10 +42,12 @@ inline int hiresPaletteBit(const uint8_t* row, int x) { return row[x / 7] >> 7; 
 constexpr int shownHgrColour(int lits, int palettes, int odd) {
   const bool left2 = lits & 1, left = lits >> 1 & 1, self = lits >> 2 & 1, right = lits >> 3 & 1,
              right2 = lits >> 4 & 1;
-  if (self) return left || right ? HGR_WHITE : HGR_VIOLET + odd + 2 * (palettes >> 1 & 1);
+  const int violet = colourIndex(HgrColour::Violet);
+  if (self)
+    return left || right ? colourIndex(HgrColour::White) : violet + odd + 2 * (palettes >> 1 & 1);
   if (left && right && !left2 && !right2 && (palettes & 1) == (palettes >> 2 & 1))
-    return HGR_VIOLET + (1 - odd) + 2 * (palettes & 1);
-  return HGR_BLACK;
+    return violet + (1 - odd) + 2 * (palettes & 1);
+  return colourIndex(HgrColour::Black);
 }
 
 // shownHgrColour for every odd << 8 | palettes << 5 | lits.
@@ -53,10 +58,10 @@ inline constexpr std::array<uint8_t, 512> shownHgrColours = [] {
   return table;
 }();
 
-// The colour dot x (0..279) of a 40-byte row shows.
+// The colour dot x (0..279) of a 40-byte row shows, as its index (colourIndex).
 int hgrDotColour(const uint8_t* row, int x);
 
-// The 560 half-dot colours of a row (HgrColour values); half-dots no dot covers are black.
+// The 560 half-dot colours of a row (HgrColour indices); half-dots no dot covers are black.
 void renderHgrRow(const uint8_t* row, uint8_t* halfDots);
 
 }  // namespace apple

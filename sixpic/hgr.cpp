@@ -264,9 +264,9 @@ void settleByte(RowWork& w, Shared& s, int k, int value) {
   const int y = w.y;
   auto toRowsBelow = [&](int x, const Linear& e) {
     if (search.diffusion.floyd) {
-      addScaled(s.pendingAt(s.pending, y + 1, x - 1), e, 3.0f / 16);
-      addScaled(s.pendingAt(s.pending, y + 1, x), e, 5.0f / 16);
-      addScaled(s.pendingAt(s.pending, y + 1, x + 1), e, 1.0f / 16);
+      addScaled(s.pendingAt(s.pending, y + 1, x - 1), e, sp::FLOYD_SHARE * 3 / 16);
+      addScaled(s.pendingAt(s.pending, y + 1, x), e, sp::FLOYD_SHARE * 5 / 16);
+      addScaled(s.pendingAt(s.pending, y + 1, x + 1), e, sp::FLOYD_SHARE * 1 / 16);
     } else if (search.diffusion.atkinson) {
       // Row y - 1's share two rows down, in before this row's first share there.
       Linear& first = s.pendingAt(s.pending, y + 1, x + 1);

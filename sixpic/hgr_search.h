@@ -20,6 +20,15 @@ using apple::shownHgrColours;
 inline bool lit(const uint8_t* row, int x) { return apple::hiresLit(row, x); }
 inline int paletteBit(const uint8_t* row, int x) { return apple::hiresPaletteBit(row, x); }
 
+// The share of a dot's error Floyd-Steinberg hands on, along the row and to the rows below. The
+// costs already count the look of the row above, which the row below settles, against the
+// picture; the full error on top of that overshoots into grain. With 0.7 most pictures of the
+// quality bench come closer (below the dot pairs: skin 30% to 31%, the sky 43% to 45%, granite
+// 59% to 61%, wizard and shapes about one point), the gradient and the photograph lose 0.3
+// points, and a flat pale yellow keeps its rows even; at 0.6 and below it shows stripes again.
+// Shares from 0.68 to 0.75 give the same within about half a point.
+constexpr float FLOYD_SHARE = 0.7f;
+
 // Error handed on along the row: to the next dot and the one after.
 struct Carry {
   Linear next{}, after{};
@@ -37,7 +46,10 @@ struct Diffusion {
 
   // The carry for the following dot once this dot's error is known.
   Carry pass(const Carry& c, const Linear& e) const {
-    if (floyd) return {{e.r * 7 / 16, e.g * 7 / 16, e.b * 7 / 16}, {}};
+    if (floyd) {
+      constexpr float k = FLOYD_SHARE * 7 / 16;
+      return {{e.r * k, e.g * k, e.b * k}, {}};
+    }
     if (atkinson)
       return {{c.after.r + e.r / 8, c.after.g + e.g / 8, c.after.b + e.b / 8},
               {e.r / 8, e.g / 8, e.b / 8}};
@@ -166,17 +178,33 @@ struct RowSearch {
             (w[l].b + 2 * w[i].b + w[r].b) / 4};
   }
 
+  // The look of dot 0 or 279 showing m beside l or r, where the row has no dot on the other
+  // side: that neighbour shows what the dot wants. Counting the dot itself there, as its wanted
+  // colour's blur does, weighed the dot 3/4 in its own look against 1/2 for the others, so that
+  // on a flat grey the ends were lit at their own share (#808080: dot 279 in 56% of the rows,
+  // the other odd dots 36%; dot 1 58%; #C0C0C0 dot 279 69% against 56%); a neighbour that adds no
+  // error of its own leaves the ends as lit as the rest.
+  Lab endLab(int x, int l, int m, int r, const Linear& want) const {
+    const Linear& a = x == 0 ? want : palette.linear[l];
+    const Linear& b = palette.linear[m];
+    const Linear& c = x == 0 ? palette.linear[r] : want;
+    return labOf({(a.r + 2 * b.r + c.r) / 4, (a.g + 2 * b.g + c.g) / 4, (a.b + 2 * b.b + c.b) / 4});
+  }
+
   // Adds dot x's cost: its blurred wanted colour (OKLab) against the blur of the colours it and
   // its neighbours show; a black gap before it, counting half a dot; then its part in the row
-  // above.
+  // above. `wantHere` is what the dot itself wants, its carried error included.
   [[gnu::always_inline]] void addDot(float& total, int x, const Lab& wantLab, int l, int m, int r,
-                                     bool gap) {
-    const float d2 = labDistance2(wantLab, blurredLab[l][m][r]);
+                                     bool gap, const Linear& wantHere) {
+    const float d2 =
+        labDistance2(wantLab, x == 0 || x == HIRES_DOTS - 1 ? endLab(x, l, m, r, wantHere)
+                                                            : blurredLab[l][m][r]);
     total += squares ? d2 : std::sqrt(d2);
     if (gap) {
       const float g2 = labDistance2(gapWant[x / 7], gapLab[l][m]);
       total += GAP_WEIGHT * (squares ? g2 : std::sqrt(g2));
-      if (l == apple::HGR_WHITE && m == apple::HGR_WHITE) total += NOTCH_COST;
+      constexpr int white = apple::colourIndex(apple::HgrColour::White);
+      if (l == white && m == white) total += NOTCH_COST;
     }
     if (above) total += aboveCost(x, l, m, r);
   }
@@ -212,7 +240,7 @@ struct RowSearch {
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
-      addDot(total, x, labOf(blurred(w, l, i, r)), s[l], s[i], s[r], gapBefore(bytes, x));
+      addDot(total, x, labOf(blurred(w, l, i, r)), s[l], s[i], s[r], gapBefore(bytes, x), w[i]);
     }
     return total;
   }
@@ -289,12 +317,12 @@ struct RowSearch {
       const int i = x - a.first, l = i > 0 ? i - 1 : i, r = i < a.last ? i + 1 : i;
       if (!a.sameWants) {
         addDot(total, x, labOf(blurred(a.w, l, i, r)), a.s[l], a.s[i], a.s[r],
-               gapBefore(a.bytes, x));
+               gapBefore(a.bytes, x), a.w[i]);
       } else {
         Lab* labs = a.wantLab[p >> 7];
         unsigned& have = a.haveLab[p >> 7];
         if (!(have >> i & 1)) labs[i] = labOf(blurred(a.w, l, i, r)), have |= 1u << i;
-        addDot(total, x, labs[i], a.s[l], a.s[i], a.s[r], gapBefore(a.bytes, x));
+        addDot(total, x, labs[i], a.s[l], a.s[i], a.s[r], gapBefore(a.bytes, x), a.w[i]);
       }
       // The sums are in float: a hundredth of a percent off the least that is left keeps this a
       // bound below what the full sum comes to.

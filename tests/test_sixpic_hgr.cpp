@@ -59,32 +59,33 @@ std::vector<uint8_t> pageOf(const LinearPicture& p, Dither d, int threads) {
 TEST(SixpicHgr, DotColoursFollowTheNtscRules) {
   struct Case {
     uint8_t b0, b1;
-    int x, colour;
+    int x;
+    HgrColour colour;
   } cases[] = {
-      {0x01, 0x00, 0, HGR_VIOLET},  // dot 0 alone, even
-      {0x81, 0x00, 0, HGR_BLUE},
-      {0x02, 0x00, 1, HGR_GREEN},  // dot 1 alone, odd
-      {0x82, 0x00, 1, HGR_ORANGE},
-      {0x03, 0x00, 0, HGR_WHITE},  // two lit side by side
-      {0x03, 0x00, 1, HGR_WHITE},
-      {0x05, 0x00, 1, HGR_VIOLET},  // 0 and 2 lit, 1 between them shows their colour
-      {0x85, 0x00, 1, HGR_BLUE},
-      {0x0D, 0x00, 1, HGR_BLACK},  // 0, 2 and 3 lit: 2 is white, so 1 is not filled in
-      {0x00, 0x01, 7, HGR_GREEN},  // dot 7 (odd, first of byte 1) alone
-      {0x40, 0x01, 6, HGR_WHITE},  // dots 6 and 7 lit across the byte boundary
-      {0x20, 0x81, 6, HGR_BLACK},  // 5 and 7 lit in bytes of different palette bits
-      {0x20, 0x01, 6, HGR_GREEN},  // the same with one palette bit: 6 shows 5's colour
-      {0x00, 0x00, 3, HGR_BLACK},
+      {0x01, 0x00, 0, HgrColour::Violet},  // dot 0 alone, even
+      {0x81, 0x00, 0, HgrColour::Blue},
+      {0x02, 0x00, 1, HgrColour::Green},  // dot 1 alone, odd
+      {0x82, 0x00, 1, HgrColour::Orange},
+      {0x03, 0x00, 0, HgrColour::White},  // two lit side by side
+      {0x03, 0x00, 1, HgrColour::White},
+      {0x05, 0x00, 1, HgrColour::Violet},  // 0 and 2 lit, 1 between them shows their colour
+      {0x85, 0x00, 1, HgrColour::Blue},
+      {0x0D, 0x00, 1, HgrColour::Black},  // 0, 2 and 3 lit: 2 is white, so 1 is not filled in
+      {0x00, 0x01, 7, HgrColour::Green},  // dot 7 (odd, first of byte 1) alone
+      {0x40, 0x01, 6, HgrColour::White},  // dots 6 and 7 lit across the byte boundary
+      {0x20, 0x81, 6, HgrColour::Black},  // 5 and 7 lit in bytes of different palette bits
+      {0x20, 0x01, 6, HgrColour::Green},  // the same with one palette bit: 6 shows 5's colour
+      {0x00, 0x00, 3, HgrColour::Black},
   };
   for (const Case& c : cases) {
     uint8_t row[HIRES_ROW_BYTES] = {c.b0, c.b1};
-    EXPECT_EQ(hgrDotColour(row, c.x), c.colour)
+    EXPECT_EQ(hgrDotColour(row, c.x), colourIndex(c.colour))
         << "bytes " << int(c.b0) << " " << int(c.b1) << ", dot " << c.x;
   }
   // The row's last dot, lit and alone: odd column 279, bit 6 of byte 39.
   uint8_t row[HIRES_ROW_BYTES] = {};
   row[39] = 0xC0;
-  EXPECT_EQ(hgrDotColour(row, 279), HGR_ORANGE);
+  EXPECT_EQ(hgrDotColour(row, 279), colourIndex(HgrColour::Orange));
 }
 
 TEST(SixpicHgr, ThePaletteBitMovesTheDotsHalfADot) {
@@ -92,19 +93,19 @@ TEST(SixpicHgr, ThePaletteBitMovesTheDotsHalfADot) {
   uint8_t half[2 * HIRES_DOTS];
   renderHgrRow(row, half);
   // Dot 0 on half-dots 0 and 1; dot 7 (odd, palette bit 1: orange) on 15 and 16, not 14.
-  EXPECT_EQ(half[0], HGR_VIOLET);
-  EXPECT_EQ(half[1], HGR_VIOLET);
-  EXPECT_EQ(half[2], HGR_BLACK);
-  EXPECT_EQ(half[14], HGR_BLACK);
-  EXPECT_EQ(half[15], HGR_ORANGE);
-  EXPECT_EQ(half[16], HGR_ORANGE);
-  EXPECT_EQ(half[17], HGR_BLACK);
+  EXPECT_EQ(half[0], colourIndex(HgrColour::Violet));
+  EXPECT_EQ(half[1], colourIndex(HgrColour::Violet));
+  EXPECT_EQ(half[2], colourIndex(HgrColour::Black));
+  EXPECT_EQ(half[14], colourIndex(HgrColour::Black));
+  EXPECT_EQ(half[15], colourIndex(HgrColour::Orange));
+  EXPECT_EQ(half[16], colourIndex(HgrColour::Orange));
+  EXPECT_EQ(half[17], colourIndex(HgrColour::Black));
   // The last dot with palette bit 1 covers only half-dot 559: the screen ends there.
   uint8_t last[HIRES_ROW_BYTES] = {};
   last[39] = 0xC0;
   renderHgrRow(last, half);
-  EXPECT_EQ(half[558], HGR_BLACK);
-  EXPECT_EQ(half[559], HGR_ORANGE);
+  EXPECT_EQ(half[558], colourIndex(HgrColour::Black));
+  EXPECT_EQ(half[559], colourIndex(HgrColour::Orange));
 }
 
 // The search's OKLab is oklabOf's, bit for bit, so that its choices are the ones oklabOf would
@@ -289,10 +290,33 @@ TEST(SixpicHgr, AnEdgeOnAnOddHalfDotLeavesNoNotchBetweenWhiteDots) {
     for (int y = 0; y < HIRES_ROWS; ++y) {
       const uint8_t* row = page.data() + hiresRowOffset(y);
       for (int k = 1; k < HIRES_ROW_BYTES; ++k)
-        if (!(row[k - 1] & 0x80) && (row[k] & 0x80) && hgrDotColour(row, 7 * k - 1) == HGR_WHITE &&
-            hgrDotColour(row, 7 * k) == HGR_WHITE)
+        if (!(row[k - 1] & 0x80) && (row[k] & 0x80) &&
+            hgrDotColour(row, 7 * k - 1) == colourIndex(HgrColour::White) &&
+            hgrDotColour(row, 7 * k) == colourIndex(HgrColour::White))
           ++notched;
     }
     EXPECT_EQ(notched, 0) << "dither " << static_cast<int>(d);
+  }
+}
+
+// On a flat grey the dots at the row's ends are lit in about as many rows as the other dots of
+// their column kind (odd or even): they had no neighbour beyond, and the search counted the dot
+// itself there, so #808080 lit dot 279 in 56% of the rows against 36% for the other odd dots.
+TEST(SixpicHgr, TheRowsEndsAreLitAsOftenAsTheRestOnAFlatGrey) {
+  for (float grey : {0.2158f, 0.5271f}) {  // #808080, #C0C0C0
+    LinearPicture p;
+    p.width = 2 * HIRES_DOTS;
+    p.height = HIRES_ROWS;
+    p.pixels.assign(static_cast<size_t>(3) * p.width * p.height, grey);
+    const std::vector<uint8_t> page = pageOf(p, DITHER_FLOYD, 0);
+    auto share = [&](int x) {
+      int rows = 0;
+      for (int y = 0; y < HIRES_ROWS; ++y) rows += hiresLit(page.data() + hiresRowOffset(y), x);
+      return static_cast<double>(rows) / HIRES_ROWS;
+    };
+    double inner[2] = {0, 0};
+    for (int x = 2; x < HIRES_DOTS - 2; ++x) inner[x & 1] += share(x) / ((HIRES_DOTS - 4) / 2);
+    for (int x : {0, 1, HIRES_DOTS - 2, HIRES_DOTS - 1})
+      EXPECT_NEAR(share(x), inner[x & 1], 0.08) << "grey " << grey << ", dot " << x;
   }
 }
