@@ -197,8 +197,8 @@ struct RowSearch {
   [[gnu::always_inline]] void addDot(float& total, int x, const Lab& wantLab, int l, int m, int r,
                                      bool gap, const Linear& wantHere) {
     const float d2 =
-        labDistance2(wantLab, x == 0 || x == HIRES_DOTS - 1 ? endLab(x, l, m, r, wantHere)
-                                                            : blurredLab[l][m][r]);
+        labDistance2(wantLab, x == 0 || x == apple::HIRES_DOTS - 1 ? endLab(x, l, m, r, wantHere)
+                                                                   : blurredLab[l][m][r]);
     total += squares ? d2 : std::sqrt(d2);
     if (gap) {
       const float g2 = labDistance2(gapWant[x / 7], gapLab[l][m]);

@@ -308,7 +308,7 @@ TEST(SixpicHgr, TheRowsEndsAreLitAsOftenAsTheRestOnAFlatGrey) {
     p.width = 2 * HIRES_DOTS;
     p.height = HIRES_ROWS;
     p.pixels.assign(static_cast<size_t>(3) * p.width * p.height, grey);
-    const std::vector<uint8_t> page = pageOf(p, DITHER_FLOYD, 0);
+    const std::vector<uint8_t> page = pageOf(p, Dither::Floyd, 0);
     auto share = [&](int x) {
       int rows = 0;
       for (int y = 0; y < HIRES_ROWS; ++y) rows += hiresLit(page.data() + hiresRowOffset(y), x);
