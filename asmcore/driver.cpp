@@ -35,11 +35,12 @@ void resetPassState(AsmState& as) {
   resetMacroPass(as);
 }
 
-void listLine(AsmState& as) {
-  if (!as.listing.file || !as.scan.lineFromMain || !as.pass.writeOutput) return;
+Flow listLine(AsmState& as) {
+  if (!as.listing.file || !as.scan.lineFromMain || !as.pass.writeOutput) return Flow::Go;
   if (!as.listing.writeLine(as.scan.line, as.scan.listedLineNumber, as.scan.lineFromExpansion,
                             as.pass.lineStart))
-    fatalError(as, "Error writing to listing file.");
+    return fatalError(as, "Error writing to listing file.");
+  return Flow::Go;
 }
 
 // A file that holds NUL bytes is no source text (a linked program or an object module named by
@@ -96,7 +97,8 @@ bool nextLine(AsmState& as) {
   return true;
 }
 
-void runPass(AsmState& as) {
+// Stop: a fatal error during a line; nothing after that line is assembled, listed or ended.
+Flow runPass(AsmState& as) {
   while (!as.pass.endFlag) {
     resetLine(as);
     if (!nextLine(as)) break;
@@ -113,13 +115,15 @@ void runPass(AsmState& as) {
       as.listing.count = 0;
       as.pass.lineStart = as.pass.location;
     }
-    if (held != HeldLine::Skipped) listLine(as);
+    if (as.pass.fatalStop) return Flow::Stop;  // symbol storage ran out during the line
+    if (held != HeldLine::Skipped && listLine(as) == Flow::Stop) return Flow::Stop;
   }
   emitEnd(as);
   if (as.pass.inData)
     as.pass.dataCounter = as.pass.location;
   else
     as.pass.codeCounter = as.pass.location;
+  return Flow::Go;
 }
 
 // Forward branches whose label turned out to be of their own module and segment, and too far.
@@ -137,7 +141,7 @@ void checkPendingBranches(AsmState& as) {
 
 int assembleSource(AsmState& as) {
   for (;;) {
-    runPass(as);
+    if (runPass(as) == Flow::Stop) return 1;
     closeOpenBlocks(as);
     checkPendingBranches(as);
     if (as.pass.errorCount || !as.machine->betweenPasses || !as.machine->betweenPasses(as)) break;
@@ -183,21 +187,25 @@ int dosError(int err, bool creating) {
   }
 }
 
-void addIncludeDir(AsmState& as, const std::string& dir) {
-  if (as.sources.includeDirs.size() == INCLUDE_DIRS_MAX) fatalError(as, "Too many -I options");
+Flow addIncludeDir(AsmState& as, const std::string& dir) {
+  if (as.sources.includeDirs.size() == INCLUDE_DIRS_MAX)
+    return fatalError(as, "Too many -I options");
   as.sources.includeDirs.push_back(dir);
+  return Flow::Go;
 }
 
 // An output that is the same file as the source, however it is named, would destroy it: the run
 // stops before the output's final name is touched. `fromFile`: the source is a named file, else
 // standard input.
-void refuseOverwrite(AsmState& as, const std::string& output, bool fromFile) {
+Flow refuseOverwrite(AsmState& as, const std::string& output, bool fromFile) {
   bool same = fromFile ? platform::sameFile(output, as.options.sourceName)
                        : platform::isStandardInput(output);
-  if (same) fatalError(as, "Output file %s is the source file; nothing written.", output.c_str());
+  if (same)
+    return fatalError(as, "Output file %s is the source file; nothing written.", output.c_str());
+  return Flow::Go;
 }
 
-// The source as typed, else with the machine's extension; fatal when neither opens.
+// The source as typed, else with the machine's extension; fatal (no file) when neither opens.
 OwnedFile openSource(AsmState& as, const std::string& word) {
   const AsmMachine& machine = *as.machine;
   errno = 0;
@@ -208,18 +216,24 @@ OwnedFile openSource(AsmState& as, const std::string& word) {
     errno = 0;
     source = platform::openRead(opened);
   }
-  if (!source && (platform::isSpecialFile(word) || platform::isSpecialFile(opened)))
-    fatalError(as, "Can't open input file %s: not a regular file.", word.c_str());
+  if (!source && (platform::isSpecialFile(word) || platform::isSpecialFile(opened))) {
+    (void)fatalError(as, "Can't open input file %s: not a regular file.", word.c_str());
+    return OwnedFile();
+  }
   if (!source) {
     int err = platform::fileExists(opened) ? (errno ? errno : EACCES) : ENOENT;
     if (machine.dosErrorNumbers)
-      fatalError(as, "Can't open input file %s. %d", word.c_str(), dosError(err, false));
-    fatalError(as, "Can't open input file %s.", word.c_str());
+      (void)fatalError(as, "Can't open input file %s. %d", word.c_str(), dosError(err, false));
+    else
+      (void)fatalError(as, "Can't open input file %s.", word.c_str());
+    return OwnedFile();
   }
+  OwnedFile file(source);
   as.options.sourceName = opened;
   // An -O file named earlier must not be the source.
-  if (as.options.objectFromOption) refuseOverwrite(as, as.options.objectName, true);
-  return OwnedFile(source);
+  if (as.options.objectFromOption && refuseOverwrite(as, as.options.objectName, true) == Flow::Stop)
+    return OwnedFile();
+  return file;
 }
 
 // A number of -D: decimal, $ or 0x hexadecimal, % binary.
@@ -250,7 +264,7 @@ bool parseDefineValue(const std::string& text, uint16_t& value) {
 }
 
 // -D NAME[=VALUE]: NAME is an equate of VALUE (1 without one) before the first line.
-void addDefine(AsmState& as, const std::string& definition) {
+Flow addDefine(AsmState& as, const std::string& definition) {
   size_t eq = definition.find('=');
   std::string name = definition.substr(0, eq);
   uint16_t value = 1;
@@ -259,18 +273,37 @@ void addDefine(AsmState& as, const std::string& definition) {
   };
   bool good = !name.empty() && name.size() <= NAME_MAX_CHARS && nameStart(name[0]);
   for (char c : name) good = good && (nameStart(c) || std::isdigit(static_cast<unsigned char>(c)));
-  if (!good) fatalError(as, "Bad symbol name in -D %s.", definition.c_str());
+  if (!good) return fatalError(as, "Bad symbol name in -D %s.", definition.c_str());
   if (eq != std::string::npos && !parseDefineValue(definition.substr(eq + 1), value))
-    fatalError(as, "Bad value in -D %s (a number from 0 to 65535: 12, $0C, 0x0C, %%1100).",
-               definition.c_str());
+    return fatalError(as, "Bad value in -D %s (a number from 0 to 65535: 12, $0C, 0x0C, %%1100).",
+                      definition.c_str());
   AsmSymbol* s = symbolOf(as, name.data(), static_cast<int>(name.size()));
+  if (!s) return Flow::Stop;
   s->kind = objfmt::SYM_ABSOLUTE;  // a later -D of the same name wins
   s->value = value;
+  return Flow::Go;
+}
+
+// What the command line names: a source file, the standard input, or a fatal stop.
+enum class [[nodiscard]] SourceNamed{File, StandardInput, Stop};
+
+// -O FILE (the next word): the object file, created at once. `w` moves past FILE.
+Flow optionO(AsmState& as, const std::vector<std::string>& words, size_t& w, bool haveSource) {
+  if (as.options.objectFromOption) return fatalError(as, "More than one output file.");
+  if (w + 1 >= words.size()) return fatalError(as, "No output file name after -O.");
+  as.options.objectName = words[++w];
+  as.options.objectFromOption = true;
+  if (haveSource && refuseOverwrite(as, as.options.objectName, true) == Flow::Stop)
+    return Flow::Stop;
+  as.object.file.reset(platform::createFile(as.options.objectName));
+  if (!as.object.file)
+    return fatalError(as, "Can't open output file %s.", as.options.objectName.c_str());
+  return Flow::Go;
 }
 
 // The command line: options, the -O file (created at once) and the source (opened at once);
-// then INCL65. A named source becomes the run's main file at once; false when there is none.
-bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
+// then INCL65. A named source becomes the run's main file at once.
+SourceNamed readCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
   // Each argument is one word as the shell gave it, blanks and all.
   const std::vector<std::string>& words = args;
@@ -287,8 +320,10 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     }
     if (word.starts_with("--diagnostics=")) {
       std::string layout = word.substr(14);
-      if (layout != "gnu" && layout != "classic")
-        fatalError(as, "Unknown diagnostics layout %s (gnu or classic).", layout.c_str());
+      if (layout != "gnu" && layout != "classic") {
+        (void)fatalError(as, "Unknown diagnostics layout %s (gnu or classic).", layout.c_str());
+        return SourceNamed::Stop;
+      }
       as.reports.gnu = layout == "gnu";
       continue;
     }
@@ -297,39 +332,42 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
         if (letter == 'I') {
           // An empty directory adds nothing, as an empty INCL65 entry does.
-          if (i + 1 < word.size()) addIncludeDir(as, word.substr(i + 1));
+          if (i + 1 < word.size() && addIncludeDir(as, word.substr(i + 1)) == Flow::Stop)
+            return SourceNamed::Stop;
           break;
         }
         if (letter == 'D') {
           // -DNAME[=VALUE] or -D NAME[=VALUE]: the rest of the argument, else the next one.
           std::string definition = word.substr(i + 1);
           if (definition.empty()) {
-            if (w + 1 >= words.size()) fatalError(as, "No symbol name after -D.");
+            if (w + 1 >= words.size()) {
+              (void)fatalError(as, "No symbol name after -D.");
+              return SourceNamed::Stop;
+            }
             definition = words[++w];
           }
-          addDefine(as, definition);
+          if (addDefine(as, definition) == Flow::Stop) return SourceNamed::Stop;
           break;
         }
         if (letter == 'L') {
           as.options.listing = true;
         } else if (letter == 'O') {
-          if (as.options.objectFromOption) fatalError(as, "More than one output file.");
-          if (w + 1 >= words.size()) fatalError(as, "No output file name after -O.");
-          as.options.objectName = words[++w];
-          as.options.objectFromOption = true;
-          if (haveSource) refuseOverwrite(as, as.options.objectName, true);
-          as.object.file.reset(platform::createFile(as.options.objectName));
-          if (!as.object.file)
-            fatalError(as, "Can't open output file %s.", as.options.objectName.c_str());
+          if (optionO(as, words, w, haveSource) == Flow::Stop) return SourceNamed::Stop;
         } else {
           OptionUse use = machine.option ? machine.option(as, letter) : OptionUse::Unknown;
-          if (use == OptionUse::Unknown) fatalError(as, "Bad option: %c.", word[i]);
+          if (use == OptionUse::Unknown) {
+            (void)fatalError(as, "Bad option: %c.", word[i]);
+            return SourceNamed::Stop;
+          }
           if (use == OptionUse::TakesRest) break;
         }
       }
       continue;
     }
-    if (haveSource || sawStandardInput) fatalError(as, "More than one input file, using first.");
+    if (haveSource || sawStandardInput) {
+      (void)fatalError(as, "More than one input file, using first.");
+      return SourceNamed::Stop;
+    }
     // /dev/stdin (or /dev/fd/0) is the standard input itself, read as if no source were named,
     // so the module is named after the assembler, not "/dev/stdin.r".
     if (platform::namesStandardInput(word)) {
@@ -338,48 +376,54 @@ bool readCommandLine(AsmState& as, const std::vector<std::string>& args) {
     }
     haveSource = true;
     OwnedFile source = openSource(as, word);
+    if (!source) return SourceNamed::Stop;
     as.sources.push(std::move(source), as.options.sourceName);
   }
   std::string incl = platform::getEnv("INCL65");
   for (size_t i = 0; i < incl.size();) {
     size_t semi = incl.find(';', i);
     if (semi == std::string::npos) semi = incl.size();
-    if (semi > i) addIncludeDir(as, incl.substr(i, semi - i));
+    if (semi > i && addIncludeDir(as, incl.substr(i, semi - i)) == Flow::Stop)
+      return SourceNamed::Stop;
     i = semi + 1;
   }
-  return haveSource;
+  return haveSource ? SourceNamed::File : SourceNamed::StandardInput;
 }
 
 // The default object file and the listing, then the header's place in the object file, written
 // even when a first pass is to write nothing else.
-void openOutputs(AsmState& as, const std::string& base) {
+Flow openOutputs(AsmState& as, const std::string& base) {
   const AsmMachine& machine = *as.machine;
-  if (as.options.objectFromOption && as.options.sourceName.empty())
-    refuseOverwrite(as, as.options.objectName, false);
+  bool fromFile = !as.options.sourceName.empty();
+  if (as.options.objectFromOption && !fromFile &&
+      refuseOverwrite(as, as.options.objectName, false) == Flow::Stop)
+    return Flow::Stop;
   if (!as.options.objectFromOption) {
     as.options.objectName = objfmt::replaceExtension(base, ".r");
-    refuseOverwrite(as, as.options.objectName, !as.options.sourceName.empty());
+    if (refuseOverwrite(as, as.options.objectName, fromFile) == Flow::Stop) return Flow::Stop;
     errno = 0;
     as.object.file.reset(platform::createFile(as.options.objectName));
     if (!as.object.file) {
       if (machine.dosErrorNumbers)
-        fatalError(as, "Unable to create output file, %s. %d", as.options.objectName.c_str(),
-                   dosError(errno, true));
-      fatalError(as, "Unable to create output file, %s.", as.options.objectName.c_str());
+        return fatalError(as, "Unable to create output file, %s. %d", as.options.objectName.c_str(),
+                          dosError(errno, true));
+      return fatalError(as, "Unable to create output file, %s.", as.options.objectName.c_str());
     }
   }
-  if (as.options.dependencyFile)
-    refuseOverwrite(as, objfmt::replaceExtension(as.options.objectName, ".d"),
-                    !as.options.sourceName.empty());
+  if (as.options.dependencyFile &&
+      refuseOverwrite(as, objfmt::replaceExtension(as.options.objectName, ".d"), fromFile) ==
+          Flow::Stop)
+    return Flow::Stop;
   if (as.options.listing) {
     as.listing.name = objfmt::replaceExtension(
         machine.listNameFromObject ? as.options.objectName : base, machine.listExt);
-    refuseOverwrite(as, as.listing.name, !as.options.sourceName.empty());
+    if (refuseOverwrite(as, as.listing.name, fromFile) == Flow::Stop) return Flow::Stop;
     as.listing.file.reset(platform::createFile(as.listing.name));
     if (!as.listing.file)
-      fatalError(as, "Unable to create listing file, %s.", as.listing.name.c_str());
+      return fatalError(as, "Unable to create listing file, %s.", as.listing.name.c_str());
   }
   putHeaderPlace(as);
+  return Flow::Go;
 }
 
 // A name as make reads it in a rule: blanks, '#' and '\\' before them escaped, '$' doubled.
@@ -409,7 +453,8 @@ bool writeDependencies(AsmState& as) {
 }
 
 // Closes every file of the run. The module, held under its temporary name, takes its final
-// name only when the run succeeded; the source goes with -ZAP. Returns the exit status.
+// name only when the run succeeded; the source goes with -ZAP. Returns the exit status (1 with
+// as.pass.fatalStop set when a fatal error stopped the run).
 int finishRun(AsmState& as, int status) {
   // The header goes in last, so its bytes may still wait in the buffer when the file closes.
   bool closed = platform::closeHeld(as.object.file.release(), true) == 0;
@@ -423,7 +468,8 @@ int finishRun(AsmState& as, int status) {
     bool listed = platform::closeWritten(as.listing.file.release(), true) == 0;
     if (!listed) {
       platform::discardHeld();  // the run fails: no module
-      fatalError(as, "Error writing to listing file.");
+      (void)fatalError(as, "Error writing to listing file.");
+      return 1;
     }
   }
   as.sources.files.clear();
@@ -436,8 +482,9 @@ int finishRun(AsmState& as, int status) {
   }
   if (as.options.dependencyFile && !writeDependencies(as)) {
     platform::discardHeld();
-    fatalError(as, "Unable to write dependency file %s.",
-               objfmt::replaceExtension(as.options.objectName, ".d").c_str());
+    (void)fatalError(as, "Unable to write dependency file %s.",
+                     objfmt::replaceExtension(as.options.objectName, ".d").c_str());
+    return 1;
   }
   if (platform::commitHeld() != 0) {
     reportRunError(as, "Error writing to output file.");
@@ -448,12 +495,20 @@ int finishRun(AsmState& as, int status) {
   return 0;
 }
 
-int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
+// The end of a run: its exit status, or the fatal stop (exit status 1).
+struct [[nodiscard]] RunEnd {
+  int status;
+  Flow flow;
+};
+
+RunEnd runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   const AsmMachine& machine = *as.machine;
   // The environment sets the default layout; --diagnostics on the command line wins.
   as.reports.gnu = platform::getEnv("SIXKIT_DIAGNOSTICS") == "gnu";
   if (!platform::quietRun()) asmPrint(as, "%s\n", machine.banner);
-  bool fromStdin = !readCommandLine(as, args);
+  SourceNamed named = readCommandLine(as, args);
+  if (named == SourceNamed::Stop) return {1, Flow::Stop};
+  bool fromStdin = named == SourceNamed::StandardInput;
   if (fromStdin) {
     as.options.deleteSource = false;
     // Said on the error stream, so that it never mixes with a module or listing on the output.
@@ -463,7 +518,9 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
                    "usage).\n",
                    machine.stdinBase);
   }
-  openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.options.sourceName);
+  if (openOutputs(as, fromStdin ? std::string(machine.stdinBase) : as.options.sourceName) ==
+      Flow::Stop)
+    return {1, Flow::Stop};
   if (fromStdin) as.sources.pushBorrowed(stdin, as.options.sourceName);
   // Sources hold about one symbol in 64 bytes (labels, and names used before their definition).
   // A smaller source starts from the small table: growing it costs less there than clearing one
@@ -472,7 +529,10 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
   if (size >= EXPECT_FROM_SIZE)
     as.symbols.expect(static_cast<size_t>(size) / SOURCE_BYTES_PER_SYMBOL);
   as.sources.files[0].retain = fromStdin && as.options.keepStandardInput;
-  return finishRun(as, assembleSource(as));
+  int status = assembleSource(as);
+  if (as.pass.fatalStop) return {1, Flow::Stop};  // stopped during a line
+  status = finishRun(as, status);
+  return {status, as.pass.fatalStop ? Flow::Stop : Flow::Go};
 }
 
 }  // namespace
@@ -482,22 +542,17 @@ int runCommandLine(AsmState& as, const std::vector<std::string>& args) {
 // the held outputs are discarded; an earlier module or listing of the name stays as it was.
 int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args,
                  MachineState* state, FILE* console, FILE* errors) {
-  int status = 1;
-  bool stopped = false;
+  RunEnd end{1, Flow::Go};
   {
     AsmState as(machine);
     as.state = state;
     as.reports.console = console;
     as.reports.errorConsole = errors;
-    try {
-      status = runCommandLine(as, args);
-    } catch (const AsmFatalStop&) {
-      stopped = true;
-    }
+    end = runCommandLine(as, args);
   }
-  if (stopped) platform::discardHeld();
+  if (end.flow == Flow::Stop) platform::discardHeld();
   if (console) std::fflush(console);
-  return status;
+  return end.status;
 }
 
 }  // namespace asmcore

@@ -17,7 +17,7 @@ int runAssembler(const AsmMachine& machine, const std::vector<std::string>& args
                  MachineState* state, FILE* console = stdout, FILE* errors = stderr);
 // Assembles an already opened source into an already opened object file (null: nothing
 // written): every pass, the end, the tables and header. Returns the exit status (0 or 1);
-// does not delete files. May throw AsmFatalStop.
+// does not delete files. A fatal stop during a line returns 1 with as.pass.fatalStop set.
 int assembleSource(AsmState& as);
 
 }  // namespace asmcore

@@ -30,8 +30,10 @@ ExprNode* parseTerm(AsmState& as) {
         ExprNode* start = newNode(as, NodeType::Symbol, 0);
         if (!start) return nullptr;
         start->symbol = as.symbols.segmentStart(as.pass.inData);
-        if (!start->symbol) [[unlikely]]
+        if (!start->symbol) [[unlikely]] {
           symbolStorageExhausted(as);
+          return nullptr;  // the statement fails; the line loop stops after the line
+        }
         if (as.pass.lineStart == 0) return start;
         ExprNode* sum = newNode(as, NodeType::Binary, '+');
         if (!sum) return nullptr;

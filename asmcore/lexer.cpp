@@ -196,6 +196,13 @@ void lowerName(const char* name, int length, char* lower) {
   as.checks.firstUses.emplace(symbol, std::move(place));
 }
 
+// Symbol storage ran out and the run stops: the rest of the line is not read, the statement
+// fails (and says nothing, as nothing is reported after the stop).
+int storageExhausted(AsmState& as) {
+  skipToEnd(as);
+  return TOK_ERROR;
+}
+
 [[gnu::noinline]] int readName(AsmState& as) {
   int start = as.scan.pos;
   bool firstColumn = start == 0;
@@ -220,6 +227,8 @@ void lowerName(const char* name, int length, char* lower) {
       }
     }
     AsmSymbol* symbol = symbolOf(as, name, length);
+    if (!symbol) [[unlikely]]
+      return storageExhausted(as);
     takeHash(as, symbol);
     return TOK_LABEL;
   }
@@ -233,6 +242,8 @@ void lowerName(const char* name, int length, char* lower) {
     }
     uint32_t known = as.symbols.count();
     AsmSymbol* symbol = symbolOf(as, name, length);
+    if (!symbol) [[unlikely]]
+      return storageExhausted(as);
     if (as.reports.gnu && as.symbols.count() != known) [[unlikely]]
       noteFirstUse(as, symbol, start);
     takeHash(as, symbol);

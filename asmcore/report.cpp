@@ -1,6 +1,6 @@
 // Reports: the classic and the gnu layout of line errors and warnings, run errors, fatal stops.
 // A run that stops leaves no object module or listing behind: their owners remove them as the
-// run's state goes.
+// run's state goes. After a fatal stop nothing more is reported.
 #include "asmcore/report.h"
 
 #include <cstdarg>
@@ -10,14 +10,14 @@
 namespace asmcore {
 
 void asmPrint(AsmState& as, const char* format, ...) {
-  if (!as.reports.console) return;
+  if (!as.reports.console || as.pass.fatalStop) return;
   va_list args;
   va_start(args, format);
   std::vfprintf(as.reports.console, format, args);
   va_end(args);
 }
 
-void fatalError(AsmState& as, const char* format, ...) {
+Flow fatalError(AsmState& as, const char* format, ...) {
   if (as.reports.console) std::fflush(as.reports.console);
   FILE* err = as.reports.errorConsole ? as.reports.errorConsole : stderr;
   if (as.reports.gnu)
@@ -30,13 +30,14 @@ void fatalError(AsmState& as, const char* format, ...) {
   va_end(args);
   std::fputs("\n", err);
   std::fflush(err);
-  throw AsmFatalStop{};
+  as.pass.fatalStop = true;
+  return Flow::Stop;
 }
 
 void symbolStorageExhausted(AsmState& as) {
   reportRunError(as, "Not enough memory for symbol table.");
   if (as.reports.console) std::fflush(as.reports.console);
-  throw AsmFatalStop{};
+  as.pass.fatalStop = true;
 }
 
 namespace {
@@ -88,7 +89,7 @@ SourcePlace currentPlace(const AsmState& as) {
 }
 
 void reportError(AsmState& as, const char* message) {
-  if (as.scan.errorOnLine) return;
+  if (as.scan.errorOnLine || as.pass.fatalStop) return;
   as.scan.errorOnLine = true;
   ++as.pass.errorCount;
   const char* file = as.sources.files.empty() ? "<stdin>" : shownName(as.sources.files.back().name);
@@ -96,19 +97,22 @@ void reportError(AsmState& as, const char* message) {
 }
 
 void reportWarning(AsmState& as, const char* message) {
-  if (!as.pass.writeOutput) return;  // a first pass that writes nothing says nothing either
+  // A first pass that writes nothing says nothing either.
+  if (!as.pass.writeOutput || as.pass.fatalStop) return;
   ++as.reports.warningCount;
   const char* file = as.sources.files.empty() ? "<stdin>" : shownName(as.sources.files.back().name);
   printReport(as, true, file, as.sources.lineNumber, as.scan.pos, as.scan.line, message);
 }
 
 void reportErrorAt(AsmState& as, const SourcePlace& place, const char* message) {
+  if (as.pass.fatalStop) return;
   ++as.pass.errorCount;
   printReport(as, false, shownName(place.file), place.line, place.column, place.text.c_str(),
               message);
 }
 
 void reportRunError(AsmState& as, const char* message) {
+  if (as.pass.fatalStop) return;
   if (!as.reports.gnu) {
     asmPrint(as, "%s\n", message);
     return;

@@ -7,9 +7,10 @@
 
 namespace asmcore {
 
-// Thrown by fatalError and symbolStorageExhausted once the message is out; runAssembler turns
-// it into exit status 1, and the owners of the run's outputs remove them as the state goes.
-struct AsmFatalStop {};
+// Whether the run goes on after a step. Stop: a fatal error has printed its message and set
+// as.pass.fatalStop; every caller returns at once up to runAssembler, which turns it into exit
+// status 1, and the owners of the run's outputs remove them as the state goes.
+enum class [[nodiscard]] Flow{Go, Stop};
 
 void reportError(AsmState& as, const char* message);
 // A warning on the error stream (both layouts); it never changes the module.
@@ -21,16 +22,20 @@ void reportErrorAt(AsmState& as, const SourcePlace& place, const char* message);
 // A problem of the whole run (no line of its own): in the classic layout MESSAGE on the console
 // as it always was, in the gnu layout "FILE: error: MESSAGE" on the error stream.
 void reportRunError(AsmState& as, const char* message);
-[[noreturn, gnu::format(printf, 2, 3)]] void fatalError(AsmState& as, const char* format, ...);
-// Symbol storage is used up: says so and stops the run.
-[[noreturn]] void symbolStorageExhausted(AsmState& as);
+// Prints the fatal message and stops the run; always Flow::Stop.
+[[gnu::format(printf, 2, 3)]] Flow fatalError(AsmState& as, const char* format, ...);
+// Symbol storage is used up: says so and stops the run (the line loop ends after the line).
+void symbolStorageExhausted(AsmState& as);
 [[gnu::format(printf, 2, 3)]] void asmPrint(AsmState& as, const char* format, ...);
 
-// The symbol of a name (see SymbolTable::lookup); the run stops when storage is used up.
+// The symbol of a name (see SymbolTable::lookup); null when storage is used up, and the run
+// stops.
 inline AsmSymbol* symbolOf(AsmState& as, const char* name, int length) {
   AsmSymbol* s = as.symbols.lookup(name, length);
-  if (!s) [[unlikely]]
+  if (!s) [[unlikely]] {
     symbolStorageExhausted(as);
+    return nullptr;
+  }
   as.token.symbol = s;
   return s;
 }

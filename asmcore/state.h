@@ -156,7 +156,9 @@ struct PassState {
   bool writeOutput = true;      // object items and listing are written in this pass
   int errorCount = 0;
   bool endFlag = false;
-  bool stopped = false;   // the run stopped at once (a binary source): no summary
+  bool stopped = false;  // the run stopped at once (a binary source): no summary
+  // A fatal error stopped the run: nothing after it is assembled, written or reported.
+  bool fatalStop = false;
   bool tooLarge = false;  // a segment grew past 64 KiB
   uint16_t codeCounter = 0, dataCounter = 0, bssCounter = 0;
   uint16_t location = 0;

@@ -29,9 +29,6 @@ void fuzzAssemble(const asmcore::AsmMachine& machine, asmcore::MachineState& sta
   setup(as);
   putHeaderPlace(as);
   as.sources.push(OwnedFile(source), "fuzz");
-  try {
-    (void)assembleSource(as);
-  } catch (const AsmFatalStop&) {
-  }
+  (void)assembleSource(as);
   if (sink) std::fclose(sink);
 }
