@@ -81,10 +81,10 @@ MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image) {
 }
 
 MonoBmpRead parseMonoBmp(DhgrImage& image, const std::string& base) {
-  FILE* f = platform::openRead(base + ".BMP");
-  if (!f) return MonoBmpRead::cannotOpen;
+  platform::InputFile opened = platform::openInput(base + ".BMP");
+  if (!opened) return MonoBmpRead::cannotOpen;
+  FILE* f = opened.get();
   const MonoBmpRead result = readMonoBmp(f, image);
-  std::fclose(f);
   return result;
 }
 
