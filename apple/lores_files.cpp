@@ -168,14 +168,15 @@ int readNativeLores(const std::string& typedName, const std::string& baseName,
 
   if (third == 'O') {
     const char extension[] = {'.', kind, shape, 'O', '\0'};
-    if (platform::InputFile f = platform::openInput(baseName + extension))
+    if (platform::InputFile f = platform::openInputFile(baseName + extension))
       return readLinearFile(f.get(), image);
   }
 
   // The page files: .DL1 (auxiliary) and .DL2 (main) as a pair, or .SL2 alone.
   platform::InputFile aux;
-  if (kind == 'D' && !(aux = platform::openInput(baseName + ".DL1"))) return -1;
-  platform::InputFile mainFile = platform::openInput(baseName + (kind == 'D' ? ".DL2" : ".SL2"));
+  if (kind == 'D' && !(aux = platform::openInputFile(baseName + ".DL1"))) return -1;
+  platform::InputFile mainFile =
+      platform::openInputFile(baseName + (kind == 'D' ? ".DL2" : ".SL2"));
   if (!mainFile) return -1;
   apple::LoresPageImage page;
   if (aux) {

@@ -18,7 +18,7 @@ void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t se
 }
 
 ScreenLoad loadCgaScreen(const std::string& name) {
-  platform::InputFile opened = platform::openInput(name);
+  platform::InputFile opened = platform::openInputFile(name);
   if (!opened) return ScreenLoad::CannotOpen;
   FILE* f = opened.get();
   uint8_t header[BSAVE_HEADER_BYTES];

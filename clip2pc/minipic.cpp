@@ -45,7 +45,7 @@ MinipicRead loadMinipic(std::span<const uint8_t> data, Minipic& picture) {
 }
 
 MinipicRead readMinipic(const std::string& fileName, Minipic& picture) {
-  platform::InputFile opened = platform::openInputOnce(fileName);
+  platform::InputFile opened = platform::openInputFileOnce(fileName);
   if (!opened) return MinipicRead::cannotOpen;
   FILE* f = opened.get();
   uint8_t data[MINIPIC_READ_LIMIT];

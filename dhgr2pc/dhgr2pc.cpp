@@ -40,7 +40,7 @@ int reportUnsupported(const std::string& input) {
 Whole2fcRead readWhole2fc(DhgrImage& picture, const std::string& base) {
   long length;
   {  // closed before readDhgr2fc opens it again
-    platform::InputFile f = platform::openInput(base + ".2FC");
+    platform::InputFile f = platform::openInputFile(base + ".2FC");
     if (!f) return Whole2fcRead::cannotOpen;
     length = platform::fileLength(f.get());
   }

@@ -42,7 +42,7 @@ int reportUnsupported(const std::string& input) {
 
 dhgrgray::CaptureStep convertDhgrgrayCapture(DhgrImage& picture, const std::string& input,
                                              const std::string& base) {
-  if (!platform::openInput(input)) {
+  if (!platform::openInputFile(input)) {
     pcimage::printBanner(dhgrgrayProgram);
     std::printf("%s cannot be opened.\n", input.c_str());
     return CaptureStep::refused;

@@ -81,7 +81,7 @@ MonoBmpRead readMonoBmp(FILE* f, DhgrImage& image) {
 }
 
 MonoBmpRead parseMonoBmp(DhgrImage& image, const std::string& base) {
-  platform::InputFile opened = platform::openInput(base + ".BMP");
+  platform::InputFile opened = platform::openInputFile(base + ".BMP");
   if (!opened) return MonoBmpRead::cannotOpen;
   FILE* f = opened.get();
   const MonoBmpRead result = readMonoBmp(f, image);

@@ -37,7 +37,7 @@ PutResult parsePutFragment(std::span<const uint8_t> bytes, PutFragment& fragment
 }
 
 PutResult readPutFragment(const std::string& name, PutFragment& fragment) {
-  platform::InputFile opened = platform::openInputOnce(name);
+  platform::InputFile opened = platform::openInputFileOnce(name);
   if (!opened) return PutResult::CannotOpen;
   FILE* f = opened.get();
   std::vector<uint8_t> bytes(cga::BSAVE_HEADER_BYTES + LARGEST_ARRAY);

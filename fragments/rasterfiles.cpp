@@ -132,7 +132,7 @@ void applyMapLine(const char* line, RowPalette rowPalette, uint8_t paletteBit) {
 }
 
 int readRowPaletteMap(const std::string& fileName, RowPalette rowPalette, uint8_t paletteBit) {
-  platform::InputFile opened = platform::openInput(fileName);
+  platform::InputFile opened = platform::openInputFile(fileName);
   if (!opened) return -1;
   FILE* f = opened.get();
   // Lines of up to 127 characters; a longer one is taken in pieces of that size.

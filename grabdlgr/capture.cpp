@@ -33,7 +33,7 @@ static bool paletteMatches(const uint8_t* palette, const apple::Rgb (&probe)[6])
 
 CaptureRead readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp,
                                      int& captureVersion, apple::LoresImage& image) {
-  platform::InputFile opened = platform::openInput(baseName + (fromBackUp ? ".256" : ".BMP"));
+  platform::InputFile opened = platform::openInputFile(baseName + (fromBackUp ? ".256" : ".BMP"));
   if (!opened) return CaptureRead::CannotOpen;
   FILE* f = opened.get();
   platform::BmpFileHeader file;

@@ -168,7 +168,7 @@ bool applyGrabOption(const std::string& arg, GrabOptions& options) {
 
 static bool canOpen(const std::string& name) {
   if (name.size() >= platform::NAME_BUFFER_SIZE) return false;
-  return platform::openInput(name) != nullptr;
+  return platform::openInputFile(name) != nullptr;
 }
 
 static void prompt(const char* text) {

@@ -15,8 +15,8 @@ int backUpFile(const std::string& baseName, const char* extension, const char* b
   const std::string name = baseName + "." + extension;
   const std::string backUp = baseName + "." + backUpExtension;
   // Each probe is closed again at once, before any rename or delete.
-  if (!platform::openInput(name)) return 0;
-  if (platform::openInput(backUp)) {
+  if (!platform::openInputFile(name)) return 0;
+  if (platform::openInputFile(backUp)) {
     (void)platform::deleteFile(backUp);
     ++log.deleted;
     if (!options.quiet) std::printf("Abandoned File %s Deleted!\n", backUp.c_str());

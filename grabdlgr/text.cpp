@@ -178,8 +178,8 @@ static bool readTextLine(FILE* f, std::string& line) {
 
 TextDrawn renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
                          const TextSettings& settings) {
-  platform::InputFile f = platform::openInput(baseName + ".TXT");
-  if (!f) f = platform::openInput(baseName + ".ASC");
+  platform::InputFile f = platform::openInputFile(baseName + ".TXT");
+  if (!f) f = platform::openInputFile(baseName + ".ASC");
   if (!f) return TextDrawn::CannotOpen;
   std::vector<std::string> lines;
   std::string line;

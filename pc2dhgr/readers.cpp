@@ -49,7 +49,7 @@ platform::InputFile openScreenBmp(const std::string& baseName, int bitsPerPixel,
                                   std::string& name, std::string& refusal) {
   name = pcimage::canvasFileName(baseName, ".BMP");
   if (name.empty()) return nullptr;
-  platform::InputFile f = platform::openInput(name);
+  platform::InputFile f = platform::openInputFile(name);
   if (!f) return nullptr;
   std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
   platform::BmpFileHeader file;

@@ -29,7 +29,7 @@ void expandRow(std::span<const uint8_t, platform::CGA_ROW_BYTES> bytes,
 PictureRead readBsaveScreen(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
   if (name.empty()) return pcimage::pictureNotTaken();
-  platform::InputFile opened = platform::openInput(name);
+  platform::InputFile opened = platform::openInputFile(name);
   if (!opened) return pcimage::pictureNotTaken();
   FILE* f = opened.get();
   uint8_t header[BSAVE_HEADER_SIZE] = {};

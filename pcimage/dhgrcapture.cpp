@@ -19,11 +19,11 @@ CaptureConversionResult convertCaptureFiles(DhgrImage& image, const std::string&
   conversion.openedName = base + ".BMP";
   bool fromBmp, capture;
   {  // the capture is closed before anything is written
-    platform::InputFile f = platform::openInput(conversion.openedName);
+    platform::InputFile f = platform::openInputFile(conversion.openedName);
     fromBmp = f != nullptr;
     if (!f && tryBm2) {
       conversion.openedName = base + ".BM2";
-      f = platform::openInput(conversion.openedName);
+      f = platform::openInputFile(conversion.openedName);
     }
     if (!f) return CaptureConversionResult::notFound;
     capture = readAppleWinCapture(f.get(), image);

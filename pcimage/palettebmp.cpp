@@ -27,7 +27,7 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
                                     apple::PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return pcimage::pictureNotTaken();
-  platform::InputFile opened = platform::openInput(name);
+  platform::InputFile opened = platform::openInputFile(name);
   if (!opened) return pcimage::pictureNotTaken();
   FILE* f = opened.get();
   BmpFileHeader file;

@@ -27,7 +27,7 @@ bool readsCgaPcxHeader(FILE* f) {
 }  // namespace
 
 bool checkCgaPcxHeader(const std::string& fileName) {
-  platform::InputFile opened = platform::openInput(fileName);
+  platform::InputFile opened = platform::openInputFile(fileName);
   if (!opened) return false;
   FILE* f = opened.get();
   const bool header = readsCgaPcxHeader(f);
@@ -38,7 +38,7 @@ PictureRead readCgaPcx(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
   if (name.empty()) return pictureNotTaken();
   // One open for the header and the data.
-  platform::InputFile opened = platform::openInput(name);
+  platform::InputFile opened = platform::openInputFile(name);
   if (!opened) return pictureNotTaken();
   FILE* f = opened.get();
   if (!readsCgaPcxHeader(f)) {

@@ -12,7 +12,7 @@ PictureRead pictureCutShort(const std::string& name, long have, long need, const
 }
 
 PictureRead fileHoldsPicture(const std::string& name, long need) {
-  platform::InputFile opened = platform::openInput(name);
+  platform::InputFile opened = platform::openInputFile(name);
   if (!opened) return pictureNotTaken();
   FILE* f = opened.get();
   long length = platform::fileLength(f);

@@ -40,7 +40,7 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
                                        const apple::PcColourMap& pcToLores) {
   std::string name = baseName + ".BMP";
   if (!fitsNameBuffer(name)) return pcimage::pictureNotTaken();
-  platform::InputFile opened = platform::openInput(name);
+  platform::InputFile opened = platform::openInputFile(name);
   if (!opened) return pcimage::pictureNotTaken();
   FILE* f = opened.get();
 

@@ -153,7 +153,7 @@ FILE* openRead(const std::string& name) {
   return f;
 }
 
-InputFile openInput(const std::string& name) { return InputFile(openRead(name)); }
+InputFile openInputFile(const std::string& name) { return InputFile(openRead(name)); }
 
 bool namesStandardInput(const std::string& name) {
   return name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0";
@@ -182,7 +182,7 @@ FILE* openReadOnce(const std::string& name) {
   return f;
 }
 
-InputFile openInputOnce(const std::string& name) { return InputFile(openReadOnce(name)); }
+InputFile openInputFileOnce(const std::string& name) { return InputFile(openReadOnce(name)); }
 
 std::string inputReplacedBy(const std::string& output) {
   struct stat st, then;

@@ -48,7 +48,7 @@ using InputFile = std::unique_ptr<FILE, FileCloser>;
 
 // openRead's file, owned: remembered as an input of the run the same way; empty when openRead
 // gives nullptr.
-[[nodiscard]] InputFile openInput(const std::string& name);
+[[nodiscard]] InputFile openInputFile(const std::string& name);
 
 // True for the names of the standard input itself ("/dev/stdin", "/dev/fd/0",
 // "/proc/self/fd/0"), which openReadOnce takes as the standard input.
@@ -67,7 +67,7 @@ bool namesDescriptor(const std::string& name);
 FILE* openReadOnce(const std::string& name);
 
 // openReadOnce's file, owned (see InputFile).
-[[nodiscard]] InputFile openInputOnce(const std::string& name);
+[[nodiscard]] InputFile openInputFileOnce(const std::string& name);
 
 // True when `name` (taken as spelled) is a file that this run opened with openRead: the same
 // device and inode. So an output named by the environment (a screenshot) never replaces an input.

@@ -283,8 +283,8 @@ TEST_F(Files, AnOwnedInputClosesAtScopeExitAndStaysAnInputOfTheRun) {
     const char* what;
     platform::InputFile (*open)(const std::string&);
   };
-  for (const Opener& opener : {Opener{"openInput", platform::openInput},
-                               Opener{"openInputOnce", platform::openInputOnce}}) {
+  for (const Opener& opener : {Opener{"openInputFile", platform::openInputFile},
+                               Opener{"openInputFileOnce", platform::openInputFileOnce}}) {
     SCOPED_TRACE(opener.what);
     const std::string name = std::string(opener.what) + ".BMP";
     writeFileBytes(name, "BM");
