@@ -50,10 +50,9 @@ bool inPicture(int x, int y) { return x >= 0 && x < DHGR_COLOUR_WIDTH && y >= 0 
 
 // Reads up to `size` bytes of the file into `dest`; -1 when it cannot be opened.
 int readInto(const std::string& name, uint8_t* dest, size_t size) {
-  FILE* f = platform::openRead(name);
+  platform::InputFile f = platform::openInputFile(name);
   if (!f) return -1;
-  (void)std::fread(dest, 1, size, f);  // a short file fills what it holds
-  std::fclose(f);
+  (void)std::fread(dest, 1, size, f.get());  // a short file fills what it holds
   return 0;
 }
 

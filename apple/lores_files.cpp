@@ -120,12 +120,11 @@ std::string loresFileList(const std::string& baseName, const LoresOptions& optio
   return baseName + ".DL1 & .DL2 and " + baseName + (options.top ? ".DTO" : ".DLO");
 }
 
-// Reads up to `size` bytes into a zeroed buffer and closes the file: a short file leaves the
-// rest of the picture at colour 0.
-static void readAllAndClose(FILE* f, uint8_t* buffer, size_t size) {
+// Reads up to `size` bytes into a zeroed buffer: a short file leaves the rest of the picture at
+// colour 0.
+static void readAll(FILE* f, uint8_t* buffer, size_t size) {
   std::memset(buffer, 0, size);
   (void)std::fread(buffer, 1, size, f);
-  std::fclose(f);
 }
 
 // Linear file, read back: byte 0 the row length w, byte 1 the text rows h, then h rows of w
@@ -135,14 +134,12 @@ static void readAllAndClose(FILE* f, uint8_t* buffer, size_t size) {
 static int readLinearFile(FILE* f, apple::LoresImage& image) {
   uint8_t header[2] = {0, 0};
   if (std::fread(header, 1, 2, f) != 2 || (header[0] != 80 && header[0] != 40) ||
-      (header[1] != 24 && header[1] != 20)) {
-    std::fclose(f);
+      (header[1] != 24 && header[1] != 20))
     return -1;
-  }
   const int rowBytes = header[0];
   const int pixelRows = header[1] * 2;
   apple::LoresRowImage rows;
-  readAllAndClose(f, rows.bytes, static_cast<size_t>(rowBytes) * apple::LORES_TEXT_ROWS);
+  readAll(f, rows.bytes, static_cast<size_t>(rowBytes) * apple::LORES_TEXT_ROWS);
   for (int y = 0; y < pixelRows; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       if (rowBytes == apple::LORES_ROW_BYTES) {
@@ -173,27 +170,26 @@ int readNativeLores(const std::string& typedName, const std::string& baseName,
 
   if (third == 'O') {
     const char extension[] = {'.', kind, shape, 'O', '\0'};
-    if (FILE* f = platform::openRead(baseName + extension)) return readLinearFile(f, image);
+    if (platform::InputFile f = platform::openInputFile(baseName + extension))
+      return readLinearFile(f.get(), image);
   }
 
   // The page files: .DL1 (auxiliary) and .DL2 (main) as a pair, or .SL2 alone.
-  FILE* aux = nullptr;
-  if (kind == 'D' && !(aux = platform::openRead(baseName + ".DL1"))) return -1;
-  FILE* mainFile = platform::openRead(baseName + (kind == 'D' ? ".DL2" : ".SL2"));
-  if (!mainFile) {
-    if (aux) std::fclose(aux);
-    return -1;
-  }
+  platform::InputFile aux;
+  if (kind == 'D' && !(aux = platform::openInputFile(baseName + ".DL1"))) return -1;
+  platform::InputFile mainFile =
+      platform::openInputFile(baseName + (kind == 'D' ? ".DL2" : ".SL2"));
+  if (!mainFile) return -1;
   apple::LoresPageImage page;
   if (aux) {
-    readAllAndClose(aux, page.bytes, sizeof page.bytes);
+    readAll(aux.get(), page.bytes, sizeof page.bytes);
     for (int y = 0; y < apple::LORES_HEIGHT; ++y)
       for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j)
         apple::setLoresPixel(image, 2 * j, y,
                              apple::mainColour[apple::getLoresNibble(page.bytes, j, y,
                                                                      apple::LoresLayout::Page, 0)]);
   }
-  readAllAndClose(mainFile, page.bytes, sizeof page.bytes);
+  readAll(mainFile.get(), page.bytes, sizeof page.bytes);
   for (int y = 0; y < apple::LORES_HEIGHT; ++y)
     for (int j = 0; j < apple::LORES_BYTE_COLUMNS; ++j) {
       uint8_t colour = apple::getLoresNibble(page.bytes, j, y, apple::LoresLayout::Page, 0);

@@ -18,14 +18,14 @@ void writeBsaveHeader(std::span<uint8_t, BSAVE_HEADER_BYTES> header, uint16_t se
 }
 
 ScreenLoad loadCgaScreen(const std::string& name) {
-  FILE* f = platform::openRead(name);
-  if (!f) return ScreenLoad::CannotOpen;
+  platform::InputFile opened = platform::openInputFile(name);
+  if (!opened) return ScreenLoad::CannotOpen;
+  FILE* f = opened.get();
   uint8_t header[BSAVE_HEADER_BYTES];
   bool ok = std::fread(header, 1, sizeof header, f) == sizeof header && header[0] == 0xFD;
   // Read aside first, so a file that is no screen leaves the screen as it was.
   std::vector<uint8_t> bytes(platform::CGA_MEMORY_SIZE);
   size_t got = ok ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
-  std::fclose(f);
   if (!ok) return ScreenLoad::NotBsave;
   if (got == 0) return ScreenLoad::NoScreenBytes;
   uint8_t* memory = platform::cgaMemory();

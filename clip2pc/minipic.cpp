@@ -45,11 +45,11 @@ MinipicRead loadMinipic(std::span<const uint8_t> data, Minipic& picture) {
 }
 
 MinipicRead readMinipic(const std::string& fileName, Minipic& picture) {
-  FILE* f = platform::openReadOnce(fileName);
-  if (!f) return MinipicRead::cannotOpen;
+  platform::InputFile opened = platform::openInputFileOnce(fileName);
+  if (!opened) return MinipicRead::cannotOpen;
+  FILE* f = opened.get();
   uint8_t data[MINIPIC_READ_LIMIT];
   size_t size = std::fread(data, 1, sizeof data, f);
-  std::fclose(f);
   return loadMinipic(std::span<const uint8_t>(data, size), picture);
 }
 

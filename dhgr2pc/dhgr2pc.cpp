@@ -38,10 +38,12 @@ int reportUnsupported(const std::string& input) {
 }  // namespace
 
 Whole2fcRead readWhole2fc(apple::DhgrImage& picture, const std::string& base) {
-  FILE* f = platform::openRead(base + ".2FC");
-  if (!f) return Whole2fcRead::cannotOpen;
-  long length = platform::fileLength(f);
-  std::fclose(f);
+  long length;
+  {  // closed before readDhgr2fc opens it again
+    platform::InputFile f = platform::openInputFile(base + ".2FC");
+    if (!f) return Whole2fcRead::cannotOpen;
+    length = platform::fileLength(f.get());
+  }
   if (length != static_cast<long>(apple::DHGR_IMAGE_SIZE)) return Whole2fcRead::notWhole;
   return readDhgr2fc(picture, base) == 0 ? Whole2fcRead::read : Whole2fcRead::cannotOpen;
 }

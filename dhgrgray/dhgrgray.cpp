@@ -42,13 +42,11 @@ int reportUnsupported(const std::string& input) {
 
 dhgrgray::CaptureStep convertDhgrgrayCapture(apple::DhgrImage& picture, const std::string& input,
                                              const std::string& base) {
-  FILE* typed = platform::openRead(input);
-  if (!typed) {
+  if (!platform::openInputFile(input)) {
     pcimage::printBanner(dhgrgrayProgram);
     std::printf("%s cannot be opened.\n", input.c_str());
     return CaptureStep::refused;
   }
-  std::fclose(typed);
 
   pcimage::CaptureConversion conversion;
   switch (pcimage::convertCaptureFiles(picture, base, base, false, conversion)) {

@@ -82,10 +82,10 @@ MonoBmpRead readMonoBmp(FILE* f, apple::DhgrImage& image) {
 }
 
 MonoBmpRead parseMonoBmp(apple::DhgrImage& image, const std::string& base) {
-  FILE* f = platform::openRead(base + ".BMP");
-  if (!f) return MonoBmpRead::cannotOpen;
+  platform::InputFile opened = platform::openInputFile(base + ".BMP");
+  if (!opened) return MonoBmpRead::cannotOpen;
+  FILE* f = opened.get();
   const MonoBmpRead result = readMonoBmp(f, image);
-  std::fclose(f);
   return result;
 }
 

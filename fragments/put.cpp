@@ -37,12 +37,12 @@ PutResult parsePutFragment(std::span<const uint8_t> bytes, PutFragment& fragment
 }
 
 PutResult readPutFragment(const std::string& name, PutFragment& fragment) {
-  FILE* f = platform::openReadOnce(name);
-  if (!f) return PutResult::CannotOpen;
+  platform::InputFile opened = platform::openInputFileOnce(name);
+  if (!opened) return PutResult::CannotOpen;
+  FILE* f = opened.get();
   std::vector<uint8_t> bytes(cga::BSAVE_HEADER_BYTES + LARGEST_ARRAY);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   bool failed = std::ferror(f) != 0;
-  std::fclose(f);
   if (failed) return PutResult::CannotOpen;
   return parsePutFragment(std::span<const uint8_t>(bytes).first(got), fragment);
 }

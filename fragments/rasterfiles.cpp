@@ -132,12 +132,12 @@ void applyMapLine(const char* line, RowPalette rowPalette, uint8_t paletteBit) {
 }
 
 int readRowPaletteMap(const std::string& fileName, RowPalette rowPalette, uint8_t paletteBit) {
-  FILE* f = platform::openRead(fileName);
-  if (!f) return -1;
+  platform::InputFile opened = platform::openInputFile(fileName);
+  if (!opened) return -1;
+  FILE* f = opened.get();
   // Lines of up to 127 characters; a longer one is taken in pieces of that size.
   char line[128];
   while (std::fgets(line, sizeof line, f)) applyMapLine(line, rowPalette, paletteBit);
-  std::fclose(f);
   return 0;
 }
 

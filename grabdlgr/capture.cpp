@@ -33,8 +33,9 @@ static bool paletteMatches(const uint8_t* palette, const apple::Rgb (&probe)[6])
 
 CaptureRead readAppleWinLoresCapture(const std::string& baseName, bool fromBackUp,
                                      int& captureVersion, apple::LoresImage& image) {
-  FILE* f = platform::openRead(baseName + (fromBackUp ? ".256" : ".BMP"));
-  if (!f) return CaptureRead::CannotOpen;
+  platform::InputFile opened = platform::openInputFile(baseName + (fromBackUp ? ".256" : ".BMP"));
+  if (!opened) return CaptureRead::CannotOpen;
+  FILE* f = opened.get();
   platform::BmpFileHeader file;
   platform::BmpInfoHeader info;
   uint8_t palette[CAPTURE_PALETTE_BYTES] = {};
@@ -42,7 +43,6 @@ CaptureRead readAppleWinLoresCapture(const std::string& baseName, bool fromBackU
       file.signature[0] != 'B' || file.signature[1] != 'M' || info.planes != 1 ||
       info.bitsPerPixel != 8 || info.width != CAPTURE_WIDTH || info.height != CAPTURE_HEIGHT ||
       std::fread(palette, 1, sizeof palette, f) != sizeof palette) {
-    std::fclose(f);
     return CaptureRead::NotCapture;
   }
 
@@ -69,7 +69,6 @@ CaptureRead readAppleWinLoresCapture(const std::string& baseName, bool fromBackU
           matchCaptureColour(entry[2], entry[1], entry[0], x % 2 == 1, captureVersion));
     }
   }
-  std::fclose(f);
   return CaptureRead::Read;
 }
 

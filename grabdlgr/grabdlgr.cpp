@@ -168,10 +168,7 @@ bool applyGrabOption(const std::string& arg, GrabOptions& options) {
 
 static bool canOpen(const std::string& name) {
   if (name.size() >= platform::NAME_BUFFER_SIZE) return false;
-  FILE* f = platform::openRead(name);
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  return platform::openInputFile(name) != nullptr;
 }
 
 static void prompt(const char* text) {

@@ -14,11 +14,9 @@ int backUpFile(const std::string& baseName, const char* extension, const char* b
                const OutputOptions& options, BackUpLog& log) {
   const std::string name = baseName + "." + extension;
   const std::string backUp = baseName + "." + backUpExtension;
-  FILE* f = platform::openRead(name);
-  if (!f) return 0;
-  std::fclose(f);
-  if (FILE* old = platform::openRead(backUp)) {
-    std::fclose(old);
+  // Each probe is closed again at once, before any rename or delete.
+  if (!platform::openInputFile(name)) return 0;
+  if (platform::openInputFile(backUp)) {
     (void)platform::deleteFile(backUp);
     ++log.deleted;
     if (!options.quiet) std::printf("Abandoned File %s Deleted!\n", backUp.c_str());

@@ -178,13 +178,12 @@ static bool readTextLine(FILE* f, std::string& line) {
 
 TextDrawn renderTextFile(apple::LoresImage& image, const std::string& baseName, bool overlay,
                          const TextSettings& settings) {
-  FILE* f = platform::openRead(baseName + ".TXT");
-  if (!f) f = platform::openRead(baseName + ".ASC");
+  platform::InputFile f = platform::openInputFile(baseName + ".TXT");
+  if (!f) f = platform::openInputFile(baseName + ".ASC");
   if (!f) return TextDrawn::CannotOpen;
   std::vector<std::string> lines;
   std::string line;
-  while (lines.size() < TEXT_LINES && readTextLine(f, line)) lines.push_back(line);
-  std::fclose(f);
+  while (lines.size() < TEXT_LINES && readTextLine(f.get(), line)) lines.push_back(line);
   if (lines.empty()) return TextDrawn::NoLine;
 
   int top = (apple::LORES_HEIGHT - apple::TEXT_GLYPH_ROWS * static_cast<int>(lines.size())) / 2;

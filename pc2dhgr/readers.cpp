@@ -41,24 +41,23 @@ namespace {
 constexpr size_t SCREEN_BMP_BUFFER_SIZE = 32 * 1024;
 
 // Opens "<baseName>.BMP" (its name in `name`) and reads headers accepted with `bitsPerPixel`
-// bits and `paletteBytes` of palette; nullptr (file closed) when it cannot be opened or they are
+// bits and `paletteBytes` of palette; empty (the file closed) when it cannot be opened or they are
 // refused, a compressed BMP's refusal then in `refusal`. The stream reads through `buffer`,
 // which must outlive it.
-FILE* openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteBytes,
-                    std::span<char> buffer, pcimage::BmpLayout& layout, std::string& name,
-                    std::string& refusal) {
+platform::InputFile openScreenBmp(const std::string& baseName, int bitsPerPixel, long paletteBytes,
+                                  std::span<char> buffer, pcimage::BmpLayout& layout,
+                                  std::string& name, std::string& refusal) {
   name = pcimage::canvasFileName(baseName, ".BMP");
   if (name.empty()) return nullptr;
-  FILE* f = platform::openRead(name);
+  platform::InputFile f = platform::openInputFile(name);
   if (!f) return nullptr;
-  std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+  std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
   platform::BmpFileHeader file;
   platform::BmpInfoHeader info;
-  const bool headers = platform::readBmpHeaders(f, file, info) == 0;
+  const bool headers = platform::readBmpHeaders(f.get(), file, info) == 0;
   if (!pcimage::bmpHeadersAccepted(file, info, bitsPerPixel) ||
       !pcimage::findBmpLayout(file, info, paletteBytes, layout)) {
     if (headers) refusal = pcimage::bmpRefusal(name, file, info);
-    std::fclose(f);
     return nullptr;
   }
   return f;
@@ -69,12 +68,10 @@ int canvasRow(const pcimage::BmpLayout& layout, int rows, int n) {
   return layout.topDown ? n : rows - 1 - n;
 }
 
-// Damaged (the file closed) when the file ends before `need` bytes; taken otherwise.
-pcimage::PictureRead holdsRows(FILE*& f, const std::string& name, long need) {
+// Damaged when the file ends before `need` bytes; taken otherwise.
+pcimage::PictureRead holdsRows(FILE* f, const std::string& name, long need) {
   const long length = platform::fileLength(f);
   if (length >= need) return pcimage::pictureTaken();
-  std::fclose(f);
-  f = nullptr;
   return pcimage::pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
 }
 
@@ -85,15 +82,15 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, pcimage::
   pcimage::BmpLayout layout;
   std::string name, refusal;
   std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);
-  FILE* f = openScreenBmp(baseName, 4, 64, buffer, layout, name, refusal);
-  if (!f) return {pcimage::PictureStatus::notTaken, refusal};
+  platform::InputFile opened = openScreenBmp(baseName, 4, 64, buffer, layout, name, refusal);
+  if (!opened) return {pcimage::PictureStatus::notTaken, refusal};
+  FILE* f = opened.get();
   int width = layout.width, height = layout.height, left = 0, top = 0;
   if (width == 280 && height == 192) {
     std::ranges::fill(canvas.pixels(), uint8_t{0});  // the picture; the spare tail is never used
     left = 20;
     top = 4;
   } else if (width != 320 || height != 200) {
-    std::fclose(f);
     return pcimage::pictureNotTaken();
   }
   int rowBytes = width / 2;
@@ -113,7 +110,6 @@ pcimage::PictureRead readScreenPaletteBmp(const std::string& baseName, pcimage::
       line[2 * i + 1] = pcToApple[row[i] & 0x0F];
     }
   }
-  std::fclose(f);
   return pcimage::pictureTaken();
 }
 
@@ -122,8 +118,9 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, pcimag
   pcimage::BmpLayout layout;
   std::string name, refusal;
   std::vector<char> buffer(SCREEN_BMP_BUFFER_SIZE);
-  FILE* f = openScreenBmp(baseName, 24, 0, buffer, layout, name, refusal);
-  if (!f) return {pcimage::PictureStatus::notTaken, refusal};
+  platform::InputFile opened = openScreenBmp(baseName, 24, 0, buffer, layout, name, refusal);
+  if (!opened) return {pcimage::PictureStatus::notTaken, refusal};
+  FILE* f = opened.get();
   int width = layout.width, height = layout.height;
   int rows, left, top;
   if (width == 320 && (height == 200 || height == 400)) {
@@ -136,7 +133,6 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, pcimag
     left = 20;
     top = 4;
   } else {
-    std::fclose(f);
     return pcimage::pictureNotTaken();
   }
   long rowBytes = width * 3L;
@@ -158,7 +154,6 @@ pcimage::PictureRead readScreenTrueColourBmp(const std::string& baseName, pcimag
       line[x] = pcToApple[c < 0 ? 0 : c];
     }
   }
-  std::fclose(f);
   return pcimage::pictureTaken();
 }
 

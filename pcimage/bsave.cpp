@@ -29,19 +29,18 @@ void expandRow(std::span<const uint8_t, platform::CGA_ROW_BYTES> bytes,
 PictureRead readBsaveScreen(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".BAS");
   if (name.empty()) return pcimage::pictureNotTaken();
-  FILE* f = platform::openRead(name);
-  if (!f) return pcimage::pictureNotTaken();
+  platform::InputFile opened = platform::openInputFile(name);
+  if (!opened) return pcimage::pictureNotTaken();
+  FILE* f = opened.get();
   uint8_t header[BSAVE_HEADER_SIZE] = {};
   size_t got = std::fread(header, 1, sizeof header, f);
   if (got < 3 || header[0] != 0xFD || header[1] != 0x00 || header[2] != 0xB8) {
-    std::fclose(f);
     return pictureNotTaken();
   }
   // The screen memory as far as the file holds it; each row is found where the CGA interleave
   // puts it.
   std::vector<uint8_t> screen(platform::CGA_MEMORY_SIZE);
   size_t held = got == sizeof header ? std::fread(screen.data(), 1, screen.size(), f) : 0;
-  std::fclose(f);
   // The odd rows end 8192 + 100 x 80 bytes in: a file that stops short of that is damaged.
   const size_t need =
       static_cast<size_t>(platform::cgaRowOffset(CANVAS_HEIGHT - 1) + platform::CGA_ROW_BYTES);

@@ -17,16 +17,17 @@ CaptureConversionResult convertCaptureFiles(apple::DhgrImage& image, const std::
                                             const std::string& outputBase, bool tryBm2,
                                             CaptureConversion& conversion) {
   conversion.openedName = base + ".BMP";
-  FILE* f = platform::openRead(conversion.openedName);
-  bool fromBmp = f != nullptr;
-  if (!f && tryBm2) {
-    conversion.openedName = base + ".BM2";
-    f = platform::openRead(conversion.openedName);
+  bool fromBmp, capture;
+  {  // the capture is closed before anything is written
+    platform::InputFile f = platform::openInputFile(conversion.openedName);
+    fromBmp = f != nullptr;
+    if (!f && tryBm2) {
+      conversion.openedName = base + ".BM2";
+      f = platform::openInputFile(conversion.openedName);
+    }
+    if (!f) return CaptureConversionResult::notFound;
+    capture = readAppleWinCapture(f.get(), image);
   }
-  if (!f) return CaptureConversionResult::notFound;
-
-  const bool capture = readAppleWinCapture(f, image);
-  std::fclose(f);
   if (!capture) return CaptureConversionResult::notACapture;
 
   if (writeDhgrFiles(image, outputBase, &conversion.failedName) != 0)

@@ -27,8 +27,9 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
                                     apple::PcColourMap& pcToLores) {
   std::string name = canvasFileName(baseName, ".BMP");
   if (name.empty()) return pcimage::pictureNotTaken();
-  FILE* f = platform::openRead(name);
-  if (!f) return pcimage::pictureNotTaken();
+  platform::InputFile opened = platform::openInputFile(name);
+  if (!opened) return pcimage::pictureNotTaken();
+  FILE* f = opened.get();
   BmpFileHeader file;
   BmpInfoHeader info;
   BmpLayout layout;
@@ -37,7 +38,6 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
   int width = static_cast<uint16_t>(layout.width);
   int height = static_cast<uint16_t>(layout.height);
   if (!ok || width < 1 || width > CANVAS_WIDTH || height < 1 || height > CANVAS_HEIGHT) {
-    std::fclose(f);
     return pictureNotTaken();
   }
   int rowBytes = ((width + 1) / 2 + 3) / 4 * 4;
@@ -46,7 +46,6 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
       layout.pixelOffset + static_cast<long>(rowBytes) * (height - 1) + (width + 1) / 2;
   const long length = platform::fileLength(f);
   if (length < need) {
-    std::fclose(f);
     return pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
   }
 
@@ -65,7 +64,6 @@ pcimage::PictureRead readPaletteBmp(const std::string& baseName, Canvas& canvas,
       line[x] = pcToLores[(x % 2 == 0) ? byte >> 4 : byte & 0x0F];
     }
   }
-  std::fclose(f);
   return pictureTaken();
 }
 

@@ -27,10 +27,10 @@ bool readsCgaPcxHeader(FILE* f) {
 }  // namespace
 
 bool checkCgaPcxHeader(const std::string& fileName) {
-  FILE* f = platform::openRead(fileName);
-  if (!f) return false;
+  platform::InputFile opened = platform::openInputFile(fileName);
+  if (!opened) return false;
+  FILE* f = opened.get();
   const bool header = readsCgaPcxHeader(f);
-  std::fclose(f);
   return header;
 }
 
@@ -38,10 +38,10 @@ PictureRead readCgaPcx(const std::string& baseName, Canvas& canvas) {
   std::string name = canvasFileName(baseName, ".PCX");
   if (name.empty()) return pictureNotTaken();
   // One open for the header and the data.
-  FILE* f = platform::openRead(name);
-  if (!f) return pictureNotTaken();
+  platform::InputFile opened = platform::openInputFile(name);
+  if (!opened) return pictureNotTaken();
+  FILE* f = opened.get();
   if (!readsCgaPcxHeader(f)) {
-    std::fclose(f);
     return pictureNotTaken();
   }
   long length = platform::fileLength(f);
@@ -66,7 +66,6 @@ PictureRead readCgaPcx(const std::string& baseName, Canvas& canvas) {
       }
     }
   }
-  std::fclose(f);
   if (pos < CANVAS_PIXELS) return pictureCutShort(name, pos, CANVAS_PIXELS, "pixels");
   return pictureTaken();
 }

@@ -12,10 +12,10 @@ PictureRead pictureCutShort(const std::string& name, long have, long need, const
 }
 
 PictureRead fileHoldsPicture(const std::string& name, long need) {
-  FILE* f = platform::openRead(name);
-  if (!f) return pictureNotTaken();
+  platform::InputFile opened = platform::openInputFile(name);
+  if (!opened) return pictureNotTaken();
+  FILE* f = opened.get();
   long length = platform::fileLength(f);
-  std::fclose(f);
   if (length < need) return pictureCutShort(name, length < 0 ? 0 : length, need, "bytes");
   return pictureTaken();
 }

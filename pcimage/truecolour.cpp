@@ -40,8 +40,9 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
                                        const apple::PcColourMap& pcToLores) {
   std::string name = baseName + ".BMP";
   if (!fitsNameBuffer(name)) return pcimage::pictureNotTaken();
-  FILE* f = platform::openRead(name);
-  if (!f) return pcimage::pictureNotTaken();
+  platform::InputFile opened = platform::openInputFile(name);
+  if (!opened) return pcimage::pictureNotTaken();
+  FILE* f = opened.get();
 
   BmpFileHeader file;
   BmpInfoHeader info;
@@ -51,7 +52,6 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
   if (headers && bmpHeadersAccepted(file, info, 24) && findBmpLayout(file, info, 0, layout))
     size = findTrueColourSize(layout);
   if (!size) {
-    std::fclose(f);
     return {PictureStatus::notTaken, headers ? bmpRefusal(name, file, info) : ""};
   }
 
@@ -65,7 +65,6 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
   // A file that ends inside the rows needed is damaged: reject it rather than invent black rows.
   const long length = platform::fileLength(f);
   if (length < end) {
-    std::fclose(f);
     return pictureCutShort(name, length < 0 ? 0 : length, end, "bytes");
   }
 
@@ -75,7 +74,6 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
   for (int y = 0; y < apple::LORES_HEIGHT; ++y) {
     if (std::fseek(f, rowOffset(size->y0 + size->sy * y), SEEK_SET) != 0 ||
         std::fread(row, 1, static_cast<size_t>(rowBytes), f) != static_cast<size_t>(rowBytes)) {
-      std::fclose(f);
       return {PictureStatus::damaged, name + " could not be read to its end"};
     }
     const uint8_t* pixel = row + 3 * size->x0;
@@ -83,7 +81,6 @@ pcimage::PictureRead readTrueColourBmp(const std::string& baseName, apple::Lores
       apple::setLoresPixel(picture, x, y,
                            matchLoresColour(pixel[2], pixel[1], pixel[0], pcToLores));
   }
-  std::fclose(f);
   image = picture;
   return pictureTaken();
 }

@@ -153,6 +153,8 @@ FILE* openRead(const std::string& name) {
   return f;
 }
 
+InputFile openInputFile(const std::string& name) { return InputFile(openRead(name)); }
+
 bool namesStandardInput(const std::string& name) {
   return name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0";
 }
@@ -179,6 +181,8 @@ FILE* openReadOnce(const std::string& name) {
   noteRunInput(f, path);
   return f;
 }
+
+InputFile openInputFileOnce(const std::string& name) { return InputFile(openReadOnce(name)); }
 
 std::string inputReplacedBy(const std::string& output) {
   struct stat st, then;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,18 @@ void noteTypedName(const std::string& typed);
 // (see isRunInput).
 FILE* openRead(const std::string& name);
 
+// A file opened for reading, closed when it goes out of scope: a reader returns on any path
+// without closing by hand. Only for files read; a written file's close reports success and goes
+// through closeWritten.
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using InputFile = std::unique_ptr<FILE, FileCloser>;
+
+// openRead's file, owned: remembered as an input of the run the same way; empty when openRead
+// gives nullptr.
+[[nodiscard]] InputFile openInputFile(const std::string& name);
+
 // True for the names of the standard input itself ("/dev/stdin", "/dev/fd/0",
 // "/proc/self/fd/0"), which openReadOnce takes as the standard input.
 bool namesStandardInput(const std::string& name);
@@ -52,6 +65,9 @@ bool namesDescriptor(const std::string& name);
 // Remembered as an input of the run like openRead's files. nullptr for missing files and
 // directories.
 FILE* openReadOnce(const std::string& name);
+
+// openReadOnce's file, owned (see InputFile).
+[[nodiscard]] InputFile openInputFileOnce(const std::string& name);
 
 // True when `name` (taken as spelled) is a file that this run opened with openRead: the same
 // device and inode. So an output named by the environment (a screenshot) never replaces an input.

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -275,6 +276,38 @@ TEST_F(Files, OpenedInputsAreKnownWhateverTheSpelling) {
   EXPECT_TRUE(platform::isRunInput("./alias"));
   EXPECT_FALSE(platform::isRunInput("OTHER"));
   EXPECT_FALSE(platform::isRunInput("MISSING"));
+}
+
+TEST_F(Files, AnOwnedInputClosesAtScopeExitAndStaysAnInputOfTheRun) {
+  struct Opener {
+    const char* what;
+    platform::InputFile (*open)(const std::string&);
+  };
+  for (const Opener& opener : {Opener{"openInputFile", platform::openInputFile},
+                               Opener{"openInputFileOnce", platform::openInputFileOnce}}) {
+    SCOPED_TRACE(opener.what);
+    const std::string name = std::string(opener.what) + ".BMP";
+    writeFileBytes(name, "BM");
+    int fd = -1;
+    {
+      platform::InputFile in = opener.open(name);
+      ASSERT_TRUE(in);
+      fd = fileno(in.get());
+      EXPECT_EQ(std::fgetc(in.get()), 'B');
+    }
+    errno = 0;
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor is closed";
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_TRUE(platform::isRunInput(name));
+    FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    EXPECT_TRUE(platform::refuseOutputOverInput(err, name));
+    std::rewind(err);
+    EXPECT_EQ(readAll(err), name + ": would be overwritten by the output " + name + "\n");
+    std::fclose(err);
+    EXPECT_EQ(readFileBytes(name), "BM");
+    EXPECT_FALSE(opener.open("MISSING.BMP"));
+  }
 }
 
 TEST_F(Files, ALinkToAnInputIsNotWrittenThroughUnlessTheInputWasOpenedThroughIt) {
