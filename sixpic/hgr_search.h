@@ -11,8 +11,9 @@
 #include "apple/hires.h"
 #include "apple/hires_colour.h"
 #include "sixpic/colour.h"
-#include "sixpic/hgr.h"
+#include "sixpic/dither.h"
 #include "sixpic/hgr_lab.h"
+#include "sixpic/picture.h"
 
 namespace sixpic {
 
@@ -89,8 +90,9 @@ struct ShownTriples {
           for (int b = 0; b < 3; ++b)
             if (firstByte + b < apple::HIRES_ROW_BYTES && (palettes >> b & 1))
               row[firstByte + b] |= 0x80;
-          const int t = hgrDotColour(row, x > 0 ? x - 1 : x) * 36 + hgrDotColour(row, x) * 6 +
-                        hgrDotColour(row, x + 1 < apple::HIRES_DOTS ? x + 1 : x);
+          const int t = apple::hgrDotColour(row, x > 0 ? x - 1 : x) * 36 +
+                        apple::hgrDotColour(row, x) * 6 +
+                        apple::hgrDotColour(row, x + 1 < apple::HIRES_DOTS ? x + 1 : x);
           if (!seen[t]) seen[t] = true, list[kind][count[kind]++] = static_cast<uint8_t>(t);
         }
     }
@@ -236,7 +238,8 @@ struct RowSearch {
     Carry c = carry;
     int last = 0;
     for (int x = first; x <= x1 && x < apple::HIRES_DOTS; ++x)
-      showDot(bytes, wanted, x, last = x - first, settled, x1, hgrDotColour(bytes, x), c, w, s);
+      showDot(bytes, wanted, x, last = x - first, settled, x1, apple::hgrDotColour(bytes, x), c, w,
+              s);
     float total = 0;
     for (int x = settled; x < upto && total < bound; ++x) {
       const int i = x - first, l = i > 0 ? i - 1 : i, r = i < last ? i + 1 : i;
@@ -400,7 +403,7 @@ struct RowSearch {
     for (int x = settled; x < end; ++x) {
       const Linear w = diffusion.with(want[x][bytes[x / 7] >> 7], carry);
       wants[x] = w;
-      const Linear& s = palette.linear[hgrDotColour(bytes, x)];
+      const Linear& s = palette.linear[apple::hgrDotColour(bytes, x)];
       const Linear e{w.r - s.r, w.g - s.g, w.b - s.b};
       carry = diffusion.pass(carry, e);
       below(x, e);
