@@ -168,6 +168,21 @@ int findFileOrFail(const DiskCatalog& catalog, const std::string& name, DiskProb
   return index;
 }
 
+// Which catalog file a change names: the disk checked for writing, the file found and, when the
+// change may not touch a locked file, refused if it is locked. Its index, or -1 with the problem.
+enum class Locked { Refused, Allowed };
+int fileToChange(DiskImage& disk, DiskCatalog& catalog, const std::string& name, Locked locked,
+                 DiskProblem& problem) {
+  if (checkForWrite(disk, catalog, problem) != 0) return -1;
+  int index = findFileOrFail(catalog, name, problem);
+  if (index < 0) return -1;
+  if (locked == Locked::Refused && (catalog.files[index].type & TYPE_LOCKED)) {
+    problem.name = catalog.files[index].name;
+    return fail(problem, DiskStatus::Locked);
+  }
+  return index;
+}
+
 }  // namespace
 
 void newDisk(DiskImage& disk, int volume) {
@@ -408,14 +423,9 @@ int addFile(DiskImage& disk, const std::string& name, uint8_t type,
 
 int removeFile(DiskImage& disk, const std::string& name, DiskProblem& problem) {
   DiskCatalog catalog;
-  if (checkForWrite(disk, catalog, problem) != 0) return -1;
-  int index = findFileOrFail(catalog, name, problem);
+  int index = fileToChange(disk, catalog, name, Locked::Refused, problem);
   if (index < 0) return -1;
   const CatalogEntry& file = catalog.files[index];
-  if (file.type & TYPE_LOCKED) {
-    problem.name = file.name;
-    return fail(problem, DiskStatus::Locked);
-  }
   FileSectors sectors;
   if (walkFile(disk, file, sectors, problem) != 0) return -1;
   for (int at : sectors.lists) markFree(disk, at / DISK_SECTORS, at % DISK_SECTORS, true);
@@ -429,8 +439,7 @@ int removeFile(DiskImage& disk, const std::string& name, DiskProblem& problem) {
 
 int setFileLock(DiskImage& disk, const std::string& name, bool locked, DiskProblem& problem) {
   DiskCatalog catalog;
-  if (checkForWrite(disk, catalog, problem) != 0) return -1;
-  int index = findFileOrFail(catalog, name, problem);
+  int index = fileToChange(disk, catalog, name, Locked::Allowed, problem);
   if (index < 0) return -1;
   const CatalogEntry& file = catalog.files[index];
   uint8_t* e = entryAt(disk, file.entryTrack, file.entrySector, file.slot);
@@ -442,14 +451,9 @@ int setFileLock(DiskImage& disk, const std::string& name, bool locked, DiskProbl
 int renameCatalogFile(DiskImage& disk, const std::string& name, const std::string& newName,
                       DiskProblem& problem) {
   DiskCatalog catalog;
-  if (checkForWrite(disk, catalog, problem) != 0) return -1;
-  int index = findFileOrFail(catalog, name, problem);
+  int index = fileToChange(disk, catalog, name, Locked::Refused, problem);
   if (index < 0) return -1;
   const CatalogEntry& file = catalog.files[index];
-  if (file.type & TYPE_LOCKED) {
-    problem.name = file.name;
-    return fail(problem, DiskStatus::Locked);
-  }
   for (size_t i = 0; i < catalog.files.size(); ++i)
     if (static_cast<int>(i) != index && catalog.files[i].name == newName) {
       problem.name = newName;
