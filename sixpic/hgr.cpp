@@ -59,6 +59,8 @@ struct Shared {
   const LinearPicture& picture;
   Dither dither;
   uint8_t* page;
+  // How far the row above must be before a row starts (see convertHgr).
+  int startLag = LAG;
   MatchPalette palette = makeMatchPalette(hgrPalette, 6);
   Lab blurredLab[6][6][6];
   // The error handed down to each row (two rows of margin below, two dots at each side): row y
@@ -107,6 +109,7 @@ struct RowWork {
   int settled = 0;
   Carry carry;
   int ready = 0;                      // dots whose wanted colours and row-above look are in place
+  int aboveSeen = 0;                  // bytes of the row above last seen chosen
   const uint8_t* rowAbove = nullptr;  // as far as it is chosen
 
   // The value byte k of this row probably takes: the row above's there, on the first row the
@@ -149,6 +152,7 @@ void setUpRow(RowWork& w, const Shared& s, int y) {
   w.y = y;
   w.settled = 0;
   w.ready = 0;
+  w.aboveSeen = 0;
   w.carry = Carry{};
   w.rowAbove = y > 0 ? s.pageRow(y - 1) : nullptr;
   std::memset(search.row, 0, sizeof search.row);
@@ -286,7 +290,8 @@ void convertRow(RowWork& w, Shared& s, int y) {
   setUpRow(w, s, y);
   w.nextByte = -1;
   for (int k = 0; k < apple::HIRES_ROW_BYTES; ++k) {
-    if (y > 0) s.chosen[y - 1].await(std::min(k + LAG, apple::HIRES_ROW_BYTES));
+    const int need = std::min(k == 0 ? s.startLag : k + LAG, apple::HIRES_ROW_BYTES);
+    if (y > 0 && w.aboveSeen < need) w.aboveSeen = s.chosen[y - 1].await(need);
     readyDots(w, s, std::min(7 * k + 15, apple::HIRES_DOTS));
     const Kept best = searchByte(w, k);
     int chosen = best.values[0] >= 0 ? best.values[0] : 0;
@@ -345,6 +350,11 @@ void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, con
   }
   const int threads =
       run.threads > 0 ? run.threads : std::min(platform::usableProcessors(), MOST_ROWS_AT_ONCE);
+  // A row starts once the row above is its share of a row ahead: the rows at once then keep
+  // evenly spaced along the wave, and each runs far enough behind the one above to seldom wait
+  // on it. Started LAG behind, the second of two rows waited on the first at nearly every byte
+  // (on two processors about 1,000 sleeps a picture; now about 100).
+  shared->startLag = std::max(LAG, apple::HIRES_ROW_BYTES / threads);
   std::vector<std::unique_ptr<RowWork>> works;
   for (int t = 0; t < threads; ++t) works.push_back(std::make_unique<RowWork>(*shared));
   std::atomic<int> rowsDone{0};
