@@ -1,5 +1,6 @@
 #include "sixpic/crew.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -33,7 +34,8 @@ void Mark::reach(int value) {
   woken.notify_one();
 }
 
-int Mark::await(int value) {
+int Mark::await(int value, int sleepUntil) {
+  sleepUntil = std::max(sleepUntil, value);
   int now = at.load(std::memory_order_acquire);
   if (now >= value) return now;
   const auto until = std::chrono::steady_clock::now() + SPIN;
@@ -45,9 +47,9 @@ int Mark::await(int value) {
   }
   std::unique_lock<std::mutex> lock(sleeping);
   for (;;) {
-    wanted.store(value);
+    wanted.store(sleepUntil);
     now = at.load();
-    if (now >= value) break;
+    if (now >= sleepUntil) break;
     woken.wait(lock);
   }
   wanted.store(INT_MAX);

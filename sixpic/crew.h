@@ -15,8 +15,10 @@ namespace sixpic {
 class Mark {
  public:
   void reach(int value);
-  // Returns the mark once it is at least `value`. Only one thread at a time may wait on a mark.
-  int await(int value);
+  // Returns the mark once it is at least `value`; a waiter that has spun for a while and goes to
+  // sleep sleeps until the mark is at least `sleepUntil` (not below `value`), so that it does not
+  // wake only to wait again at the next step. Only one thread at a time may wait on a mark.
+  [[nodiscard]] int await(int value, int sleepUntil);
 
  private:
   std::atomic<int> at{0};

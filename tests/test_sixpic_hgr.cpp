@@ -219,10 +219,10 @@ TEST(SixpicHgr, SameBytesOnOneThreadAndOnSeveral) {
   }
 }
 
-// A waiter that sleeps wants the mark further on than the next step: it must be woken once the
-// mark gets there (a lost wake-up hangs this test), see what was written before, and never
-// return early. Each waiter asks for values spread out, so that some are met at once, some after
-// a spin and some after a sleep.
+// A waiter that sleeps wants the mark further on than the next step, and may ask to sleep until
+// further still: it must be woken once the mark gets there (a lost wake-up hangs this test), see
+// what was written before, and never return early. The values asked for are spread out, so that
+// some are met at once, some after a spin and some after a sleep.
 TEST(SixpicHgr, MarksWakeTheirWaiterOnceTheyReachWhatItWants) {
   constexpr int STEPS = 20000;
   for (int round = 0; round < 20; ++round) {
@@ -237,7 +237,7 @@ TEST(SixpicHgr, MarksWakeTheirWaiterOnceTheyReachWhatItWants) {
     });
     bool early = false, unseen = false;
     for (int want = 1 + round; want <= STEPS; want += 37 + want % 500) {
-      const int seen = mark.await(want);
+      const int seen = mark.await(want, std::min(want + want % 3 * 40, STEPS));
       if (seen < want) early = true;
       if (written[want] != want || written[seen] != seen) unseen = true;
     }
