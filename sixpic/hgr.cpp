@@ -1,5 +1,6 @@
 #include "sixpic/hgr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -51,10 +52,15 @@ void addScaled(Linear& d, const Linear& e, float k) {
 constexpr int LAG = 3;
 
 // A row that has caught up with the row above and goes to sleep sleeps until the row above is
-// this many bytes further on, and then runs on for a while without waiting. Woken as soon as
-// the row above was LAG ahead, it waited again at the next byte and the one after: on two
-// processors about 540 sleeps a picture, against 16 this way, in no more time.
-constexpr int SLEEP_LEAD = 8;
+// a few bytes further on, and then runs on for a while without waiting. Woken as soon as the
+// row above was LAG ahead, it waited again at the next byte and the one after: on two
+// processors about 540 sleeps a picture, against 16 this way, in no more time. The rows at once
+// keep about 40 / threads bytes apart, so the lead stays within that: sleeping longer held up
+// the rows below (8 processors, a lead of 8: 0.34 s a picture against 0.20).
+constexpr int MOST_SLEEP_LEAD = 8;
+int sleepLead(int threads) {
+  return std::clamp(apple::HIRES_ROW_BYTES / threads - LAG, 0, MOST_SLEEP_LEAD);
+}
 
 // More rows at once than 40 / LAG would only wait on each other.
 constexpr int MOST_ROWS_AT_ONCE = 12;
@@ -65,6 +71,7 @@ struct Shared {
   const LinearPicture& picture;
   Dither dither;
   uint8_t* page;
+  int sleepLead = 0;  // see sleepLead()
   MatchPalette palette = makeMatchPalette(hgrPalette, 6);
   Lab blurredLab[6][6][6];
   // The error handed down to each row (two rows of margin below, two dots at each side): row y
@@ -302,7 +309,7 @@ void convertRow(RowWork& w, Shared& s, int y) {
     const int need = std::min(k + LAG, apple::HIRES_ROW_BYTES);
     if (y > 0 && w.aboveSeen < need) {
       const int seen =
-          s.chosen[y - 1].await(need, std::min(need + SLEEP_LEAD, apple::HIRES_ROW_BYTES));
+          s.chosen[y - 1].await(need, std::min(need + s.sleepLead, apple::HIRES_ROW_BYTES));
       std::memcpy(w.aboveCopy + w.aboveSeen, s.pageRow(y - 1) + w.aboveSeen, seen - w.aboveSeen);
       w.aboveSeen = seen;
     }
@@ -364,6 +371,7 @@ void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, con
   }
   const int threads =
       run.threads > 0 ? run.threads : std::min(platform::usableProcessors(), MOST_ROWS_AT_ONCE);
+  shared->sleepLead = sleepLead(threads);
   std::vector<std::unique_ptr<RowWork>> works;
   for (int t = 0; t < threads; ++t) works.push_back(std::make_unique<RowWork>(*shared));
   std::atomic<int> rowsDone{0};
