@@ -1,5 +1,6 @@
 #include "sixpic/crew.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -20,25 +21,39 @@ void pause() {
 
 }  // namespace
 
+// The mark and what a waiter wants are stored and read in one order by both threads
+// (sequentially consistent): either the waiter sees the mark already there, or the reacher sees
+// what it wants and then can take the lock only once the waiter sleeps, so no wake-up is lost.
+// The waiter sleeps on a condition, not on std::atomic::wait, whose own spinning yields the
+// processor to whatever else is runnable there.
 void Mark::reach(int value) {
-  at.store(value, std::memory_order_release);
-  at.notify_all();
+  at.store(value);
+  if (value < wanted.load()) return;
+  const std::lock_guard<std::mutex> lock(sleeping);
+  wanted.store(INT_MAX);
+  woken.notify_one();
 }
 
-void Mark::await(int value) const {
+int Mark::await(int value, int sleepUntil) {
+  sleepUntil = std::max(sleepUntil, value);
   int now = at.load(std::memory_order_acquire);
-  if (now >= value) return;
+  if (now >= value) return now;
   const auto until = std::chrono::steady_clock::now() + SPIN;
   for (int spins = 1;; ++spins) {
     pause();
     now = at.load(std::memory_order_acquire);
-    if (now >= value) return;
+    if (now >= value) return now;
     if (spins % 16 == 0 && std::chrono::steady_clock::now() > until) break;
   }
-  while (now < value) {
-    at.wait(now, std::memory_order_acquire);
-    now = at.load(std::memory_order_acquire);
+  std::unique_lock<std::mutex> lock(sleeping);
+  for (;;) {
+    wanted.store(sleepUntil);
+    now = at.load();
+    if (now >= sleepUntil) break;
+    woken.wait(lock);
   }
+  wanted.store(INT_MAX);
+  return now;
 }
 
 void runCrew(int threads, int count, void (*task)(void*, int, int), void* context) {

@@ -1,5 +1,6 @@
 #include "sixpic/hgr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -50,6 +51,17 @@ void addScaled(Linear& d, const Linear& e, float k) {
 // chosen LAG more bytes than this one.
 constexpr int LAG = 3;
 
+// A row that has caught up with the row above and goes to sleep sleeps until the row above is
+// a few bytes further on, and then runs on for a while without waiting. Woken as soon as the
+// row above was LAG ahead, it waited again at the next byte and the one after: on two
+// processors about 540 sleeps a picture, against 16 this way, in no more time. The rows at once
+// keep about 40 / threads bytes apart, so the lead stays within that: sleeping longer held up
+// the rows below (8 processors, a lead of 8: 0.34 s a picture against 0.20).
+constexpr int MOST_SLEEP_LEAD = 8;
+int sleepLead(int threads) {
+  return std::clamp(apple::HIRES_ROW_BYTES / threads - LAG, 0, MOST_SLEEP_LEAD);
+}
+
 // More rows at once than 40 / LAG would only wait on each other.
 constexpr int MOST_ROWS_AT_ONCE = 12;
 
@@ -59,6 +71,7 @@ struct Shared {
   const LinearPicture& picture;
   Dither dither;
   uint8_t* page;
+  int sleepLead = 0;  // see sleepLead()
   MatchPalette palette = makeMatchPalette(hgrPalette, 6);
   Lab blurredLab[6][6][6];
   // The error handed down to each row (two rows of margin below, two dots at each side): row y
@@ -106,8 +119,13 @@ struct RowWork {
   // colour is final once the dot two to its right is chosen.
   int settled = 0;
   Carry carry;
-  int ready = 0;                      // dots whose wanted colours and row-above look are in place
-  const uint8_t* rowAbove = nullptr;  // as far as it is chosen
+  int ready = 0;  // dots whose wanted colours and row-above look are in place
+  // The row above as far as it was last seen chosen, copied out of the page: the page's row is
+  // still being written on another thread, and reading it there byte by byte moved its cache
+  // line between the two processors at every byte.
+  int aboveSeen = 0;
+  uint8_t aboveCopy[apple::HIRES_ROW_BYTES] = {};
+  const uint8_t* rowAbove = nullptr;  // aboveCopy on every row but the first
 
   // The value byte k of this row probably takes: the row above's there, on the first row the
   // byte before.
@@ -149,8 +167,10 @@ void setUpRow(RowWork& w, const Shared& s, int y) {
   w.y = y;
   w.settled = 0;
   w.ready = 0;
+  w.aboveSeen = 0;
+  std::memset(w.aboveCopy, 0, sizeof w.aboveCopy);
   w.carry = Carry{};
-  w.rowAbove = y > 0 ? s.pageRow(y - 1) : nullptr;
+  w.rowAbove = y > 0 ? w.aboveCopy : nullptr;
   std::memset(search.row, 0, sizeof search.row);
   wantedColours(s.picture, y, search.want);
   const float* row = s.picture.pixels.data() + 3 * static_cast<size_t>(y) * s.picture.width;
@@ -188,7 +208,7 @@ void readyDots(RowWork& w, Shared& s, int end) {
     search.aboveLab[x] = oklabOf(
         {(p0.r + 2 * p1.r + p2.r) / 4, (p0.g + 2 * p1.g + p2.g) / 4, (p0.b + 2 * p1.b + p2.b) / 4});
     const Linear s0 = shownBlurred(s, s.pageRow(y > 1 ? y - 2 : y - 1), x),
-                 s1 = shownBlurred(s, s.pageRow(y - 1), x);
+                 s1 = shownBlurred(s, w.rowAbove, x);
     search.aboveShown[x] = {s0.r + 2 * s1.r, s0.g + 2 * s1.g, s0.b + 2 * s1.b};
     search.findLeastAbove(x, s.triples);
   }
@@ -286,7 +306,13 @@ void convertRow(RowWork& w, Shared& s, int y) {
   setUpRow(w, s, y);
   w.nextByte = -1;
   for (int k = 0; k < apple::HIRES_ROW_BYTES; ++k) {
-    if (y > 0) s.chosen[y - 1].await(std::min(k + LAG, apple::HIRES_ROW_BYTES));
+    const int need = std::min(k + LAG, apple::HIRES_ROW_BYTES);
+    if (y > 0 && w.aboveSeen < need) {
+      const int seen =
+          s.chosen[y - 1].await(need, std::min(need + s.sleepLead, apple::HIRES_ROW_BYTES));
+      std::memcpy(w.aboveCopy + w.aboveSeen, s.pageRow(y - 1) + w.aboveSeen, seen - w.aboveSeen);
+      w.aboveSeen = seen;
+    }
     readyDots(w, s, std::min(7 * k + 15, apple::HIRES_DOTS));
     const Kept best = searchByte(w, k);
     int chosen = best.values[0] >= 0 ? best.values[0] : 0;
@@ -345,6 +371,7 @@ void convertHgr(const LinearPicture& original, Dither dither, uint8_t* page, con
   }
   const int threads =
       run.threads > 0 ? run.threads : std::min(platform::usableProcessors(), MOST_ROWS_AT_ONCE);
+  shared->sleepLead = sleepLead(threads);
   std::vector<std::unique_ptr<RowWork>> works;
   for (int t = 0; t < threads; ++t) works.push_back(std::make_unique<RowWork>(*shared));
   std::atomic<int> rowsDone{0};

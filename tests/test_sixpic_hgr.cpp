@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "apple/hires.h"
 #include "sixpic/colour.h"
+#include "sixpic/crew.h"
 #include "sixpic/hgr.h"
 #include "sixpic/hgr_lab.h"
 #include "sixpic/hgr_search.h"
@@ -214,6 +216,34 @@ TEST(SixpicHgr, SameBytesOnOneThreadAndOnSeveral) {
   for (Dither d : {Dither::Floyd, Dither::Atkinson}) {
     const std::vector<uint8_t> one = pageOf(p, d, 1);
     EXPECT_EQ(pageOf(p, d, 5), one) << "dither " << static_cast<int>(d);
+  }
+}
+
+// A waiter that sleeps wants the mark further on than the next step, and may ask to sleep until
+// further still: it must be woken once the mark gets there (a lost wake-up hangs this test), see
+// what was written before, and never return early. The values asked for are spread out, so that
+// some are met at once, some after a spin and some after a sleep.
+TEST(SixpicHgr, MarksWakeTheirWaiterOnceTheyReachWhatItWants) {
+  constexpr int STEPS = 20000;
+  for (int round = 0; round < 20; ++round) {
+    Mark mark;
+    std::vector<int> written(STEPS + 1, 0);
+    std::thread reacher([&] {
+      for (int v = 1; v <= STEPS; ++v) {
+        written[v] = v;
+        mark.reach(v);
+        if (v % 997 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    bool early = false, unseen = false;
+    for (int want = 1 + round; want <= STEPS; want += 37 + want % 500) {
+      const int seen = mark.await(want, std::min(want + want % 3 * 40, STEPS));
+      if (seen < want) early = true;
+      if (written[want] != want || written[seen] != seen) unseen = true;
+    }
+    reacher.join();
+    EXPECT_FALSE(early) << "round " << round;
+    EXPECT_FALSE(unseen) << "round " << round;
   }
 }
 

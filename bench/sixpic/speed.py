@@ -7,7 +7,10 @@ printed is the median of the rounds' ratios, with the lowest and highest.
 - double hi-res with Floyd-Steinberg, on the processors this script may use (goal: at most 2);
 - hi-res (the default dither), sixpic and djpeg both on one processor (goal: at most 70);
 - hi-res on two processors against one: the processor time sixpic takes (user + system), so
-  that waiting threads that spin show (goal: no more on two than on one).
+  that waiting threads that spin show (goal: no more on two than on one). The one-processor and
+  two-processor runs take turns at going first. Beside it, what two busy processors cost on
+  this machine: two one-processor runs at once, one on each of the two, against one alone; the
+  two-processor run can hardly do better than that.
 
 usage: speed.py SIXPIC [--rounds N]
 """
@@ -45,6 +48,20 @@ def timed(cmd, cwd, cpus):
     return wall, usage.ru_utime + usage.ru_stime
 
 
+def timed_pair(cmds, cwd, cpus):
+    """Processor seconds of runs started together, each on its own processor."""
+    procs = [subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL,
+                              preexec_fn=lambda c=c: os.sched_setaffinity(0, {c}))
+             for cmd, c in zip(cmds, cpus)]
+    seconds = []
+    for cmd, p in zip(cmds, procs):
+        _, status, usage = os.wait4(p.pid, 0)
+        if status != 0:
+            raise SystemExit(f"{' '.join(cmd)} failed")
+        seconds.append(usage.ru_utime + usage.ru_stime)
+    return seconds
+
+
 def spread(values):
     return statistics.median(values), min(values), max(values)
 
@@ -52,7 +69,9 @@ def spread(values):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("sixpic")
-    parser.add_argument("--rounds", type=int, default=9)
+    # On a shared machine the processor-time ratio moves by a few per cent from round to round,
+    # more than the difference it is there to show; 15 rounds hold its median to about 1%.
+    parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
     if not shutil.which("djpeg"):
         print("djpeg not found: install libjpeg-turbo-progs")
@@ -70,17 +89,23 @@ def main():
                  for m in GRIDS}
         dhgr = [sixpic, "photo.jpg", "-m", "dhgr", "-d", "floyd", "-o", "PHOTO"]
         hgr = [sixpic, "photo.jpg", "-m", "hgr", "-o", "PHOTO"]
-        rows = {"dhgr": [], "hgr": [], "cpu": []}
+        pair = [[sixpic, "photo.jpg", "-m", "hgr", "-o", name] for name in ("PAIR0", "PAIR1")]
+        rows = {"dhgr": [], "hgr": [], "cpu": [], "floor": []}
         best = {}
-        for _ in range(args.rounds):
+        for round_ in range(args.rounds):
             d, _ = timed(djpeg["dhgr"], work, None)
             s, _ = timed(dhgr, work, None)
             rows["dhgr"].append(s / d)
             d, _ = timed(djpeg["hgr"], work, one)
+            if round_ % 2:
+                _, cpu2 = timed(hgr, work, two)
             s, cpu1 = timed(hgr, work, one)
             rows["hgr"].append(s / d)
-            _, cpu2 = timed(hgr, work, two)
+            if round_ % 2 == 0:
+                _, cpu2 = timed(hgr, work, two)
             rows["cpu"].append(cpu2 / cpu1)
+            if len(two) == 2:
+                rows["floor"].append(sum(timed_pair(pair, work, sorted(two))) / (2 * cpu1))
             for key, value in (("djpeg", d), ("hgr1", s), ("cpu1", cpu1), ("cpu2", cpu2)):
                 best[key] = min(best.get(key, value), value)
     finally:
@@ -96,6 +121,9 @@ def main():
           % spread(rows["hgr"]))
     print("  hgr processor time, two processors / one %7.2f  [%.2f - %.2f]  (goal: at most 1)"
           % spread(rows["cpu"]))
+    if rows["floor"]:
+        print("  the same, two one-processor runs at once / one alone %7.2f  [%.2f - %.2f]  (what"
+              " two busy processors cost here)" % spread(rows["floor"]))
     return 0
 
 
