@@ -478,6 +478,8 @@ void clearLeftoversAhead(std::vector<std::string> outputs) {
   });
 }
 
+void finishLeftoverSweep() { leftoverSweep().finish(); }
+
 int closeWritten(FILE* f, bool writesOk) {
   if (!f) return -1;
   auto it = findPending(f);

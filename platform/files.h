@@ -103,6 +103,10 @@ FILE* createFile(const std::string& name);
 // so a wrong guess costs only time. A later call first waits for the earlier sweep.
 void clearLeftoversAhead(std::vector<std::string> outputs);
 
+// Waits for the sweep clearLeftoversAhead started, if any: a run that stops before it creates
+// its outputs ends it here, so that no thread of the run outlives it.
+void finishLeftoverSweep();
+
 // Closes a file that was written. 0 when every write succeeded (`writesOk`) and so did the
 // close, which flushes what is still buffered; -1 otherwise, so a full disk is no success. A file
 // from createFile then takes its final name; on failure its temporary file is removed and an

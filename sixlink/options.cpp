@@ -423,9 +423,8 @@ int finishLink(Link& link) {
   return errors == 0 ? 0 : (errors & 0xFF) ? static_cast<int>(errors & 0xFF) : 255;
 }
 
-}  // namespace
-
-int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
+// The run itself; runLink ends the leftover sweep it started whichever way it ends.
+int linkWords(const std::vector<std::string>& args, FILE* out, FILE* err) {
   const auto owned = std::make_unique<Link>();  // large (page table and buffers): off the stack
   Link& link = *owned;
   link.msg.out = out;
@@ -469,6 +468,14 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
   const int code = finishLink(link);
   if (code != 0) explainImageFormat(link);
+  return code;
+}
+
+}  // namespace
+
+int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
+  const int code = linkWords(args, out, err);
+  platform::finishLeftoverSweep();
   return code;
 }
 
