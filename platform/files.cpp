@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 namespace platform {
 
@@ -288,14 +289,18 @@ bool isTempSuffix(const char* s) {
   return s[6] == 0;
 }
 
-// Removes the leftovers of killed runs that wrote the same final name in `dir`: regular files
-// named prefix + six letters or digits, written before this run started and locked by none.
-void removeLeftovers(const std::string& dir, const std::string& prefix) {
+// Removes the leftovers of killed runs that wrote one of the final names in `dir`: regular files
+// named one of `prefixes` + six letters or digits, written before this run started and locked
+// by none. One pass over the directory serves every prefix.
+void removeLeftovers(const std::string& dir, const std::vector<std::string>& prefixes) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return;
   while (struct dirent* entry = readdir(d)) {
-    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0 ||
-        !isTempSuffix(entry->d_name + prefix.size()))
+    if (entry->d_name[0] != '.' ||
+        std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+          return std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0 &&
+                 isTempSuffix(entry->d_name + prefix.size());
+        }))
       continue;
     std::string path = dir + entry->d_name;
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -308,6 +313,40 @@ void removeLeftovers(const std::string& dir, const std::string& prefix) {
     close(fd);
   }
   closedir(d);
+}
+
+// A directory and the temporary-name prefix of one final name in it.
+struct OutputPlace {
+  std::string dir, prefix;
+  bool operator==(const OutputPlace&) const = default;
+};
+
+// The leftovers of outputs that a program named ahead (clearLeftoversAhead), removed on a thread
+// of its own while the program reads its inputs. `swept` is filled on that thread and read only
+// once it is joined.
+struct LeftoverSweep {
+  std::thread thread;
+  std::vector<OutputPlace> swept;
+  LeftoverSweep() = default;
+  LeftoverSweep(const LeftoverSweep&) = delete;
+  LeftoverSweep& operator=(const LeftoverSweep&) = delete;
+  ~LeftoverSweep() { finish(); }
+  void finish() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+LeftoverSweep& leftoverSweep() {
+  static LeftoverSweep sweep;
+  return sweep;
+}
+
+// True when the sweep started ahead already removed the leftovers of `place` (waiting for it to
+// end first).
+bool sweptAhead(const OutputPlace& place) {
+  LeftoverSweep& sweep = leftoverSweep();
+  sweep.finish();
+  return std::find(sweep.swept.begin(), sweep.swept.end(), place) != sweep.swept.end();
 }
 
 std::vector<PendingOutput>::iterator findPending(FILE* f) {
@@ -383,7 +422,7 @@ FILE* createFile(const std::string& name) {
     mode = 0666 & ~mask;
   }
   const std::string prefix = tempPrefix(base);
-  removeLeftovers(dir, prefix);
+  if (!sweptAhead({dir, prefix})) removeLeftovers(dir, {prefix});
   std::string temp = dir + prefix + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return nullptr;
@@ -403,6 +442,43 @@ FILE* createFile(const std::string& name) {
   pendingOutputs().push_back({f, temp, path, lockFd});
   return f;
 }
+
+void clearLeftoversAhead(std::vector<std::string> outputs) {
+  LeftoverSweep& sweep = leftoverSweep();
+  sweep.finish();
+  sweep.swept.clear();
+  if (outputs.empty()) return;
+  sweep.thread = std::thread([&sweep, outputs = std::move(outputs)] {
+    std::vector<OutputPlace> places;
+    for (const std::string& name : outputs) {
+      const std::string path = hostPath(name);
+      OutputPlace place;
+      std::string base;
+      splitPath(path, place.dir, base);
+      struct stat st;
+      // A symbolic link is written through to its target, in a directory createFile looks up
+      // itself; a directory is no output.
+      if (base.empty() || (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) continue;
+      place.prefix = tempPrefix(base);
+      if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    }
+    // One pass over each directory for all of its names.
+    std::vector<bool> done(places.size(), false);
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (done[i]) continue;
+      std::vector<std::string> prefixes;
+      for (size_t j = i; j < places.size(); ++j)
+        if (places[j].dir == places[i].dir) {
+          prefixes.push_back(places[j].prefix);
+          done[j] = true;
+        }
+      removeLeftovers(places[i].dir, prefixes);
+    }
+    sweep.swept = std::move(places);
+  });
+}
+
+void finishLeftoverSweep() { leftoverSweep().finish(); }
 
 int closeWritten(FILE* f, bool writesOk) {
   if (!f) return -1;

@@ -96,6 +96,17 @@ bool refuseOutputOverInput(FILE* to, const std::string& output);
 // name, which would be destroyed by the write.
 FILE* createFile(const std::string& name);
 
+// Removes, on a thread of its own, the leftovers of killed runs (as createFile removes them) for
+// each of `outputs`, the names a program expects to create: reading a large directory then
+// overlaps the program's other work. createFile of a name swept this way waits for the sweep
+// instead of reading the directory again; a name not among them is swept by createFile itself,
+// so a wrong guess costs only time. A later call first waits for the earlier sweep.
+void clearLeftoversAhead(std::vector<std::string> outputs);
+
+// Waits for the sweep clearLeftoversAhead started, if any: a run that stops before it creates
+// its outputs ends it here, so that no thread of the run outlives it.
+void finishLeftoverSweep();
+
 // Closes a file that was written. 0 when every write succeeded (`writesOk`) and so did the
 // close, which flushes what is still buffered; -1 otherwise, so a full disk is no success. A file
 // from createFile then takes its final name; on failure its temporary file is removed and an

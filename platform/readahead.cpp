@@ -1,5 +1,7 @@
 #include "platform/readahead.h"
 
+#include <sched.h>
+
 #include <cstdio>
 
 namespace platform {
@@ -40,6 +42,10 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::readerLoop() {
+  // A descriptor table of the reader's own: thousands of opens and closes on several threads
+  // otherwise queue for the process's one table lock. A stream left open is a descriptor of
+  // this table, which the thread that takes it cannot use: such a file is opened by take.
+  const bool ownTable = unshare(CLONE_FILES) == 0;
   for (;;) {
     // The next file, once it is within the window of take and few enough bytes wait to be
     // taken (the file take is on is always read).
@@ -54,6 +60,10 @@ void ReadAhead::readerLoop() {
     Slot& slot = slots_[index];
     OpenedFile file;
     const OpenOutcome outcome = openInput(names_[index], wholeLimit_, file);
+    if (outcome == OpenOutcome::LeftOpen && ownTable) {
+      letGo(file);
+      slot.openByTake = true;
+    }
     const size_t bytes = file.bytes.size();
     slot.outcome = outcome;
     slot.file = std::move(file);
@@ -88,6 +98,7 @@ OpenOutcome ReadAhead::take(size_t index, OpenedFile& out) {
   if (next <= index) return openInput(names_[index], wholeLimit_, out);
   Slot& slot = slots_[index];
   while (slot.state.load() == PENDING) slot.state.wait(PENDING);
+  if (slot.openByTake) return openInput(names_[index], wholeLimit_, out);
   heldBytes_.fetch_sub(slot.file.bytes.size());
   out = std::move(slot.file);
   slot.file = OpenedFile{};

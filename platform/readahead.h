@@ -37,6 +37,7 @@ class ReadAhead {
     std::atomic<int> state{PENDING};  // DONE: a reader has filled it; PASSED: take went past
     OpenOutcome outcome = OpenOutcome::Failed;
     OpenedFile file;
+    bool openByTake = false;  // a stream, which take opens itself
   };
   void readerLoop();
 

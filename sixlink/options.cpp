@@ -299,44 +299,68 @@ bool plusGroup(Link& link, Words& w, const std::string& group) {
 
 void closeWords(Words& w) { closeCommandFile(w); }
 
-// The input files the command line names, in order, as the word loop will meet them: the plain
-// words and -lNAME's libraries, passing over the words options take as values. Words of a
+// The files the command line names, as the word loop will meet them: the inputs in order (the
+// plain words and -lNAME's libraries, passing over the words options take as values) and the
+// outputs it will write (the program, NAME.sym with -t, NAME.rsm with -r, a map). Words of a
 // command file are not known yet; an -m whose next word ends in .map takes it. A guess that
-// turns out wrong costs only time: pass one opens a file it meets that is not the one expected.
-std::vector<std::string> namedInputs(const std::vector<std::string>& args,
-                                     const std::string& libraryPrefix) {
-  std::vector<std::string> names;
-  size_t values = 0;  // words still to pass over as option values
+// turns out wrong costs only time: pass one opens a file it meets that is not the one expected,
+// and an output not guessed has its leftovers looked for when it is created.
+struct NamedFiles {
+  std::vector<std::string> inputs, outputs;
+};
+
+NamedFiles namedFiles(const std::vector<std::string>& args, const std::string& libraryPrefix) {
+  NamedFiles named;
+  std::string output, firstInput, mapName;
+  bool sym = false, rsm = false;
+  std::string takers;  // the letters whose values come next, in order ('o', 'm' keep theirs)
   for (size_t k = 0; k < args.size(); ++k) {
     const std::string& word = args[k];
-    if (values > 0) {
-      --values;
+    if (!takers.empty()) {
+      if (takers[0] == 'o') output = word;
+      if (takers[0] == 'm') mapName = word;
+      takers.erase(0, 1);
       continue;
     }
     if (word.size() > 2 && word[0] == '-' && word[1] == '-') {
-      if (word == "--map") values = 1;
+      if (word == "--map") takers += 'm';
+      if (word.compare(0, 6, "--map=") == 0) mapName = word.substr(6);
       continue;
     }
     if (word.empty() || (word[0] != '-' && word[0] != '+')) {
-      names.push_back(word);
+      if (firstInput.empty()) firstInput = word;
+      named.inputs.push_back(word);
       continue;
     }
     for (size_t i = 1; i < word.size(); ++i) {
       const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
       if (word[0] == '+') {
-        if (c == 'c' || c == 'd' || c == 'h') ++values;
+        if (c == 'c' || c == 'd' || c == 'h') takers += c;
       } else if (c == 'l') {
-        names.push_back(libraryPrefix + word.substr(i + 1) + ".lib");
+        named.inputs.push_back(libraryPrefix + word.substr(i + 1) + ".lib");
         break;
       } else if (std::string_view("bcdusxof").find(c) != std::string_view::npos) {
-        ++values;
-      } else if (c == 'm' && i + 1 == word.size() && k + values + 1 < args.size() &&
-                 endsWithMap(args[k + values + 1])) {
-        ++values;
+        takers += c;
+      } else if (c == 'm' && i + 1 == word.size() && k + takers.size() + 1 < args.size() &&
+                 endsWithMap(args[k + takers.size() + 1])) {
+        takers += 'm';
+      } else if (c == 't') {
+        sym = true;
+      } else if (c == 'r') {
+        rsm = true;
       }
     }
   }
-  return names;
+  // Without -o the program is named after the first input; an overlay's ".ovr" is known only
+  // once its root module is read.
+  if (output.empty() && !firstInput.empty()) output = objfmt::replaceExtension(firstInput, "");
+  if (!output.empty()) {
+    named.outputs.push_back(output);
+    if (sym) named.outputs.push_back(objfmt::replaceExtension(output, ".sym"));
+    if (rsm) named.outputs.push_back(objfmt::replaceExtension(output, ".rsm"));
+  }
+  if (!mapName.empty()) named.outputs.push_back(mapName);
+  return named;
 }
 
 // An output replaces an existing file only under its exact name (outputs are created as built),
@@ -399,9 +423,8 @@ int finishLink(Link& link) {
   return errors == 0 ? 0 : (errors & 0xFF) ? static_cast<int>(errors & 0xFF) : 255;
 }
 
-}  // namespace
-
-int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
+// The run itself; runLink ends the leftover sweep it started whichever way it ends.
+int linkWords(const std::vector<std::string>& args, FILE* out, FILE* err) {
   const auto owned = std::make_unique<Link>();  // large (page table and buffers): off the stack
   Link& link = *owned;
   link.msg.out = out;
@@ -411,12 +434,15 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   if (!chooseLayout(link, args)) return EXIT_AFTER_FATAL;
   startPassOne(link);
   link.opt.libraryPrefix = platform::getEnv("ORVLIB65");
-  startReadingAhead(link.inputs.ahead, namedInputs(args, link.opt.libraryPrefix));
+  NamedFiles named = namedFiles(args, link.opt.libraryPrefix);
+  // Reading the output's directory for a killed run's leftovers overlaps pass one.
+  platform::clearLeftoversAhead(std::move(named.outputs));
+  startReadingAhead(link.inputs.ahead, std::move(named.inputs));
   // Room for every file the command line names, and its two work records.
-  const size_t named = link.inputs.ahead.files->names().size();
-  link.inputs.names.reserve(named);
-  link.inputs.ids.reserve(named);
-  link.inputs.work.reserve(2 * named);
+  const size_t files = link.inputs.ahead.files->names().size();
+  link.inputs.names.reserve(files);
+  link.inputs.ids.reserve(files);
+  link.inputs.work.reserve(2 * files);
   Words w{args, 0, nullptr, std::string(), false, std::string(), false};
   std::string word;
   while (!link.msg.fatal && nextWord(w, word)) {
@@ -442,6 +468,14 @@ int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
   }
   const int code = finishLink(link);
   if (code != 0) explainImageFormat(link);
+  return code;
+}
+
+}  // namespace
+
+int runLink(const std::vector<std::string>& args, FILE* out, FILE* err) {
+  const int code = linkWords(args, out, err);
+  platform::finishLeftoverSweep();
   return code;
 }
 

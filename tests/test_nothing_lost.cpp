@@ -398,6 +398,16 @@ TEST(NothingLost, TheNextRunRemovesAKilledRunsTemporaryFiles) {
       {"sixasm", {"-L", "A.a"}, {{"A.a", example("HELLO.a")}}, {".A.r.k1LLed", ".A.lst.Q9zz00"}},
       {"pc2lgr", {"T.BMP"}, {{"T.BMP", example("TITLE.BMP")}}, {".T.DLO.aB3dE5", ".T.DL2.000000"}},
       {"snd2c", {"S.SND"}, {{"S.SND", "\x06\x01\x10"}}, {".S.TXT.zzzzzz"}},
+      // The linker looks for its outputs' leftovers while it reads its inputs: the program and
+      // NAME.sym named on the command line, and an output named only in a command file.
+      {"sixlink",
+       {"-t", "HELLO.r"},
+       {{"HELLO.r", prepared().module}},
+       {".HELLO.k1LLed", ".HELLO.sym.Q9zz00"}},
+      {"sixlink",
+       {"-f", "C.LNK"},
+       {{"HELLO.r", prepared().module}, {"C.LNK", "-o OUT -t HELLO.r\n"}},
+       {".OUT.abc123", ".OUT.sym.zz0099"}},
   };
   const Files kept = {{".A.r.short", "x"},
                       {".A.r.toolong", "x"},
