@@ -77,7 +77,13 @@ bool nextLine(AsmState& as) {
       refuseBinary(as, as.sources.files.back());
       return false;
     }
-    if (got) break;
+    if (got) {
+      const char* name;
+      int length;
+      if (as.symbols.large() && labelAhead(as.sources.files.back(), name, length))
+        as.symbols.prefetch(name, length);
+      break;
+    }
     if (as.sources.files.size() > 1) {
       as.sources.popInserted();
       // An expansion that inserted the file goes on where it was.

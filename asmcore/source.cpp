@@ -41,6 +41,7 @@ bool readChunk(SourceFile& src) {
   }
   src.pos = at;
   src.len = at + got;
+  src.ahead = SIZE_MAX;  // the look-ahead starts again from here
   std::memset(src.buffer.get() + src.len, 0, READ_PAD);
   if (std::memchr(src.buffer.get() + at, 0, got)) src.binary = true;
   // The end seen once is the end: a terminal gives it for one Ctrl-D, and reading again would
@@ -219,6 +220,36 @@ bool readSourceLine(SourceFile& src, char (&line)[LINE_STORAGE], int& length) {
     }
   }
   return finishLine(src, line, length, n);
+}
+
+bool labelAhead(SourceFile& src, const char*& name, int& length) {
+  constexpr int LINES_AHEAD = 8;
+  const uint8_t* start = src.buffer.get();
+  const uint8_t* end = start + src.len;
+  auto nextLineAt = [end](const uint8_t* p) {
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    return nl ? static_cast<const uint8_t*>(nl) + 1 : end;
+  };
+  const uint8_t* p = start + src.ahead;
+  if (src.ahead < src.pos || src.ahead > src.len) {  // a new chunk, or behind the reading
+    p = start + src.pos;
+    for (int i = 0; i < LINES_AHEAD && p < end; ++i) p = nextLineAt(p);
+  }
+  if (p >= end) {
+    src.ahead = src.len;
+    return false;
+  }
+  const uint8_t* q = p;
+  auto inName = [](uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_';
+  };
+  if (inName(*q) && !(*q >= '0' && *q <= '9'))
+    while (q < end && inName(*q) && q - p < NAME_MAX_CHARS) ++q;
+  src.ahead = static_cast<size_t>(nextLineAt(q) - start);
+  name = reinterpret_cast<const char*>(p);
+  length = static_cast<int>(q - p);
+  return length > 0;
 }
 
 void SourceStack::popInserted() {
