@@ -227,8 +227,22 @@ bool labelAhead(SourceFile& src, const char*& name, int& length) {
   const uint8_t* start = src.buffer.get();
   const uint8_t* end = start + src.len;
   auto nextLineAt = [end](const uint8_t* p) {
+#if defined(__SSE2__) && !defined(SIXKIT_PORTABLE_SCAN)
+    // 16 bytes at a time, inline: lines are short, and the zeros behind the bytes read make
+    // every load safe.
+    for (; p < end; p += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (unsigned nl =
+              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))))) {
+        const uint8_t* at = p + std::countr_zero(nl);
+        return at < end ? at + 1 : end;
+      }
+    }
+    return end;
+#else
     const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
     return nl ? static_cast<const uint8_t*>(nl) + 1 : end;
+#endif
   };
   const uint8_t* p = start + src.ahead;
   if (src.ahead < src.pos || src.ahead > src.len) {  // a new chunk, or behind the reading
