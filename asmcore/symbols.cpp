@@ -57,7 +57,7 @@ inline uint32_t hashName(const char* name, int length) {
     auto byte = [&](int i) { return uint64_t{static_cast<unsigned char>(name[i])}; };
     h = (h ^ (byte(0) << 16 | byte(length >> 1) << 8 | byte(length - 1))) * K;
   }
-  // The high half holds every bit of the words; fold it onto the low bits the buckets use.
+  // The high half holds every bit of the words; fold it onto the low bits the slots use.
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9u;
   return static_cast<uint32_t>(h >> 32);
