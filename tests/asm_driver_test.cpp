@@ -285,6 +285,15 @@ TEST(AsmRobustness, BadSourcesEndCleanly) {
   EXPECT_EQ(r.out, BANNER + "Not enough memory for symbol table.\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.files.count("P.r"), 0u);
+  // It runs out at the same symbol as ever: 48 MiB of 64 KiB blocks, each holding 1170 symbols
+  // of 8-character names at 56 bytes (40, the name and its zero, in 8-byte steps), so 898,560
+  // of them fit and one more does not.
+  std::string fits;
+  for (int i = 0; i < 768 * 1170; ++i) fits += "l" + std::to_string(1'000'000 + i) + "\n";
+  EXPECT_EQ(assemble(fits).status, 0);
+  r = assemble(fits + "l2000000\n");
+  EXPECT_EQ(r.out, BANNER + "Not enough memory for symbol table.\n");
+  EXPECT_EQ(r.status, 1);
 
   // A 70-character reference finds the label cut to 63 characters.
   r = assemble("\tjmp " + longName + "\n" + longName.substr(0, 63) + "\tnop\n");
