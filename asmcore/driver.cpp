@@ -107,6 +107,22 @@ bool nextLine(AsmState& as) {
 Flow runPass(AsmState& as) {
   while (!as.pass.endFlag) {
     resetLine(as);
+    // An empty or comment line of a file, where no listing, macro definition or
+    // skipped conditional looks at its text, is stepped over unread: it would assemble to
+    // nothing.
+    if (!as.listing.file && as.macros.expansions.empty() && !as.macros.defining &&
+        as.macros.conditionals.empty()) {
+      SourceFile& src = as.sources.files.back();
+      if (skipQuietLine(src)) {
+        ++as.sources.lineNumber;
+        as.listing.count = 0;
+        as.pass.lineStart = as.pass.location;
+        const char* name;
+        int length;
+        if (as.symbols.large() && labelAhead(src, name, length)) as.symbols.prefetch(name, length);
+        continue;
+      }
+    }
     if (!nextLine(as)) break;
     as.scan.pos = 0;
     if (!as.scan.lineFromExpansion)

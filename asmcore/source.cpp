@@ -222,6 +222,29 @@ bool readSourceLine(SourceFile& src, char (&line)[LINE_STORAGE], int& length) {
   return finishLine(src, line, length, n);
 }
 
+bool skipCommentLine(SourceFile& src) {
+  const uint8_t* start = src.buffer.get();
+  const uint8_t* p = start + src.pos;
+  // The first byte that is not plain must be the newline, before the zeros behind the bytes
+  // read; anything else (a byte the text reader drops or changes, the end of the buffer) takes
+  // the full reader.
+  const uint8_t* end = start + src.len;
+#if defined(__SSE2__) && !defined(SIXKIT_PORTABLE_SCAN)
+  for (;; p += 16) {
+    unsigned bad = nonPlainBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (bad) {
+      p += std::countr_zero(bad);
+      break;
+    }
+  }
+#else
+  while (PLAIN.plain[*p]) ++p;
+#endif
+  if (p >= end || *p != '\n') return false;
+  src.pos = static_cast<size_t>(p + 1 - start);
+  return true;
+}
+
 bool labelAhead(SourceFile& src, const char*& name, int& length) {
   constexpr int LINES_AHEAD = 8;
   const uint8_t* start = src.buffer.get();

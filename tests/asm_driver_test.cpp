@@ -200,7 +200,13 @@ TEST(AsmRobustness, TextReaderFiltering) {
       {"\t\xEE\xEF\xF0\n", 1},    // high bits cleared: "nop"
       {"\tnop\r\n\tnop\r\n", 2},  // CR dropped
       {"\tnop\n\x1A\tnop\n", 1},  // Ctrl-Z ends the file
-      {"\tfcc \"abc\n", 3},       // an unterminated string ends at the line end
+      // Comment and empty lines, stepped over unread where they are plain, follow the same
+      // rules.
+      {"; a\x1A comment\n\tnop\n", 0},                  // Ctrl-Z in a comment ends the file
+      {"* comment\r\n\n\xBB comment\n\tnop\n;\n", 1},   // CR, a ';' with its high bit set
+      {"; " + std::string(200, 'x') + "\n\tnop\n", 1},  // a comment past 118 characters
+      {"\tnop\n; a last comment without its newline", 1},
+      {"\tfcc \"abc\n", 3},  // an unterminated string ends at the line end
       {"\tfcc\n", 0},
       {"\tlda #1" +
            std::string(48, '+').replace(0, 48,
