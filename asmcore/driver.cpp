@@ -110,10 +110,9 @@ Flow runPass(AsmState& as) {
     // An empty or comment line of a file, where no listing, macro definition or
     // skipped conditional looks at its text, is stepped over unread: it would assemble to
     // nothing.
-    if (!as.listing.file && as.macros.expansions.empty() && !as.macros.defining &&
-        as.macros.conditionals.empty()) {
-      SourceFile& src = as.sources.files.back();
-      if (skipQuietLine(src)) {
+    if (SourceFile& src = as.sources.files.back(); quietLineNext(src)) {
+      if (!as.listing.file && as.macros.expansions.empty() && !as.macros.defining &&
+          as.macros.conditionals.empty() && skipQuietLine(src)) {
         ++as.sources.lineNumber;
         as.listing.count = 0;
         as.pass.lineStart = as.pass.location;

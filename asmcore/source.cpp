@@ -222,9 +222,14 @@ bool readSourceLine(SourceFile& src, char (&line)[LINE_STORAGE], int& length) {
   return finishLine(src, line, length, n);
 }
 
-bool skipCommentLine(SourceFile& src) {
+bool skipQuietLine(SourceFile& src) {
+  if (src.binary) return false;
   const uint8_t* start = src.buffer.get();
   const uint8_t* p = start + src.pos;
+  if (*p == '\n') {
+    ++src.pos;
+    return true;
+  }
   // The first byte that is not plain must be the newline, before the zeros behind the bytes
   // read; anything else (a byte the text reader drops or changes, the end of the buffer) takes
   // the full reader.

@@ -35,20 +35,19 @@ struct SourceFile {
 // at the end of that file.
 [[nodiscard]] bool readSourceLine(SourceFile& source, char (&line)[LINE_STORAGE], int& length);
 
-// Steps over the next line when nothing in it is assembled: an empty line, or a comment (';' or
-// '*' in the first column) of plain characters whose newline is already in the buffer. False,
-// having read nothing, for any other line. The caller keeps the line number.
-// skipCommentLine is its out-of-line part: a line known to start with ';' or '*'.
-[[nodiscard]] bool skipCommentLine(SourceFile& source);
-[[nodiscard]] inline bool skipQuietLine(SourceFile& source) {
-  if (source.pos >= source.len || source.binary) return false;
+// Whether the next line, already in the buffer, starts as one that assembles to nothing: empty,
+// or a comment (';' or '*' in the first column). A first look, cheap for every line.
+[[nodiscard]] inline bool quietLineNext(const SourceFile& source) {
+  constexpr uint64_t STARTS = uint64_t{1} << '\n' | uint64_t{1} << ';' | uint64_t{1} << '*';
+  if (source.pos >= source.len) return false;
   uint8_t c = source.buffer[source.pos];
-  if (c == '\n') {
-    ++source.pos;
-    return true;
-  }
-  return (c == ';' || c == '*') && skipCommentLine(source);
+  return c < 64 && (STARTS >> c & 1);
 }
+
+// Steps over the line quietLineNext found when it is empty, or a comment of plain characters
+// whose newline is already in the buffer. False, having read nothing, for any other line. The
+// caller keeps the line number.
+[[nodiscard]] bool skipQuietLine(SourceFile& source);
 
 // The name in the first column of a line some lines past the one last read, if that line is
 // already in the buffer and starts with one (as read, before any filtering: a hint only). The
