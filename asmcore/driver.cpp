@@ -77,7 +77,13 @@ bool nextLine(AsmState& as) {
       refuseBinary(as, as.sources.files.back());
       return false;
     }
-    if (got) break;
+    if (got) {
+      const char* name;
+      int length;
+      if (as.symbols.large() && labelAhead(as.sources.files.back(), name, length))
+        as.symbols.prefetch(name, length);
+      break;
+    }
     if (as.sources.files.size() > 1) {
       as.sources.popInserted();
       // An expansion that inserted the file goes on where it was.
@@ -101,6 +107,21 @@ bool nextLine(AsmState& as) {
 Flow runPass(AsmState& as) {
   while (!as.pass.endFlag) {
     resetLine(as);
+    // An empty or comment line of a file, where no listing, macro definition or
+    // skipped conditional looks at its text, is stepped over unread: it would assemble to
+    // nothing.
+    if (SourceFile& src = as.sources.files.back(); quietLineNext(src)) {
+      if (!as.listing.file && as.macros.expansions.empty() && !as.macros.defining &&
+          as.macros.conditionals.empty() && skipQuietLine(src)) {
+        ++as.sources.lineNumber;
+        as.listing.count = 0;
+        as.pass.lineStart = as.pass.location;
+        const char* name;
+        int length;
+        if (as.symbols.large() && labelAhead(src, name, length)) as.symbols.prefetch(name, length);
+        continue;
+      }
+    }
     if (!nextLine(as)) break;
     as.scan.pos = 0;
     if (!as.scan.lineFromExpansion)

@@ -41,6 +41,7 @@ bool readChunk(SourceFile& src) {
   }
   src.pos = at;
   src.len = at + got;
+  src.ahead = SIZE_MAX;  // the look-ahead starts again from here
   std::memset(src.buffer.get() + src.len, 0, READ_PAD);
   if (std::memchr(src.buffer.get() + at, 0, got)) src.binary = true;
   // The end seen once is the end: a terminal gives it for one Ctrl-D, and reading again would
@@ -219,6 +220,78 @@ bool readSourceLine(SourceFile& src, char (&line)[LINE_STORAGE], int& length) {
     }
   }
   return finishLine(src, line, length, n);
+}
+
+bool skipQuietLine(SourceFile& src) {
+  if (src.binary) return false;
+  const uint8_t* start = src.buffer.get();
+  const uint8_t* p = start + src.pos;
+  if (*p == '\n') {
+    ++src.pos;
+    return true;
+  }
+  // The first byte that is not plain must be the newline, before the zeros behind the bytes
+  // read; anything else (a byte the text reader drops or changes, the end of the buffer) takes
+  // the full reader.
+  const uint8_t* end = start + src.len;
+#if defined(__SSE2__) && !defined(SIXKIT_PORTABLE_SCAN)
+  for (;; p += 16) {
+    unsigned bad = nonPlainBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (bad) {
+      p += std::countr_zero(bad);
+      break;
+    }
+  }
+#else
+  while (PLAIN.plain[*p]) ++p;
+#endif
+  if (p >= end || *p != '\n') return false;
+  src.pos = static_cast<size_t>(p + 1 - start);
+  return true;
+}
+
+bool labelAhead(SourceFile& src, const char*& name, int& length) {
+  constexpr int LINES_AHEAD = 8;
+  const uint8_t* start = src.buffer.get();
+  const uint8_t* end = start + src.len;
+  auto nextLineAt = [end](const uint8_t* p) {
+#if defined(__SSE2__) && !defined(SIXKIT_PORTABLE_SCAN)
+    // 16 bytes at a time, inline: lines are short, and the zeros behind the bytes read make
+    // every load safe.
+    for (; p < end; p += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (unsigned nl =
+              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))))) {
+        const uint8_t* at = p + std::countr_zero(nl);
+        return at < end ? at + 1 : end;
+      }
+    }
+    return end;
+#else
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    return nl ? static_cast<const uint8_t*>(nl) + 1 : end;
+#endif
+  };
+  const uint8_t* p = start + src.ahead;
+  if (src.ahead < src.pos || src.ahead > src.len) {  // a new chunk, or behind the reading
+    p = start + src.pos;
+    for (int i = 0; i < LINES_AHEAD && p < end; ++i) p = nextLineAt(p);
+  }
+  if (p >= end) {
+    src.ahead = src.len;
+    return false;
+  }
+  const uint8_t* q = p;
+  auto inName = [](uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_';
+  };
+  if (inName(*q) && !(*q >= '0' && *q <= '9'))
+    while (q < end && inName(*q) && q - p < NAME_MAX_CHARS) ++q;
+  src.ahead = static_cast<size_t>(nextLineAt(q) - start);
+  name = reinterpret_cast<const char*>(p);
+  length = static_cast<int>(q - p);
+  return length > 0;
 }
 
 void SourceStack::popInserted() {

@@ -28,11 +28,32 @@ struct SourceFile {
   bool eof = false;
   std::unique_ptr<uint8_t[]> buffer;
   size_t capacity = 0;
+  size_t ahead = SIZE_MAX;  // where the line after the last one looked ahead at starts
 };
 
 // Reads the next line of a file into `line` (its newline at `length`, a zero behind it); false
 // at the end of that file.
 [[nodiscard]] bool readSourceLine(SourceFile& source, char (&line)[LINE_STORAGE], int& length);
+
+// Whether the next line, already in the buffer, starts as one that assembles to nothing: empty,
+// or a comment (';' or '*' in the first column). A first look, cheap for every line.
+[[nodiscard]] inline bool quietLineNext(const SourceFile& source) {
+  constexpr uint64_t STARTS = uint64_t{1} << '\n' | uint64_t{1} << ';' | uint64_t{1} << '*';
+  if (source.pos >= source.len) return false;
+  uint8_t c = source.buffer[source.pos];
+  return c < 64 && (STARTS >> c & 1);
+}
+
+// Steps over the line quietLineNext found when it is empty, or a comment of plain characters
+// whose newline is already in the buffer. False, having read nothing, for any other line. The
+// caller keeps the line number.
+[[nodiscard]] bool skipQuietLine(SourceFile& source);
+
+// The name in the first column of a line some lines past the one last read, if that line is
+// already in the buffer and starts with one (as read, before any filtering: a hint only). The
+// caller fetches its symbol's slot into the cache early, as labels are mostly new names whose
+// look-up would otherwise wait for memory.
+[[nodiscard]] bool labelAhead(SourceFile& source, const char*& name, int& length);
 
 // Where a problem was found, kept for a report made later (an undefined symbol at the end, a
 // branch whose label comes after it).

@@ -1,9 +1,10 @@
 // The symbol table and the two reference lists.
 //
-// Symbols live in a hash table of chains, newest first, and are never removed. The bucket count
-// grows with the number of symbols so that lookups stay short in very large sources; nothing
-// observable depends on it (the reference lists, not the buckets, give every order the module
-// shows). Storage is taken in blocks the table owns, each symbol followed by its name.
+// Symbols are found through an open-addressed table of slots (hash and a short reference to the
+// symbol, probed in a line) and are never removed. The table stays at most half full, growing
+// with the number of symbols; nothing observable depends on its size or order (the reference
+// lists, not the slots, give every order the module shows). Storage is taken in blocks the table
+// owns, each symbol followed by its name.
 #include "asmcore/symbols.h"
 
 #include <cstring>
@@ -15,14 +16,20 @@ namespace asmcore {
 namespace {
 
 constexpr size_t BLOCK_SIZE = 1 << 16;
-constexpr size_t INITIAL_BUCKETS = 1 << 10;
-// The most buckets an expected count makes at once (2 MiB of them); the table still grows past
+constexpr int OFFSET_BITS = 13;  // offsets in a block in 8-byte steps
+static_assert(BLOCK_SIZE >> 3 == size_t{1} << OFFSET_BITS);
+constexpr size_t INITIAL_SLOTS = 1 << 10;
+// The most slots an expected count makes at once (2 MiB of them); the table still grows past
 // that when the symbols come.
-constexpr size_t EXPECTED_BUCKETS_MAX = 1 << 18;
+constexpr size_t EXPECTED_SLOTS_MAX = 1 << 18;
 // Symbol storage a run may take; beyond it the run ends as out of memory.
 // (48 MiB: about the million symbols of short names that 40 MiB held before each symbol kept a
 // pointer to its name.)
 constexpr size_t STORAGE_LIMIT = size_t(48) << 20;
+// What each symbol counts against the limit besides its name (the symbol's size when the limit
+// was set; it is smaller now).
+constexpr size_t CHARGED_SYMBOL_SIZE = 40;
+static_assert(sizeof(AsmSymbol) <= CHARGED_SYMBOL_SIZE);
 
 inline uint64_t load64(const char* p) {
   uint64_t x;
@@ -50,7 +57,7 @@ inline uint32_t hashName(const char* name, int length) {
     auto byte = [&](int i) { return uint64_t{static_cast<unsigned char>(name[i])}; };
     h = (h ^ (byte(0) << 16 | byte(length >> 1) << 8 | byte(length - 1))) * K;
   }
-  // The high half holds every bit of the words; fold it onto the low bits the buckets use.
+  // The high half holds every bit of the words; fold it onto the low bits the slots use.
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9u;
   return static_cast<uint32_t>(h >> 32);
@@ -73,33 +80,42 @@ inline bool sameName(const char* a, const char* b, int length) {
 }  // namespace
 
 void SymbolTable::rehash(size_t size) {
-  std::vector<AsmSymbol*> bigger(size, nullptr);
-  size_t mask = bigger.size() - 1;
-  // Walk each chain from its oldest symbol so that chains stay newest first.
-  std::vector<AsmSymbol*> chain;
-  for (AsmSymbol* head : buckets_) {
-    chain.clear();
-    for (AsmSymbol* s = head; s; s = s->chain) chain.push_back(s);
-    for (size_t i = chain.size(); i-- > 0;) {
-      AsmSymbol* s = chain[i];
-      AsmSymbol*& slot = bigger[s->hash & mask];
-      s->chain = slot;
-      slot = s;
-    }
+  std::vector<Slot> bigger(size, Slot{0, 0});
+  size_t mask = size - 1;
+  for (const Slot& slot : slots_) {
+    if (!slot.ref) continue;
+    size_t i = slot.hash & mask;
+    while (bigger[i].ref) i = (i + 1) & mask;
+    bigger[i] = slot;
   }
-  buckets_.swap(bigger);
+  slots_.swap(bigger);
 }
 
-AsmSymbol* SymbolTable::allocate(const char* name, int length) {
+AsmSymbol* SymbolTable::symbolAt(uint32_t ref) const {
+  uint32_t at = ref - 1;
+  return reinterpret_cast<AsmSymbol*>(blocks_[at >> OFFSET_BITS].get() +
+                                      (size_t{at & ((1u << OFFSET_BITS) - 1)} << 3));
+}
+
+AsmSymbol* SymbolTable::allocate(const char* name, int length, uint32_t& ref) {
+  // The limit is kept as the blocks of symbols of CHARGED_SYMBOL_SIZE bytes would fill it, so
+  // that the same source runs out at the same symbol whatever the symbol's own size.
+  size_t charged = (CHARGED_SYMBOL_SIZE + static_cast<size_t>(length) + 1 + 7) & ~size_t(7);
+  if (charged > chargeLeft_) {
+    if (storageUsed_ + BLOCK_SIZE > STORAGE_LIMIT) return nullptr;
+    chargeLeft_ = BLOCK_SIZE;
+    storageUsed_ += BLOCK_SIZE;
+  }
+  chargeLeft_ -= charged;
   size_t size = sizeof(AsmSymbol) + static_cast<size_t>(length) + 1;
   size = (size + 7) & ~size_t(7);
   if (size > blockLeft_) {
-    if (storageUsed_ + BLOCK_SIZE > STORAGE_LIMIT) return nullptr;
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(BLOCK_SIZE));
     blockNext_ = blocks_.back().get();
     blockLeft_ = BLOCK_SIZE;  // the rest of the old block stays empty
-    storageUsed_ += BLOCK_SIZE;
   }
+  size_t offset = static_cast<size_t>(blockNext_ - blocks_.back().get());
+  ref = static_cast<uint32_t>(((blocks_.size() - 1) << OFFSET_BITS | offset >> 3) + 1);
   AsmSymbol* s = new (blockNext_) AsmSymbol{};
   char* text = reinterpret_cast<char*>(blockNext_ + sizeof(AsmSymbol));
   std::memcpy(text, name, static_cast<size_t>(length));
@@ -112,36 +128,42 @@ AsmSymbol* SymbolTable::allocate(const char* name, int length) {
   return s;
 }
 
-SymbolTable::SymbolTable() : buckets_(INITIAL_BUCKETS, nullptr) {}
+SymbolTable::SymbolTable() : slots_(INITIAL_SLOTS, Slot{0, 0}) {}
 
 void SymbolTable::expect(size_t symbols) {
-  size_t size = buckets_.size();
-  while (size < symbols && size < EXPECTED_BUCKETS_MAX) size *= 2;
-  if (size > buckets_.size()) rehash(size);
+  size_t size = slots_.size();
+  while (size < 2 * symbols && size < EXPECTED_SLOTS_MAX) size *= 2;
+  if (size > slots_.size()) rehash(size);
 }
 
-// A name not in the table yet: a new symbol at the head of its chain. Out of line, so that a
-// look-up that finds its name saves no registers for it.
-AsmSymbol* SymbolTable::add(const char* name, int length, uint32_t h) {
-  if (count_ >= buckets_.size()) rehash(buckets_.size() * 4);
-  AsmSymbol* s = allocate(name, length);
+// A name not in the table yet: a new symbol in the empty slot its look-up ended at. Out of line,
+// so that a look-up that finds its name saves no registers for it.
+AsmSymbol* SymbolTable::add(const char* name, int length, uint32_t h, size_t slot) {
+  uint32_t ref = 0;
+  AsmSymbol* s = allocate(name, length, ref);
   if (!s) return nullptr;
-  s->hash = h;
   s->kind = objfmt::SYM_UNDEFINED;
-  AsmSymbol*& slot = buckets_[h & (buckets_.size() - 1)];
-  s->chain = slot;
-  slot = s;
+  slots_[slot] = Slot{h, ref};
   ++count_;
+  if (2 * count_ > slots_.size()) rehash(slots_.size() * 2);
   return s;
 }
 
 AsmSymbol* SymbolTable::lookup(const char* name, int length) {
   uint32_t h = hashName(name, length);
-  size_t mask = buckets_.size() - 1;
-  for (AsmSymbol* s = buckets_[h & mask]; s; s = s->chain) {
-    if (s->hash == h && s->nameLength == length && sameName(s->name, name, length)) return s;
+  size_t mask = slots_.size() - 1;
+  const Slot* slots = slots_.data();
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    Slot slot = slots[i];
+    if (!slot.ref) return add(name, length, h, i);
+    if (slot.hash != h) continue;
+    AsmSymbol* s = symbolAt(slot.ref);
+    if (s->nameLength == length && sameName(s->name, name, length)) return s;
   }
-  return add(name, length, h);
+}
+
+void SymbolTable::prefetch(const char* name, int length) const {
+  __builtin_prefetch(&slots_[hashName(name, length) & (slots_.size() - 1)]);
 }
 
 namespace {
@@ -184,7 +206,8 @@ AsmSymbol* SymbolTable::segmentStart(bool data) {
   AsmSymbol*& s = start_[data ? 1 : 0];
   if (s) return s;
   const char* name = data ? "*data" : "*code";
-  s = allocate(name, static_cast<int>(std::strlen(name)));
+  uint32_t ref = 0;  // in no slot: no name in a source finds it
+  s = allocate(name, static_cast<int>(std::strlen(name)), ref);
   if (!s) return nullptr;
   s->flags = SYMF_LABEL;  // branchIndex 0: no branch stands before offset 0
   s->kind = data ? objfmt::SYM_DATA : objfmt::SYM_CODE;

@@ -13,10 +13,8 @@
 namespace asmcore {
 
 struct AsmSymbol {
-  AsmSymbol* chain;  // next in the same hash bucket
-  AsmSymbol* link;   // next in the reference list holding this one
-  uint32_t hash;
-  int32_t index;  // position in its reference list, -1 while not numbered
+  AsmSymbol* link;  // next in the reference list holding this one
+  int32_t index;    // position in its reference list, -1 while not numbered
   uint16_t value;
   uint16_t branchIndex;  // squeezable branches before the label's definition (pseudo-code)
   uint8_t flags;
@@ -37,6 +35,10 @@ class SymbolTable {
   // The symbol of a name (at most NAME_MAX_CHARS characters), entered undefined at its first
   // look-up. Null when symbol storage is used up.
   [[nodiscard]] AsmSymbol* lookup(const char* name, int length);
+  // Starts fetching the slot a later look-up of the name reads; in a table too large for the
+  // cache, that look-up then need not wait for memory. Changes nothing else.
+  void prefetch(const char* name, int length) const;
+  bool large() const { return slots_.size() >= LARGE_SLOTS; }
   // The label at offset 0 of the code or the data segment that '*' counts from, made at the
   // first use outside the hash table (no name in a source finds it). Null when storage is used
   // up.
@@ -63,17 +65,27 @@ class SymbolTable {
   void forgetStartNumbered();
 
  private:
-  AsmSymbol* allocate(const char* name, int length);
-  [[gnu::noinline]] AsmSymbol* add(const char* name, int length, uint32_t hash);
+  // A slot of the open-addressed table: the name's hash and where its symbol is stored (a
+  // block and an offset in 8-byte steps, plus one; 0 is an empty slot). A look-up that misses
+  // reads no symbol, and one slot fits in the cache line of its neighbours.
+  static constexpr size_t LARGE_SLOTS = 1 << 15;  // 256 KiB of slots
+  struct Slot {
+    uint32_t hash;
+    uint32_t ref;
+  };
+  AsmSymbol* allocate(const char* name, int length, uint32_t& ref);
+  AsmSymbol* symbolAt(uint32_t ref) const;
+  [[gnu::noinline]] AsmSymbol* add(const char* name, int length, uint32_t hash, size_t slot);
   void rehash(size_t size);
 
-  std::vector<AsmSymbol*> buckets_;
+  std::vector<Slot> slots_;
   uint32_t count_ = 0;
   // Storage: blocks of symbols, each followed by its name.
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* blockNext_ = nullptr;
   size_t blockLeft_ = 0;
-  size_t storageUsed_ = 0;
+  size_t storageUsed_ = 0;  // counted against the limit
+  size_t chargeLeft_ = 0;
   AsmSymbol* namedHead_ = nullptr;
   AsmSymbol* namedTail_ = nullptr;
   AsmSymbol* localHead_ = nullptr;

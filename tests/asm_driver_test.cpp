@@ -200,7 +200,13 @@ TEST(AsmRobustness, TextReaderFiltering) {
       {"\t\xEE\xEF\xF0\n", 1},    // high bits cleared: "nop"
       {"\tnop\r\n\tnop\r\n", 2},  // CR dropped
       {"\tnop\n\x1A\tnop\n", 1},  // Ctrl-Z ends the file
-      {"\tfcc \"abc\n", 3},       // an unterminated string ends at the line end
+      // Comment and empty lines, stepped over unread where they are plain, follow the same
+      // rules.
+      {"; a\x1A comment\n\tnop\n", 0},                  // Ctrl-Z in a comment ends the file
+      {"* comment\r\n\n\xBB comment\n\tnop\n;\n", 1},   // CR, a ';' with its high bit set
+      {"; " + std::string(200, 'x') + "\n\tnop\n", 1},  // a comment past 118 characters
+      {"\tnop\n; a last comment without its newline", 1},
+      {"\tfcc \"abc\n", 3},  // an unterminated string ends at the line end
       {"\tfcc\n", 0},
       {"\tlda #1" +
            std::string(48, '+').replace(0, 48,
@@ -285,6 +291,15 @@ TEST(AsmRobustness, BadSourcesEndCleanly) {
   EXPECT_EQ(r.out, BANNER + "Not enough memory for symbol table.\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.files.count("P.r"), 0u);
+  // It runs out at the same symbol as ever: 48 MiB of 64 KiB blocks, each holding 1170 symbols
+  // of 8-character names at 56 bytes (40, the name and its zero, in 8-byte steps), so 898,560
+  // of them fit and one more does not.
+  std::string fits;
+  for (int i = 0; i < 768 * 1170; ++i) fits += "l" + std::to_string(1'000'000 + i) + "\n";
+  EXPECT_EQ(assemble(fits).status, 0);
+  r = assemble(fits + "l2000000\n");
+  EXPECT_EQ(r.out, BANNER + "Not enough memory for symbol table.\n");
+  EXPECT_EQ(r.status, 1);
 
   // A 70-character reference finds the label cut to 63 characters.
   r = assemble("\tjmp " + longName + "\n" + longName.substr(0, 63) + "\tnop\n");
