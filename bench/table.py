@@ -153,6 +153,10 @@ def sixpic_rows(bindir, logs):
     m = re.search(rf"hgr processor time, two processors / one\s+{NUM}\s+\[{NUM} - {NUM}\]", out)
     rows.append(("  its processor time on two processors / on one",
                  spread(*m.groups()) if m else "see its log", "at most 1"))
+    m = re.search(rf"two one-processor runs at once / one alone\s+{NUM}\s+\[{NUM} - {NUM}\]", out)
+    if m:
+        rows.append(("  the same, two one-processor runs at once / one alone (the machine's share)",
+                     spread(*m.groups()), "-"))
     return rows
 
 
