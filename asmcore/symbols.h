@@ -53,6 +53,8 @@ class SymbolTable {
   void numberLocal(AsmSymbol* symbol);
   AsmSymbol* namedHead() const { return namedHead_; }
   AsmSymbol* localHead() const { return localHead_; }
+  // Symbols numbered in the unnamed list so far: the number the next one gets.
+  int32_t localCount() const { return localTail_ ? localTail_->index + 1 : 0; }
   // A segment start about to be numbered by an expression: kept with the unnamed list's tail
   // before it, so that an expression that is never written can leave the table as it was.
   void noteStartNumbered(AsmSymbol* start) {

@@ -179,10 +179,59 @@ bool knownTarget(const AsmState& as, uint16_t* target) {
   return true;
 }
 
+// The displacement byte to a target known on the spot.
+bool knownBranch(AsmState& as, uint16_t target) {
+  int d = displacement(target, static_cast<uint16_t>(as.pass.location + 1));
+  if (d > 127 || d < -128) reportError(as, "Branch out of range");
+  emitByte(as, static_cast<uint8_t>(d));
+  return true;
+}
+
+// The commonest operand of a short loop, "*", "*+N" or "*-N" with N of up to four decimal
+// digits, then nothing but blanks and a comment, read straight from the line after the
+// mnemonic: the target the expression would give, with the scan and the symbol table left as
+// parsing and then forgetting it leaves them. False, with nothing read or changed, for any other
+// operand, which the general path then takes (so do its errors).
+bool lineRelativeTarget(AsmState& as, uint16_t* target) {
+  ScanState& scan = as.scan;
+  if (scan.pushedToken != TOK_NONE || scan.stringMode || !scan.mnemonicSeen || scan.operandStarted)
+    return false;
+  const char* p = scan.line + scan.pos;
+  if (*p != ' ' && *p != '\t') return false;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p++ != '*') return false;
+  unsigned offset = 0;
+  if (*p == '+' || *p == '-') {
+    bool minus = *p++ == '-';
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') offset = offset * 10 + static_cast<unsigned>(*p++ - '0');
+    // Five digits or more may not fit: the general path warns.
+    if (p == digits || p - digits > 4) return false;
+    if (minus) offset = 0x10000 - offset;
+  }
+  if (*p != ' ' && *p != '\t' && *p != '\n') return false;
+  // The expression numbers the segment start for the moment (unless it has its number) and
+  // fails where that number would be past what a module can hold.
+  AsmSymbol* start = as.symbols.segmentStart(as.pass.inData);
+  if (!start) return false;
+  int64_t index = start->index != -1 ? start->index : as.symbols.localCount();
+  if (index >= static_cast<int64_t>(objfmt::SYMBOL_INDEX_LIMIT)) return false;
+  as.symbols.clearStartNumbered();
+  as.expr.poolUsed = 0;
+  as.expr.tree = nullptr;
+  as.expr.length = 0;
+  as.expr.overflow = false;
+  scan.operandStarted = true;
+  scan.pos = scan.lineLength;
+  *target = static_cast<uint16_t>(as.pass.lineStart + offset);
+  return true;
+}
+
 // The displacement byte of a relative branch, after its opcode (and zero-page byte).
 bool branchTarget(AsmState& as) {
-  if (parseExpression(as) != TOK_EOL) return false;
   uint16_t target = 0;
+  if (lineRelativeTarget(as, &target)) return knownBranch(as, target);
+  if (parseExpression(as) != TOK_EOL) return false;
   if (!knownTarget(as, &target)) {
     // A label of this module and segment: its distance is known here, or at the end of the
     // pass for a label further on, so the link need not be the first to refuse it.
@@ -202,10 +251,7 @@ bool branchTarget(AsmState& as) {
     return true;
   }
   forgetLineLocation(as);
-  int d = displacement(target, static_cast<uint16_t>(as.pass.location + 1));
-  if (d > 127 || d < -128) reportError(as, "Branch out of range");
-  emitByte(as, static_cast<uint8_t>(d));
-  return true;
+  return knownBranch(as, target);
 }
 
 bool branch(AsmState& as, const InstructionRow& row) {

@@ -130,6 +130,43 @@ TEST(AsmLocation, BranchesToStarAreKnownAndWriteNoReference) {
   EXPECT_EQ(word16(m, 22), 0) << "unnamed entries";
 }
 
+// The short forms of * plus or minus a number, and the near forms that are read as any
+// expression is: the same displacement either way (after a nop, so the line starts at offset 1).
+TEST(AsmLocation, BranchDistancesToStarInEveryForm) {
+  struct Branch {
+    const char* line;
+    const char* items;  // the nop and the branch
+  } cases[] = {
+      {"\tbne\t*-0\n", "EA D0 FE"},     {"\tbne *+2 ; over nothing\n", "EA D0 00"},
+      {"\tbne\t* +5\n", "EA D0 FE"},  // the operand ends at the blank
+      {"\tbne\t*-126\n", "EA D0 80"},   {"\tbne\t*+129\n", "EA D0 7F"},
+      {"\tbne\t*+00005\n", "EA D0 03"}, {"\tbne\t*+3h\n", "EA D0 01"},
+      {"\tbne\t*+$10\n", "EA D0 0E"},   {"\tbne\t*-1+4\n", "EA D0 01"},
+  };
+  for (const Branch& c : cases) {
+    CliResult r = assemble(std::string("\tnop\n") + c.line);
+    ASSERT_EQ(r.status, 0) << c.line << r.out;
+    // One literal run of the three bytes (0x10 plus the count less one), then the end.
+    EXPECT_EQ(hex(moduleItems(r.files["P.r"])), std::string("12 ") + c.items + " 00") << c.line;
+  }
+  CliResult far = assemble("\tnop\n\tbne\t*+130\n");
+  EXPECT_NE(far.out.find("Branch out of range"), std::string::npos) << far.out;
+}
+
+// A branch to * numbers the segment start for a moment, so a module whose unnamed list is full
+// refuses it as it refuses any further unnamed symbol.
+TEST(AsmLocation, BranchToStarInAFullUnnamedListIsAnError) {
+  std::string source;
+  for (int i = 0; i < 4096; ++i) source += "\tfdb\t." + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < 4096; ++i) source += "." + std::to_string(i + 1) + "\tnop\n";
+  CliResult fits = assemble(source + "\tend\n");
+  ASSERT_EQ(fits.status, 0) << fits.out.substr(0, 400);
+  CliResult full = assemble(source + "\tbne\t*-2\n\tend\n");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.out.find("Too many symbols in one module."), std::string::npos)
+      << full.out.substr(0, 400);
+}
+
 // Where a value must be known on the spot, * is refused as a label is; never a silent offset.
 TEST(AsmLocation, StarWhereAnAbsoluteValueIsNeededIsAnError) {
   struct Refused {
