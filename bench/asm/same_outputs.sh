@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$here/sides.sh"
 mkdir "$work/src"
 cp "$root"/examples/*.a "$work/src/"
 i=0
@@ -25,27 +26,7 @@ cp "$work"/gen/part*.a "$work/src/"
 mkdir "$work/build"
 python3 -c "import sys; sys.path.insert(0, '$here'); import build; build.write_program(100000, '$work/build')"
 cp "$work"/build/common.a "$work"/build/mod0.a "$work"/build/mod5.a "$work/src/"
-for side in old new; do
-  cp -r "$work/src" "$work/$side"
-  bin=$old
-  [ $side = new ] && bin=$new
-  (
-    cd "$work/$side"
-    for f in $(ls ../src); do
-      base=${f%.*}
-      for opt in none -L -C; do
-        args=()
-        [ $opt != none ] && args=("$opt")
-        status=0
-        "$bin" "${args[@]}" "$f" > "$f.$opt.out" 2> "$f.$opt.err" || status=$?
-        echo "exit $status" >> "$f.$opt.out"
-        for o in "$base.r" "$base.lst"; do
-          if [ -f "$o" ]; then mv "$o" "$f.$opt.$o"; fi
-        done
-      done
-    done
-  )
-done
+run_sides "$old" "$new" -L -C
 # Modules, listings, exit statuses and the console text of every run that succeeded must be
 # byte-identical. The error stream (warnings, which never change a module) and the messages and
 # listings of runs that failed either way are compared and counted, not required to match: a
@@ -70,6 +51,6 @@ for f in *; do
   diff "$f" "../new/$f" | head -20 >&2 || true
   differ=$((differ + 1))
 done
-for f in ../new/*; do [ -e "$(basename "$f")" ] || { echo "only in new: $f" >&2; differ=$((differ + 1)); }; done
+count_only_new
 echo "sixasm outputs: $same files byte-identical, $differ different, $messages with other messages (error stream, or a run that failed either way)"
 [ $differ -eq 0 ] || { echo "sixasm outputs differ" >&2; exit 1; }

@@ -13,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$here/sides.sh"
 mkdir "$work/src"
 i=0
 for f in "$root"/fuzz/corpus/pca_source/*; do
@@ -23,28 +24,7 @@ python3 -c "
 import sys; sys.path.insert(0, '$here'); import bench_pca
 for n, seed in ((1000, 1), (10000, 2), (30000, 3)):
     bench_pca.generate(n, '$work/src/gen%d.pca' % n, seed)"
-for side in old new; do
-  cp -r "$work/src" "$work/$side"
-  bin=$old
-  [ $side = new ] && bin=$new
-  (
-    cd "$work/$side"
-    for f in $(ls ../src); do
-      base=${f%.*}
-      for opt in none -L -S; do
-        args=()
-        [ $opt != none ] && args=("$opt")
-        status=0
-        "$bin" "${args[@]}" "$f" > "$f.$opt.out" 2> "$f.$opt.err" || status=$?
-        echo "exit $status" >> "$f.$opt.out"
-        for o in "$base".*; do
-          case $o in "$f"|"$f".*) continue ;; esac
-          mv "$o" "$f.$opt.${o#"$base".}"
-        done
-      done
-    done
-  )
-done
+run_sides "$old" "$new" -L -S
 same=0 differ=0
 cd "$work/old"
 for f in *; do
@@ -53,6 +33,6 @@ for f in *; do
   diff <(od -c "$f" | head -20) <(od -c "../new/$f" | head -20) >&2 || true
   differ=$((differ + 1))
 done
-for f in ../new/*; do [ -e "$(basename "$f")" ] || { echo "only in new: $f" >&2; differ=$((differ + 1)); }; done
+count_only_new
 echo "sixpca outputs: $same files byte-identical, $differ different"
 [ $differ -eq 0 ] || { echo "sixpca outputs differ" >&2; exit 1; }
